@@ -1,0 +1,35 @@
+# The two set-up commands: `make run` and `make test`. Everything else is a helper.
+BUILD ?= build
+INSTALL_DIR ?= $(BUILD)/install
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+XVFB = xvfb-run -a -s "-screen 0 1920x1080x24"
+
+.PHONY: deps configure build install run test bench clean
+
+deps:
+	bash tools/install-deps.sh
+
+configure: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+install: build
+	cmake --install $(BUILD) --prefix $(INSTALL_DIR)
+
+run: install
+	cd $(INSTALL_DIR) && ./Marrowfen
+
+# Tests that need a display run under Xvfb when there is none.
+test: build
+	cd $(BUILD) && if [ -n "$$DISPLAY" ]; then ctest --output-on-failure -j $(JOBS); \
+	  else $(XVFB) ctest --output-on-failure -j $(JOBS); fi
+
+bench: build
+	cd $(BUILD) && if [ -n "$$DISPLAY" ]; then ./bench/marrowfen_bench; \
+	  else $(XVFB) ./bench/marrowfen_bench; fi
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,111 @@
+#include "engine/LogSystem.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <iostream>
+
+#include "engine/platform/Platform.h"
+
+LogSystem::LogSystem() : SystemSingleton("Log"), impl(std::make_shared<Impl>()) {}
+
+const char* LogSystem::Prefix(int level)
+{
+    switch (level)
+    {
+    case 0: return "[Message]: ";
+    case 1: return "[Warning]: ";
+    case 2: return "[Error]: ";
+    default: return " ";
+    }
+}
+
+void LogSystem::Impl::Log(const char* text, int level)
+{
+    std::lock_guard lock(mutex);
+    if (listener)
+        listener(text, level);
+
+    std::string line = LogSystem::Prefix(level);
+    line += text;
+    std::cout << line << std::endl;
+
+    if (!entries.empty() && entries.back().text == line)
+    {
+        ++entries.back().count;
+        return;
+    }
+    if (file.is_open())
+        file << line << std::endl;
+    entries.push_back(Entry{1, level, std::move(line)});
+}
+
+std::vector<LogSystem::Entry> LogSystem::Impl::GetEntries() const
+{
+    std::lock_guard lock(mutex);
+    return entries;
+}
+
+std::size_t LogSystem::Impl::EntryCount() const
+{
+    std::lock_guard lock(mutex);
+    return entries.size();
+}
+
+bool LogSystem::Startup()
+{
+    const auto folder = Platform::UserFolder(Platform::Folder::Roaming);
+    if (!folder)
+        return false;
+    std::lock_guard lock(impl->mutex);
+    impl->file.open(*folder / "Log.txt", std::ios::out | std::ios::trunc);
+    return true;
+}
+
+void LogSystem::Shutdown()
+{
+    std::lock_guard lock(impl->mutex);
+    impl->file.close();
+}
+
+namespace
+{
+    // Longer messages are cut at the buffer's 4095 characters.
+    void FormatAndLog(int level, const char* format, va_list args)
+    {
+        LogSystem& log = LogSystem::Get();
+        std::lock_guard lock(log.formatMutex);
+        std::vsnprintf(log.formatBuffer, sizeof(log.formatBuffer), format, args);
+        log.impl->Log(log.formatBuffer, level);
+    }
+}
+
+void LogMessage(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    FormatAndLog(0, format, args);
+    va_end(args);
+}
+
+void LogWarning(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    FormatAndLog(1, format, args);
+    va_end(args);
+}
+
+void LogError(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    FormatAndLog(2, format, args);
+    va_end(args);
+}
+
+namespace Logging
+{
+    void Log(const std::string& text) { LogSystem::Get().impl->Log(text.c_str(), 0); }
+    void LogWarning(const std::string& text) { LogSystem::Get().impl->Log(text.c_str(), 1); }
+    void LogError(const std::string& text) { LogSystem::Get().impl->Log(text.c_str(), 2); }
+}

@@ -1,0 +1,91 @@
+#include "engine/WindowSystem.h"
+
+#include <glad/gl.h>
+#include <GLFW/glfw3.h>
+
+#include "engine/Engine.h"
+#include "engine/Input.h"
+#include "engine/LogSystem.h"
+#include "engine/Save.h"
+
+bool WindowSystem::Startup()
+{
+    Save::LoadFiles();
+
+    if (!glfwInit())
+        return false;
+
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 5);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+
+    window = glfwCreateWindow(width, height, title.c_str(), nullptr, nullptr);
+    if (window == nullptr)
+    {
+        LogError("Could not create window");
+        return false;
+    }
+    glfwGetWindowPos(window, &positionX, &positionY);
+    glfwMakeContextCurrent(window);
+
+    if (const GLFWvidmode* mode = glfwGetVideoMode(glfwGetPrimaryMonitor()))
+    {
+        width = mode->width;
+        height = mode->height;
+    }
+    LogMessage("Window Created");
+
+    if (!gladLoadGL(glfwGetProcAddress))
+    {
+        glfwDestroyWindow(window);
+        glfwTerminate();
+        window = nullptr;
+        LogError("Failed to load OpenGL");
+        return false;
+    }
+
+    glfwSetKeyCallback(window, Input::KeyCallback);
+    glfwSetMouseButtonCallback(window, Input::MouseButtonCallback);
+    glfwSetCursorPosCallback(window, Input::CursorPosCallback);
+
+    cursor = glfwCreateStandardCursor(GLFW_ARROW_CURSOR);
+    glfwSetCursor(window, cursor);
+
+    glfwSwapInterval(1);
+    return true;
+}
+
+void WindowSystem::PostUpdate()
+{
+    if (window == nullptr)
+        return;
+    glfwPollEvents();
+    glfwSwapBuffers(window);
+    glfwSetInputMode(window, GLFW_CURSOR,
+                     (cursorHidden && !forceCursorShown) ? GLFW_CURSOR_HIDDEN : GLFW_CURSOR_NORMAL);
+    forceCursorShown = false;
+    if (glfwWindowShouldClose(window))
+        Engine::Quit();
+}
+
+void WindowSystem::Shutdown()
+{
+    if (window != nullptr)
+    {
+        glfwDestroyWindow(window);
+        window = nullptr;
+    }
+    Save::SaveFiles();
+}
+
+namespace Engine
+{
+    glm::vec2 GetResolution()
+    {
+        const auto& w = WindowSystem::Get();
+        return {static_cast<float>(w.width), static_cast<float>(w.height)};
+    }
+    void HideCursor() { WindowSystem::Get().cursorHidden = true; }
+    void ShowCursor() { WindowSystem::Get().cursorHidden = false; }
+    bool IsCursorShown() { return !WindowSystem::Get().cursorHidden; }
+}

@@ -1,0 +1,40 @@
+#pragma once
+#include <string>
+
+#include <glm/vec2.hpp>
+
+#include "engine/System.h"
+
+struct GLFWwindow;
+struct GLFWcursor;
+
+// Owns the only window and its OpenGL 4.5 core context.
+class WindowSystem : public SystemSingleton<WindowSystem>
+{
+public:
+    WindowSystem() : SystemSingleton("Window System") {}
+    bool Startup() override;
+    void PostUpdate() override;
+    void Shutdown() override;
+
+    int width = 1920;
+    int height = 1080;
+    int positionX = 0;
+    int positionY = 0;
+    std::string title = "ASHENMOOR";
+    GLFWwindow* window = nullptr;
+    bool fullscreen = false;
+    bool cursorHidden = false;
+    bool forceCursorShown = false;
+
+private:
+    GLFWcursor* cursor = nullptr;
+};
+
+namespace Engine
+{
+    glm::vec2 GetResolution();
+    void HideCursor();
+    void ShowCursor();
+    bool IsCursorShown();
+}

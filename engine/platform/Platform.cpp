@@ -1,0 +1,82 @@
+#include "engine/platform/Platform.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace Platform
+{
+    namespace
+    {
+        std::optional<fs::path> Env(const char* name)
+        {
+            const char* value = std::getenv(name);
+            if (value == nullptr || *value == '\0')
+                return std::nullopt;
+            return fs::path(value);
+        }
+    }
+
+    std::optional<fs::path> UserFolder(Folder folder)
+    {
+        const bool roaming = folder == Folder::Roaming;
+        if (auto base = Env(roaming ? "APPDATA" : "LOCALAPPDATA"))
+            return *base / AppFolderName;
+        if (auto xdg = Env(roaming ? "XDG_CONFIG_HOME" : "XDG_DATA_HOME"))
+            return *xdg / AppFolderName;
+        if (auto home = Env("HOME"))
+            return *home / (roaming ? fs::path(".config") : fs::path(".local") / "share") / AppFolderName;
+        return std::nullopt;
+    }
+
+    bool WriteFileAtomic(const fs::path& target, std::string_view content)
+    {
+        fs::path temp = target;
+        temp += ".tmp" + std::to_string(::getpid());
+        {
+            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+            if (!out)
+                return false;
+            out.write(content.data(), static_cast<std::streamsize>(content.size()));
+            out.flush();
+            if (!out)
+            {
+                out.close();
+                std::error_code ignored;
+                fs::remove(temp, ignored);
+                return false;
+            }
+        }
+        std::error_code ec;
+        fs::rename(temp, target, ec);
+        if (ec)
+        {
+            fs::remove(temp, ec);
+            return false;
+        }
+        return true;
+    }
+
+    std::optional<std::string> ReadTextFile(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            return std::nullopt;
+        std::ostringstream buffer;
+        buffer << in.rdbuf();
+        std::string text = buffer.str();
+        std::string out;
+        out.reserve(text.size());
+        for (std::size_t i = 0; i < text.size(); ++i)
+        {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                continue;
+            out.push_back(text[i]);
+        }
+        return out;
+    }
+}

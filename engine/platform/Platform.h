@@ -1,0 +1,27 @@
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The pieces of the other platform that we provide ourselves: per-user folders and safe file writes.
+namespace Platform
+{
+    enum class Folder
+    {
+        Roaming, // APPDATA, else $XDG_CONFIG_HOME (default ~/.config)
+        Local,   // LOCALAPPDATA, else $XDG_DATA_HOME (default ~/.local/share)
+    };
+
+    inline constexpr const char* AppFolderName = "Ashenmoor";
+
+    // "<base>/Ashenmoor"; nothing is created. Empty when no base folder can be found.
+    std::optional<std::filesystem::path> UserFolder(Folder folder);
+
+    // Writes beside the target first and renames over it, so a failed write never
+    // damages the file that was there. Returns false (the old file intact) on failure.
+    bool WriteFileAtomic(const std::filesystem::path& target, std::string_view content);
+
+    // The whole file with "\r\n" turned into "\n"; empty optional when it cannot be read.
+    std::optional<std::string> ReadTextFile(const std::filesystem::path& path);
+}

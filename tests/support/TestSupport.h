@@ -1,0 +1,52 @@
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace TestSupport
+{
+    // A fresh folder under the system's temporary folder, removed on destruction.
+    class TempDir
+    {
+    public:
+        TempDir();
+        ~TempDir();
+        TempDir(const TempDir&) = delete;
+        TempDir& operator=(const TempDir&) = delete;
+        const std::filesystem::path& Path() const { return path; }
+
+    private:
+        std::filesystem::path path;
+    };
+
+    // Points APPDATA and LOCALAPPDATA at two fresh folders for the lifetime of the object.
+    class ScopedUserFolders
+    {
+    public:
+        ScopedUserFolders();
+        ~ScopedUserFolders();
+        std::filesystem::path Roaming() const; // .../roaming/Ashenmoor
+        std::filesystem::path Local() const;   // .../local/Ashenmoor
+
+    private:
+        TempDir root;
+        std::string oldAppData, oldLocalAppData;
+        bool hadAppData = false, hadLocalAppData = false;
+    };
+
+    std::string ReadFile(const std::filesystem::path& path);
+    void WriteFile(const std::filesystem::path& path, const std::string& content);
+
+    // Captures what the log system receives while alive (entries logged since construction).
+    class LogCapture
+    {
+    public:
+        LogCapture();
+        // Entry texts (with their level prefix) logged since construction, oldest first.
+        std::vector<std::string> Texts() const;
+        bool Contains(const std::string& text) const;
+
+    private:
+        std::size_t start;
+    };
+}

@@ -1,0 +1,374 @@
+#include "assets/AssetDatabase.h"
+
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "engine/LogSystem.h"
+#include "engine/platform/ContentPath.h"
+#include "engine/platform/Platform.h"
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+struct AssetDatabase::Document
+{
+    json value; // null until Load; afterwards always an object
+};
+
+namespace
+{
+    bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+    std::string WithRoot(std::string key)
+    {
+        if (!Contains(key, ".\\"))
+            key.insert(0, ".\\");
+        return key;
+    }
+
+    // A stored path that names an existing regular file, in native form.
+    std::optional<fs::path> ExistingFile(const std::string& stored)
+    {
+        auto native = Platform::ContentPath(stored);
+        std::error_code ec;
+        if (!native || !fs::is_regular_file(*native, ec))
+            return std::nullopt;
+        return native;
+    }
+
+    const json* Entry(const json& document, const std::string& key)
+    {
+        if (!document.is_object())
+            return nullptr;
+        auto it = document.find(key);
+        return it == document.end() ? nullptr : &*it;
+    }
+
+    std::string StringMember(const json* entry, const char* member, std::string fallback)
+    {
+        if (entry == nullptr || !entry->is_object())
+            return fallback;
+        auto it = entry->find(member);
+        return it != entry->end() && it->is_string() ? it->get<std::string>() : fallback;
+    }
+}
+
+AssetDatabase::AssetDatabase() : document(std::make_unique<Document>()) {}
+AssetDatabase::~AssetDatabase() = default;
+
+AssetDatabase& AssetDatabase::Get()
+{
+    static AssetDatabase instance;
+    return instance;
+}
+
+std::optional<fs::path> AssetDatabase::FilePath()
+{
+    auto folder = Platform::UserFolder(Platform::Folder::Roaming);
+    if (!folder)
+        return std::nullopt;
+    return *folder / "Database.json";
+}
+
+void AssetDatabase::Load()
+{
+    document->value = json::object();
+    auto file = FilePath();
+    if (!file)
+        return;
+
+    if (auto text = Platform::ReadTextFile(*file))
+    {
+        json parsed = json::parse(*text, nullptr, false);
+        if (parsed.is_object())
+            document->value = std::move(parsed);
+        else
+        {
+            // The file holds the global flags, which nothing else records: keep it aside
+            // rather than overwrite it with the rebuilt index.
+            fs::path aside = *file;
+            aside += ".bad";
+            std::error_code ec;
+            fs::rename(*file, aside, ec);
+            LogError("Corrupt Or Invalid File (%s): the asset database is rebuilt, the old file kept as %s",
+                     file->string().c_str(), aside.filename().string().c_str());
+        }
+    }
+
+    PurgeMissing();
+    ScanDirectory(".\\Content");
+    ScanDirectory(".\\EditorAssets");
+}
+
+void AssetDatabase::Save()
+{
+    auto file = FilePath();
+    if (!file)
+        return;
+    // Names that are not valid UTF-8 cannot be written as JSON text; they are replaced rather
+    // than losing the whole document.
+    const std::string text = document->value.dump(4, ' ', false, json::error_handler_t::replace);
+    if (!Platform::WriteFileAtomic(*file, text))
+        LogWarning("Could not write the asset database %s", file->string().c_str());
+}
+
+void AssetDatabase::PurgeMissing()
+{
+    json& doc = document->value;
+    if (doc.is_object())
+    {
+        for (auto it = doc.begin(); it != doc.end();)
+        {
+            if (ExistingFile(it.key()))
+                ++it;
+            else
+                it = doc.erase(it);
+        }
+    }
+    Save();
+}
+
+void AssetDatabase::ScanDirectory(const std::string& folder)
+{
+    auto native = Platform::ContentPath(folder);
+    std::error_code ec;
+    if (!native || !fs::is_directory(*native, ec))
+        return;
+    ScanFolder(Platform::ToLowerAscii(folder), *native);
+}
+
+void AssetDatabase::ScanFolder(const std::string& folder, const fs::path& native)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(native, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+    {
+        const std::string name = it->path().filename().string();
+        const std::string path = folder + "\\" + name;
+        std::error_code typeError;
+        if (it->is_regular_file(typeError))
+        {
+            if (Entry(document->value, WithRoot(Platform::ToLowerAscii(path))) == nullptr)
+                AddExistingFile(path, it->path());
+        }
+        else if (it->is_directory(typeError) && !it->is_symlink(typeError))
+        {
+            // Symbolic links to folders are not followed: a link to an ancestor would never end.
+            ScanFolder(Platform::ToLowerAscii(path), it->path());
+        }
+    }
+    Save();
+}
+
+void AssetDatabase::AddFile(const std::string& path)
+{
+    const std::string key = WithRoot(Platform::ToLowerAscii(path));
+    if (auto native = ExistingFile(key))
+        AddExistingFile(path, *native);
+}
+
+void AssetDatabase::AddExistingFile(const std::string& path, const fs::path& native)
+{
+    if (!document->value.is_object())
+        document->value = json::object();
+    const std::string key = WithRoot(Platform::ToLowerAscii(path));
+    const std::size_t slash = key.rfind('\\');
+    const std::string shortName = slash == std::string::npos ? key : key.substr(slash + 1);
+    const std::string extension = key.substr(key.rfind('.'));
+
+    json& entry = document->value[key];
+    entry["Dependencies"] = nullptr;
+    entry["Global"] = false;
+    entry["Shorthand"] = shortName;
+
+    std::string type = "Raw";
+    if (extension == ".json")
+    {
+        if (auto text = Platform::ReadTextFile(native))
+        {
+            try
+            {
+                const json file = json::parse(*text);
+                const json typeMember = file.is_object() && file.contains("Type") ? file["Type"] : json();
+                type = typeMember.get<std::string>();
+            }
+            catch (const json::exception& e)
+            {
+                LogError("Corrupt Or Invalid File (%s): %s", path.c_str(), e.what());
+            }
+        }
+    }
+    entry["Type"] = type;
+}
+
+void AssetDatabase::RemoveFile(const std::string& name)
+{
+    json& doc = document->value;
+    if (doc.is_object() && doc.contains(name))
+    {
+        doc.erase(name);
+        Save();
+    }
+    if (auto native = ExistingFile(GetRelativePath(name)))
+    {
+        std::error_code ec;
+        if (!fs::remove(*native, ec))
+            LogWarning("Could not delete %s: %s", native->string().c_str(), ec.message().c_str());
+    }
+}
+
+void AssetDatabase::RenameFile(const std::string& name, const std::string& newName)
+{
+    const std::string oldPath = GetRelativePath(name);
+    auto oldNative = ExistingFile(oldPath);
+    if (!oldNative)
+        return;
+    if (!Platform::IsPlainFileName(newName))
+    {
+        LogWarning("Cannot rename %s to \"%s\": not a plain file name", name.c_str(), newName.c_str());
+        return;
+    }
+
+    std::string folder = oldPath.substr(0, oldPath.rfind('\\'));
+    while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
+        folder.pop_back();
+    const std::string fileName = oldPath.substr(oldPath.rfind('\\') + 1);
+    const std::size_t dot = fileName.rfind('.');
+    const std::string extension = dot == std::string::npos ? "" : fileName.substr(dot);
+    const std::string newPath = folder + "\\" + newName + extension;
+
+    // On disk the file keeps the letter case of its own extension.
+    const std::string nativeName = oldNative->filename().string();
+    const fs::path newNative = oldNative->parent_path() / (newName + nativeName.substr(nativeName.size() - extension.size()));
+    std::error_code ec;
+    if (fs::exists(newNative, ec) || ExistingFile(newPath))
+    {
+        LogWarning("Cannot rename %s: %s already exists", name.c_str(), newPath.c_str());
+        return;
+    }
+    fs::rename(*oldNative, newNative, ec);
+    if (ec)
+    {
+        LogWarning("Could not rename %s: %s", name.c_str(), ec.message().c_str());
+        return;
+    }
+
+    // The entry follows the file: lower-case key, and the short name of the new file.
+    json& doc = document->value;
+    const std::string newKey = Platform::ToLowerAscii(newPath);
+    if (doc.is_object() && doc.contains(name))
+    {
+        json entry = doc[name];
+        doc.erase(name);
+        if (entry.is_object())
+            entry["Shorthand"] = newKey.substr(newKey.rfind('\\') + 1);
+        doc[newKey] = std::move(entry);
+    }
+    else
+        AddFile(newPath);
+    Save();
+}
+
+std::string AssetDatabase::ResolveShorthand(const std::string& name) const
+{
+    if (Contains(name, "\\"))
+        return Platform::ToLowerAscii(name);
+    if (name.empty())
+        return "";
+
+    const std::string wanted = Platform::ToLowerAscii(name);
+    int matches = 0;
+    std::string found;
+    const json& doc = document->value;
+    if (doc.is_object())
+    {
+        for (auto it = doc.begin(); it != doc.end(); ++it)
+        {
+            if (Platform::ToLowerAscii(StringMember(&*it, "Shorthand", "")) == wanted)
+            {
+                ++matches;
+                found = it.key();
+            }
+        }
+    }
+    if (matches == 1)
+        return found;
+    LogError("%s", matches == 0 ? "Shorthand not found" : "Shorthand used more than once");
+    return "";
+}
+
+std::string AssetDatabase::GetRelativePath(const std::string& path) { return WithRoot(Platform::ToLowerAscii(path)); }
+
+std::string AssetDatabase::GetTypeString(const std::string& name) const
+{
+    std::string key = ResolveShorthand(name);
+    if (key.empty())
+        key = Platform::ToLowerAscii(name);
+    return StringMember(Entry(document->value, WithRoot(key)), "Type", "Raw");
+}
+
+AssetType AssetDatabase::GetType(const std::string& name) const
+{
+    return StringToType(StringMember(Entry(document->value, GetRelativePath(name)), "Type", "Raw"));
+}
+
+AssetType AssetDatabase::StringToType(const std::string& type)
+{
+    if (type == "Texture")
+        return AssetType::Texture;
+    if (type == "Raw")
+        return AssetType::Raw;
+    if (type == "Shader")
+        return AssetType::Shader;
+    if (type == "Script")
+        return AssetType::Script;
+    if (type == "ScriptData")
+        return AssetType::ScriptData;
+    return AssetType::Preset;
+}
+
+AssetType AssetDatabase::TypeFromExtension(const std::string& name)
+{
+    if (Contains(name, ".json"))
+        return AssetType::Preset;
+    if (Contains(name, ".png") || Contains(name, ".jpg"))
+        return AssetType::Texture;
+    if (Contains(name, ".lua"))
+        return AssetType::Script;
+    return AssetType::Raw;
+}
+
+std::string AssetDatabase::GetShorthand(const std::string& name) const
+{
+    return StringMember(Entry(document->value, Platform::ToLowerAscii(name)), "Shorthand", "");
+}
+
+void AssetDatabase::SetGlobal(const std::string& name, bool global)
+{
+    const std::string key = Platform::ToLowerAscii(name);
+    if (Entry(document->value, key) == nullptr)
+        AddFile(key);
+    if (!document->value.is_object())
+        document->value = json::object();
+    json& entry = document->value[key];
+    if (!entry.is_object())
+        entry = json::object();
+    entry["Global"] = global;
+}
+
+bool AssetDatabase::IsGlobal(const std::string& name) const
+{
+    const json* entry = Entry(document->value, Platform::ToLowerAscii(name));
+    if (entry == nullptr || !entry->is_object())
+        return false;
+    auto it = entry->find("Global");
+    return it != entry->end() && it->is_boolean() && it->get<bool>();
+}
+
+std::vector<std::string> AssetDatabase::GetAllPaths() const
+{
+    std::vector<std::string> paths;
+    if (document->value.is_object())
+        for (auto it = document->value.begin(); it != document->value.end(); ++it)
+            paths.push_back(it.key());
+    return paths;
+}

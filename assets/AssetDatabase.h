@@ -1,0 +1,61 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The asset kind that selects a loader in the asset manager.
+enum class AssetType : int
+{
+    Preset = 0,
+    Texture = 1,
+    Raw = 2,
+    Shader = 3,
+    Script = 4,
+    ScriptData = 5,
+};
+
+// The index of every file under Content and EditorAssets, kept as "Database.json" in the
+// per-user folder. Keys are the files' paths in stored form: lower case, backslashes, ".\" first.
+class AssetDatabase
+{
+public:
+    static AssetDatabase& Get();
+
+    // Drops everything and rebuilds from "Database.json" and the two data folders.
+    void Load();
+    void Save();
+    void ScanDirectory(const std::string& folder);
+    void PurgeMissing();
+    void AddFile(const std::string& path);
+    void RemoveFile(const std::string& name);
+    void RenameFile(const std::string& name, const std::string& newName);
+
+    std::string ResolveShorthand(const std::string& name) const;
+    std::string GetTypeString(const std::string& name) const;
+    AssetType GetType(const std::string& name) const;
+    std::string GetShorthand(const std::string& name) const;
+    void SetGlobal(const std::string& name, bool global);
+    bool IsGlobal(const std::string& name) const;
+    std::vector<std::string> GetAllPaths() const;
+
+    static std::string GetRelativePath(const std::string& path);
+    static AssetType StringToType(const std::string& type);
+    static AssetType TypeFromExtension(const std::string& name);
+
+    // "<per-user folder>/Database.json"; empty when there is no per-user folder.
+    static std::optional<std::filesystem::path> FilePath();
+
+    const std::string root = ".\\";
+
+private:
+    AssetDatabase();
+    ~AssetDatabase();
+    struct Document;
+
+    void ScanFolder(const std::string& folder, const std::filesystem::path& native);
+    void AddExistingFile(const std::string& path, const std::filesystem::path& native);
+
+    std::unique_ptr<Document> document;
+};

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ContentFixture.h"
+#include "assets/AssetDatabase.h"
+
+namespace fs = std::filesystem;
+using TestSupport::LogCapture;
+using TestSupport::ReadFile;
+
+namespace
+{
+    void WriteMixedCaseTree(const AssetTests::ContentFixture& fixture)
+    {
+        fixture.Write("Content/Scenes/MainScene.json", R"({"Type": "ScenePreset", "Data": {}})");
+        fixture.Write("Content/Textures/Player.PNG", "not really a png");
+        fixture.Write("Content/Textures/player.json", "{\r\n\"Type\": \"Texture\"\r\n}");
+        fixture.Write("Content/Broken.json", R"({"Data": 1})");
+        fixture.Write("Content/notes.txt", "");
+        fixture.Write("EditorAssets/Presets/FolderIcon.json", R"({"Type": "Texture"})");
+    }
+
+    const char* const ExpectedDatabase = R"({
+    ".\\content\\broken.json": {
+        "Dependencies": null,
+        "Global": false,
+        "Shorthand": "broken.json",
+        "Type": "Raw"
+    },
+    ".\\content\\notes.txt": {
+        "Dependencies": null,
+        "Global": false,
+        "Shorthand": "notes.txt",
+        "Type": "Raw"
+    },
+    ".\\content\\scenes\\mainscene.json": {
+        "Dependencies": null,
+        "Global": false,
+        "Shorthand": "mainscene.json",
+        "Type": "ScenePreset"
+    },
+    ".\\content\\textures\\player.json": {
+        "Dependencies": null,
+        "Global": false,
+        "Shorthand": "player.json",
+        "Type": "Texture"
+    },
+    ".\\content\\textures\\player.png": {
+        "Dependencies": null,
+        "Global": false,
+        "Shorthand": "player.png",
+        "Type": "Raw"
+    },
+    ".\\editorassets\\presets\\foldericon.json": {
+        "Dependencies": null,
+        "Global": false,
+        "Shorthand": "foldericon.json",
+        "Type": "Texture"
+    }
+})";
+}
+
+TEST(AssetDatabase, FirstRunWritesTheIndexAndASecondRunTheSameBytes)
+{
+    AssetTests::ContentFixture fixture;
+    WriteMixedCaseTree(fixture);
+    auto& db = AssetDatabase::Get();
+
+    LogCapture log;
+    db.Load();
+    EXPECT_EQ(ReadFile(fixture.DatabaseFile()), ExpectedDatabase);
+    EXPECT_TRUE(log.Contains("[Error]: Corrupt Or Invalid File (.\\content\\Broken.json): "
+                             "[json.exception.type_error.302] type must be string, but is null"));
+
+    db.Load();
+    EXPECT_EQ(ReadFile(fixture.DatabaseFile()), ExpectedDatabase);
+    EXPECT_EQ(db.GetAllPaths().size(), 6u);
+    EXPECT_EQ(db.GetAllPaths().front(), ".\\content\\broken.json");
+}
+
+TEST(AssetDatabase, PurgesMissingFilesAndDirectoriesButKeepsGlobalFlags)
+{
+    AssetTests::ContentFixture fixture;
+    WriteMixedCaseTree(fixture);
+    auto& db = AssetDatabase::Get();
+    db.Load();
+    db.SetGlobal(".\\content\\notes.txt", true);
+    db.Save();
+
+    fs::remove(fixture.Root() / "Content/Broken.json");
+    // An entry whose key names a folder is not a file.
+    std::string text = ReadFile(fixture.DatabaseFile());
+    text.insert(1, R"(".\\content\\scenes": {"Dependencies": null, "Global": false, "Shorthand": "scenes", "Type": "Raw"},)");
+    TestSupport::WriteFile(fixture.DatabaseFile(), text);
+
+    db.Load();
+    const auto paths = db.GetAllPaths();
+    EXPECT_EQ(paths.size(), 5u);
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), ".\\content\\broken.json"), 0);
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), ".\\content\\scenes"), 0);
+    EXPECT_TRUE(db.IsGlobal(".\\content\\notes.txt"));
+    EXPECT_TRUE(db.IsGlobal(".\\CONTENT\\NOTES.TXT"));
+    EXPECT_FALSE(db.IsGlobal(".\\content\\scenes\\mainscene.json"));
+    EXPECT_FALSE(db.IsGlobal("nothing"));
+}
+
+TEST(AssetDatabase, ResolvesShortNamesAndPaths)
+{
+    AssetTests::ContentFixture fixture;
+    WriteMixedCaseTree(fixture);
+    fixture.Write("Content/A/icon.json", R"({"Type": "Texture"})");
+    fixture.Write("Content/B/Icon.json", R"({"Type": "Texture"})");
+    auto& db = AssetDatabase::Get();
+    db.Load();
+
+    const struct
+    {
+        const char* name;
+        const char* key;
+        const char* error;
+    } cases[] = {
+        {"PLAYER.png", ".\\content\\textures\\player.png", nullptr},
+        {"mainscene.json", ".\\content\\scenes\\mainscene.json", nullptr},
+        {"missing.json", "", "[Error]: Shorthand not found"},
+        {"icon.json", "", "[Error]: Shorthand used more than once"},
+        {"content/scenes/mainscene.json", "", "[Error]: Shorthand not found"},
+        // A name with a backslash is a path: lower-cased, no existence test.
+        {".\\Content\\Missing.json", ".\\content\\missing.json", nullptr},
+        {".\\content\\a\\icon.json", ".\\content\\a\\icon.json", nullptr},
+        {"", "", nullptr},
+    };
+    for (const auto& c : cases) // consecutive equal errors would merge into one log entry
+    {
+        LogCapture log;
+        EXPECT_EQ(db.ResolveShorthand(c.name), c.key) << c.name;
+        if (c.error)
+            EXPECT_TRUE(log.Contains(c.error)) << c.name;
+        else
+            EXPECT_TRUE(log.Texts().empty()) << c.name;
+    }
+
+    EXPECT_EQ(db.GetTypeString("MainScene.json"), "ScenePreset");
+    EXPECT_EQ(db.GetTypeString(".\\content\\textures\\player.json"), "Texture");
+    EXPECT_EQ(db.GetTypeString("content\\textures\\player.json"), "Texture");
+    EXPECT_EQ(db.GetTypeString("missing.json"), "Raw");
+    EXPECT_EQ(db.GetType(".\\content\\scenes\\mainscene.json"), AssetType::Preset);
+    EXPECT_EQ(db.GetType(".\\content\\textures\\player.json"), AssetType::Texture);
+    EXPECT_EQ(db.GetType(".\\content\\nothing.json"), AssetType::Raw);
+    EXPECT_EQ(db.GetShorthand(".\\Content\\Textures\\Player.png"), "player.png");
+    EXPECT_EQ(db.GetShorthand("player.png"), "");
+}
+
+TEST(AssetDatabase, TypeStringsAndExtensions)
+{
+    const std::pair<const char*, AssetType> strings[] = {
+        {"Texture", AssetType::Texture}, {"Raw", AssetType::Raw},           {"Shader", AssetType::Shader},
+        {"Script", AssetType::Script},   {"ScriptData", AssetType::ScriptData}, {"ScenePreset", AssetType::Preset},
+        {"texture", AssetType::Preset},  {"", AssetType::Preset},
+    };
+    for (const auto& [text, type] : strings)
+        EXPECT_EQ(AssetDatabase::StringToType(text), type) << text;
+
+    const std::pair<const char*, AssetType> names[] = {
+        {"a.json", AssetType::Preset}, {"a.json.bak", AssetType::Preset}, {"a.png", AssetType::Texture},
+        {"a.jpg", AssetType::Texture}, {"a.lua", AssetType::Script},      {"A.PNG", AssetType::Raw},
+        {"a.wav", AssetType::Raw},     {"a.JSON", AssetType::Raw},
+    };
+    for (const auto& [name, type] : names)
+        EXPECT_EQ(AssetDatabase::TypeFromExtension(name), type) << name;
+
+    EXPECT_EQ(AssetDatabase::GetRelativePath("Content\\X.json"), ".\\content\\x.json");
+    EXPECT_EQ(AssetDatabase::GetRelativePath(".\\Content\\X.json"), ".\\content\\x.json");
+}
+
+TEST(AssetDatabase, CorruptIndexIsKeptAsideAndRebuilt)
+{
+    AssetTests::ContentFixture fixture;
+    WriteMixedCaseTree(fixture);
+    TestSupport::WriteFile(fixture.DatabaseFile(), "{ not json");
+
+    LogCapture log;
+    AssetDatabase::Get().Load();
+    EXPECT_EQ(ReadFile(fixture.DatabaseFile()), ExpectedDatabase);
+    fs::path aside = fixture.DatabaseFile();
+    aside += ".bad";
+    EXPECT_EQ(ReadFile(aside), "{ not json");
+    EXPECT_FALSE(log.Texts().empty());
+}
+
+TEST(AssetDatabase, GlobalFlagOfANameWithoutEntryAddsTheFileFirst)
+{
+    AssetTests::ContentFixture fixture;
+    auto& db = AssetDatabase::Get();
+    db.Load();
+    fixture.Write("Content/Later.json", R"({"Type": "Archetype"})");
+
+    db.SetGlobal(".\\content\\later.json", true);
+    EXPECT_TRUE(db.IsGlobal(".\\content\\later.json"));
+    EXPECT_EQ(db.GetTypeString(".\\content\\later.json"), "Archetype");
+    EXPECT_EQ(db.GetShorthand(".\\content\\later.json"), "later.json");
+}
+
+TEST(AssetDatabase, RenameMovesTheEntryAndRefusesUnsafeTargets)
+{
+    AssetTests::ContentFixture fixture;
+    WriteMixedCaseTree(fixture);
+    auto& db = AssetDatabase::Get();
+    db.Load();
+    db.SetGlobal(".\\content\\scenes\\mainscene.json", true);
+
+    db.RenameFile(".\\content\\scenes\\mainscene.json", "Level1");
+    EXPECT_TRUE(fs::exists(fixture.Root() / "Content/Scenes/Level1.json"));
+    EXPECT_FALSE(fs::exists(fixture.Root() / "Content/Scenes/MainScene.json"));
+    EXPECT_EQ(db.ResolveShorthand("level1.json"), ".\\content\\scenes\\level1.json");
+    EXPECT_TRUE(db.IsGlobal(".\\content\\scenes\\level1.json"));
+    EXPECT_EQ(db.GetTypeString("level1.json"), "ScenePreset");
+    EXPECT_EQ(ReadFile(fixture.DatabaseFile()).find("mainscene"), std::string::npos);
+
+    // An existing target (in any letter case) and names that leave the folder are refused.
+    for (const char* target : {"PLAYER", "..\\..\\x", "a/b", ".."})
+    {
+        LogCapture log;
+        db.RenameFile(".\\content\\textures\\player.json", target);
+        EXPECT_TRUE(fs::exists(fixture.Root() / "Content/Textures/player.json")) << target;
+        EXPECT_FALSE(log.Texts().empty()) << target;
+    }
+    EXPECT_EQ(ReadFile(fixture.Root() / "Content/Textures/Player.PNG"), "not really a png");
+}
+
+TEST(AssetDatabase, RemoveDropsTheEntryAndTheFile)
+{
+    AssetTests::ContentFixture fixture;
+    WriteMixedCaseTree(fixture);
+    auto& db = AssetDatabase::Get();
+    db.Load();
+
+    db.RemoveFile(".\\content\\notes.txt");
+    EXPECT_FALSE(fs::exists(fixture.Root() / "Content/notes.txt"));
+    EXPECT_EQ(ReadFile(fixture.DatabaseFile()).find("notes.txt"), std::string::npos);
+
+    // A folder is never removed through this path, nor anything outside the working folder.
+    db.RemoveFile(".\\content\\scenes");
+    db.RemoveFile("..\\outside.txt");
+    EXPECT_TRUE(fs::exists(fixture.Root() / "Content/Scenes/MainScene.json"));
+}

@@ -1,0 +1,24 @@
+#include "ContentFixture.h"
+
+#include "engine/platform/Platform.h"
+
+namespace fs = std::filesystem;
+
+namespace AssetTests
+{
+    ContentFixture::ContentFixture() : previous(fs::current_path())
+    {
+        fs::current_path(dir.Path());
+        fs::create_directories(*Platform::UserFolder(Platform::Folder::Roaming));
+        fs::remove(DatabaseFile()); // each test starts as a first run
+    }
+
+    ContentFixture::~ContentFixture() { fs::current_path(previous); }
+
+    void ContentFixture::Write(const std::string& relative, const std::string& content) const
+    {
+        TestSupport::WriteFile(dir.Path() / relative, content);
+    }
+
+    fs::path ContentFixture::DatabaseFile() const { return *Platform::UserFolder(Platform::Folder::Roaming) / "Database.json"; }
+}

@@ -1,0 +1,28 @@
+#pragma once
+#include <filesystem>
+#include <string>
+
+#include "support/TestSupport.h"
+
+namespace AssetTests
+{
+    // A temporary working folder for content trees: the process works inside it while the
+    // fixture lives, and the per-user folder exists (the save documents create it in the game).
+    class ContentFixture
+    {
+    public:
+        ContentFixture();
+        ~ContentFixture();
+        ContentFixture(const ContentFixture&) = delete;
+        ContentFixture& operator=(const ContentFixture&) = delete;
+
+        // Writes a file below the working folder, creating its folders.
+        void Write(const std::string& relative, const std::string& content) const;
+        std::filesystem::path Root() const { return dir.Path(); }
+        std::filesystem::path DatabaseFile() const;
+
+    private:
+        TestSupport::TempDir dir;
+        std::filesystem::path previous;
+    };
+}

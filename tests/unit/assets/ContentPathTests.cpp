@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "ContentFixture.h"
+#include "engine/platform/ContentPath.h"
+
+using Platform::ContentPath;
+
+TEST(ContentPath, ResolvesStoredFormsCaseInsensitively)
+{
+    AssetTests::ContentFixture fixture;
+    fixture.Write("Content/Scenes/MainScene.json", "{}");
+    fixture.Write("Content/palette.pal", "");
+
+    const struct
+    {
+        const char* stored;
+        const char* native;
+    } cases[] = {
+        {".\\content\\scenes\\mainscene.json", "Content/Scenes/MainScene.json"},
+        {"Content\\palette.pal", "Content/palette.pal"},
+        {"./Content/Scenes/MAINSCENE.JSON", "Content/Scenes/MainScene.json"},
+        {".\\content\\\\scenes\\.\\mainscene.json", "Content/Scenes/MainScene.json"},
+        // What does not exist yet keeps its letters, below the folders that do.
+        {".\\content\\scenes\\newscene.json", "Content/Scenes/newscene.json"},
+        {".\\content\\newfolder\\Deeper\\x.json", "Content/newfolder/Deeper/x.json"},
+    };
+    for (const auto& c : cases)
+    {
+        auto native = ContentPath(c.stored);
+        ASSERT_TRUE(native.has_value()) << c.stored;
+        EXPECT_EQ(native->generic_string(), c.native) << c.stored;
+    }
+}
+
+TEST(ContentPath, PrefersTheExactNameWhenSeveralDifferOnlyInCase)
+{
+    AssetTests::ContentFixture fixture;
+    fixture.Write("Content/b.json", "");
+    fixture.Write("Content/B.json", "");
+    fixture.Write("Content/A.json", "");
+    fixture.Write("Content/a.JSON", "");
+
+    EXPECT_EQ(ContentPath("content\\B.json")->generic_string(), "Content/B.json");
+    EXPECT_EQ(ContentPath("content\\b.json")->generic_string(), "Content/b.json");
+    // No exact match: the smallest name wins, every time.
+    EXPECT_EQ(ContentPath("content\\a.json")->generic_string(), "Content/A.json");
+}
+
+TEST(ContentPath, RefusesPathsThatLeaveTheWorkingFolder)
+{
+    AssetTests::ContentFixture fixture;
+    for (const char* stored : {"", ".", ".\\", "/etc/passwd", "\\content\\x.json", "C:\\content\\x.json", "c:x.json",
+                               "..", ".\\content\\..\\..\\secret.txt", "content/../x.json", "content\\..", "a/b/../../.."})
+        EXPECT_FALSE(ContentPath(stored).has_value()) << stored;
+}
+
+TEST(ContentPath, PlainFileNames)
+{
+    for (const char* name : {"NewScene", "new scene.json", "a.b.c"})
+        EXPECT_TRUE(Platform::IsPlainFileName(name)) << name;
+    for (const char* name : {"", ".", "..", "a\\b", "a/b", "..\\x", "c:x"})
+        EXPECT_FALSE(Platform::IsPlainFileName(name)) << name;
+}

@@ -1,0 +1,151 @@
+"""Runs the real Marrowfen executable in a throw-away working folder, as a player would.
+
+The working folder gets a Content fixture, APPDATA and LOCALAPPDATA point into it, and the window is
+closed the way a window manager closes it: a WM_DELETE_WINDOW client message.
+"""
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+from Xlib import X, Xatom, display as xdisplay, protocol
+
+EXE = os.environ.get("MARROWFEN_EXE", "")
+SOURCE_DIR = os.environ.get("MARROWFEN_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
+
+
+class GameRun:
+    """One run of the game. Use as a context manager; the folder is removed afterwards."""
+
+    def __init__(self, content=None, with_display=True, config_lines=None):
+        self.root = tempfile.mkdtemp(prefix="marrowfen-game-")
+        self.work = os.path.join(self.root, "work")
+        self.roaming = os.path.join(self.root, "roaming")
+        self.local = os.path.join(self.root, "local")
+        os.makedirs(self.work)
+        content_src = content if content is not None else os.path.join(SOURCE_DIR, "Content")
+        if os.path.isdir(content_src):
+            shutil.copytree(content_src, os.path.join(self.work, "Content"))
+        else:
+            os.makedirs(os.path.join(self.work, "Content"))
+        editor_src = os.path.join(SOURCE_DIR, "EditorAssets")
+        if os.path.isdir(editor_src):
+            shutil.copytree(editor_src, os.path.join(self.work, "EditorAssets"))
+        if config_lines is not None:
+            with open(os.path.join(self.work, "Content", "config.cfg"), "w") as f:
+                f.write("\n".join(config_lines) + "\n")
+        self.env = dict(os.environ, APPDATA=self.roaming, LOCALAPPDATA=self.local, ALSOFT_DRIVERS="null")
+        if not with_display:
+            self.env.pop("DISPLAY", None)
+            self.env.pop("WAYLAND_DISPLAY", None)
+        self.stdout_path = os.path.join(self.root, "stdout.txt")
+        self.process = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        if self.process is not None and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    # -- running -------------------------------------------------------------------------------
+    def start(self):
+        self._stdout = open(self.stdout_path, "wb")
+        self.process = subprocess.Popen([EXE], cwd=self.work, env=self.env,
+                                        stdout=self._stdout, stderr=subprocess.STDOUT)
+        return self
+
+    def wait(self, timeout=60):
+        try:
+            code = self.process.wait(timeout=timeout)
+        finally:
+            self._stdout.close()
+        return code
+
+    def wait_for_line(self, text, timeout=60):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if text in self.stdout_lines():
+                return True
+            if self.process.poll() is not None:
+                return text in self.stdout_lines()
+            time.sleep(0.05)
+        return False
+
+    def close_window(self, timeout=30):
+        """Sends WM_DELETE_WINDOW to this process's window."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            window = self._find_window()
+            if window is not None:
+                self._send_delete(window)
+                return True
+            time.sleep(0.1)
+        return False
+
+    # -- reading results -----------------------------------------------------------------------
+    def stdout_lines(self):
+        with open(self.stdout_path, "rb") as f:
+            return f.read().decode("utf-8", "replace").splitlines()
+
+    def log_lines(self):
+        path = os.path.join(self.roaming, "Ashenmoor", "Log.txt")
+        with open(path, "rb") as f:
+            return f.read().decode("utf-8", "replace").splitlines()
+
+    def read_user_file(self, which, name):
+        base = self.roaming if which == "roaming" else self.local
+        with open(os.path.join(base, "Ashenmoor", name), "rb") as f:
+            return f.read().decode("utf-8")
+
+    def work_path(self, *parts):
+        return os.path.join(self.work, *parts)
+
+    # -- X11 ------------------------------------------------------------------------------------
+    def _find_window(self):
+        disp = xdisplay.Display()
+        try:
+            pid_atom = disp.intern_atom("_NET_WM_PID")
+            stack = [disp.screen().root]
+            while stack:
+                window = stack.pop()
+                try:
+                    prop = window.get_full_property(pid_atom, Xatom.CARDINAL)
+                    if prop is not None and len(prop.value) and prop.value[0] == self.process.pid:
+                        return window.id
+                    stack.extend(window.query_tree().children)
+                except Exception:
+                    continue
+            return None
+        finally:
+            disp.close()
+
+    def _send_delete(self, window_id):
+        disp = xdisplay.Display()
+        try:
+            window = disp.create_resource_object("window", window_id)
+            protocols = disp.intern_atom("WM_PROTOCOLS")
+            delete = disp.intern_atom("WM_DELETE_WINDOW")
+            event = protocol.event.ClientMessage(window=window, client_type=protocols,
+                                                 data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+            window.send_event(event, event_mask=X.NoEventMask)
+            disp.sync()
+        finally:
+            disp.close()
+
+
+def index_in_order(lines, expected):
+    """The positions of the expected lines, each found after the previous one; None when one is missing."""
+    positions, start = [], 0
+    for text in expected:
+        try:
+            found = lines.index(text, start)
+        except ValueError:
+            return None
+        positions.append(found)
+        start = found + 1
+    return positions

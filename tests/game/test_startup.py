@@ -1,0 +1,68 @@
+import json
+import os
+import unittest
+
+from harness import GameRun, index_in_order
+
+STARTUP = [
+    "[Message]: Running Engine...",
+    "[Message]: Window Created",
+    "[Message]:  - - - - - STARTUP - - - - - ",
+    "[Message]:  - - - - - SYSTEMS TEST - - - - - ",
+    "[Message]:  - - - - - END SYSTEMS TEST - - - - - ",
+]
+SHUTDOWN = "[Message]:  - - - - - SHUTDOWN - - - - - "
+
+
+class StartupAndShutdown(unittest.TestCase):
+    def test_window_close_ends_the_run_in_order(self):
+        with GameRun() as game:
+            game.start()
+            self.assertTrue(game.wait_for_line("[Message]:  - - - - - END SYSTEMS TEST - - - - - "),
+                            "\n".join(game.stdout_lines()))
+            self.assertTrue(game.close_window(), "the game's window was not found")
+            game.wait(timeout=60)
+
+            out = game.stdout_lines()
+            self.assertIsNotNone(index_in_order(out, STARTUP + [SHUTDOWN]), "\n".join(out))
+            self.assertTrue(out[-1].startswith("[Message]: TimeSinceStartup: "), out[-1])
+            self.assertGreater(float(out[-1].split(": ")[2].split()[0]), 0.0)
+
+            # The log file starts with the log system: the earlier lines reach standard output only.
+            log = game.log_lines()
+            self.assertNotIn("[Message]: Running Engine...", log)
+            self.assertNotIn("[Message]: Window Created", log)
+            self.assertIsNotNone(index_in_order(log, STARTUP[2:] + [SHUTDOWN]), "\n".join(log))
+            self.assertTrue(log[-1].startswith("[Message]: TimeSinceStartup: "))
+
+            # Both save documents are written at shutdown, compact.
+            for which in ("roaming", "local"):
+                text = game.read_user_file(which, "save.json")
+                json.loads(text)
+                self.assertNotIn("\n", text)
+
+    def test_saved_values_survive_a_run(self):
+        with GameRun() as game:
+            os.makedirs(os.path.join(game.roaming, "Ashenmoor"))
+            with open(os.path.join(game.roaming, "Ashenmoor", "save.json"), "w") as f:
+                f.write('{"level":3.0,"name":"fen"}')
+            game.start()
+            self.assertTrue(game.wait_for_line("[Message]:  - - - - - END SYSTEMS TEST - - - - - "))
+            self.assertTrue(game.close_window())
+            game.wait()
+            self.assertEqual(json.loads(game.read_user_file("roaming", "save.json")), {"level": 3.0, "name": "fen"})
+
+    def test_without_a_display_the_run_ends_in_order(self):
+        with GameRun(with_display=False) as game:
+            game.start()
+            code = game.wait(timeout=60)
+            out = game.stdout_lines()
+            self.assertGreaterEqual(code, 0, "the program crashed:\n" + "\n".join(out))
+            self.assertNotIn("[Message]: Window Created", out)
+            self.assertIsNotNone(index_in_order(out, ["[Message]: Running Engine...", SHUTDOWN]), "\n".join(out))
+            self.assertEqual(game.read_user_file("local", "save.json"), "null")
+            self.assertEqual(game.read_user_file("roaming", "save.json"), "null")
+
+
+if __name__ == "__main__":
+    unittest.main()

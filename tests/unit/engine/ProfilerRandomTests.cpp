@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include "debug/DebugSystem.h"
+#include "engine/Random.h"
+
+class ProfilerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DebugSystem::ResetProfiler();
+        DebugSystem::SetProfileTimer([this] { return now; });
+    }
+    void TearDown() override
+    {
+        DebugSystem::ResetProfiler();
+        DebugSystem::SetProfileTimer(nullptr);
+    }
+    double now = 0.0;
+};
+
+TEST_F(ProfilerTest, NestedSamplesCloseNewestFirst)
+{
+    DebugSystem::ProfileBegin("outer");
+    now = 1.0;
+    DebugSystem::ProfileBegin("inner");
+    now = 1.5;
+    DebugSystem::ProfileEnd();
+    now = 3.0;
+    DebugSystem::ProfileEnd();
+    DebugSystem::ProfileEnd(); // nothing open: ignored
+
+    const auto& records = DebugSystem::GetProfileRecords();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].name, "inner");
+    EXPECT_EQ(records[0].samples, std::vector<double>{0.5});
+    EXPECT_EQ(records[1].name, "outer");
+    EXPECT_EQ(records[1].samples, std::vector<double>{3.0});
+}
+
+TEST_F(ProfilerTest, RecordIsReducedPastTheSampleLimit)
+{
+    for (int i = 0; i < 2501; ++i)
+    {
+        DebugSystem::ProfileBegin("s");
+        now += (i == 100) ? 9.0 : (i == 200 ? 0.5 : 1.0);
+        DebugSystem::ProfileEnd();
+    }
+    const auto& samples = DebugSystem::GetProfileRecords()[0].samples;
+    ASSERT_EQ(samples.size(), 3u);
+    EXPECT_EQ(samples[0], 0.5);
+    EXPECT_EQ(samples[1], 9.0);
+    EXPECT_NEAR(samples[2], (2499.0 + 9.0 + 0.5) / 2501.0, 1e-9);
+
+    DebugSystem::ProfileBegin("s");
+    now += 1.0;
+    DebugSystem::ProfileEnd();
+    EXPECT_EQ(DebugSystem::GetProfileRecords()[0].samples.size(), 4u);
+}
+
+TEST(Random, DrawsStayWithinTheirBounds)
+{
+    for (int i = 0; i < 200; ++i)
+    {
+        const float swapped = Random::RangeFloat(5.0f, 2.0f);
+        EXPECT_GE(swapped, 2.0f);
+        EXPECT_LE(swapped, 5.0f);
+        const float avg = Random::RangeAvgFloat(10.0f, 4.0f);
+        EXPECT_GE(avg, 8.0f);
+        EXPECT_LE(avg, 12.0f);
+    }
+    EXPECT_EQ(Random::RangeFloat(3.0f, 3.0f), 3.0f);
+}

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/Save.h"
+#include "support/TestSupport.h"
+
+namespace fs = std::filesystem;
+using TestSupport::ReadFile;
+using TestSupport::WriteFile;
+
+class SaveTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { Save::ResetForTests(); }
+    void TearDown() override { Save::ResetForTests(); }
+    TestSupport::ScopedUserFolders folders;
+};
+
+TEST_F(SaveTest, FirstRunCreatesBothFoldersAndWritesCompactDocuments)
+{
+    Save::LoadFiles();
+    EXPECT_TRUE(fs::is_directory(folders.Local()));
+    EXPECT_TRUE(fs::is_directory(folders.Roaming()));
+    EXPECT_EQ(Save::GetFloat("musicVolume", 1.0f, false), 1.0f);
+
+    Save::SetFloat("musicVolume", 1.0f, false);
+    Save::SetFloat("sfxVolume", 0.3f, false);
+    Save::SaveFiles();
+    EXPECT_EQ(ReadFile(folders.Local() / "save.json"), R"({"musicVolume":1.0,"sfxVolume":0.30000001192092896})");
+    EXPECT_EQ(ReadFile(folders.Roaming() / "save.json"), "null");
+}
+
+TEST_F(SaveTest, ReadsNumbersBooleansAndTrailingText)
+{
+    WriteFile(folders.Local() / "save.json", R"({"musicVolume":0.5,"sfxVolume":true,"n":3} trailing)");
+    WriteFile(folders.Roaming() / "save.json", R"({"name":"x","off":false})");
+    Save::LoadFiles();
+    EXPECT_EQ(Save::GetFloat("musicVolume", 0.0f, false), 0.5f);
+    EXPECT_EQ(Save::GetFloat("sfxVolume", 0.0f, false), 1.0f);
+    EXPECT_EQ(Save::GetFloat("n", 0.0f, false), 3.0f);
+    EXPECT_EQ(Save::GetFloat("off", 7.0f, true), 0.0f);
+    EXPECT_EQ(Save::GetFloat("missing", 7.0f, true), 7.0f);
+    EXPECT_EQ(Save::GetFloat("musicVolume", 7.0f, true), 7.0f); // documents are separate
+    // A value of another kind is the JSON library's type error, for callers to catch.
+    EXPECT_THROW(Save::GetFloat("name", 0.0f, true), std::exception);
+}
+
+TEST_F(SaveTest, DamagedFileIsKeptAsideNotOverwritten)
+{
+    const std::string damaged = R"({"musicVolume":0.5,)";
+    WriteFile(folders.Local() / "save.json", damaged);
+    TestSupport::LogCapture log;
+    Save::LoadFiles();
+
+    EXPECT_EQ(Save::GetFloat("musicVolume", 0.25f, false), 0.25f);
+    EXPECT_EQ(ReadFile(folders.Local() / "save.json.bad"), damaged);
+    ASSERT_EQ(log.Texts().size(), 1u);
+    EXPECT_NE(log.Texts()[0].find("[Warning]: "), std::string::npos);
+    EXPECT_NE(log.Texts()[0].find("save.json.bad"), std::string::npos);
+
+    Save::SetFloat("musicVolume", 0.5f, false);
+    Save::SaveFiles();
+    EXPECT_EQ(ReadFile(folders.Local() / "save.json"), R"({"musicVolume":0.5})");
+    EXPECT_EQ(ReadFile(folders.Local() / "save.json.bad"), damaged);
+}
+
+TEST_F(SaveTest, SetFloatOnANonObjectDocumentThrows)
+{
+    WriteFile(folders.Roaming() / "save.json", "[1,2]");
+    Save::LoadFiles();
+    EXPECT_THROW(Save::SetFloat("k", 1.0f, true), std::exception);
+    EXPECT_EQ(Save::GetFloat("k", 2.0f, true), 2.0f);
+}

@@ -1,0 +1,446 @@
+#include "physics/Collision.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <glm/geometric.hpp>
+
+#include "engine/LogSystem.h"
+#include "physics/CollisionSystem.h"
+
+namespace Collision
+{
+    namespace
+    {
+        // Degenerate contacts (coincident centres, a circle's centre on a polygon's edge) have no
+        // direction of their own: the circle, or the first of two, is pushed up instead of dividing by zero.
+        constexpr glm::vec2 FallbackUp{0.0f, 1.0f};
+
+        enum class Kind
+        {
+            Circle,
+            Point,
+            Line,
+            Polygon,
+            Unknown
+        };
+
+        Kind KindOf(ECS::Shape shape)
+        {
+            switch (shape)
+            {
+            case ECS::Circle:
+                return Kind::Circle;
+            case ECS::Point:
+                return Kind::Point;
+            case ECS::Line:
+                return Kind::Line;
+            case ECS::Triangle:
+            case ECS::Square:
+            case ECS::CustomShape:
+                return Kind::Polygon;
+            }
+            return Kind::Unknown;
+        }
+
+        glm::vec2 Flat(const glm::vec3& v) { return {v.x, v.y}; }
+
+        // Points on a line compared by x, then y.
+        bool LexLess(const glm::vec2& a, const glm::vec2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); }
+
+        // The two projected points farthest apart, as the smaller and the larger in (x, y) order.
+        struct Extent
+        {
+            glm::vec2 lo, hi;
+            float length;
+        };
+
+        Extent FarthestPair(const glm::vec2* points, int count)
+        {
+            Extent result{points[0], points[0], 0.0f};
+            float extent = 0.0f;
+            for (int i = 1; i < count; ++i)
+            {
+                for (int j = 0; j < count; ++j)
+                {
+                    if (j == i)
+                        continue;
+                    const glm::vec2 d = points[i] - points[j];
+                    const float distance = glm::dot(d, d);
+                    if (distance > extent)
+                    {
+                        extent = distance;
+                        const bool iFirst = LexLess(points[i], points[j]);
+                        result.lo = iFirst ? points[i] : points[j];
+                        result.hi = iFirst ? points[j] : points[i];
+                    }
+                }
+            }
+            result.length = std::sqrt(extent);
+            return result;
+        }
+
+        void Project(const glm::vec2* vertices, int count, const glm::vec2& axis, glm::vec2* out)
+        {
+            const float axisLength2 = glm::dot(axis, axis);
+            for (int i = 0; i < count; ++i)
+            {
+                const float t = glm::dot(vertices[i], axis) / axisLength2;
+                out[i] = {axis.x - t * axis.x, axis.y - t * axis.y};
+            }
+        }
+
+        // Nearest point of the segment a -> b to p; a zero-length segment is its one point.
+        glm::vec2 ClosestOnSegment(const glm::vec2& a, const glm::vec2& b, const glm::vec2& p)
+        {
+            const glm::vec2 edge = b - a;
+            const float edgeLength = glm::length(edge);
+            if (!(edgeLength > 0.0f))
+                return a;
+            const glm::vec2 u = edge / edgeLength;
+            const float t = glm::dot(p - a, u);
+            if (t <= 0.0f)
+                return a;
+            if (t >= edgeLength)
+                return b;
+            return a + u * t;
+        }
+
+        // Even-odd rule over the polygon's edges.
+        bool Contains(const glm::vec2* vertices, int count, const glm::vec2& p)
+        {
+            bool inside = false;
+            for (int i = 0, j = count - 1; i < count; j = i++)
+            {
+                const glm::vec2& a = vertices[i];
+                const glm::vec2& b = vertices[j];
+                if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
+                    inside = !inside;
+            }
+            return inside;
+        }
+
+        // Whether the segment s -> e crosses an edge of the polygon nearer to s than e is.
+        bool SegmentCrossesPolygon(const glm::vec2& s, const glm::vec2& e, const glm::vec2* vertices, int count)
+        {
+            const glm::vec2 d = e - s;
+            const float best = glm::dot(d, d);
+            for (int i = 0; i < count; ++i)
+            {
+                const glm::vec2& p = vertices[i];
+                const glm::vec2 f = vertices[(i + 1) % count] - p;
+                const float den = f.y * d.x - f.x * d.y;
+                if (den == 0.0f)
+                    continue;
+                const float r = ((s.y - p.y) * f.x - (s.x - p.x) * f.y) / den;
+                const float u = ((s.y - p.y) * d.x - (s.x - p.x) * d.y) / den;
+                if (r < 0.0f || r > 1.0f || u < 0.0f || u > 1.0f)
+                    continue;
+                const glm::vec2 x = d * r;
+                if (glm::dot(x, x) < best)
+                    return true;
+            }
+            return false;
+        }
+
+        glm::vec2 CircleVsCircle(const Pose& a, const Pose& b)
+        {
+            const glm::vec2 d = Flat(a.position) - Flat(b.position);
+            const float r = std::fabs(a.scale.x) + std::fabs(b.scale.x);
+            const float distance2 = glm::dot(d, d);
+            if (!(r * r >= distance2))
+                return {0.0f, 0.0f};
+            const float distance = std::sqrt(distance2);
+            const glm::vec2 direction = distance > 0.0f ? d / distance : FallbackUp;
+            return direction * (r - distance);
+        }
+
+        glm::vec2 PointVsPoint(const Pose& a, const Pose& b)
+        {
+            return a.position == b.position ? glm::vec2{1.0f, 1.0f} : glm::vec2{0.0f, 0.0f};
+        }
+
+        bool HasVertices(const ECS::Collider& collider)
+        {
+            if (collider.shapeData)
+                return !collider.shapeData->verticies.empty();
+            return collider.colliderShape > 0 && collider.colliderShape < ECS::UnitShapeRows;
+        }
+    }
+
+    void TransformShape(const Pose& pose, ECS::Collider& collider)
+    {
+        const glm::vec2* source = nullptr;
+        int count = 0;
+        float fx = 0.0f, fy = 0.0f;
+        if (collider.colliderShape == ECS::Circle)
+        {
+            collider.vertexCount = 0;
+            return;
+        }
+        if (collider.shapeData)
+        {
+            ECS::ShapeData& data = *collider.shapeData;
+            count = static_cast<int>(data.verticies.size());
+            if (count > ECS::MaxShapeVertices)
+            {
+                if (!data.clampWarned)
+                    LogWarning("Shape data has %d vertices; a collider uses only the first %d.", count,
+                               ECS::MaxShapeVertices);
+                data.clampWarned = true;
+                count = ECS::MaxShapeVertices;
+            }
+            source = data.verticies.data();
+            fx = pose.scale.x;
+            fy = pose.scale.y;
+        }
+        else
+        {
+            const int n = collider.colliderShape;
+            if (n < ECS::UnitShapeRows)
+            {
+                count = n;
+                if (n > 0)
+                    source = CollisionSystem::Get().UnitShape(n);
+            }
+            fx = collider.length * pose.scale.x;
+            fy = collider.height * pose.scale.y;
+        }
+        // A custom shape without data keeps its negative count: every reader treats it as empty.
+        collider.vertexCount = count;
+        if (count <= 0)
+            return;
+
+        const float c = std::cos(pose.rotation);
+        const float s = std::sin(pose.rotation);
+        // The offset is neither scaled nor rotated; a mirrored entity mirrors it.
+        const float ox = fx < 0.0f ? -collider.offset.x : collider.offset.x;
+        const float oy = fy < 0.0f ? -collider.offset.y : collider.offset.y;
+        const float tx = ox + pose.position.x;
+        const float ty = oy + pose.position.y;
+        for (int i = 0; i < count; ++i)
+        {
+            const float x = source[i].x * fx;
+            const float y = source[i].y * fy;
+            collider.worldVertices[i] = {c * x - s * y + tx, s * x + c * y + ty};
+        }
+    }
+
+    glm::vec2 CircleVsPoint(const Pose& point, const Pose& circle)
+    {
+        const glm::vec2 d = Flat(circle.position) - Flat(point.position);
+        const float r = std::fabs(circle.scale.x);
+        const float distance = glm::length(d);
+        if (!(distance < r))
+            return {0.0f, 0.0f};
+        const glm::vec2 direction = distance > 0.0f ? d / distance : FallbackUp;
+        return direction * (r - distance);
+    }
+
+    glm::vec2 PolygonVsPoint(const ECS::Collider& polygon, const Pose& polygonPose, const Pose& point)
+    {
+        if (!HasVertices(polygon))
+            return {0.0f, 0.0f};
+        // The polygon is approximated by the box of its global scale around its position.
+        const glm::vec2 q = Flat(polygonPose.position);
+        const glm::vec2 p = Flat(point.position);
+        const float sx = std::fabs(polygonPose.scale.x);
+        const float sy = std::fabs(polygonPose.scale.y);
+        const glm::vec2 corners[4] = {
+            {q.x - sx, q.y - sy}, {q.x + sx, q.y - sy}, {q.x + sx, q.y + sy}, {q.x - sx, q.y + sy}};
+        const float t0 = glm::length(corners[0] - p);
+        if (!(sx > t0 || sy > t0))
+            return {0.0f, 0.0f};
+        const int k = (polygon.colliderShape == ECS::Triangle || polygon.colliderShape == ECS::Square)
+                          ? static_cast<int>(polygon.colliderShape)
+                          : 1;
+        glm::vec2 nearest = corners[0];
+        float nearestDistance = t0;
+        for (int i = 1; i < k; ++i)
+        {
+            const float distance = glm::length(corners[i] - p);
+            if (distance < nearestDistance)
+            {
+                nearest = corners[i];
+                nearestDistance = distance;
+            }
+        }
+        return nearest - p;
+    }
+
+    glm::vec2 CircleVsPolygon(const Pose& circle, ECS::Collider& polygon, const Pose& polygonPose)
+    {
+        TransformShape(polygonPose, polygon);
+        const int n = polygon.vertexCount;
+        if (n <= 0)
+            return {0.0f, 0.0f};
+        const glm::vec2* v = polygon.worldVertices;
+        const glm::vec2 c = Flat(circle.position);
+        const float r = std::fabs(circle.scale.x);
+
+        glm::vec2 nearest = v[0];
+        float best = std::numeric_limits<float>::infinity();
+        for (int i = 0; i < n; ++i)
+        {
+            const glm::vec2 e = ClosestOnSegment(v[i], v[(i + 1) % n], c);
+            const glm::vec2 d = e - c;
+            const float distance2 = glm::dot(d, d);
+            if (distance2 < best)
+            {
+                best = distance2;
+                nearest = e;
+            }
+        }
+        const float distance = std::sqrt(best);
+        if (n >= 3 && distance > 0.0f && Contains(v, n, c))
+        {
+            // The centre lies inside: the polygon moves until its nearest edge is r beyond the centre.
+            return (c - nearest) / distance * (distance + r);
+        }
+        if (!(r * r > best))
+            return {0.0f, 0.0f};
+        if (!(distance > 0.0f))
+            return -FallbackUp * r;
+        return (nearest - c) / distance * (r - distance);
+    }
+
+    glm::vec2 PolygonVsPolygon(ECS::Collider& a, const Pose& poseA, ECS::Collider& b, const Pose& poseB)
+    {
+        TransformShape(poseA, a);
+        TransformShape(poseB, b);
+        const int nA = a.vertexCount;
+        const int nB = b.vertexCount;
+        if (nA <= 0 || nB <= 0)
+            return {0.0f, 0.0f};
+
+        glm::vec2 projectedA[ECS::MaxShapeVertices];
+        glm::vec2 projectedB[ECS::MaxShapeVertices];
+        glm::vec2 best{0.0f, 0.0f};
+        float bestLength = 0.0f;
+        glm::vec2 bestAxis{0.0f, 0.0f};
+        bool overlapped = false;
+
+        const ECS::Collider* owners[2] = {&a, &b};
+        for (const ECS::Collider* owner : owners)
+        {
+            const int n = owner->vertexCount;
+            const glm::vec2* v = owner->worldVertices;
+            for (int i = 0; i < n; ++i)
+            {
+                const glm::vec2 edge = v[(i + 1) % n] - v[i];
+                const float edgeLength = glm::length(edge);
+                if (!(edgeLength > 0.0f))
+                    continue; // a zero-length edge has no normal
+                const glm::vec2 axis = glm::vec2{edge.y, -edge.x} / edgeLength;
+
+                Project(a.worldVertices, nA, axis, projectedA);
+                Project(b.worldVertices, nB, axis, projectedB);
+                const Extent ea = FarthestPair(projectedA, nA);
+                const Extent eb = FarthestPair(projectedB, nB);
+                const float sum = ea.length + eb.length;
+                if (sum <= glm::length(ea.hi - eb.lo) || sum <= glm::length(eb.hi - ea.lo))
+                    return {0.0f, 0.0f};
+
+                const glm::vec2 va = ea.lo - eb.hi;
+                const glm::vec2 vb = ea.hi - eb.lo;
+                const float lengthA = glm::length(va);
+                const float lengthB = glm::length(vb);
+                if (!overlapped || bestLength > lengthA)
+                {
+                    best = va;
+                    bestLength = lengthA;
+                    bestAxis = axis;
+                    overlapped = true;
+                }
+                if (bestLength > lengthB)
+                {
+                    best = vb;
+                    bestLength = lengthB;
+                    bestAxis = axis;
+                }
+            }
+        }
+        if (!overlapped)
+            return {0.0f, 0.0f};
+        a.collisionInfo.normal = bestAxis;
+        return best;
+    }
+
+    glm::vec2 PolygonVsLine(ECS::Collider& a, const Pose& poseA, ECS::Collider& line, const Pose& linePose)
+    {
+        TransformShape(poseA, a);
+        TransformShape(linePose, line);
+        const int n = a.vertexCount;
+        if (n <= 0 || line.vertexCount < 2)
+            return {0.0f, 0.0f};
+        const glm::vec2 s = line.worldVertices[0];
+        const glm::vec2 e = line.worldVertices[1];
+        const glm::vec2 d = e - s;
+        const float lineLength = glm::length(d);
+        if (!(lineLength > 0.0f) || !SegmentCrossesPolygon(s, e, a.worldVertices, n))
+            return {0.0f, 0.0f};
+
+        // Push the polygon across the line's side it mostly lies on, until no vertex is left beyond the line.
+        const glm::vec2 lineNormal = glm::vec2{d.y, -d.x} / lineLength;
+        glm::vec2 centroid{0.0f, 0.0f};
+        for (int i = 0; i < n; ++i)
+            centroid += a.worldVertices[i];
+        centroid /= static_cast<float>(n);
+        const glm::vec2 direction = glm::dot(centroid - s, lineNormal) < 0.0f ? -lineNormal : lineNormal;
+        float depth = 0.0f;
+        for (int i = 0; i < n; ++i)
+            depth = std::max(depth, -glm::dot(a.worldVertices[i] - s, direction));
+        return direction * depth;
+    }
+
+    glm::vec2 TestShapes(ECS::Collider& a, const Pose& poseA, ECS::Collider& b, const Pose& poseB)
+    {
+        const Kind kindA = KindOf(a.colliderShape);
+        const Kind kindB = KindOf(b.colliderShape);
+        // Each called test returns the push for its own second role; a minus turns it into A's.
+        switch (kindA)
+        {
+        case Kind::Circle:
+            switch (kindB)
+            {
+            case Kind::Circle:
+                return CircleVsCircle(poseA, poseB);
+            case Kind::Point:
+                return CircleVsPoint(poseB, poseA);
+            case Kind::Polygon:
+                return -CircleVsPolygon(poseA, b, poseB);
+            default:
+                return {0.0f, 0.0f};
+            }
+        case Kind::Point:
+            switch (kindB)
+            {
+            case Kind::Circle:
+                return -CircleVsPoint(poseA, poseB);
+            case Kind::Point:
+                return PointVsPoint(poseA, poseB);
+            case Kind::Polygon:
+                return PolygonVsPoint(b, poseB, poseA);
+            default:
+                return {0.0f, 0.0f};
+            }
+        case Kind::Polygon:
+            switch (kindB)
+            {
+            case Kind::Circle:
+                return CircleVsPolygon(poseB, a, poseA);
+            case Kind::Point:
+                return -PolygonVsPoint(a, poseA, poseB);
+            case Kind::Line:
+                return PolygonVsLine(a, poseA, b, poseB);
+            case Kind::Polygon:
+                return PolygonVsPolygon(a, poseA, b, poseB);
+            default:
+                return {0.0f, 0.0f};
+            }
+        default:
+            return {0.0f, 0.0f};
+        }
+    }
+}

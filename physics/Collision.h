@@ -1,0 +1,35 @@
+#pragma once
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "physics/Collider.h"
+
+// Shape geometry and the narrow phase. Every test takes each collider together with the
+// global placement of its entity and returns the separation vector for the first collider:
+// the displacement that moves it out of the second, (0, 0) when they are apart.
+namespace Collision
+{
+    // The global position, scale and rotation (radians, counter-clockwise) of an entity.
+    struct Pose
+    {
+        glm::vec3 position{0.0f, 0.0f, 0.0f};
+        glm::vec2 scale{1.0f, 1.0f};
+        float rotation = 0.0f;
+    };
+
+    // Fills the collider's world vertices and vertex count (at most 16) from its pose.
+    void TransformShape(const Pose& pose, ECS::Collider& collider);
+
+    glm::vec2 TestShapes(ECS::Collider& a, const Pose& poseA, ECS::Collider& b, const Pose& poseB);
+
+    // The push for the circle, away from the point.
+    glm::vec2 CircleVsPoint(const Pose& point, const Pose& circle);
+    // The push for the point, from the point to the nearest corner of the polygon's box.
+    glm::vec2 PolygonVsPoint(const ECS::Collider& polygon, const Pose& polygonPose, const Pose& point);
+    // The push for the polygon, away from the circle.
+    glm::vec2 CircleVsPolygon(const Pose& circle, ECS::Collider& polygon, const Pose& polygonPose);
+    // The push for A; stores the separating axis in A's collisionInfo.normal.
+    glm::vec2 PolygonVsPolygon(ECS::Collider& a, const Pose& poseA, ECS::Collider& b, const Pose& poseB);
+    // The push for the polygon A against the segment of line B, (0, 0) when the segment does not cross A's edges.
+    glm::vec2 PolygonVsLine(ECS::Collider& a, const Pose& poseA, ECS::Collider& line, const Pose& linePose);
+}

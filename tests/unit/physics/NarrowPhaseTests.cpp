@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <glm/geometric.hpp>
+
+#include "physics/Collider.h"
+#include "physics/Collision.h"
+
+using Collision::Pose;
+
+namespace
+{
+    Pose At(float x, float y, float sx = 1.0f, float sy = 1.0f, float rotation = 0.0f)
+    {
+        return Pose{{x, y, 0.0f}, {sx, sy}, rotation};
+    }
+
+    ECS::Collider Make(ECS::Shape shape)
+    {
+        ECS::Collider collider;
+        collider.colliderShape = shape;
+        return collider;
+    }
+
+    struct Body
+    {
+        ECS::Collider collider;
+        Pose pose;
+    };
+
+    glm::vec2 Contact(Body& a, Body& b) { return Collision::TestShapes(a.collider, a.pose, b.collider, b.pose); }
+
+    void ExpectVec(const glm::vec2& actual, const glm::vec2& expected, const std::string& what)
+    {
+        EXPECT_NEAR(actual.x, expected.x, 1e-5f) << what;
+        EXPECT_NEAR(actual.y, expected.y, 1e-5f) << what;
+    }
+
+    bool Finite(const glm::vec2& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+}
+
+TEST(NarrowPhase, EveryPairOfKindsGivesTheVectorForTheFirstCollider)
+{
+    struct Case
+    {
+        const char* name;
+        Body a, b;
+        glm::vec2 expected;
+    };
+    const std::vector<Case> cases = {
+        {"circles overlapping", {Make(ECS::Circle), At(0, 0)}, {Make(ECS::Circle), At(1.5f, 0)}, {-0.5f, 0}},
+        {"circles touching", {Make(ECS::Circle), At(0, 0)}, {Make(ECS::Circle), At(2, 0)}, {0, 0}},
+        {"circles apart", {Make(ECS::Circle), At(0, 0)}, {Make(ECS::Circle), At(3, 0)}, {0, 0}},
+        {"radius is |scale x|", {Make(ECS::Circle), At(0, 0, -2, 9)}, {Make(ECS::Circle), At(0, 2.5f)}, {0, -0.5f}},
+        {"circle then point", {Make(ECS::Circle), At(0, 0)}, {Make(ECS::Point), At(0.5f, 0)}, {-0.5f, 0}},
+        {"point then circle", {Make(ECS::Point), At(0.5f, 0)}, {Make(ECS::Circle), At(0, 0)}, {0.5f, 0}},
+        {"point on circle edge", {Make(ECS::Circle), At(0, 0)}, {Make(ECS::Point), At(1, 0)}, {0, 0}},
+        {"same points", {Make(ECS::Point), At(2, 3)}, {Make(ECS::Point), At(2, 3)}, {1, 1}},
+        {"different points", {Make(ECS::Point), At(2, 3)}, {Make(ECS::Point), At(2, 3.001f)}, {0, 0}},
+        {"point then square", {Make(ECS::Point), At(-0.5f, -0.5f)}, {Make(ECS::Square), At(0, 0)}, {-0.5f, -0.5f}},
+        {"square then point", {Make(ECS::Square), At(0, 0)}, {Make(ECS::Point), At(-0.5f, -0.5f)}, {0.5f, 0.5f}},
+        {"point at square centre", {Make(ECS::Point), At(0, 0)}, {Make(ECS::Square), At(0, 0)}, {0, 0}},
+        {"point nearest the fourth corner", {Make(ECS::Point), At(-2.5f, 0.3f)},
+         {Make(ECS::Square), At(0, 0, 3, 0.5f)}, {-0.5f, 0.2f}},
+        {"triangle has no fourth corner", {Make(ECS::Point), At(-2.5f, 0.3f)},
+         {Make(ECS::Triangle), At(0, 0, 3, 0.5f)}, {-0.5f, -0.8f}},
+        {"point beyond the first corner's reach", {Make(ECS::Point), At(0.5f, 0.3f)},
+         {Make(ECS::Square), At(0, 0, 3, 0.5f)}, {0, 0}},
+        {"squares overlapping", {Make(ECS::Square), At(0, 0)}, {Make(ECS::Square), At(1.5f, 0)}, {-0.5f, 0}},
+        {"squares touching", {Make(ECS::Square), At(-0.5f, 0)}, {Make(ECS::Square), At(1.5f, 0)}, {0, 0}},
+        {"mirrored square", {Make(ECS::Square), At(0, 0, -1, 1)}, {Make(ECS::Square), At(1.5f, 0)}, {-0.5f, 0}},
+        {"square resting in a floor", {Make(ECS::Square), At(0, 1.9f)}, {Make(ECS::Square), At(0, 0, 10, 1)},
+         {0, 0.1f}},
+        {"triangle on a square", {Make(ECS::Triangle), At(0, 1.5f)}, {Make(ECS::Square), At(0, 0, 5, 1)},
+         {0, 0.5f}},
+        {"polygon then circle", {Make(ECS::Square), At(0, -1, 10, 1)}, {Make(ECS::Circle), At(0, 0.5f)},
+         {0, -0.5f}},
+        {"circle then polygon", {Make(ECS::Circle), At(0, 0.5f)}, {Make(ECS::Square), At(0, -1, 10, 1)},
+         {0, 0.5f}},
+        {"circle centre inside a polygon", {Make(ECS::Circle), At(0, -0.2f)}, {Make(ECS::Square), At(0, -1, 10, 1)},
+         {0, 1.2f}},
+        {"circle off a corner", {Make(ECS::Circle), At(3, 3, 2)}, {Make(ECS::Square), At(0, 0, 2, 2)},
+         {std::sqrt(2.0f) - 1.0f, std::sqrt(2.0f) - 1.0f}},
+        {"line first never collides", {Make(ECS::Line), At(0, 0, 5)}, {Make(ECS::Square), At(0, 0)}, {0, 0}},
+        {"circle against line", {Make(ECS::Circle), At(0, 0)}, {Make(ECS::Line), At(0, 0)}, {0, 0}},
+        {"point against line", {Make(ECS::Point), At(0, 0)}, {Make(ECS::Line), At(0, 0)}, {0, 0}},
+        {"square across a line", {Make(ECS::Square), At(0, 0)}, {Make(ECS::Line), At(0, 0.5f, 5)}, {0, -0.5f}},
+        {"square above a line", {Make(ECS::Square), At(0, 0.8f)}, {Make(ECS::Line), At(0, 0.5f, 5)}, {0, 0.7f}},
+        {"line inside a square", {Make(ECS::Square), At(0, 0, 3, 3)}, {Make(ECS::Line), At(0, 0)}, {0, 0}},
+        {"line past a square", {Make(ECS::Square), At(0, 0)}, {Make(ECS::Line), At(0, 3, 5)}, {0, 0}},
+        {"custom shape without data", {Make(ECS::CustomShape), At(0, 0)}, {Make(ECS::Square), At(0, 0)}, {0, 0}},
+        {"square against empty custom", {Make(ECS::Square), At(0, 0)}, {Make(ECS::CustomShape), At(0, 0)}, {0, 0}},
+        {"empty custom against a point", {Make(ECS::Point), At(-0.5f, -0.5f)}, {Make(ECS::CustomShape), At(0, 0)},
+         {0, 0}},
+        {"unknown shape value", {Make(static_cast<ECS::Shape>(7)), At(0, 0)}, {Make(ECS::Square), At(0, 0)}, {0, 0}},
+    };
+    for (auto c : cases)
+        ExpectVec(Contact(c.a, c.b), c.expected, c.name);
+}
+
+TEST(NarrowPhase, PolygonTestStoresItsAxisOnlyOnContact)
+{
+    Body a{Make(ECS::Square), At(0, 0)};
+    Body b{Make(ECS::Square), At(1.5f, 0)};
+    ExpectVec(Contact(a, b), {-0.5f, 0}, "overlap");
+    EXPECT_NEAR(std::fabs(a.collider.collisionInfo.normal.x), 1.0f, 1e-6f);
+    EXPECT_NEAR(a.collider.collisionInfo.normal.y, 0.0f, 1e-6f);
+    EXPECT_EQ(b.collider.collisionInfo.normal, glm::vec2(0, 0)); // only the first collider's record
+
+    // Moved by its vector the square touches the other: apart, and the stored axis stays.
+    a.pose.position.x -= 0.5f;
+    a.collider.collisionInfo.normal = {0.25f, 0.5f};
+    ExpectVec(Contact(a, b), {0, 0}, "touching");
+    EXPECT_EQ(a.collider.collisionInfo.normal, glm::vec2(0.25f, 0.5f));
+
+    // Resting on a floor the axis is vertical.
+    Body box{Make(ECS::Square), At(0, 1.9f)};
+    Body floor{Make(ECS::Square), At(0, 0, 10, 1)};
+    Contact(box, floor);
+    EXPECT_NEAR(box.collider.collisionInfo.normal.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(std::fabs(box.collider.collisionInfo.normal.y), 1.0f, 1e-6f);
+}
+
+TEST(NarrowPhase, MovingByTheVectorSeparatesThePair)
+{
+    ECS::ShapeData hexagon;
+    for (int i = 0; i < 6; ++i)
+        hexagon.verticies.push_back({std::cos(i * 1.0471976f), std::sin(i * 1.0471976f)});
+    auto custom = [&hexagon] {
+        ECS::Collider collider = Make(ECS::CustomShape);
+        collider.shapeData = &hexagon;
+        return collider;
+    };
+    struct Case
+    {
+        const char* name;
+        Body a, b;
+    };
+    std::vector<Case> cases = {
+        {"rotated squares", {Make(ECS::Square), At(0.3f, 0.4f, 1, 1, 0.7f)}, {Make(ECS::Square), At(1, 1)}},
+        {"triangle into square", {Make(ECS::Triangle), At(0.5f, 1.2f, 1, 2, 0.3f)}, {Make(ECS::Square), At(0, 0)}},
+        {"hexagon into square", {custom(), At(1.2f, -0.4f, 2, 2)}, {Make(ECS::Square), At(0, 0, 2, 1)}},
+        {"circle into rotated square", {Make(ECS::Circle), At(1.5f, 0.2f)}, {Make(ECS::Square), At(0, 0, 1, 1, 0.5f)}},
+        {"rotated square into circle", {Make(ECS::Square), At(0, 0, 1, 1, 0.5f)}, {Make(ECS::Circle), At(1.5f, 0.2f)}},
+        {"circles", {Make(ECS::Circle), At(0.3f, 0.2f, 2)}, {Make(ECS::Circle), At(1, 1, 1.5f)}},
+    };
+    for (auto& c : cases)
+    {
+        const glm::vec2 mtv = Contact(c.a, c.b);
+        ASSERT_GT(glm::length(mtv), 0.01f) << c.name;
+        c.a.pose.position += glm::vec3(mtv, 0.0f);
+        EXPECT_LT(glm::length(Contact(c.a, c.b)), 1e-4f) << c.name;
+    }
+}
+
+TEST(NarrowPhase, DegenerateInputGivesFiniteVectors)
+{
+    ECS::ShapeData onePoint;
+    onePoint.verticies = {{0.5f, 0.5f}};
+    ECS::ShapeData collapsed;
+    collapsed.verticies = {{1, 1}, {1, 1}, {1, 1}};
+    auto withData = [](ECS::ShapeData& data) {
+        ECS::Collider collider = Make(ECS::CustomShape);
+        collider.shapeData = &data;
+        return collider;
+    };
+    struct Case
+    {
+        const char* name;
+        Body a, b;
+        bool contact;
+    };
+    std::vector<Case> cases = {
+        {"coincident circles", {Make(ECS::Circle), At(1, 1)}, {Make(ECS::Circle), At(1, 1)}, true},
+        {"point at circle centre", {Make(ECS::Point), At(1, 1)}, {Make(ECS::Circle), At(1, 1)}, true},
+        {"circle centre on an edge", {Make(ECS::Circle), At(0, 1)}, {Make(ECS::Square), At(0, 0)}, true},
+        {"zero-size circles", {Make(ECS::Circle), At(0, 0, 0)}, {Make(ECS::Circle), At(0, 0, 0)}, false},
+        {"one-vertex polygon", {withData(onePoint), At(0, 0)}, {Make(ECS::Square), At(0, 0)}, true},
+        {"collapsed polygon", {withData(collapsed), At(0, 0)}, {Make(ECS::Square), At(0, 0)}, false},
+        {"circle on a collapsed polygon", {Make(ECS::Circle), At(1, 1)}, {withData(collapsed), At(0, 0)}, true},
+        {"zero-scale squares", {Make(ECS::Square), At(0, 0, 0, 0)}, {Make(ECS::Square), At(0, 0, 0, 0)}, false},
+        {"zero-length line", {Make(ECS::Square), At(0, 0)}, {Make(ECS::Line), At(0, 0, 0)}, false},
+    };
+    for (auto& c : cases)
+    {
+        const glm::vec2 mtv = Contact(c.a, c.b);
+        EXPECT_TRUE(Finite(mtv)) << c.name;
+        EXPECT_EQ(mtv != glm::vec2(0, 0), c.contact) << c.name;
+        EXPECT_TRUE(Finite(c.a.collider.collisionInfo.normal)) << c.name;
+    }
+    // Coincident circles push the first one up by the full radius sum.
+    Body a{Make(ECS::Circle), At(1, 1)}, b{Make(ECS::Circle), At(1, 1)};
+    ExpectVec(Contact(a, b), {0, 2}, "coincident circles");
+}

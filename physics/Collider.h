@@ -29,5 +29,10 @@ namespace ECS
         glm::vec2 offset{0.0f, 0.0f};
         bool supported = false;
         bool detect = true;
+
+        // Cosine and sine of the last rotation seen, so an unrotated body skips the trigonometry.
+        float trigAngle = 0.0f;
+        float trigCos = 1.0f;
+        float trigSin = 0.0f;
     };
 }

@@ -46,49 +46,23 @@ namespace Collision
 
         glm::vec2 Flat(const glm::vec3& v) { return {v.x, v.y}; }
 
-        // Points on a line compared by x, then y.
-        bool LexLess(const glm::vec2& a, const glm::vec2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); }
-
-        // The two projected points farthest apart, as the smaller and the larger in (x, y) order.
-        struct Extent
+        // A polygon's vertices projected onto a unit axis n as the points n * s on the axis line, with
+        // s = 1 - v . n; the points are colinear, so their farthest pair is the least and the greatest s.
+        struct Interval
         {
-            glm::vec2 lo, hi;
-            float length;
+            float min, max;
         };
 
-        Extent FarthestPair(const glm::vec2* points, int count)
+        Interval ProjectOnto(const glm::vec2* vertices, int count, const glm::vec2& axis)
         {
-            Extent result{points[0], points[0], 0.0f};
-            float extent = 0.0f;
-            for (int i = 1; i < count; ++i)
-            {
-                for (int j = 0; j < count; ++j)
-                {
-                    if (j == i)
-                        continue;
-                    const glm::vec2 d = points[i] - points[j];
-                    const float distance = glm::dot(d, d);
-                    if (distance > extent)
-                    {
-                        extent = distance;
-                        const bool iFirst = LexLess(points[i], points[j]);
-                        result.lo = iFirst ? points[i] : points[j];
-                        result.hi = iFirst ? points[j] : points[i];
-                    }
-                }
-            }
-            result.length = std::sqrt(extent);
-            return result;
-        }
-
-        void Project(const glm::vec2* vertices, int count, const glm::vec2& axis, glm::vec2* out)
-        {
-            const float axisLength2 = glm::dot(axis, axis);
+            Interval result{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
             for (int i = 0; i < count; ++i)
             {
-                const float t = glm::dot(vertices[i], axis) / axisLength2;
-                out[i] = {axis.x - t * axis.x, axis.y - t * axis.y};
+                const float s = 1.0f - glm::dot(vertices[i], axis);
+                result.min = std::min(result.min, s);
+                result.max = std::max(result.max, s);
             }
+            return result;
         }
 
         // Nearest point of the segment a -> b to p; a zero-length segment is its one point.
@@ -142,6 +116,29 @@ namespace Collision
                     return true;
             }
             return false;
+        }
+
+        // A built-in triangle or square lies within |fx| + |fy| of its position plus offset, whatever its
+        // rotation. Pairs whose such boxes are apart by more than rounding can reach are apart in
+        // every exact test too, so the step skips their vertices. Custom polygons are not bounded here.
+        bool BuiltInBounds(const ECS::Collider& collider, const Pose& pose, glm::vec2& centre, float& reach)
+        {
+            if (collider.shapeData || (collider.colliderShape != ECS::Triangle && collider.colliderShape != ECS::Square))
+                return false;
+            const float fx = collider.length * pose.scale.x;
+            const float fy = collider.height * pose.scale.y;
+            centre = {pose.position.x + (fx < 0.0f ? -collider.offset.x : collider.offset.x),
+                      pose.position.y + (fy < 0.0f ? -collider.offset.y : collider.offset.y)};
+            reach = std::fabs(fx) + std::fabs(fy);
+            return std::isfinite(reach) && std::isfinite(centre.x) && std::isfinite(centre.y);
+        }
+
+        bool ClearlyApart(const glm::vec2& centreA, float reachA, const glm::vec2& centreB, float reachB)
+        {
+            const glm::vec2 d = glm::abs(centreA - centreB);
+            const float reach = reachA + reachB;
+            const float slack = 1e-5f * (d.x + d.y + reach);
+            return d.x > reach + slack || d.y > reach + slack;
         }
 
         glm::vec2 CircleVsCircle(const Pose& a, const Pose& b)
@@ -212,8 +209,14 @@ namespace Collision
         if (count <= 0)
             return;
 
-        const float c = std::cos(pose.rotation);
-        const float s = std::sin(pose.rotation);
+        if (pose.rotation != collider.trigAngle)
+        {
+            collider.trigAngle = pose.rotation;
+            collider.trigCos = std::cos(pose.rotation);
+            collider.trigSin = std::sin(pose.rotation);
+        }
+        const float c = collider.trigCos;
+        const float s = collider.trigSin;
         // The offset is neither scaled nor rotated; a mirrored entity mirrors it.
         const float ox = fx < 0.0f ? -collider.offset.x : collider.offset.x;
         const float oy = fy < 0.0f ? -collider.offset.y : collider.offset.y;
@@ -271,13 +274,18 @@ namespace Collision
 
     glm::vec2 CircleVsPolygon(const Pose& circle, ECS::Collider& polygon, const Pose& polygonPose)
     {
+        const glm::vec2 c = Flat(circle.position);
+        const float r = std::fabs(circle.scale.x);
+        glm::vec2 centre;
+        float reach;
+        if (BuiltInBounds(polygon, polygonPose, centre, reach) && std::isfinite(r) &&
+            ClearlyApart(c, r, centre, reach))
+            return {0.0f, 0.0f};
         TransformShape(polygonPose, polygon);
         const int n = polygon.vertexCount;
         if (n <= 0)
             return {0.0f, 0.0f};
         const glm::vec2* v = polygon.worldVertices;
-        const glm::vec2 c = Flat(circle.position);
-        const float r = std::fabs(circle.scale.x);
 
         glm::vec2 nearest = v[0];
         float best = std::numeric_limits<float>::infinity();
@@ -307,6 +315,11 @@ namespace Collision
 
     glm::vec2 PolygonVsPolygon(ECS::Collider& a, const Pose& poseA, ECS::Collider& b, const Pose& poseB)
     {
+        glm::vec2 centreA, centreB;
+        float reachA, reachB;
+        if (BuiltInBounds(a, poseA, centreA, reachA) && BuiltInBounds(b, poseB, centreB, reachB) &&
+            ClearlyApart(centreA, reachA, centreB, reachB))
+            return {0.0f, 0.0f};
         TransformShape(poseA, a);
         TransformShape(poseB, b);
         const int nA = a.vertexCount;
@@ -314,8 +327,6 @@ namespace Collision
         if (nA <= 0 || nB <= 0)
             return {0.0f, 0.0f};
 
-        glm::vec2 projectedA[ECS::MaxShapeVertices];
-        glm::vec2 projectedB[ECS::MaxShapeVertices];
         glm::vec2 best{0.0f, 0.0f};
         float bestLength = 0.0f;
         glm::vec2 bestAxis{0.0f, 0.0f};
@@ -328,34 +339,37 @@ namespace Collision
             const glm::vec2* v = owner->worldVertices;
             for (int i = 0; i < n; ++i)
             {
-                const glm::vec2 edge = v[(i + 1) % n] - v[i];
+                const glm::vec2 edge = v[i + 1 < n ? i + 1 : 0] - v[i];
                 const float edgeLength = glm::length(edge);
                 if (!(edgeLength > 0.0f))
                     continue; // a zero-length edge has no normal
                 const glm::vec2 axis = glm::vec2{edge.y, -edge.x} / edgeLength;
-
-                Project(a.worldVertices, nA, axis, projectedA);
-                Project(b.worldVertices, nB, axis, projectedB);
-                const Extent ea = FarthestPair(projectedA, nA);
-                const Extent eb = FarthestPair(projectedB, nB);
-                const float sum = ea.length + eb.length;
-                if (sum <= glm::length(ea.hi - eb.lo) || sum <= glm::length(eb.hi - ea.lo))
+                const Interval ia = ProjectOnto(a.worldVertices, nA, axis);
+                const Interval ib = ProjectOnto(b.worldVertices, nB, axis);
+                // Apart (or touching) when the span from one's low end to the other's high end holds both lengths.
+                const float sum = (ia.max - ia.min) + (ib.max - ib.min);
+                if (sum <= std::fabs(ia.max - ib.min) || sum <= std::fabs(ib.max - ia.min))
                     return {0.0f, 0.0f};
 
-                const glm::vec2 va = ea.lo - eb.hi;
-                const glm::vec2 vb = ea.hi - eb.lo;
-                const float lengthA = glm::length(va);
-                const float lengthB = glm::length(vb);
+                // The two pushes that move A's interval past either end of B's: va takes A's low end
+                // (in x, then y order of the points on the axis line) past B's high end, vb the other way.
+                const bool sAscending = axis.x > 0.0f || (axis.x == 0.0f && axis.y > 0.0f);
+                const float pushLow = ia.min - ib.max;
+                const float pushHigh = ia.max - ib.min;
+                const float sa = sAscending ? pushLow : pushHigh;
+                const float sb = sAscending ? pushHigh : pushLow;
+                const float lengthA = std::fabs(sa);
+                const float lengthB = std::fabs(sb);
                 if (!overlapped || bestLength > lengthA)
                 {
-                    best = va;
+                    best = axis * sa;
                     bestLength = lengthA;
                     bestAxis = axis;
                     overlapped = true;
                 }
                 if (bestLength > lengthB)
                 {
-                    best = vb;
+                    best = axis * sb;
                     bestLength = lengthB;
                     bestAxis = axis;
                 }

@@ -71,6 +71,12 @@ TEST(NarrowPhase, EveryPairOfKindsGivesTheVectorForTheFirstCollider)
          {Make(ECS::Square), At(0, 0, 3, 0.5f)}, {0, 0}},
         {"squares overlapping", {Make(ECS::Square), At(0, 0)}, {Make(ECS::Square), At(1.5f, 0)}, {-0.5f, 0}},
         {"squares touching", {Make(ECS::Square), At(-0.5f, 0)}, {Make(ECS::Square), At(1.5f, 0)}, {0, 0}},
+        {"rotated corner into a square", {Make(ECS::Square), At(0, 0, 1, 1, 0.78539816f)},
+         {Make(ECS::Square), At(2.3f, 0)}, {1.3f - std::sqrt(2.0f), 0}},
+        {"rotated corner short of a square", {Make(ECS::Square), At(0, 0, 1, 1, 0.78539816f)},
+         {Make(ECS::Square), At(2.5f, 0)}, {0, 0}},
+        {"triangle tip into a circle", {Make(ECS::Triangle), At(0, 0, 1, 3)}, {Make(ECS::Circle), At(0, 3.5f)},
+         {0, -0.5f}},
         {"mirrored square", {Make(ECS::Square), At(0, 0, -1, 1)}, {Make(ECS::Square), At(1.5f, 0)}, {-0.5f, 0}},
         {"square resting in a floor", {Make(ECS::Square), At(0, 1.9f)}, {Make(ECS::Square), At(0, 0, 10, 1)},
          {0, 0.1f}},
@@ -99,6 +105,20 @@ TEST(NarrowPhase, EveryPairOfKindsGivesTheVectorForTheFirstCollider)
     };
     for (auto c : cases)
         ExpectVec(Contact(c.a, c.b), c.expected, c.name);
+}
+
+TEST(NarrowPhase, SmallOverlapsFarFromTheOriginAreFound)
+{
+    for (const float x : {1000.0f, 10000.0f, -30000.0f})
+    {
+        Body a{Make(ECS::Square), At(x, 0)};
+        Body b{Make(ECS::Square), At(x + 1.98f, 0)};
+        const glm::vec2 mtv = Contact(a, b);
+        EXPECT_NEAR(mtv.x, -0.02f, 0.01f) << x;
+        EXPECT_EQ(mtv.y, 0.0f) << x;
+        Body circle{Make(ECS::Circle), At(x, 1.98f)};
+        EXPECT_NEAR(Contact(circle, a).y, 0.02f, 0.01f) << x;
+    }
 }
 
 TEST(NarrowPhase, PolygonTestStoresItsAxisOnlyOnContact)

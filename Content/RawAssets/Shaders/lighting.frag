@@ -1,0 +1,86 @@
+#version 450 core
+// The light map over the light rectangle (docs/rendering.md). Unit 0: occluders; unit 1
+// ("lighting"): the jump-flood offset map. Positions and radii are in rectangle units.
+in vec2 uv;
+
+uniform sampler2D screenTexture;
+uniform sampler2D lighting;
+
+struct Light
+{
+    vec2 pos;
+    float radius;
+    float intensity;
+    vec3 color;
+    int isSpotlight;
+    float angle; // degrees, counter-clockwise from +x
+    float fov;   // degrees, full opening of the cone
+};
+
+uniform Light lights[40];
+uniform int numLights;
+
+out vec4 fragColor;
+
+const float surfaceDepth = 1.0 / 256.0; // lit faces of walls stay lit
+const float minStep = 0.5 / 2048.0;
+const float seedError = 0.5 / 254.0;    // quantisation of the seed positions
+
+bool Occluded(vec2 p)
+{
+    return texture(screenTexture, p).a > 0.5;
+}
+
+float SeedDistance(vec2 p)
+{
+    vec2 code = texture(lighting, p).rg;
+    if (max(code.x, code.y) < 0.5 / 255.0)
+        return 1.0;
+    return distance((code * 255.0 - 1.0) / 254.0, p);
+}
+
+// Sphere trace from the light to the texel over the occluder distance field.
+float Visibility(vec2 from, vec2 to)
+{
+    vec2 delta = to - from;
+    float len = length(delta);
+    if (len < 1e-6)
+        return 1.0;
+    vec2 dir = delta / len;
+    float t = 0.0;
+    for (int i = 0; i < 24; ++i)
+    {
+        if (t >= len - surfaceDepth)
+            return 1.0;
+        vec2 p = from + dir * t;
+        if (Occluded(p))
+            return 0.0;
+        t += max(SeedDistance(p) - seedError, minStep);
+    }
+    return 1.0;
+}
+
+void main()
+{
+    vec3 sum = vec3(0.0);
+    for (int i = 0; i < numLights; ++i)
+    {
+        vec2 toTexel = uv - lights[i].pos;
+        float d = length(toTexel);
+        if (d >= lights[i].radius)
+            continue;
+        float falloff = 1.0 - d / lights[i].radius;
+        falloff *= falloff;
+        if (lights[i].isSpotlight != 0)
+        {
+            float a = radians(lights[i].angle);
+            float halfCone = radians(lights[i].fov) * 0.5;
+            float off = d > 1e-6 ? acos(clamp(dot(toTexel / d, vec2(cos(a), sin(a))), -1.0, 1.0)) : 0.0;
+            falloff *= 1.0 - smoothstep(halfCone * 0.9, halfCone, off);
+        }
+        if (falloff <= 0.0)
+            continue;
+        sum += lights[i].color * lights[i].intensity * falloff * Visibility(lights[i].pos, uv);
+    }
+    fragColor = vec4(sum, 1.0);
+}

@@ -1,0 +1,76 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+
+#include "engine/System.h"
+#include "graphics/Palette.h"
+
+struct Shader;
+
+// One particle as the instanced draw reads it (96 bytes).
+struct ParticleInstance
+{
+    glm::vec2 position;
+    glm::vec4 color;
+    glm::mat4 rotation;
+    glm::vec2 size;
+};
+
+// Owns the OpenGL renderer: its framebuffers, vertex arrays, shader pointers and the palette.
+class GraphicsSystem : public SystemSingleton<GraphicsSystem>
+{
+public:
+    GraphicsSystem();
+    bool Startup() override;
+    void Shutdown() override {}
+
+    void SetWindowSize(std::uint32_t width, std::uint32_t height);
+    void CreateFramebuffer(const std::string& name, std::int32_t width, std::int32_t height, std::uint32_t format,
+                           std::uint32_t filter);
+    std::uint32_t CreateTexture(const std::string& name, std::int32_t width, std::int32_t height, std::uint32_t format,
+                                std::uint32_t filter);
+    void BindFramebuffer(const std::string& name);
+    std::uint32_t GetMainFramebufferTexture();
+    void UploadPalette();
+
+    // The shader assets in the order they are loaded at start-up.
+    enum ShaderSlot
+    {
+        PaletteShader, PostShader, LightingShader, BlurXShader, BlurYShader, CompositeShader, EdgeDetectShader,
+        JumpFillShader, TextureShader, ColorShader, NoTransformShader, ParticleShader, ShaderCount
+    };
+    static const std::array<const char*, ShaderCount> ShaderAssetNames;
+
+    static constexpr std::size_t MaxParticleInstances = 1048576;
+    static ParticleInstance particleInstances[MaxParticleInstances];
+    static std::int32_t particleInstanceCount;
+
+    Palette palette;
+    std::uint32_t paletteTexture = 0;
+    std::uint32_t quadVao = 0;
+    std::uint32_t particleVao = 0;
+    std::uint32_t instanceBuffer = 0;
+    std::uint32_t windowWidth = 0;
+    std::uint32_t windowHeight = 0;
+    std::uint32_t cachedProgram = 0;
+    glm::mat4 projection{0.0f};
+    glm::mat4 view{0.0f};
+    glm::mat4 camera{0.0f};
+    std::unordered_map<std::string, std::uint32_t> framebuffers;
+    std::unordered_map<std::string, std::uint32_t> textures;
+    std::array<glm::vec2, 2> lightRect{glm::vec2(-1024.0f, -1024.0f), glm::vec2(1024.0f, 1024.0f)};
+    glm::ivec2 lightTargetSize{0, 0};
+    std::int32_t jumpFloodStep = 0;
+    float jumpFloodMultiplier = 1.0f;
+    bool jumpFloodPingPong = false;
+    std::array<Shader*, ShaderCount> shaders{};
+
+private:
+    void CreateVertexArrays();
+};

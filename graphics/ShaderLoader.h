@@ -1,0 +1,19 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+// Loads shader assets: {"Type": "Shader", "Data": {"vertex": {"Data": path}, "fragment": {"Data": path}}}.
+// Compiles both GLSL sources and links a program; needs the current GL context.
+class ShaderLoader
+{
+public:
+    // Fills the `Shader` in storage; null when a source path is empty or the program does not link.
+    void* Load(const std::string& name, const nlohmann::json& document, void* storage);
+    void Unload(void* object);
+    std::string GetFolderName();
+
+    // A compiled shader object of the stage type (GL_VERTEX_SHADER, GL_FRAGMENT_SHADER); 0 on failure.
+    static std::uint32_t CompileStage(const std::string& path, std::uint32_t stage);
+};

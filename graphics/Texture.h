@@ -1,0 +1,8 @@
+#pragma once
+#include <cstdint>
+
+// A 2D texture, as the texture loader uploads it from an image file.
+struct Texture
+{
+    std::uint64_t tex = 0; // the GL texture name, zero-extended
+};

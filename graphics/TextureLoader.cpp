@@ -1,0 +1,123 @@
+#include "graphics/TextureLoader.h"
+
+#include <cstdio>
+#include <memory>
+
+#include <glad/gl.h>
+#include <GLFW/glfw3.h>
+#include <nlohmann/json.hpp>
+#include <stb/stb_image.h>
+
+#include "engine/LogSystem.h"
+#include "engine/platform/ContentPath.h"
+#include "graphics/GLDebug.h"
+#include "graphics/Texture.h"
+
+namespace
+{
+    void LogPendingErrors(const char* format)
+    {
+        for (GLenum code = glGetError(); code != GL_NO_ERROR; code = glGetError())
+        {
+            const char* name = GLErrorName(code);
+            LogError(format, code, name != nullptr ? name : "");
+        }
+    }
+
+    struct Pixels
+    {
+        int width = 0, height = 0;
+        std::unique_ptr<stbi_uc, void (*)(void*)> data{nullptr, stbi_image_free};
+    };
+
+    Pixels Decode(const std::string& path)
+    {
+        Pixels pixels;
+        const auto native = Platform::ContentPath(path);
+        FILE* file = native ? std::fopen(native->c_str(), "rb") : nullptr;
+        if (file == nullptr)
+        {
+            LogError("Texture image %s cannot be opened", path.c_str());
+            return pixels;
+        }
+        int channels = 0;
+        pixels.data.reset(stbi_load_from_file(file, &pixels.width, &pixels.height, &channels, 4));
+        std::fclose(file);
+        if (!pixels.data)
+        {
+            pixels.width = pixels.height = 0;
+            LogError("Texture image %s cannot be decoded: %s", path.c_str(), stbi_failure_reason());
+        }
+        return pixels;
+    }
+}
+
+void* TextureLoader::Load(const std::string& name, const nlohmann::json& document, void* storage)
+{
+    if (!document.contains("Data"))
+        return storage;
+    const nlohmann::json& data = document["Data"];
+    if (!data.contains("tex") || !data["tex"].contains("Data"))
+    {
+        LogError("Texture %s names no image", name.c_str());
+        return nullptr;
+    }
+    const std::string path = data["tex"]["Data"].get<std::string>();
+    const Pixels pixels = Decode(path);
+
+    // No GL call may be made without a context: the load fails instead of going on blind.
+    if (glfwGetCurrentContext() == nullptr || glad_glGenTextures == nullptr)
+    {
+        LogError("No OpenGL context is active");
+        return nullptr;
+    }
+    LogMessage("OpenGL context is active");
+    LogPendingErrors("Pre-gen Textures error %x: %s");
+
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindVertexArray(0);
+    glUseProgram(0);
+
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    GLLoaderCheck();
+    LogPendingErrors("Open GL Error %x: %s");
+    glBindTexture(GL_TEXTURE_2D, texture);
+    GLLoaderCheck();
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    GLLoaderCheck();
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    GLLoaderCheck();
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    GLLoaderCheck();
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    GLLoaderCheck();
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4); // RGBA rows are always 4-byte aligned
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pixels.width, pixels.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 pixels.data.get());
+    GLLoaderCheck();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    GLLoaderCheck();
+    glObjectLabel(GL_TEXTURE, texture, -1, path.c_str());
+
+    static_cast<Texture*>(storage)->tex = texture;
+    return storage;
+}
+
+void TextureLoader::Unload(void* object)
+{
+    const auto texture = static_cast<GLuint>(static_cast<Texture*>(object)->tex);
+    glDeleteTextures(1, &texture);
+}
+
+void TextureLoader::Import(const std::string& path, nlohmann::json& document)
+{
+    document["Type"] = "Texture";
+    document["Data"]["tex"]["Data"] = path;
+}
+
+std::string TextureLoader::GetFolderName()
+{
+    return "Textures";
+}

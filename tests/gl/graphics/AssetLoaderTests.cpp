@@ -1,0 +1,171 @@
+#include <filesystem>
+
+#include <glad/gl.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <stb/stb_image_write.h>
+
+#include "graphics/Shader.h"
+#include "graphics/ShaderLoader.h"
+#include "graphics/Texture.h"
+#include "graphics/TextureLoader.h"
+#include "support/GlContext.h"
+#include "support/TestSupport.h"
+
+using nlohmann::json;
+using TestSupport::LogCapture;
+
+namespace
+{
+    // Loaders open paths relative to the working folder.
+    class AssetLoaders : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_NE(TestSupport::GlContext::Get(), nullptr);
+            previous = std::filesystem::current_path();
+            std::filesystem::current_path(dir.Path());
+        }
+        void TearDown() override { std::filesystem::current_path(previous); }
+
+        json ShaderDocument(const std::string& vertex, const std::string& fragment)
+        {
+            return {{"Type", "Shader"}, {"Data", {{"vertex", {{"Data", vertex}}}, {"fragment", {{"Data", fragment}}}}}};
+        }
+
+        static bool LogHas(const LogCapture& log, const std::string& prefix)
+        {
+            for (const auto& text : log.Texts())
+                if (text.rfind(prefix, 0) == 0)
+                    return true;
+            return false;
+        }
+
+        TestSupport::TempDir dir;
+        std::filesystem::path previous;
+        ShaderLoader shaders;
+        TextureLoader textures;
+    };
+
+    constexpr const char* VertexSource = "#version 450 core\nlayout(location = 0) in vec2 p;\n"
+                                         "void main() { gl_Position = vec4(p, 0.0, 1.0); }\n";
+    constexpr const char* FragmentSource = "#version 450 core\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n";
+}
+
+TEST_F(AssetLoaders, EveryShippedShaderAssetLinks)
+{
+    std::filesystem::current_path(MARROWFEN_SOURCE_DIR);
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("Content/Shaders"))
+    {
+        SCOPED_TRACE(entry.path().string());
+        LogCapture log;
+        Shader shader;
+        const json document = json::parse(TestSupport::ReadFile(entry.path()));
+        ASSERT_EQ(shaders.Load(entry.path().filename().string(), document, &shader), &shader);
+        EXPECT_NE(shader.program, 0u);
+        EXPECT_TRUE(glIsProgram(static_cast<GLuint>(shader.program)));
+        EXPECT_FALSE(LogHas(log, "[Error]")) << log.Texts().front();
+        char label[128] = {};
+        glGetObjectLabel(GL_PROGRAM, static_cast<GLuint>(shader.program), sizeof(label), nullptr, label);
+        EXPECT_EQ(std::string(label), entry.path().filename().string());
+        shaders.Unload(&shader);
+        ++count;
+    }
+    EXPECT_GE(count, 12);
+}
+
+TEST_F(AssetLoaders, ShaderFailuresReturnNull)
+{
+    TestSupport::WriteFile(dir.Path() / "good.vert", VertexSource);
+    TestSupport::WriteFile(dir.Path() / "good.frag", FragmentSource);
+    TestSupport::WriteFile(dir.Path() / "bad.frag", "#version 450 core\nvoid main() { this is not glsl }\n");
+    Shader shader;
+
+    {
+        LogCapture log;
+        EXPECT_EQ(shaders.Load("bad", ShaderDocument("good.vert", "bad.frag"), &shader), nullptr);
+        EXPECT_TRUE(LogHas(log, "[Error]: Open GL Error: ")) << "compiler log expected";
+    }
+    EXPECT_EQ(shaders.Load("empty data", json{{"Type", "Shader"}, {"Data", json::object()}}, &shader), nullptr);
+    EXPECT_EQ(shaders.Load("empty path", ShaderDocument("", "good.frag"), &shader), nullptr);
+    {
+        LogCapture log;
+        EXPECT_EQ(shaders.Load("missing", ShaderDocument("good.vert", "none.frag"), &shader), nullptr);
+        EXPECT_TRUE(LogHas(log, "[Error]: Shader source none.frag cannot be read"));
+    }
+    json numberPath = ShaderDocument("good.vert", "good.frag");
+    numberPath["Data"]["vertex"]["Data"] = 5;
+    EXPECT_THROW(shaders.Load("number", numberPath, &shader), json::type_error);
+    EXPECT_EQ(shader.program, 0u);
+
+    // No "Data": the default object comes back untouched.
+    EXPECT_EQ(shaders.Load("no data", json{{"Type", "Shader"}}, &shader), &shader);
+    ASSERT_EQ(shaders.Load("good", ShaderDocument("good.vert", "good.frag"), &shader), &shader);
+    EXPECT_NE(shader.vertex, 0u);
+    GLint deleted = GL_FALSE; // flagged for deletion once linked; it goes with the program
+    glGetShaderiv(static_cast<GLuint>(shader.vertex), GL_DELETE_STATUS, &deleted);
+    EXPECT_EQ(deleted, GL_TRUE);
+}
+
+TEST_F(AssetLoaders, TextureFromThreeChannelPng)
+{
+    const unsigned char rgb[2 * 3 * 3] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30, 40, 50, 60, 70, 80, 90};
+    ASSERT_TRUE(stbi_write_png((dir.Path() / "three.png").c_str(), 3, 2, 3, rgb, 9));
+    json document;
+    textures.Import("three.png", document);
+    EXPECT_EQ(document, (json{{"Type", "Texture"}, {"Data", {{"tex", {{"Data", "three.png"}}}}}}));
+
+    Texture texture;
+    ASSERT_EQ(textures.Load("three", document, &texture), &texture);
+    int width = 0, height = 0;
+    const auto pixels = TestSupport::ReadTexture(static_cast<GLuint>(texture.tex), width, height);
+    EXPECT_EQ(width, 3);
+    EXPECT_EQ(height, 2);
+    // First image row first, alpha added.
+    EXPECT_EQ(std::vector<int>(pixels.begin(), pixels.begin() + 8), (std::vector<int>{255, 0, 0, 255, 0, 255, 0, 255}));
+    EXPECT_EQ(std::vector<int>(pixels.begin() + 12, pixels.begin() + 16), (std::vector<int>{10, 20, 30, 255}));
+
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture.tex));
+    GLint minFilter = 0, magFilter = 0, wrapS = 0, wrapT = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrapS);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrapT);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(minFilter, GL_NEAREST);
+    EXPECT_EQ(magFilter, GL_NEAREST);
+    EXPECT_EQ(wrapS, GL_CLAMP_TO_EDGE);
+    EXPECT_EQ(wrapT, GL_CLAMP_TO_EDGE);
+    char label[64] = {};
+    glGetObjectLabel(GL_TEXTURE, static_cast<GLuint>(texture.tex), sizeof(label), nullptr, label);
+    EXPECT_STREQ(label, "three.png");
+
+    const GLuint name = static_cast<GLuint>(texture.tex);
+    textures.Unload(&texture);
+    EXPECT_FALSE(glIsTexture(name));
+}
+
+TEST_F(AssetLoaders, MissingOrBrokenImageGivesAnEmptyTexture)
+{
+    TestSupport::WriteFile(dir.Path() / "broken.png", "\x89PNG not really");
+    for (const char* path : {"missing.png", "broken.png"})
+    {
+        SCOPED_TRACE(path);
+        LogCapture log;
+        Texture texture;
+        json document;
+        textures.Import(path, document);
+        ASSERT_EQ(textures.Load(path, document, &texture), &texture);
+        int width = -1, height = -1;
+        TestSupport::ReadTexture(static_cast<GLuint>(texture.tex), width, height);
+        EXPECT_EQ(width, 0);
+        EXPECT_EQ(height, 0);
+        EXPECT_TRUE(LogHas(log, std::string("[Error]: Texture image ") + path));
+        EXPECT_FALSE(LogHas(log, "[Error]: OpenGL - Error"));
+        textures.Unload(&texture);
+    }
+    Texture texture;
+    EXPECT_EQ(textures.Load("no tex", json{{"Type", "Texture"}, {"Data", json::object()}}, &texture), nullptr);
+}

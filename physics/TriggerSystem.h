@@ -1,0 +1,18 @@
+#pragma once
+#include <string>
+
+#include "engine/System.h"
+
+// Keeps the channel registry in step with the active world.
+class TriggerSystem : public SystemSingleton<TriggerSystem>
+{
+public:
+    TriggerSystem();
+
+    bool Startup() override { return true; }
+    void Shutdown() override {}
+
+    // Fires every trigger of the channel once with a copy of the argument (a Lua registry
+    // reference, released here); returns the sum of what they returned.
+    static int FireChannel(const std::string& name, int argument);
+};

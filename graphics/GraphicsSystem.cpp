@@ -2,12 +2,15 @@
 
 #include <cstddef>
 
+#include <glm/gtc/type_ptr.hpp>
+
 #include <glad/gl.h>
 #include <GLFW/glfw3.h>
 
 #include "engine/LogSystem.h"
 #include "engine/platform/ContentPath.h"
 #include "graphics/GLDebug.h"
+#include "graphics/Shader.h"
 
 static_assert(sizeof(ParticleInstance) == 96);
 static_assert(offsetof(ParticleInstance, color) == 8);
@@ -256,4 +259,88 @@ void GraphicsSystem::UploadPalette()
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT);
     glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void GraphicsSystem::UseProgram(std::uint32_t program)
+{
+    if (program == cachedProgram)
+        return;
+    cachedProgram = program;
+    glUseProgram(program);
+    GLCheck();
+}
+
+void GraphicsSystem::DrawFullscreenPass(const std::string& source, Shader* shader, const std::string& second,
+                                        glm::vec2 size)
+{
+    if (shader == nullptr)
+        return;
+    const auto program = static_cast<GLuint>(shader->program);
+    UseProgram(program);
+    const glm::mat4 world(glm::vec4(size.x / 2.0f, 0, 0, 0), glm::vec4(0, -size.y / 2.0f, 0, 0), glm::vec4(0),
+                          glm::vec4(0, 0, 0, 1));
+    glUniformMatrix4fv(glGetUniformLocation(program, "world"), 1, GL_FALSE, glm::value_ptr(world));
+    GLCheck();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, textures[source]);
+    GLCheck();
+    if (!second.empty())
+    {
+        glUniform1i(glGetUniformLocation(program, "lighting"), 1);
+        GLCheck();
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, textures[second]);
+        GLCheck();
+        glActiveTexture(GL_TEXTURE0);
+    }
+    if (shader == shaders[PaletteShader])
+    {
+        glUniform1i(glGetUniformLocation(program, "palette"), 1);
+        GLCheck();
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, paletteTexture);
+        GLCheck();
+        glActiveTexture(GL_TEXTURE0);
+    }
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    GLCheck();
+}
+
+void GraphicsSystem::JumpFloodStep()
+{
+    const glm::vec2 passSize(static_cast<float>(lightTargetSize.x), static_cast<float>(lightTargetSize.y));
+    if (jumpFloodStep == 0)
+    {
+        BindFramebuffer("edges_fb");
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        DrawFullscreenPass("foreground_light_fb", shaders[EdgeDetectShader], "", passSize);
+        jumpFloodPingPong = true; // the first fill reads "edges_fb" and writes "swap_fb"
+    }
+    constexpr std::int32_t LastFill = 9;
+    const bool last = jumpFloodStep == LastFill;
+    const std::string source = jumpFloodPingPong ? "edges_fb" : "swap_fb";
+    BindFramebuffer(last ? "offsetmap_fb" : (jumpFloodPingPong ? "swap_fb" : "edges_fb"));
+    if (last)
+    {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    if (Shader* fill = shaders[JumpFillShader])
+    {
+        UseProgram(static_cast<GLuint>(fill->program));
+        glUniform1f(glGetUniformLocation(static_cast<GLuint>(fill->program), "multiplier"), jumpFloodMultiplier);
+        GLCheck();
+        DrawFullscreenPass(source, fill, "", passSize);
+    }
+    if (last)
+    {
+        jumpFloodStep = 0;
+        jumpFloodMultiplier = 1.0f;
+        jumpFloodPingPong = false;
+        return;
+    }
+    ++jumpFloodStep;
+    jumpFloodMultiplier *= 0.5f;
+    jumpFloodPingPong = !jumpFloodPingPong;
 }

@@ -39,6 +39,14 @@ public:
     std::uint32_t GetMainFramebufferTexture();
     void UploadPalette();
 
+    // Makes the program current unless it already is (the renderer's only way to do so).
+    void UseProgram(std::uint32_t program);
+    // Draws the bound quad with the shader over the caller's framebuffer and viewport, sampling
+    // `source` on unit 0 and, when named, `second` on unit 1 ("lighting").
+    void DrawFullscreenPass(const std::string& source, Shader* shader, const std::string& second, glm::vec2 size);
+    // One round of the jump flood from "foreground_light_fb" to "offsetmap_fb"; ten calls make one flood.
+    void JumpFloodStep();
+
     // The shader assets in the order they are loaded at start-up.
     enum ShaderSlot
     {

@@ -9,6 +9,7 @@
 #include "debug/DebugSystem.h"
 #include "engine/LogSystem.h"
 #include "engine/System.h"
+#include "engine/ecs/ComponentInfo.h"
 
 namespace
 {
@@ -82,6 +83,7 @@ namespace Engine
     bool Init()
     {
         State().quit = false;
+        ECS::FixComponentIds();
         Time::SetTimeScale(1.0f);
         bool result = true;
         for (System* system : State().systems)

@@ -4,7 +4,9 @@
 #include "engine/Engine.h"
 #include "engine/LogSystem.h"
 #include "engine/TestSystem.h"
+#include "engine/TransformSystem.h"
 #include "engine/WindowSystem.h"
+#include "engine/reflection/Registration.h"
 
 namespace Entry
 {
@@ -16,8 +18,11 @@ namespace Entry
 
     int Main()
     {
+        Reflection::RegisterAllTypes();
+
         Engine::AddSystem(&WindowSystem::Get());
         Engine::AddSystem(&LogSystem::Get());
+        Engine::AddSystem(&TransformSystem::Get());
         Engine::AddSystem(&TestSystem::Get());
 
         LogMessage("Running Engine...");

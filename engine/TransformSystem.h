@@ -1,0 +1,34 @@
+#pragma once
+#include <deque>
+#include <utility>
+#include <vector>
+
+#include "engine/System.h"
+#include "engine/ecs/EntityID.h"
+
+namespace ECS
+{
+    struct Transform;
+}
+
+// Recomputes every Transform of the active world once per frame, parents first, and keeps each
+// world matrix as the previous frame's.
+class TransformSystem : public SystemSingleton<TransformSystem>
+{
+public:
+    TransformSystem();
+    bool Startup() override;
+    void Shutdown() override {}
+    void Update() override;
+    void PostUpdate() override;
+
+    // Recomputes t and its ancestors, root first (only the dirty ones).
+    static void UpdateTransform(ECS::Transform* t);
+
+private:
+    void ProcessUpdateQueue();
+
+    std::deque<ECS::Transform*> updateQueue;
+    // The transforms met in this frame's update, with their entities, in view order.
+    std::vector<std::pair<ECS::Transform*, EntityID>> frameList;
+};

@@ -1,0 +1,18 @@
+#pragma once
+#include "engine/ecs/EntityID.h"
+#include "engine/reflection/TypeName.h"
+
+namespace ECS
+{
+    // Base of every component: a plain record attached to at most one entity.
+    // The virtual function makes every component polymorphic, so a Component* can be
+    // tested for its dynamic type (reflection's isA and castFromComponent).
+    struct Component
+    {
+        virtual void Polymorphic() {}
+
+        EntityID owner;
+    };
+}
+
+REFLECT_TYPE_NAME(struct, ECS::Component)

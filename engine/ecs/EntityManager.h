@@ -1,0 +1,153 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/ecs/Component.h"
+#include "engine/ecs/ComponentInfo.h"
+#include "engine/ecs/EntityID.h"
+
+// One slot of a world: a live slot holds its entity's id; a dead slot holds index 0xFFFFFFFF and
+// the version its next entity will carry.
+struct EntityRecord
+{
+    EntityID id;
+    std::uint32_t mask = 0;
+};
+
+// Raw storage for the components of one type, one element per entity index.
+class ComponentPool
+{
+public:
+    explicit ComponentPool(const ECS::ComponentInfo& info);
+    ~ComponentPool();
+    ComponentPool(const ComponentPool&) = delete;
+    ComponentPool& operator=(const ComponentPool&) = delete;
+
+    void* Element(std::uint32_t index) const { return data + static_cast<std::size_t>(index) * info.size; }
+
+    ECS::ComponentInfo info; // the type's record; info.size is the stride
+    std::byte* data;
+};
+
+// One world of entities: records, free slots (oldest freed reused first) and one pool per
+// component type. A world holds at most 4096 entities.
+class EntityManager
+{
+public:
+    static constexpr std::uint32_t MaxEntities = 4096;
+
+    EntityManager() = default;
+    EntityManager(const EntityManager& source);
+    EntityManager(EntityManager&& source) noexcept;
+    EntityManager& operator=(const EntityManager& source);
+    // Releases the components still attached (each type's destroy operation) without reaching
+    // into any other world, then frees the pools.
+    ~EntityManager();
+
+    // The active world: the running scene. Lives until process exit.
+    static EntityManager& Active();
+
+    EntityID CreateEntity();
+    void DestroyEntity(EntityID id);
+    bool IsLive(EntityID id) const
+    {
+        const std::uint32_t index = id.Index();
+        return index < records.size() && records[index].id == id && id.IsValid();
+    }
+
+    void* GetComponentSlot(EntityID id, int componentId);
+    bool HasComponent(EntityID id, int componentId) const
+    {
+        return IsLive(id) && (records[id.Index()].mask & MaskBit(componentId)) != 0;
+    }
+    ECS::Component* GetComponent(EntityID id, int componentId, bool warn);
+    // Runs the component's destroy operation, clears its owner and the mask bit. A removed Transform
+    // first leaves the hierarchy: its children become roots (kept in place) instead of being destroyed.
+    void RemoveComponent(EntityID id, int componentId);
+
+    // Appends one new entity per source record (dead records give entities without components).
+    void CopyEntitiesFrom(const EntityManager& source);
+    // Copies the source's live entities into the active world; returns the new ids in order.
+    static std::vector<EntityID> AppendToActive(const EntityManager& source);
+
+    // Archetype instancing: a new entity named `name` with copies of `components` (each placed by its
+    // reflected type), then the components of `baseComponents` whose type it does not have yet.
+    EntityID InstantiateComponents(const std::string& name, const std::vector<ECS::Component*>& components,
+                                   const std::vector<ECS::Component*>* baseComponents);
+    // Building from a scene preset: every EntityID property a component type declares itself is reset.
+    void ClearEntityIdProperties(EntityID id);
+
+    // On the active world.
+    static void Destroy(EntityID id);
+    static EntityID FindEntityByName(const std::string& name);
+
+    template <typename T>
+    static bool HasComponent(EntityManager& world, EntityID id)
+    {
+        return world.HasComponent(id, ECS::ComponentId<T>());
+    }
+
+    // A fresh default T attached to the entity; an existing T is removed first. Null for a dead id.
+    template <typename T>
+    static T* AddComponent(EntityManager& world, EntityID id)
+    {
+        const int componentId = ECS::ComponentId<T>();
+        if (world.HasComponent(id, componentId))
+            world.RemoveComponent(id, componentId);
+        void* slot = world.GetComponentSlot(id, componentId);
+        if (slot == nullptr)
+            return nullptr;
+        T* component = new (slot) T();
+        component->owner = id;
+        world.records[id.Index()].mask |= MaskBit(componentId);
+        return component;
+    }
+
+    // The component of entity index i and type n: element i of pool n. The caller has checked the mask bit.
+    void* ElementAt(std::uint32_t index, int componentId) const
+    {
+        return pools[static_cast<std::size_t>(componentId)]->Element(index);
+    }
+
+    const std::vector<EntityRecord>& Records() const { return records; }
+
+    // The mask bit of a component id; ids outside 0..31 raise "invalid bitset position".
+    static std::uint32_t MaskBit(int componentId)
+    {
+        if (componentId < 0 || componentId >= 32)
+            ThrowBadBit();
+        return 1u << componentId;
+    }
+
+    // The owner warnings of EntityGetComponent (cold path).
+    static void WarnOwner(const ECS::Component& component, EntityID id, int componentId);
+
+private:
+    [[noreturn]] static void ThrowBadBit();
+    ComponentPool* PoolFor(int componentId);
+    void CopyComponents(const EntityManager& source, std::uint32_t sourceIndex, EntityID target);
+    void AttachCopy(EntityID target, const ECS::Component& source, int componentId);
+    void ReleaseAll();
+
+    std::vector<EntityRecord> records;
+    std::deque<std::uint32_t> freeIndices;
+    std::vector<std::unique_ptr<ComponentPool>> pools;
+};
+
+// The entity's T, or null for a dead id or a missing component. A component whose owner field
+// does not hold the id is still returned, after a warning.
+template <typename T>
+T* EntityGetComponent(EntityManager& world, EntityID id)
+{
+    const int componentId = ECS::ComponentId<T>();
+    if (!world.HasComponent(id, componentId))
+        return nullptr;
+    T* component = static_cast<T*>(world.ElementAt(id.Index(), componentId));
+    if (component->owner != id) [[unlikely]]
+        EntityManager::WarnOwner(*component, id, componentId);
+    return component;
+}

@@ -1,0 +1,16 @@
+#include "engine/ecs/ComponentInfo.h"
+#include "engine/ecs/NameComponent.h"
+#include "engine/ecs/Tag.h"
+#include "engine/ecs/Transform.h"
+
+namespace ECS
+{
+    // Ids come from the fixed table by name, so the order here does not matter; asking puts each
+    // record in the registry before any system starts. Each subsystem adds its component types here.
+    void FixComponentIds()
+    {
+        ComponentId<Transform>();
+        ComponentId<Tag>();
+        ComponentId<NameComponent>();
+    }
+}

@@ -1,0 +1,50 @@
+#include "engine/math/MathTypes.h"
+
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/Random.h"
+
+namespace MFMath
+{
+    template <>
+    float Range<float>::GetRandom() const
+    {
+        return Random::RangeFloat(min, max);
+    }
+
+    template <typename V>
+    static V RandomVector(const V& min, const V& max)
+    {
+        V result{};
+        for (glm::length_t i = 0; i < V::length(); ++i)
+            result[i] = Random::RangeFloat(min[i], max[i]);
+        return result;
+    }
+
+    template <>
+    glm::vec2 Range<glm::vec2>::GetRandom() const
+    {
+        return RandomVector(min, max);
+    }
+
+    template <>
+    glm::vec3 Range<glm::vec3>::GetRandom() const
+    {
+        return RandomVector(min, max);
+    }
+
+    template <>
+    glm::vec4 Range<glm::vec4>::GetRandom() const
+    {
+        return RandomVector(min, max);
+    }
+
+    glm::mat4 ComposeTransform(const glm::vec3& position, const glm::vec2& scale, float rotation)
+    {
+        glm::mat4 m = glm::translate(glm::mat4(1.0f), glm::vec3(position.x, position.y, 0.0f));
+        m = glm::rotate(m, rotation, glm::vec3(0.0f, 0.0f, 1.0f));
+        return glm::scale(m, glm::vec3(scale.x, scale.y, 1.0f));
+    }
+}

@@ -1,0 +1,71 @@
+#include "engine/reflection/Registration.h"
+
+#include <mutex>
+
+// Each subsystem defines its registration body next to its types and adds one line to the
+// table below, at its fixed position. Bodies not built yet keep their position as a comment.
+namespace ECS
+{
+    void RegisterComponentTypes();
+    void RegisterNameComponentTypes();
+    void RegisterTagTypes();
+    void RegisterTransformTypes();
+}
+void RegisterEntityIDTypes();
+namespace MFMath
+{
+    void RegisterTypes();
+}
+
+namespace Reflection
+{
+    namespace
+    {
+        using RegistrationBody = void (*)();
+
+        constexpr RegistrationBody Bodies[] = {
+            // 1 "Audio Listener"
+            // 2 "AudioSource"
+            // 3 "BehaviorComponent"
+            // 4 "BehaviorTree" and the behaviour-tree node types
+            // 5 "Button"
+            // 6 "Camera"
+            // 7 "Collider"
+            // 8 "ColliderLayer"
+            // 9 "Shape", "ShapeData"
+            &ECS::RegisterComponentTypes, // 10 "Component"
+            // 11 "TextureView"
+            // 12 "Graphics"
+            // 13 "Layer Mask"
+            // 14 "Light"
+            // 15 "EditorPreferences", "EditorColorTheme"
+            &RegisterEntityIDTypes, // 16 "EntityID"
+            // 17 "Shader", "Texture"
+            &ECS::RegisterNameComponentTypes, // 18 "NameComponent"
+            // 19 "NavMesh", "NavNodeType", "NavNode", "NavLink", "ivec", "NavLinkAction"
+            // 20 "ParticleEmitter"
+            // 21 "Perception"
+            // 22 "Physics"
+            // 23 "RenderLayer"
+            // 24 "Reverb Zone"
+            // 25 "Archetype", "ScenePreset"
+            // 26 "ScriptComponent"
+            // 27 "Script", "ScriptData", "VoidPointer"
+            // 28 "Slider"
+            &MFMath::RegisterTypes, // 29 vectors, "EasingType", ranges, interpolators, curves
+            &ECS::RegisterTagTypes, // 30 "Tag"
+            // 31 "Text"
+            &ECS::RegisterTransformTypes, // 32 "Transform"
+            // 33 "TriggerComponent"
+        };
+    }
+
+    void RegisterAllTypes()
+    {
+        static std::once_flag once;
+        std::call_once(once, [] {
+            for (RegistrationBody body : Bodies)
+                body();
+        });
+    }
+}

@@ -1,0 +1,132 @@
+#pragma once
+#include <utility>
+
+#include "scripting/bind/Namespace.h"
+
+namespace luabridge
+{
+    namespace detail
+    {
+        struct ClassTables
+        {
+            LuaRef metatable; // of the instances: methods, metamethods, hidden property tables
+            LuaRef statics;   // the class table scripts see: static functions, __call
+        };
+        // Creates the class (registered under `key`) in the namespace, or reopens it.
+        ClassTables OpenClass(const LuaRef& ns, const void* key, const char* name);
+        // Stores the holder on top (popped) in the class's getter or setter table.
+        void AddClassAccessor(const LuaRef& metatable, const char* name, bool setter);
+        // Stores the function on top (popped) as __call of the static table.
+        void SetConstructor(const LuaRef& statics);
+    } // namespace detail
+
+    // Registration of class T: instances are userdata whose metatable holds the methods and
+    // metamethods; the global class table holds static functions and the `__call` constructor.
+    // A class can be reopened by later steps: each adds members.
+    template <class T> class Class
+    {
+    public:
+        Class(Namespace ns, detail::ClassTables tables) : ns(std::move(ns)), tables(std::move(tables)) {}
+
+        Namespace EndClass() const { return ns; }
+
+        // `T(args...)` as `__call` (the class table itself is not passed on), built in place.
+        template <class... A> const Class& AddConstructor() const
+        {
+            return AddConstructorFunction(
+                [](lua_State* L, A... args)
+                {
+                    detail::PushNewValue<T>(L, ClassKey<T>(), std::forward<A>(args)...);
+                    return detail::Pushed{};
+                });
+        }
+
+        // `__call` through a factory that returns a T (or pushes its result and returns Pushed).
+        template <class F> const Class& AddConstructorFunction(F factory) const
+        {
+            lua_State* L = State();
+            detail::PushFunction<2>(L, std::move(factory));
+            detail::SetConstructor(tables.statics);
+            return *this;
+        }
+
+        // A method: a member function, or a callable whose first parameter is the instance.
+        // Names starting with "__" that Lua knows are metamethods.
+        template <class F> const Class& AddFunction(const char* name, F function) const
+        {
+            lua_State* L = State();
+            detail::PushFunction<1>(L, std::move(function));
+            detail::RawSetField(L, tables.metatable, name);
+            return *this;
+        }
+
+        template <class F> const Class& AddStaticFunction(const char* name, F function) const
+        {
+            lua_State* L = State();
+            detail::PushFunction<1>(L, std::move(function));
+            detail::RawSetField(L, tables.statics, name);
+            return *this;
+        }
+
+        // One function reachable as a method and as a static function (`v:f()` and `Class.f(v)`).
+        template <class F> const Class& AddFunctionAndStatic(const char* name, F function) const
+        {
+            AddFunction(name, function);
+            return AddStaticFunction(name, std::move(function));
+        }
+
+        // A data member; class-typed members read as references into the owner.
+        template <class M> const Class& AddData(const char* name, M T::*member, bool writable = true) const
+        {
+            lua_State* L = State();
+            detail::PushHolder<detail::DataGetHolder<T, M>>(L, member);
+            detail::AddClassAccessor(tables.metatable, name, false);
+            if (writable)
+            {
+                detail::PushHolder<detail::DataSetHolder<T, M>>(L, member);
+                detail::AddClassAccessor(tables.metatable, name, true);
+            }
+            return *this;
+        }
+
+        // A property: the getter takes the instance (a const member function or a callable);
+        // the setter takes the instance and the value.
+        template <class G> const Class& AddProperty(const char* name, G getter) const
+        {
+            lua_State* L = State();
+            detail::PushAccessor<1>(L, std::move(getter));
+            detail::AddClassAccessor(tables.metatable, name, false);
+            return *this;
+        }
+
+        template <class G, class S> const Class& AddProperty(const char* name, G getter, S setter) const
+        {
+            AddProperty(name, std::move(getter));
+            lua_State* L = State();
+            detail::PushAccessor<1>(L, std::move(setter));
+            detail::AddClassAccessor(tables.metatable, name, true);
+            return *this;
+        }
+
+        // Checks every later access through a reference to an engine-owned T (see ReferenceGuard).
+        const Class& SetReferenceGuard(const ReferenceGuard* guard) const
+        {
+            detail::GuardHolder<T>::guard = guard;
+            return *this;
+        }
+
+        const LuaRef& Metatable() const { return tables.metatable; }
+        const LuaRef& Statics() const { return tables.statics; }
+
+    private:
+        lua_State* State() const { return tables.metatable.State(); }
+
+        Namespace ns;
+        detail::ClassTables tables;
+    };
+
+    template <class T> Class<T> Namespace::BeginClass(const char* name) const
+    {
+        return Class<T>(*this, detail::OpenClass(table, ClassKey<T>(), name));
+    }
+} // namespace luabridge

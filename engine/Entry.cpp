@@ -1,5 +1,9 @@
 #include "engine/Entry.h"
 
+#include <GLFW/glfw3.h>
+
+#include "assets/AssetManager.h"
+#include "assets/SceneSystem.h"
 #include "debug/DebugSystem.h"
 #include "engine/Engine.h"
 #include "engine/LogSystem.h"
@@ -22,12 +26,33 @@ namespace Entry
 
         Engine::AddSystem(&WindowSystem::Get());
         Engine::AddSystem(&LogSystem::Get());
+        Engine::AddSystem(&SceneSystem::Get());
+        Engine::AddSystem(&AssetManager::Get());
         Engine::AddSystem(&TransformSystem::Get());
         Engine::AddSystem(&TestSystem::Get());
 
         LogMessage("Running Engine...");
         const bool started = Engine::Init();
         Engine::SetQuit(!started);
+
+        if (started)
+        {
+            // The loading scene is shown for one frame while the slower work below runs.
+            SceneSystem& scenes = SceneSystem::Get();
+            if (scenes.LoadScene("LoadingScene.json"))
+            {
+                scenes.SwitchScene("LoadingScene.json");
+                scenes.PostUpdate();
+                // The graphics system's Update draws the frame here once rendering joins the list.
+                if (GLFWwindow* window = glfwGetCurrentContext())
+                    glfwSwapBuffers(window);
+            }
+
+            // The entry scene is queued; the first frame's PostUpdate applies it.
+            const std::string entry = EntrySceneName();
+            if (scenes.LoadScene(entry))
+                scenes.SwitchScene(entry);
+        }
 
         Engine::Run();
         return started ? 0 : 1;

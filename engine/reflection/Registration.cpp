@@ -10,6 +10,7 @@ namespace ECS
     void RegisterNameComponentTypes();
     void RegisterTagTypes();
     void RegisterTransformTypes();
+    void RegisterPresetTypes();
 }
 void RegisterEntityIDTypes();
 namespace MFMath
@@ -48,7 +49,7 @@ namespace Reflection
             // 22 "Physics"
             // 23 "RenderLayer"
             // 24 "Reverb Zone"
-            // 25 "Archetype", "ScenePreset"
+            &ECS::RegisterPresetTypes, // 25 "Archetype", "ScenePreset"
             // 26 "ScriptComponent"
             // 27 "Script", "ScriptData", "VoidPointer"
             // 28 "Slider"

@@ -1,0 +1,493 @@
+#include "assets/AssetManager.h"
+
+#include <cstring>
+#include <new>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "assets/IAssetStream.h"
+#include "assets/PresetLoader.h"
+#include "debug/DebugSystem.h"
+#include "engine/LogSystem.h"
+#include "engine/platform/ContentPath.h"
+#include "engine/platform/Platform.h"
+#include "engine/reflection/Database.h"
+
+using json = nlohmann::json;
+
+namespace
+{
+    void* AllocateStorage(std::uint64_t size, std::uint64_t alignment)
+    {
+        return ::operator new(size == 0 ? 1 : size, std::align_val_t(alignment));
+    }
+
+    void FreeStorage(void* data, std::uint64_t alignment) { ::operator delete(data, std::align_val_t(alignment)); }
+
+    std::uint64_t ValidAlignment(std::uint64_t alignment)
+    {
+        return alignment == 0 || (alignment & (alignment - 1)) != 0 ? alignof(std::max_align_t) : alignment;
+    }
+
+    // The parsed file at a stored path; empty (and logged) when it cannot be opened.
+    // A file that is not JSON throws the library's parse error.
+    std::optional<json> ReadDocument(const std::string& path)
+    {
+        std::optional<std::string> text;
+        if (auto native = Platform::ContentPath(path))
+            text = Platform::ReadTextFile(*native);
+        if (!text)
+        {
+            LogError("Failed to open file: %s", path.c_str());
+            return std::nullopt;
+        }
+        return json::parse(*text);
+    }
+
+    bool WriteDocument(const std::string& path, const json& document)
+    {
+        auto native = Platform::ContentPath(path);
+        return native && Platform::WriteFileAtomic(*native, document.dump(4, ' ', false, json::error_handler_t::replace));
+    }
+
+    const char* TypeNameOfKind(AssetType kind)
+    {
+        switch (kind)
+        {
+        case AssetType::Texture: return "Texture";
+        case AssetType::Shader: return "Shader";
+        case AssetType::Script: return "Script";
+        case AssetType::ScriptData: return "ScriptData";
+        default: return nullptr;
+        }
+    }
+}
+
+AssetManager::AssetManager() : SystemSingleton("Asset Manager") {}
+
+bool AssetManager::Startup()
+{
+    loaders.clear();
+    loaders[static_cast<int>(AssetType::Preset)] = std::make_shared<PresetLoader>();
+    // The texture, shader, script and script-data loaders join here with their systems.
+
+    DebugSystem::ProfileBegin("AssetManager Start");
+    AssetDatabase::Get().Load();
+    DebugSystem::ProfileEnd();
+    return true;
+}
+
+void AssetManager::Shutdown()
+{
+    UnloadAll();
+    loaders.clear();
+}
+
+IAssetStream* AssetManager::GetLoader(AssetType kind) const
+{
+    auto it = loaders.find(static_cast<int>(kind));
+    return it == loaders.end() ? nullptr : it->second.get();
+}
+
+const Asset* AssetManager::FindRecord(const std::string& recordName) const
+{
+    auto it = assets.find(recordName);
+    return it == assets.end() ? nullptr : it->second.get();
+}
+
+void* AssetManager::GetAsset(const std::string& name)
+{
+    if (name.empty())
+        return nullptr;
+    auto& db = AssetDatabase::Get();
+    const std::string key = db.ResolveShorthand(name);
+    if (auto it = assets.find(key); it != assets.end() && it->second->loaded)
+        return it->second->data;
+    if (key.empty())
+    {
+        LogWarning("Could Not Load Asset: %s", name.c_str());
+        return nullptr;
+    }
+
+    const std::string path = AssetDatabase::GetRelativePath(key);
+    if (db.GetTypeString(key) == "Raw")
+    {
+        if (AssetDatabase::TypeFromExtension(path) == AssetType::Raw)
+            return nullptr;
+        void* result = ImportRawAsset(path);
+        if (result != nullptr)
+            LogMessage("Loaded: %s", name.c_str());
+        return result;
+    }
+
+    void* result = LoadInto(key, key, name);
+    if (result == nullptr)
+        return nullptr;
+    assets[key]->loaded = true;
+    LogMessage("Loaded: %s", name.c_str());
+    return result;
+}
+
+void* AssetManager::LoadInstance(const std::string& name)
+{
+    const std::string key = AssetDatabase::Get().ResolveShorthand(name);
+    if (GetAsset(key) == nullptr || FindRecord(key) == nullptr)
+        return nullptr;
+    void* result = LoadInto(key, MakeInstanceName(key), name);
+    if (result != nullptr)
+        LogMessage("Loaded Instance: %s", name.c_str());
+    return result;
+}
+
+void* AssetManager::LoadInto(const std::string& key, const std::string& recordName, const std::string& requested)
+{
+    if (loading.count(key) != 0)
+    {
+        LogWarning("Asset %s is requested while it is still loading (it refers to itself)", key.c_str());
+        return nullptr;
+    }
+    auto& db = AssetDatabase::Get();
+    const std::string path = AssetDatabase::GetRelativePath(key);
+    const std::string typeName = db.GetTypeString(key);
+    const AssetType kind = db.GetType(path);
+    IAssetStream* loader = GetLoader(kind);
+    if (loader == nullptr)
+    {
+        LogWarning("Could Not Load Asset: %s (no loader for its kind)", requested.c_str());
+        return nullptr;
+    }
+
+    Asset* record = nullptr;
+    try
+    {
+        const Reflection::TypeInfo& type = Reflection::Database::GetTypeByName(typeName);
+        std::optional<json> document = ReadDocument(path);
+        if (!document)
+            return nullptr;
+        // The file may have changed since the scan: the object is built as the indexed type only.
+        const json* fileType = document->is_object() && document->contains("Type") ? &(*document)["Type"] : nullptr;
+        if (fileType == nullptr || !fileType->is_string() ||
+            Reflection::Database::GetTypeByName(fileType->get<std::string>()).id != type.id)
+        {
+            LogError("Could Not Load Asset: %s (its \"Type\" is not %s)", path.c_str(), typeName.c_str());
+            return nullptr;
+        }
+
+        void* storage = Allocate(recordName, type.size, type.alignment, kind, false);
+        record = assets[Platform::ToLowerAscii(recordName)].get();
+        DestroyObject(*record);
+        if (!type.constructors.empty())
+            type.constructors.front()(storage);
+        record->builtType = type.id;
+
+        loading.insert(key);
+        void* result = loader->Load(key, *document, storage);
+        loading.erase(key);
+        if (result == nullptr)
+            DestroyObject(*record);
+        return result;
+    }
+    catch (const std::exception& e)
+    {
+        loading.erase(key);
+        if (record != nullptr)
+            DestroyObject(*record);
+        LogError("Could Not Load Asset: %s: %s", path.c_str(), e.what());
+        return nullptr;
+    }
+}
+
+void* AssetManager::Allocate(const std::string& name, std::uint64_t size, std::uint64_t alignment, AssetType kind,
+                             bool embedded)
+{
+    alignment = ValidAlignment(alignment);
+    const std::string recordName =
+        embedded ? "Embedded_" + name + "?" + std::to_string(embeddedCounter++) : Platform::ToLowerAscii(name);
+
+    if (auto it = assets.find(recordName); it != assets.end() && it->second->data != nullptr)
+    {
+        Asset& record = *it->second;
+        if (record.size < size || record.alignment < alignment)
+        {
+            // The object is rebuilt by the caller; a live one is ended before its bytes move.
+            DestroyObject(record);
+            void* grown = AllocateStorage(std::max(size, record.size), std::max(alignment, record.alignment));
+            std::memcpy(grown, record.data, record.size);
+            nameCache.erase(record.data);
+            FreeStorage(record.data, record.alignment);
+            record.data = grown;
+            record.size = std::max(size, record.size);
+            record.alignment = std::max(alignment, record.alignment);
+        }
+        return record.data;
+    }
+
+    auto record = std::make_shared<Asset>();
+    record->data = AllocateStorage(size, alignment);
+    record->kind = kind;
+    record->embedded = embedded ? 1 : 0;
+    record->alignment = alignment;
+    record->size = size;
+    assets[recordName] = record;
+    return record->data;
+}
+
+void AssetManager::SetBuilt(const void* data, std::uint64_t typeId)
+{
+    for (auto& [name, record] : assets)
+        if (record->data == data)
+        {
+            record->builtType = typeId;
+            return;
+        }
+}
+
+std::string AssetManager::MakeInstanceName(const std::string& key) const
+{
+    for (std::uint64_t n = 0;; ++n)
+    {
+        std::string candidate = "instance_" + key + "?" + std::to_string(n);
+        if (assets.find(candidate) == assets.end())
+            return candidate;
+    }
+}
+
+void* AssetManager::ImportRawAsset(const std::string& path)
+{
+    const AssetType kind = AssetDatabase::TypeFromExtension(path);
+    IAssetStream* loader = GetLoader(kind);
+    const char* typeName = TypeNameOfKind(kind);
+    if (loader == nullptr || typeName == nullptr)
+        return nullptr;
+
+    json document;
+    Asset* record = nullptr;
+    try
+    {
+        loader->Import(path, document);
+        if (!document.is_object() || !document.contains("Type"))
+            return nullptr;
+        const Reflection::TypeInfo& type = Reflection::Database::GetTypeByName(typeName);
+        void* storage = Allocate("Temp_" + path, type.size, type.alignment, kind, false);
+        record = assets[Platform::ToLowerAscii("Temp_" + path)].get();
+        // Each import replaces what the previous one held.
+        if (record->builtType != 0)
+            loader->Unload(storage);
+        DestroyObject(*record);
+        if (!type.constructors.empty())
+            type.constructors.front()(storage);
+        record->builtType = type.id;
+        void* result = loader->Load(path, document, storage);
+        if (result == nullptr)
+            DestroyObject(*record);
+        return result;
+    }
+    catch (const std::exception& e)
+    {
+        if (record != nullptr)
+            DestroyObject(*record);
+        LogError("Could Not Load Asset: %s: %s", path.c_str(), e.what());
+        return nullptr;
+    }
+}
+
+std::string AssetManager::GetAssetName(const void* object)
+{
+    if (object == nullptr)
+        return "";
+    if (auto it = nameCache.find(object); it != nameCache.end())
+        return it->second;
+    for (const auto& [name, record] : assets)
+        if (record->data == object)
+        {
+            nameCache[object] = name;
+            return name;
+        }
+    return "";
+}
+
+std::string AssetManager::GetBaseAssetName(const std::string& recordName)
+{
+    const std::size_t dot = recordName.find('.');
+    const std::size_t start = dot == std::string::npos ? 0 : dot;
+    const std::size_t end = recordName.find('?', start);
+    return recordName.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+void AssetManager::SaveAsset(const std::string& typeName, const std::string& name, void* object)
+{
+    if (object == nullptr || name.empty())
+        return;
+    const std::string key = AssetDatabase::Get().ResolveShorthand(name);
+    const std::string path = AssetDatabase::GetRelativePath(key);
+    IAssetStream* loader = GetLoader(AssetDatabase::StringToType(typeName));
+    if (loader == nullptr || key.empty())
+    {
+        LogError("Save Failed");
+        return;
+    }
+    try
+    {
+        json document = {{"Type", typeName}};
+        loader->Save(name, document, object);
+        if (!WriteDocument(path, document))
+        {
+            LogError("Save Failed");
+            return;
+        }
+        AssetDatabase::Get().AddFile(key);
+    }
+    catch (const std::exception& e)
+    {
+        LogError("Save Failed: %s: %s", path.c_str(), e.what());
+    }
+}
+
+void AssetManager::ImportAsset(const std::string& name)
+{
+    const std::string key = AssetDatabase::Get().ResolveShorthand(name);
+    if (key.empty())
+        return;
+    const std::string path = AssetDatabase::GetRelativePath(key);
+    IAssetStream* loader = GetLoader(AssetDatabase::TypeFromExtension(path));
+    if (loader == nullptr)
+        return;
+    json document;
+    loader->Import(name, document);
+    if (document.is_null())
+        return;
+
+    const std::string folder = loader->GetFolderName();
+    std::string stem = path.substr(path.rfind('\\') + 1);
+    stem = stem.substr(0, stem.rfind('.'));
+    const std::string target = ".\\Content\\" + (folder.empty() ? "" : folder + "\\") + stem + "_Imported.json";
+    if (WriteDocument(target, document))
+        AssetDatabase::Get().AddFile(target);
+    else
+        LogError("Save Failed");
+}
+
+void AssetManager::CreateAsset(const std::string& folder, const std::string& typeName)
+{
+    const std::string folderKey = AssetDatabase::GetRelativePath(folder);
+    const std::size_t colon = typeName.rfind(':');
+    const std::string shortType = colon == std::string::npos ? typeName : typeName.substr(colon + 1);
+    IAssetStream* loader = GetLoader(AssetDatabase::StringToType(typeName));
+    if (loader == nullptr)
+        return;
+
+    std::string path;
+    for (int n = 0;; ++n)
+    {
+        path = folderKey + "\\New" + shortType + (n == 0 ? "" : "_" + std::to_string(n)) + ".json";
+        auto native = Platform::ContentPath(path);
+        if (!native)
+            return;
+        std::error_code ec;
+        if (!std::filesystem::exists(*native, ec))
+            break;
+    }
+
+    try
+    {
+        const Reflection::TypeInfo& type = Reflection::Database::GetTypeByName(typeName);
+        const std::uint64_t alignment = ValidAlignment(type.alignment);
+        void* object = AllocateStorage(type.size, alignment);
+        struct Guard
+        {
+            const Reflection::TypeInfo& type;
+            void* object;
+            std::uint64_t alignment;
+            bool built = false;
+            ~Guard()
+            {
+                if (built && type.destroy)
+                    type.destroy(object);
+                FreeStorage(object, alignment);
+            }
+        } guard{type, object, alignment};
+        if (!type.constructors.empty())
+        {
+            type.constructors.front()(object);
+            guard.built = true;
+        }
+        json document = {{"Type", typeName}};
+        loader->Save(folder, document, object);
+        if (!WriteDocument(path, document))
+        {
+            LogError("Save Failed");
+            return;
+        }
+        AssetDatabase::Get().AddFile(path);
+        AssetDatabase::Get().Save();
+    }
+    catch (const std::exception& e)
+    {
+        LogError("Could not create %s: %s", path.c_str(), e.what());
+    }
+}
+
+void AssetManager::ReloadAsset(const std::string& name)
+{
+    const std::string key = AssetDatabase::Get().ResolveShorthand(name);
+    if (auto it = assets.find(key); it != assets.end())
+    {
+        it->second->loaded = false;
+        DestroyObject(*it->second);
+    }
+    GetAsset(key);
+}
+
+void AssetManager::DestroyObject(Asset& record)
+{
+    if (record.builtType == 0)
+        return;
+    const std::uint64_t typeId = record.builtType;
+    record.builtType = 0;
+    if (record.kind != AssetType::Raw && record.embedded == 0)
+        if (IAssetStream* loader = GetLoader(record.kind))
+            loader->Unload(record.data);
+    try
+    {
+        const Reflection::TypeInfo& type = Reflection::Database::GetType(typeId);
+        if (type.destroy)
+            type.destroy(record.data);
+    }
+    catch (const std::exception&)
+    {
+        // A type without a record cannot have been built; nothing to end.
+    }
+}
+
+void AssetManager::Release(const std::string& recordName)
+{
+    auto it = assets.find(recordName);
+    if (it == assets.end())
+        return;
+    Asset& record = *it->second;
+    DestroyObject(record);
+    nameCache.erase(record.data);
+    FreeStorage(record.data, record.alignment);
+    assets.erase(it);
+}
+
+void AssetManager::UnloadAsset(const std::string& name)
+{
+    for (const std::string& candidate : {name, Platform::ToLowerAscii(name)})
+        if (assets.count(candidate) != 0)
+            return Release(candidate);
+    const std::string key = AssetDatabase::Get().ResolveShorthand(name);
+    if (!key.empty())
+        Release(key);
+}
+
+void AssetManager::UnloadAll()
+{
+    for (auto& [name, record] : assets)
+    {
+        DestroyObject(*record);
+        FreeStorage(record->data, record->alignment);
+    }
+    assets.clear();
+    nameCache.clear();
+}

@@ -1,0 +1,69 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "assets/AssetDatabase.h"
+#include "engine/System.h"
+
+class IAssetStream;
+
+// The record of one stored object.
+struct Asset
+{
+    void* data = nullptr;
+    AssetType kind = AssetType::Raw;
+    int embedded = 0;
+    std::uint64_t alignment = 1;
+    std::uint64_t size = 0;
+    bool loaded = false;
+    // The reflected type of the object built in the storage; 0 while none is built, so that
+    // only built objects are ever destroyed.
+    std::uint64_t builtType = 0;
+};
+
+// Owns every loaded asset for the whole run. Callers receive plain pointers into storage that
+// stays put until shutdown (reloads rebuild the object in the same storage).
+class AssetManager : public SystemSingleton<AssetManager>
+{
+public:
+    AssetManager();
+    bool Startup() override;
+    void Shutdown() override;
+
+    // By short name or key; null when it cannot be loaded (the reason is logged).
+    void* GetAsset(const std::string& name);
+    // A new independent object filled from the named asset's file.
+    void* LoadInstance(const std::string& name);
+    void* Allocate(const std::string& name, std::uint64_t size, std::uint64_t alignment, AssetType kind, bool embedded);
+    std::string MakeInstanceName(const std::string& key) const;
+    void* ImportRawAsset(const std::string& path);
+    std::string GetAssetName(const void* object);
+    static std::string GetBaseAssetName(const std::string& recordName);
+    void SaveAsset(const std::string& typeName, const std::string& name, void* object);
+    void ImportAsset(const std::string& name);
+    void CreateAsset(const std::string& folder, const std::string& typeName);
+    void ReloadAsset(const std::string& name);
+    void UnloadAsset(const std::string& name);
+    void UnloadAll();
+
+    // Notes that the storage `data` of a record now holds a built object of the reflected type.
+    void SetBuilt(const void* data, std::uint64_t typeId);
+    IAssetStream* GetLoader(AssetType kind) const;
+    const Asset* FindRecord(const std::string& recordName) const;
+
+    std::unordered_map<std::string, std::shared_ptr<Asset>> assets;
+    std::map<int, std::shared_ptr<IAssetStream>> loaders;
+
+private:
+    void* LoadInto(const std::string& key, const std::string& recordName, const std::string& requested);
+    void DestroyObject(Asset& record);
+    void Release(const std::string& recordName);
+
+    std::uint64_t embeddedCounter = 0;
+    std::unordered_map<const void*, std::string> nameCache;
+    std::unordered_set<std::string> loading; // keys being filled, against self-reference
+};

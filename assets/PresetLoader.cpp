@@ -1,0 +1,487 @@
+#include "assets/PresetLoader.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "assets/AssetManager.h"
+#include "engine/LogSystem.h"
+#include "engine/reflection/Database.h"
+
+using json = nlohmann::json;
+using Reflection::TypeInfo;
+
+namespace
+{
+    bool Has(const TypeInfo& type, std::uint32_t bits) { return (type.kind & bits) != 0; }
+
+    constexpr std::uint32_t LeafBits = Reflection::TypeKind::String | Reflection::TypeKind::Arithmetic | Reflection::TypeKind::Bool;
+
+    bool IsStructure(const TypeInfo& type) { return !type.properties.empty() && !Has(type, Reflection::TypeKind::Sequence); }
+    bool IsContainer(const TypeInfo& type)
+    {
+        return Has(type, Reflection::TypeKind::Sequence) && !Has(type, Reflection::TypeKind::String);
+    }
+    bool IsLeaf(const TypeInfo& type) { return Has(type, LeafBits); }
+    bool IsEnum(const TypeInfo& type) { return Has(type, Reflection::TypeKind::Enum) && !IsLeaf(type); }
+
+    // The type that an envelope's "Type" names; null (and the reason logged) when it is not a
+    // string or names no reflected type.
+    const TypeInfo* TypeOfEnvelope(const std::string& asset, const json& envelope, const char* member)
+    {
+        if (!envelope.is_object() || !envelope.contains("Type") || !envelope["Type"].is_string())
+        {
+            LogWarning("%s: member \"%s\" has no \"Type\" text; skipped", asset.c_str(), member);
+            return nullptr;
+        }
+        try
+        {
+            return &Reflection::Database::GetTypeByName(envelope["Type"].get<std::string>());
+        }
+        catch (const std::exception&)
+        {
+            LogWarning("%s: member \"%s\" names the unknown type \"%s\"; skipped", asset.c_str(), member,
+                       envelope["Type"].get<std::string>().c_str());
+            return nullptr;
+        }
+    }
+
+    // Little-endian stores and loads of the low bytes that fit a member of `size` bytes.
+    void StoreBits(void* address, std::size_t size, std::uint64_t value)
+    {
+        std::memcpy(address, &value, std::min<std::size_t>(size, sizeof value));
+    }
+
+    std::uint64_t LoadUnsigned(const void* address, std::size_t size)
+    {
+        std::uint64_t value = 0;
+        std::memcpy(&value, address, std::min<std::size_t>(size, sizeof value));
+        return value;
+    }
+
+    std::int64_t LoadSigned(const void* address, std::size_t size)
+    {
+        const std::uint64_t raw = LoadUnsigned(address, size);
+        if (size >= 8)
+            return static_cast<std::int64_t>(raw);
+        const unsigned shift = static_cast<unsigned>(64 - size * 8);
+        return static_cast<std::int64_t>(raw << shift) >> shift;
+    }
+
+    // A JSON number as a 64-bit integer: integers whole, floating numbers truncated toward zero
+    // (and clamped, so no value is out of range).
+    std::int64_t IntegerOf(const json& d)
+    {
+        if (d.is_number_unsigned())
+            return static_cast<std::int64_t>(d.get<std::uint64_t>());
+        if (d.is_number_integer())
+            return d.get<std::int64_t>();
+        const double v = d.get<double>();
+        if (!std::isfinite(v))
+            return 0;
+        if (v >= 9.2233720368547758e18)
+            return std::numeric_limits<std::int64_t>::max();
+        if (v <= -9.2233720368547758e18)
+            return std::numeric_limits<std::int64_t>::min();
+        return static_cast<std::int64_t>(std::trunc(v));
+    }
+
+    void LoadLeaf(const std::string& asset, const json& d, void* address, const TypeInfo& type)
+    {
+        using K = Reflection::TypeKind;
+        if (d.is_string() && Has(type, K::String))
+        {
+            *static_cast<std::string*>(address) = d.get<std::string>();
+            return;
+        }
+        if (d.is_boolean() && Has(type, K::Bool))
+        {
+            *static_cast<bool*>(address) = d.get<bool>();
+            return;
+        }
+        if (d.is_number() && !Has(type, K::Bool))
+        {
+            if (Has(type, K::FloatingPoint))
+            {
+                if (type.size >= sizeof(double))
+                    *static_cast<double*>(address) = d.get<double>();
+                else
+                    *static_cast<float*>(address) = static_cast<float>(d.get<double>());
+                return;
+            }
+            if (Has(type, K::Integral))
+            {
+                const std::uint64_t bits = d.is_number_unsigned() && !d.is_number_float()
+                                               ? d.get<std::uint64_t>()
+                                               : static_cast<std::uint64_t>(IntegerOf(d));
+                StoreBits(address, type.size, bits);
+                return;
+            }
+        }
+        LogWarning("%s: a value of type %s cannot be read from %s; left as it was", asset.c_str(), type.name.c_str(),
+                   d.type_name());
+    }
+
+    void SaveLeaf(json& data, const void* address, const TypeInfo& type)
+    {
+        using K = Reflection::TypeKind;
+        if (Has(type, K::String))
+            data = *static_cast<const std::string*>(address);
+        else if (Has(type, K::Bool))
+            data = *static_cast<const bool*>(address);
+        else if (Has(type, K::FloatingPoint))
+            data = type.size >= sizeof(double) ? *static_cast<const double*>(address)
+                                               : static_cast<double>(*static_cast<const float*>(address));
+        else if (Has(type, K::Unsigned))
+            data = LoadUnsigned(address, type.size);
+        else
+            data = LoadSigned(address, type.size);
+    }
+
+    // The loader of a type's asset kind; the preset loader for every reflected type without one.
+    IAssetStream* LoaderOf(const TypeInfo& type)
+    {
+        const AssetType kind = AssetDatabase::StringToType(type.name);
+        return kind == AssetType::Preset ? nullptr : AssetManager::Get().GetLoader(kind);
+    }
+
+    void LoadMember(const std::string& asset, const json& envelope, void* address, const TypeInfo& declared,
+                    const char* member)
+    {
+        // The file's "Type" must agree with the declared type; the declared type is what is built.
+        if (envelope.is_object() && envelope.contains("Type"))
+        {
+            const TypeInfo* named = TypeOfEnvelope(asset, envelope, member);
+            if (named == nullptr)
+                return;
+            if (named->id != declared.id)
+            {
+                LogWarning("%s: member \"%s\" is a %s, not a %s; skipped", asset.c_str(), member, named->name.c_str(),
+                           declared.name.c_str());
+                return;
+            }
+        }
+        if (IAssetStream* other = LoaderOf(declared))
+            other->Load(asset, envelope, address);
+        else
+            PresetLoader::LoadValue(asset, envelope, address, declared);
+    }
+
+    void SaveMember(const std::string& asset, json& envelope, const void* address, const TypeInfo& type)
+    {
+        if (IAssetStream* other = LoaderOf(type))
+            other->Save(asset, envelope, const_cast<void*>(address));
+        else
+            PresetLoader::SaveValue(asset, envelope, address, type);
+    }
+
+    std::size_t ValueCount(const json& data)
+    {
+        if (data.is_null())
+            return 0;
+        if (data.is_object() || data.is_array())
+            return data.size();
+        return 1;
+    }
+}
+
+void* PresetLoader::Load(const std::string& name, const json& document, void* storage)
+{
+    const json& typeName = document.at("Type");
+    const TypeInfo& type = Reflection::Database::GetTypeByName(typeName.get<std::string>());
+    LoadValue(name, document, storage, type);
+    return storage;
+}
+
+void PresetLoader::Save(const std::string& name, json& document, void* object)
+{
+    const TypeInfo& type = Reflection::Database::GetTypeByName(document.at("Type").get<std::string>());
+    SaveValue(name, document, object, type);
+}
+
+std::string PresetLoader::GetFolderName() { return ""; }
+
+void PresetLoader::LoadValue(const std::string& name, const json& envelope, void* address, const TypeInfo& type)
+{
+    for (std::uint64_t parent : type.parents)
+        LoadValue(name, envelope, address, Reflection::Database::GetType(parent));
+
+    if (!envelope.is_object() || !envelope.contains("Data"))
+        return;
+    const json& data = envelope["Data"];
+    auto* bytes = static_cast<char*>(address);
+
+    if (IsStructure(type))
+    {
+        if (!data.is_object())
+        {
+            if (!data.is_null())
+                LogWarning("%s: the data of a %s is not an object; left as it was", name.c_str(), type.name.c_str());
+            return;
+        }
+        for (const Reflection::Property& property : type.properties)
+        {
+            auto member = data.find(property.name);
+            if (member == data.end())
+                continue;
+            const TypeInfo& propertyType = Reflection::Database::GetType(property.typeId);
+            if (property.isPointer)
+                LoadPointer(name, *member, reinterpret_cast<void**>(bytes + property.offset), propertyType);
+            else
+                LoadMember(name, *member, bytes + property.offset, propertyType, property.name.c_str());
+        }
+    }
+    else if (IsContainer(type))
+    {
+        const std::size_t count = ValueCount(data);
+        if (count != 0 && !data.is_array())
+            throw std::runtime_error("the data of a " + type.name + " is not an array but " + data.type_name());
+        type.resize(address, count);
+        const Reflection::Property element = type.elementProperty();
+        const TypeInfo& elementType = Reflection::Database::GetType(element.typeId);
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            void* slot = type.elementAt(address, i);
+            if (element.isPointer)
+                LoadPointer(name, data[i], static_cast<void**>(slot), elementType);
+            else
+                LoadMember(name, data[i], slot, elementType, type.name.c_str());
+        }
+    }
+    else if (IsLeaf(type))
+        LoadLeaf(name, data, address, type);
+    else if (IsEnum(type))
+    {
+        if (!data.is_string())
+        {
+            LogWarning("%s: a %s is not a name but %s; left as it was", name.c_str(), type.name.c_str(), data.type_name());
+            return;
+        }
+        std::int32_t value = 0;
+        for (const Reflection::EnumValue& enumerator : type.enumValues)
+            if (enumerator.name == data.get<std::string>())
+            {
+                value = enumerator.value;
+                break;
+            }
+        StoreBits(address, type.size, static_cast<std::uint64_t>(static_cast<std::int64_t>(value)));
+    }
+}
+
+void PresetLoader::SaveValue(const std::string& name, json& envelope, const void* address, const TypeInfo& type)
+{
+    for (std::uint64_t parent : type.parents)
+        SaveValue(name, envelope, address, Reflection::Database::GetType(parent));
+    envelope["Type"] = type.name;
+    const auto* bytes = static_cast<const char*>(address);
+
+    if (IsStructure(type))
+    {
+        json& data = envelope["Data"];
+        for (const Reflection::Property& property : type.properties)
+        {
+            const TypeInfo& propertyType = Reflection::Database::GetType(property.typeId);
+            json& member = data[property.name];
+            member["Type"] = propertyType.name;
+            member["Name"] = property.name;
+            if (property.isPointer)
+                SavePointer(name, member, reinterpret_cast<void* const*>(bytes + property.offset), propertyType);
+            else
+                SaveMember(name, member, bytes + property.offset, propertyType);
+        }
+    }
+    else if (IsContainer(type))
+    {
+        void* sequence = const_cast<void*>(address);
+        const std::uint64_t count = type.elementCount(sequence);
+        const Reflection::Property element = type.elementProperty();
+        const TypeInfo& elementType = Reflection::Database::GetType(element.typeId);
+        json& data = envelope["Data"];
+        data = nullptr; // an empty container stays null
+        for (std::uint64_t i = 0; i < count; ++i)
+        {
+            void* slot = type.elementAt(sequence, i);
+            json& item = data[i];
+            item["Type"] = elementType.name;
+            if (element.isPointer)
+                SavePointer(name, item, static_cast<void* const*>(slot), elementType);
+            else
+                SaveValue(name, item, slot, elementType);
+        }
+    }
+    else if (IsLeaf(type))
+        SaveLeaf(envelope["Data"], address, type);
+    else if (IsEnum(type))
+    {
+        const std::int64_t value = LoadSigned(address, type.size);
+        std::string text = "Invalid";
+        for (const Reflection::EnumValue& enumerator : type.enumValues)
+            if (enumerator.value == value)
+            {
+                text = enumerator.name;
+                break;
+            }
+        envelope["Data"] = text;
+    }
+}
+
+bool PresetLoader::DerivesFrom(const TypeInfo& type, std::uint64_t baseId)
+{
+    if (type.id == baseId)
+        return true;
+    for (std::uint64_t parent : type.parents)
+        if (DerivesFrom(Reflection::Database::GetType(parent), baseId))
+            return true;
+    return false;
+}
+
+void PresetLoader::LoadPointer(const std::string& name, const json& envelope, void** pointer, const TypeInfo& pointerType)
+{
+    const TypeInfo* type = TypeOfEnvelope(name, envelope, pointerType.name.c_str());
+    if (type == nullptr)
+        return;
+    if (pointerType.pointee != 0 && !DerivesFrom(*type, pointerType.pointee))
+    {
+        LogWarning("%s: a %s cannot point at a %s; skipped", name.c_str(), pointerType.name.c_str(), type->name.c_str());
+        return;
+    }
+    bool instance = false;
+    if (envelope.contains("Instance"))
+    {
+        if (!envelope["Instance"].is_boolean())
+        {
+            LogWarning("%s: \"Instance\" is not true or false; skipped", name.c_str());
+            return;
+        }
+        instance = envelope["Instance"].get<bool>();
+    }
+    const bool always = type->meta.count("AlwaysInstance") != 0;
+
+    if (!envelope.contains("Embedded") || !envelope.contains("Data"))
+        return;
+    const json& data = envelope["Data"];
+    if (data.is_null() || ((data.is_object() || data.is_array()) && data.empty()))
+        return;
+    if (!envelope["Embedded"].is_boolean())
+    {
+        LogWarning("%s: \"Embedded\" is not true or false; skipped", name.c_str());
+        return;
+    }
+
+    AssetManager& manager = AssetManager::Get();
+    if (envelope["Embedded"].get<bool>())
+    {
+        if (type->constructors.empty())
+        {
+            LogWarning("%s: a %s cannot be built; skipped", name.c_str(), type->name.c_str());
+            return;
+        }
+        void* storage = manager.Allocate(name, type->size, type->alignment, AssetType::Preset, true);
+        *pointer = storage;
+        type->constructors.front()(storage);
+        manager.SetBuilt(storage, type->id);
+        if (IAssetStream* other = LoaderOf(*type))
+            other->Load(name, envelope, storage);
+        else
+            LoadValue(name, envelope, storage, *type);
+        return;
+    }
+
+    if (!data.is_string())
+    {
+        LogWarning("%s: a named %s is not a name but %s; skipped", name.c_str(), type->name.c_str(), data.type_name());
+        return;
+    }
+    const std::string assetName = data.get<std::string>();
+    if (assetName.empty())
+    {
+        *pointer = nullptr;
+        return;
+    }
+    // The named asset must be of a type the pointer can hold.
+    std::string assetType = AssetDatabase::Get().GetTypeString(assetName);
+    if (assetType == "Raw")
+        assetType = type->name; // raw files are imported as the kind their extension names
+    try
+    {
+        const TypeInfo& actual = Reflection::Database::GetTypeByName(assetType);
+        if (pointerType.pointee != 0 && !DerivesFrom(actual, pointerType.pointee))
+        {
+            LogWarning("%s: %s is a %s, which a %s cannot point at; skipped", name.c_str(), assetName.c_str(),
+                       actual.name.c_str(), pointerType.name.c_str());
+            return;
+        }
+    }
+    catch (const std::exception&)
+    {
+        LogWarning("%s: %s is of the unknown type %s; skipped", name.c_str(), assetName.c_str(), assetType.c_str());
+        return;
+    }
+    *pointer = instance || always ? manager.LoadInstance(assetName) : manager.GetAsset(assetName);
+}
+
+void PresetLoader::SavePointer(const std::string& name, json& envelope, void* const* pointer, const TypeInfo& pointerType)
+{
+    void* object = *pointer;
+    std::vector<const TypeInfo*> chain;
+    if (pointerType.pointee != 0)
+    {
+        chain.push_back(&Reflection::Database::GetType(pointerType.pointee));
+        FindDynamicType(*chain.front(), object, chain);
+    }
+    const TypeInfo* dynamic = chain.empty() ? &pointerType : chain.back();
+
+    envelope["Embedded"] = false;
+    envelope["Type"] = dynamic->name;
+    envelope["Instance"] = false;
+
+    AssetManager& manager = AssetManager::Get();
+    const std::string record = manager.GetAssetName(object);
+    if (object == nullptr)
+        envelope["Data"] = "";
+    else if (record.rfind("instance", 0) == 0)
+    {
+        envelope["Data"] = AssetManager::GetBaseAssetName(record);
+        envelope["Instance"] = true;
+    }
+    else if (!record.empty() && record.rfind("Embedded", 0) != 0)
+        envelope["Data"] = AssetManager::GetBaseAssetName(record);
+    else if (chain.empty())
+        envelope["Data"] = ""; // an untyped pointer has no form of its own
+    else
+    {
+        envelope["Data"] = nullptr;
+        envelope["Embedded"] = true;
+        SaveMember(name, envelope, object, *dynamic);
+    }
+}
+
+void PresetLoader::FindDynamicType(const TypeInfo& type, const void* object, std::vector<const TypeInfo*>& chain)
+{
+    if (object == nullptr)
+        return;
+    for (std::uint64_t childId : type.children)
+    {
+        const TypeInfo& child = Reflection::Database::GetType(childId);
+        void* mutableObject = const_cast<void*>(object);
+        const bool accepts = child.castFromParent ? child.castFromParent(mutableObject) != nullptr : false;
+        if (accepts)
+        {
+            chain.push_back(&child);
+            FindDynamicType(child, object, chain);
+            return;
+        }
+    }
+}
+
+void PresetLoader::CollectParentTypes(const TypeInfo& type, std::vector<const TypeInfo*>& list)
+{
+    for (std::uint64_t parent : type.parents)
+    {
+        const TypeInfo& parentType = Reflection::Database::GetType(parent);
+        list.push_back(&parentType);
+        CollectParentTypes(parentType, list);
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "assets/IAssetStream.h"
+
+namespace Reflection
+{
+    struct TypeInfo;
+}
+
+// Reads and writes every reflected object in the {"Type", "Data"} form by walking its type's
+// reflection record. The declared type of each member decides what is built at its address.
+class PresetLoader : public IAssetStream
+{
+public:
+    void* Load(const std::string& name, const nlohmann::json& document, void* storage) override;
+    void Save(const std::string& name, nlohmann::json& document, void* object) override;
+    std::string GetFolderName() override;
+
+    // The value at `address`, of the declared type, from / into an envelope.
+    static void LoadValue(const std::string& name, const nlohmann::json& envelope, void* address,
+                          const Reflection::TypeInfo& type);
+    static void SaveValue(const std::string& name, nlohmann::json& envelope, const void* address,
+                          const Reflection::TypeInfo& type);
+    static void LoadPointer(const std::string& name, const nlohmann::json& envelope, void** pointer,
+                            const Reflection::TypeInfo& pointerType);
+    static void SavePointer(const std::string& name, nlohmann::json& envelope, void* const* pointer,
+                            const Reflection::TypeInfo& pointerType);
+    // The most derived type below `type` that accepts the object, appended to the chain.
+    static void FindDynamicType(const Reflection::TypeInfo& type, const void* object,
+                                std::vector<const Reflection::TypeInfo*>& chain);
+    static void CollectParentTypes(const Reflection::TypeInfo& type, std::vector<const Reflection::TypeInfo*>& list);
+    static bool DerivesFrom(const Reflection::TypeInfo& type, std::uint64_t baseId);
+};

@@ -1,0 +1,58 @@
+#include "assets/ScenePreset.h"
+
+#include "assets/AssetDatabase.h"
+#include "assets/AssetManager.h"
+#include "engine/LogSystem.h"
+#include "engine/reflection/AutoTypeRegister.h"
+
+namespace ECS
+{
+    void ScenePreset::RemoveEntity(std::size_t position)
+    {
+        if (position < entities.size())
+            entities.erase(entities.begin() + static_cast<std::ptrdiff_t>(position));
+    }
+
+    EntityManager ScenePreset::BuildWorld() const
+    {
+        EntityManager world;
+        std::vector<EntityID> ids;
+        ids.reserve(entities.size());
+        for (const Archetype& archetype : entities)
+            ids.push_back(InstantiateArchetype(world, archetype));
+        for (EntityID id : ids)
+            world.ClearEntityIdProperties(id);
+        return world;
+    }
+
+    EntityID InstantiateArchetype(EntityManager& world, const Archetype& archetype)
+    {
+        const Archetype* base = archetype.BaseArchetype;
+        const bool useBase = base != nullptr && base != &archetype;
+        return world.InstantiateComponents(archetype.name, archetype.components, useBase ? &base->components : nullptr);
+    }
+
+    EntityID Instantiate(const std::string& assetName)
+    {
+        void* asset = AssetManager::Get().GetAsset(assetName);
+        if (asset == nullptr)
+            return EntityID::Invalid();
+        if (AssetDatabase::Get().GetTypeString(assetName) != "Archetype")
+        {
+            LogWarning("Cannot instantiate %s: it is not an archetype", assetName.c_str());
+            return EntityID::Invalid();
+        }
+        return InstantiateArchetype(EntityManager::Active(), *static_cast<const Archetype*>(asset));
+    }
+
+    void RegisterPresetTypes()
+    {
+        Reflection::AutoTypeRegister<Archetype>("Archetype")
+            .AddProperty("BaseArchetype", &Archetype::BaseArchetype)
+            .AddProperty("components", &Archetype::components)
+            .AddProperty("name", &Archetype::name);
+        Reflection::AutoTypeRegister<ScenePreset>("ScenePreset")
+            .AddProperty("Folders", &ScenePreset::Folders)
+            .AddProperty("entities", &ScenePreset::entities);
+    }
+}

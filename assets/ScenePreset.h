@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "assets/Archetype.h"
+#include "engine/ecs/EntityManager.h"
+
+namespace ECS
+{
+    // The content of one scene file: one archetype per entity, in entity order. Inside a preset a
+    // Transform's parent holds the position of the parent archetype in `entities`.
+    struct ScenePreset
+    {
+        struct Folder
+        {
+            std::string name;
+            std::vector<std::uint64_t> values;
+        };
+
+        std::vector<Folder> Folders;
+        std::vector<Archetype> entities;
+
+        void RemoveEntity(std::size_t position);
+        // A world with one entity per archetype, in order; every EntityID property that a
+        // component type declares itself is reset (a preset's parents are positions, not ids).
+        EntityManager BuildWorld() const;
+    };
+
+    // A new entity of the world named after the archetype, with copies of its components and
+    // of the components of its direct base that it lacks.
+    EntityID InstantiateArchetype(EntityManager& world, const Archetype& archetype);
+    // The named archetype asset instantiated into the active world; invalid when it is none.
+    EntityID Instantiate(const std::string& assetName);
+
+    // The reflection of "Archetype" and "ScenePreset".
+    void RegisterPresetTypes();
+}
+
+REFLECT_TYPE_NAME(struct, ECS::ScenePreset)
+REFLECT_TYPE_NAME(struct, ECS::ScenePreset::Folder)

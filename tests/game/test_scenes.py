@@ -1,0 +1,67 @@
+import json
+import os
+import shutil
+import tempfile
+import unittest
+
+from harness import GameRun, SOURCE_DIR, index_in_order
+
+LOADING = [
+    "[Message]: Loaded: loadingscene.json",
+    "[Message]: Added loadingscene.json to Scene System",
+    "[Message]: Applied Scene loadingscene.json",
+]
+ENTRY = [
+    "[Message]: Loaded: mainscene.json",
+    "[Message]: Added mainscene.json to Scene System",
+    "[Message]: Applied Scene mainscene.json",
+]
+
+
+def content_fixture(with_loading_scene=True):
+    """A copy of the game's scenes and archetypes, in a folder of its own."""
+    root = tempfile.mkdtemp(prefix="marrowfen-content-")
+    content = os.path.join(root, "Content")
+    for folder in ("Scenes", "Archetypes"):
+        shutil.copytree(os.path.join(SOURCE_DIR, "Content", folder), os.path.join(content, folder))
+    if not with_loading_scene:
+        os.remove(os.path.join(content, "Scenes", "LoadingScene.json"))
+    return root, content
+
+
+class SceneSwitchAtStartup(unittest.TestCase):
+    def run_game(self, with_loading_scene):
+        root, content = content_fixture(with_loading_scene)
+        try:
+            with GameRun(content=content) as game:
+                game.start()
+                found = game.wait_for_line(ENTRY[-1])
+                self.assertTrue(game.close_window(), "the game's window was not found")
+                game.wait(timeout=60)
+                out = game.stdout_lines()
+                self.assertTrue(found, "\n".join(out))
+                database = json.loads(game.read_user_file("roaming", "Database.json"))
+                return out, game.log_lines(), database
+        finally:
+            shutil.rmtree(root, ignore_errors=True)
+
+    def test_loading_scene_is_shown_then_the_entry_scene_is_applied(self):
+        out, log, database = self.run_game(with_loading_scene=True)
+        self.assertIsNotNone(index_in_order(out, ["[Message]: Running Engine..."] + LOADING + ENTRY), "\n".join(out))
+        self.assertIsNotNone(index_in_order(log, LOADING + ENTRY), "\n".join(log))
+        # The entry scene's archetype base is loaded on the way, and each scene is applied once.
+        self.assertIn("[Message]: Loaded: .\\content\\archetypes\\torch.json", out)
+        self.assertEqual(out.count(ENTRY[-1]), 1)
+        self.assertEqual(database[".\\content\\scenes\\mainscene.json"]["Type"], "ScenePreset")
+        self.assertEqual(database[".\\content\\archetypes\\torch.json"]["Shorthand"], "torch.json")
+
+    def test_without_a_loading_scene_the_entry_scene_still_follows(self):
+        out, _, _ = self.run_game(with_loading_scene=False)
+        self.assertNotIn(LOADING[-1], out)
+        self.assertIn("[Error]: Shorthand not found", out)
+        self.assertIn("[Warning]: Could Not Load Asset: loadingscene.json", out)
+        self.assertIsNotNone(index_in_order(out, ENTRY), "\n".join(out))
+
+
+if __name__ == "__main__":
+    unittest.main()

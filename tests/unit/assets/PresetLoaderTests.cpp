@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "ContentFixture.h"
+#include "PresetTypes.h"
+#include "assets/AssetManager.h"
+#include "assets/PresetLoader.h"
+#include "engine/platform/ContentPath.h"
+#include "engine/reflection/Database.h"
+
+using json = nlohmann::json;
+using PresetTests::Sample;
+using TestSupport::LogCapture;
+
+namespace
+{
+    template <typename T>
+    std::string NameOf()
+    {
+        return std::string(Reflection::Hashing::WrappedTypeName<T>());
+    }
+
+    json Env(const std::string& type, json data) { return json{{"Type", type}, {"Data", std::move(data)}}; }
+
+    json Pointer(const std::string& type, bool embedded, bool instance, json data)
+    {
+        return json{{"Type", type}, {"Embedded", embedded}, {"Instance", instance}, {"Data", std::move(data)}};
+    }
+
+    json Named(json envelope, const std::string& name)
+    {
+        envelope["Name"] = name;
+        return envelope;
+    }
+
+    const std::string String = NameOf<std::string>();
+
+    json LeafData(int value, const char* label)
+    {
+        json data = {{"value", Env("int", value)}};
+        if (label)
+            data["label"] = Env(String, label);
+        return data;
+    }
+
+    // A content tree with two leaf assets and the sample that points at them.
+    class PresetFixture : public AssetTests::ContentFixture
+    {
+    public:
+        PresetFixture()
+        {
+            PresetTests::RegisterTypes();
+            Write("Content/Leaves/Named.json", Env("SpecialLeaf", LeafData(11, "named")).dump());
+            Write("Content/Leaves/Always.json", Env("AlwaysLeaf", LeafData(21, nullptr)).dump());
+        }
+        ~PresetFixture() { AssetManager::Get().Shutdown(); }
+
+        void Start() { AssetManager::Get().Startup(); }
+    };
+
+    json SampleInput()
+    {
+        return Env("Sample", {
+            {"f", Env("float", 0.1)},
+            {"d", Env("double", 0.1)},
+            {"b", Env("bool", true)},
+            {"i", Env("int", -7)},
+            {"big", Env("unsigned __int64", 4294967301ull)},
+            {"signedBig", Env("__int64", -4294967301ll)},
+            {"small", Env("unsigned short", 70000)},
+            {"c", Env("char", 65)},
+            {"text", Env(String, "hello")},
+            {"colour", Env("Colour", "Blue")},
+            {"numbers", Env(NameOf<std::vector<int>>(), json::array({Env("int", 1), Env("int", 2)}))},
+            {"words", Env(NameOf<std::vector<std::string>>(), json::array())},
+            {"inner", Env("SpecialLeaf", LeafData(3, "inner"))},
+            {"leaves", Env(NameOf<std::vector<PresetTests::SpecialLeaf>>(), nullptr)},
+            {"named", Pointer("SpecialLeaf", false, false, ".\\Content\\Leaves\\Named.json")},
+            {"instance", Pointer("SpecialLeaf", false, true, "named.json")},
+            {"embedded", Pointer("SpecialLeaf", true, false, LeafData(5, "own"))},
+            {"always", Pointer("AlwaysLeaf", false, false, "always.json")},
+            {"pointers", Env(NameOf<std::vector<PresetTests::Leaf*>>(),
+                             json::array({Pointer("Leaf", false, false, "named.json"),
+                                          Pointer("Leaf", true, false, LeafData(9, nullptr))}))},
+        });
+    }
+
+    json FullLeafData(int value, const char* label)
+    {
+        json data = {{"value", Named(Env("int", value), "value")}};
+        if (label)
+            data["label"] = Named(Env(String, label), "label");
+        return data;
+    }
+
+    json SampleSaved()
+    {
+        const std::string named = ".\\content\\leaves\\named.json";
+        return Env("Sample", {
+            {"f", Named(Env("float", static_cast<double>(0.1f)), "f")},
+            {"d", Named(Env("double", 0.1), "d")},
+            {"b", Named(Env("bool", true), "b")},
+            {"i", Named(Env("int", -7), "i")},
+            {"big", Named(Env("unsigned __int64", 4294967301ull), "big")},
+            {"signedBig", Named(Env("__int64", -4294967301ll), "signedBig")},
+            {"small", Named(Env("unsigned short", 4464), "small")},
+            {"c", Named(Env("char", 65), "c")},
+            {"text", Named(Env(String, "hello"), "text")},
+            {"colour", Named(Env("Colour", "Blue"), "colour")},
+            {"numbers", Named(Env(NameOf<std::vector<int>>(), json::array({Env("int", 1), Env("int", 2)})), "numbers")},
+            {"words", Named(Env(NameOf<std::vector<std::string>>(), nullptr), "words")},
+            {"inner", Named(Env("SpecialLeaf", FullLeafData(3, "inner")), "inner")},
+            {"leaves", Named(Env(NameOf<std::vector<PresetTests::SpecialLeaf>>(), nullptr), "leaves")},
+            {"named", Named(Pointer("SpecialLeaf", false, false, named), "named")},
+            {"instance", Named(Pointer("SpecialLeaf", false, true, named), "instance")},
+            {"embedded", Named(Pointer("SpecialLeaf", true, false, FullLeafData(5, "own")), "embedded")},
+            {"always", Named(Pointer("AlwaysLeaf", false, true, ".\\content\\leaves\\always.json"), "always")},
+            {"pointers", Named(Env(NameOf<std::vector<PresetTests::Leaf*>>(),
+                                   json::array({Pointer("SpecialLeaf", false, false, named),
+                                                Pointer("Leaf", true, false, FullLeafData(9, nullptr))})),
+                               "pointers")},
+        });
+    }
+}
+
+TEST(PresetLoader, LoadsEveryKindOfMemberAndSavesTheFullForm)
+{
+    PresetFixture fixture;
+    fixture.Write("Content/Samples/Sample.json", SampleInput().dump());
+    fixture.Start();
+    AssetManager& assets = AssetManager::Get();
+
+    auto* sample = static_cast<Sample*>(assets.GetAsset("sample.json"));
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(sample->f, 0.1f);
+    EXPECT_EQ(sample->d, 0.1);
+    EXPECT_TRUE(sample->b);
+    EXPECT_EQ(sample->big, 4294967301ull);
+    EXPECT_EQ(sample->signedBig, -4294967301ll);
+    EXPECT_EQ(sample->small, 4464);
+    EXPECT_EQ(sample->c, 'A');
+    EXPECT_EQ(sample->colour, PresetTests::Blue);
+    EXPECT_EQ(sample->numbers, (std::vector<int>{1, 2}));
+    EXPECT_EQ(sample->inner.label, "inner");
+    EXPECT_EQ(sample->inner.value, 3);
+
+    // Named pointers share the asset; instances are objects of their own.
+    EXPECT_EQ(sample->named, assets.GetAsset(".\\CONTENT\\leaves\\named.json"));
+    ASSERT_NE(sample->instance, nullptr);
+    EXPECT_NE(sample->instance, sample->named);
+    EXPECT_EQ(sample->instance->value, 11);
+    EXPECT_EQ(assets.GetAssetName(sample->instance), "instance_.\\content\\leaves\\named.json?0");
+    ASSERT_NE(sample->always, nullptr);
+    EXPECT_EQ(sample->always->value, 21);
+    EXPECT_EQ(assets.GetAssetName(sample->always).rfind("instance_", 0), 0u);
+    auto* embedded = dynamic_cast<PresetTests::SpecialLeaf*>(sample->embedded);
+    ASSERT_NE(embedded, nullptr);
+    EXPECT_EQ(embedded->label, "own");
+    EXPECT_EQ(assets.GetAssetName(embedded).rfind("Embedded_.\\content\\samples\\sample.json?", 0), 0u);
+    ASSERT_EQ(sample->pointers.size(), 2u);
+    EXPECT_EQ(sample->pointers[0], sample->named);
+    EXPECT_EQ(sample->pointers[1]->value, 9);
+
+    const std::string file = (fixture.Root() / "Content/Samples/Sample.json").string();
+    assets.SaveAsset("Sample", "sample.json", sample);
+    const std::string saved = TestSupport::ReadFile(file);
+    EXPECT_EQ(json::parse(saved), SampleSaved()) << saved;
+    EXPECT_EQ(saved, SampleSaved().dump(4));
+
+    // Reading the saved form gives the same object back, in the same storage, and saves the same bytes.
+    assets.ReloadAsset("sample.json");
+    EXPECT_EQ(assets.GetAsset("sample.json"), sample);
+    EXPECT_EQ(sample->f, 0.1f);
+    EXPECT_EQ(sample->big, 4294967301ull);
+    EXPECT_NE(sample->embedded, nullptr);
+    assets.SaveAsset("Sample", "sample.json", sample);
+    EXPECT_EQ(TestSupport::ReadFile(file), saved);
+}
+
+TEST(PresetLoader, LeafConversionsAndEnumerations)
+{
+    PresetTests::RegisterTypes();
+    const Reflection::TypeInfo& type = Reflection::Database::GetTypeByName("Sample");
+    const struct
+    {
+        const char* member;
+        std::string type;
+        json data;
+        bool (*check)(const Sample&);
+        bool warns;
+    } cases[] = {
+        {"b", "bool", 1, [](const Sample& s) { return s.b == false; }, true},
+        {"f", "float", 2, [](const Sample& s) { return s.f == 2.0f; }, false},
+        {"i", "int", 2.9, [](const Sample& s) { return s.i == 2; }, false},
+        {"i", "int", -2.9, [](const Sample& s) { return s.i == -2; }, false},
+        {"i", "int", 1e300, [](const Sample& s) { return s.i == -1; }, false}, // clamped, then its low bits
+        {"big", "unsigned __int64", -1, [](const Sample& s) { return s.big == ~0ull; }, false},
+        {"colour", "Colour", "Purple", [](const Sample& s) { return s.colour == PresetTests::Red; }, false},
+        {"colour", "Colour", 5, [](const Sample& s) { return s.colour == PresetTests::Green; }, true},
+        {"text", String, 12, [](const Sample& s) { return s.text == "default"; }, true},
+        {"numbers", NameOf<std::vector<int>>(), nullptr, [](const Sample& s) { return s.numbers.empty(); }, false},
+        // The file's "Type" must be the member's own: anything else is skipped.
+        {"f", "double", 3.0, [](const Sample& s) { return s.f == 0.5f; }, true},
+        {"f", "NoSuchType", 3.0, [](const Sample& s) { return s.f == 0.5f; }, true},
+    };
+    for (const auto& c : cases)
+    {
+        Sample sample;
+        sample.numbers = {4};
+        LogCapture log;
+        PresetLoader::LoadValue("test.json", Env("Sample", {{c.member, Env(c.type, c.data)}}), &sample, type);
+        EXPECT_TRUE(c.check(sample)) << c.member << " " << c.data;
+        EXPECT_EQ(!log.Texts().empty(), c.warns) << c.member << " " << c.data;
+    }
+
+    // A value without an enumerator is written as "Invalid"; a whole float keeps its fraction.
+    Sample sample;
+    sample.colour = static_cast<PresetTests::Colour>(3);
+    sample.f = 2.0f;
+    json saved = {{"Type", "Sample"}};
+    PresetLoader::SaveValue("test.json", saved, &sample, type);
+    EXPECT_EQ(saved["Data"]["colour"]["Data"], "Invalid");
+    EXPECT_EQ(saved["Data"]["f"]["Data"].dump(), "2.0");
+    EXPECT_TRUE(saved["Data"]["numbers"]["Data"].is_null());
+    EXPECT_EQ(saved["Data"]["embedded"]["Data"], "");
+}
+
+TEST(PresetLoader, PointersToObjectsTheManagerDoesNotHoldAreWrittenEmbedded)
+{
+    PresetFixture fixture;
+    fixture.Start();
+    PresetTests::SpecialLeaf loose;
+    loose.value = 4;
+    loose.label = "loose";
+    Sample sample;
+    sample.named = &loose;
+    json saved = {{"Type", "Sample"}};
+    PresetLoader::SaveValue("x.json", saved, &sample, Reflection::Database::GetTypeByName("Sample"));
+    EXPECT_EQ(saved["Data"]["named"], Named(Pointer("SpecialLeaf", true, false, FullLeafData(4, "loose")), "named"));
+
+    Sample back;
+    PresetLoader::LoadValue("x.json", saved, &back, Reflection::Database::GetTypeByName("Sample"));
+    auto* leaf = dynamic_cast<PresetTests::SpecialLeaf*>(back.named);
+    ASSERT_NE(leaf, nullptr);
+    EXPECT_NE(leaf, &loose);
+    EXPECT_EQ(leaf->label, "loose");
+    EXPECT_EQ(AssetManager::Get().GetAssetName(leaf).rfind("Embedded_x.json?", 0), 0u);
+}
+
+TEST(PresetLoader, BadInputIsLoggedWithTheFileAndChangesNothingOnDisk)
+{
+    PresetFixture fixture;
+    const std::string wrongKind = Env("Sample", {{"numbers", Env(NameOf<std::vector<int>>(), "one")}}).dump();
+    const std::string wrongPointer =
+        Env("Sample", {{"named", Pointer("Leaf", false, false, "sample.json")}, {"i", Env("int", 8)}}).dump();
+    const struct
+    {
+        const char* file;
+        std::string text;
+        const char* logged; // part of the error or warning
+        bool loads;
+    } cases[] = {
+        {"Content/Bad/Malformed.json", R"({"Type": "Sample", "Data": {)", "malformed.json", false},
+        {"Content/Bad/Unknown.json", R"({"Type": "NoSuchType", "Data": {}})", "unknown.json", false},
+        {"Content/Bad/NotAnArray.json", wrongKind, "notanarray.json", false},
+        {"Content/Bad/WrongPointer.json", wrongPointer, "wrongpointer.json", true},
+        {"Content/Samples/Sample.json", SampleInput().dump(), nullptr, true},
+    };
+    for (const auto& c : cases)
+        fixture.Write(c.file, c.text);
+    LogCapture log; // the scan already reads each file's "Type"
+    fixture.Start();
+
+    for (const auto& c : cases)
+    {
+        if (c.logged == nullptr)
+            continue;
+        const std::string shortName = std::string(c.file).substr(std::string(c.file).rfind('/') + 1);
+        void* loaded = AssetManager::Get().GetAsset(shortName);
+        EXPECT_EQ(loaded != nullptr, c.loads) << c.file;
+        bool mentioned = false;
+        for (const std::string& line : log.Texts())
+            mentioned |= Platform::ToLowerAscii(line).find(c.logged) != std::string::npos && line.rfind("[Message]", 0) != 0;
+        EXPECT_TRUE(mentioned) << c.file;
+        EXPECT_EQ(TestSupport::ReadFile(fixture.Root() / c.file), c.text) << c.file;
+    }
+    // The pointer to an asset of another type stays null; the rest of the file still loads.
+    auto* partial = static_cast<Sample*>(AssetManager::Get().GetAsset("wrongpointer.json"));
+    ASSERT_NE(partial, nullptr);
+    EXPECT_EQ(partial->named, nullptr);
+    EXPECT_EQ(partial->i, 8);
+}

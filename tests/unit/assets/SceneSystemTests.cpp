@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include "ContentFixture.h"
+#include "SceneJson.h"
+#include "assets/AssetManager.h"
+#include "assets/SceneSystem.h"
+#include "assets/ScenePreset.h"
+#include "engine/Messaging.h"
+#include "engine/ecs/NameComponent.h"
+#include "engine/ecs/Tag.h"
+#include "engine/ecs/Transform.h"
+#include "engine/platform/ContentPath.h"
+
+using TestSupport::LogCapture;
+
+namespace
+{
+    // What the three scene messages carried, in order ("switch:a.json", ...). Subscribed once per
+    // process: listeners cannot be removed.
+    std::vector<std::string>& Heard()
+    {
+        static std::vector<std::string> heard;
+        static bool subscribed = [] {
+            for (const char* name : {"OnSceneSwitch", "OnSceneAdd", "OnSceneUnload"})
+            {
+                Messaging::RegisterMessage<std::string>(name);
+                Messaging::GetMessage<std::string>(name)->Subscribe(
+                    [name](std::string scene) { heard.push_back(std::string(name) + ":" + scene); });
+            }
+            return true;
+        }();
+        (void)subscribed;
+        return heard;
+    }
+
+    std::size_t LiveEntities()
+    {
+        std::size_t count = 0;
+        for (const EntityRecord& record : EntityManager::Active().Records())
+            count += record.id.Index() != EntityID::InvalidIndex;
+        return count;
+    }
+
+    // Scenes a (one entity) and b (two), Level1 (three, one built on an archetype) and an archetype.
+    class SceneFixture : public AssetTests::ContentFixture
+    {
+    public:
+        SceneFixture()
+        {
+            using namespace SceneJson;
+            Write("Content/Archetypes/Torch.json", Archetype("Torch", {Transform(0, 0), Tag("Light")}).dump());
+            Write("Content/Scenes/a.json", Scene({Archetype("A", {Transform(1, 0)})}).dump());
+            Write("Content/Scenes/b.json", Scene({Archetype("B1", {}), Archetype("B2", {})}).dump());
+            Write("Content/Scenes/Level1.json",
+                  Scene({Archetype("Player", {Transform(0, 64), Tag("Player")}),
+                         Archetype("Ground", {Transform(0, -256, 0)}),
+                         Archetype("Torch", {Transform(-192, -160, 1)}, ".\\content\\archetypes\\torch.json")})
+                      .dump());
+            AssetManager::Get().Startup();
+            SceneSystem::Get().Startup();
+            Heard().clear();
+        }
+
+        ~SceneFixture()
+        {
+            auto& scenes = SceneSystem::Get();
+            while (!scenes.LoadedScenes().empty())
+                scenes.UnloadScene(scenes.LoadedScenes().front().name);
+            EntityManager& active = EntityManager::Active();
+            for (std::size_t i = 0; i < active.Records().size(); ++i)
+                active.DestroyEntity(active.Records()[i].id);
+            AssetManager::Get().Shutdown();
+        }
+    };
+}
+
+TEST(SceneSystem, NamesAreNormalisedAndAScenesLoadsOnce)
+{
+    SceneFixture fixture;
+    auto& scenes = SceneSystem::Get();
+    for (const char* name : {"Level1", "level1.json", "LEVEL1.JSON"})
+        EXPECT_EQ(SceneSystem::NormaliseName(name), "level1.json") << name;
+
+    LogCapture log;
+    EXPECT_TRUE(scenes.LoadScene("Level1"));
+    EXPECT_TRUE(log.Contains("[Message]: Added level1.json to Scene System"));
+    const std::size_t lines = log.Texts().size();
+    EXPECT_FALSE(scenes.LoadScene("LEVEL1.JSON"));
+    EXPECT_EQ(log.Texts().size(), lines);
+    EXPECT_EQ(Heard(), std::vector<std::string>{"OnSceneAdd:level1.json"});
+    EXPECT_TRUE(scenes.IsLoaded("level1"));
+
+    scenes.SwitchScene("level1");
+    scenes.PostUpdate();
+    EXPECT_EQ(scenes.ActiveScene(), "level1");
+    EXPECT_TRUE(log.Contains("[Message]: Applied Scene level1.json"));
+}
+
+TEST(SceneSystem, AppliedSceneFillsTheActiveWorldFromItsPreset)
+{
+    SceneFixture fixture;
+    auto& scenes = SceneSystem::Get();
+    ASSERT_TRUE(scenes.LoadScene("Level1"));
+    scenes.SwitchScene("Level1");
+    scenes.PostUpdate();
+
+    EntityManager& active = EntityManager::Active();
+    EXPECT_EQ(LiveEntities(), 3u);
+    const EntityID player = EntityManager::FindEntityByName("Player");
+    const EntityID torch = EntityManager::FindEntityByName("Torch");
+    ASSERT_TRUE(active.IsLive(player));
+    ASSERT_TRUE(active.IsLive(torch));
+    EXPECT_EQ(EntityGetComponent<ECS::Tag>(active, player)->text, "Player");
+    EXPECT_EQ(EntityGetComponent<ECS::Transform>(active, player)->position.y, 64.0f);
+    // The archetype's own Transform wins; the base gives the Tag it lacks; parents are reset.
+    auto* torchTransform = EntityGetComponent<ECS::Transform>(active, torch);
+    EXPECT_EQ(torchTransform->position.x, -192.0f);
+    EXPECT_FALSE(torchTransform->parent.IsValid());
+    EXPECT_EQ(EntityGetComponent<ECS::Tag>(active, torch)->text, "Light");
+
+    // Playing changes the active world; a reload brings the stored state back with new ids.
+    active.DestroyEntity(player);
+    active.CreateEntity();
+    EntityGetComponent<ECS::Transform>(active, torch)->position.x = 5.0f;
+    scenes.Reload();
+    scenes.PostUpdate();
+    EXPECT_EQ(LiveEntities(), 3u);
+    const EntityID reloadedTorch = EntityManager::FindEntityByName("Torch");
+    EXPECT_NE(reloadedTorch, torch);
+    EXPECT_EQ(EntityGetComponent<ECS::Transform>(active, reloadedTorch)->position.x, -192.0f);
+    EXPECT_TRUE(active.IsLive(EntityManager::FindEntityByName("Player")));
+}
+
+TEST(SceneSystem, SwitchesRequestedInOneFrameApplyInReverseOrder)
+{
+    SceneFixture fixture;
+    auto& scenes = SceneSystem::Get();
+    ASSERT_TRUE(scenes.LoadScene("a"));
+    ASSERT_TRUE(scenes.LoadScene("b"));
+    Heard().clear();
+
+    LogCapture log;
+    scenes.SwitchScene("x");
+    EXPECT_TRUE(log.Contains("[Message]: Scene: x.json not found"));
+    EXPECT_TRUE(scenes.PendingSwitches().empty());
+
+    scenes.SwitchScene("a");
+    scenes.SwitchScene("B");
+    EXPECT_EQ(scenes.ActiveScene(), ""); // nothing applies before PostUpdate
+    scenes.PostUpdate();
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"OnSceneSwitch:b.json", "OnSceneSwitch:a.json"}));
+    EXPECT_EQ(scenes.ActiveScene(), "a");
+    EXPECT_EQ(LiveEntities(), 1u);
+    EXPECT_TRUE(scenes.PendingSwitches().empty());
+}
+
+TEST(SceneSystem, UnloadForgetsTheSceneButNotTheActiveWorld)
+{
+    SceneFixture fixture;
+    auto& scenes = SceneSystem::Get();
+    ASSERT_TRUE(scenes.LoadScene("a"));
+    ASSERT_TRUE(scenes.LoadScene("b"));
+    scenes.SwitchScene("a");
+    scenes.PostUpdate();
+    Heard().clear();
+
+    // A pending switch goes with its scene.
+    scenes.SwitchScene("b");
+    LogCapture log;
+    EXPECT_TRUE(scenes.UnloadScene("B.json"));
+    EXPECT_TRUE(log.Contains("[Message]: Unloaded Scene: b.json"));
+    EXPECT_TRUE(scenes.PendingSwitches().empty());
+    EXPECT_EQ(scenes.ActiveScene(), "a");
+
+    EXPECT_TRUE(scenes.UnloadScene("a"));
+    EXPECT_EQ(scenes.ActiveScene(), "");
+    EXPECT_EQ(LiveEntities(), 1u);
+    scenes.Reload();
+    EXPECT_TRUE(scenes.PendingSwitches().empty());
+    EXPECT_FALSE(scenes.UnloadScene("a"));
+    EXPECT_TRUE(log.Contains("[Message]: Scene: a.json not found"));
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"OnSceneUnload:b.json", "OnSceneUnload:a.json"}));
+}
+
+TEST(SceneSystem, AppendCopiesEntitiesAndParentsTheNewRoots)
+{
+    SceneFixture fixture;
+    auto& scenes = SceneSystem::Get();
+    EntityManager& active = EntityManager::Active();
+
+    scenes.AppendToActiveScene("LEVEL1"); // loaded on demand
+    scenes.AppendToActiveScene("level1.json");
+    EXPECT_EQ(LiveEntities(), 6u);
+    EXPECT_EQ(scenes.ActiveScene(), "");
+
+    const EntityID holder = active.CreateEntity();
+    auto* parent = EntityManager::AddComponent<ECS::Transform>(active, holder);
+    parent->position = {100.0f, 0.0f, 0.0f};
+    scenes.AppendToActiveSceneAndParent("a", parent);
+    const EntityID a = EntityManager::FindEntityByName("A");
+    ASSERT_TRUE(active.IsLive(a));
+    EXPECT_EQ(EntityGetComponent<ECS::Transform>(active, a)->parent, holder);
+    EXPECT_EQ(parent->children.count(a), 1u);
+
+    LogCapture log;
+    scenes.AppendToActiveScene("nothing");
+    EXPECT_TRUE(log.Contains("[Error]: Cannot append invalid scene : nothing"));
+    EXPECT_EQ(LiveEntities(), 8u);
+}
+
+TEST(SceneSystem, OnlyScenePresetsLoadAsScenes)
+{
+    SceneFixture fixture;
+    LogCapture log;
+    EXPECT_FALSE(SceneSystem::Get().LoadScene("torch"));
+    EXPECT_FALSE(SceneSystem::Get().IsLoaded("torch"));
+    EXPECT_TRUE(log.Contains("[Warning]: Scene: torch.json is not a scene preset"));
+    EXPECT_FALSE(ECS::Instantiate("a.json").IsValid());
+    const EntityID torch = ECS::Instantiate("torch.json");
+    ASSERT_TRUE(EntityManager::Active().IsLive(torch));
+    EXPECT_EQ(EntityGetComponent<ECS::Tag>(EntityManager::Active(), torch)->text, "Light");
+}
+
+TEST(Archetype, SelfReferenceLoadsWithoutItsBaseAndInstantiates)
+{
+    AssetTests::ContentFixture fixture;
+    fixture.Write("Content/Archetypes/Loop.json",
+                  SceneJson::Archetype("Loop", {SceneJson::Tag("L")}, ".\\content\\archetypes\\loop.json").dump());
+    AssetManager::Get().Startup();
+    LogCapture log;
+    auto* loop = static_cast<ECS::Archetype*>(AssetManager::Get().GetAsset("loop.json"));
+    ASSERT_NE(loop, nullptr);
+    EXPECT_EQ(loop->BaseArchetype, nullptr);
+    EXPECT_FALSE(log.Texts().empty());
+    EntityManager world;
+    const EntityID id = ECS::InstantiateArchetype(world, *loop);
+    EXPECT_EQ(EntityGetComponent<ECS::Tag>(world, id)->text, "L");
+    EXPECT_EQ(EntityGetComponent<ECS::NameComponent>(world, id)->name, "Loop");
+    AssetManager::Get().Shutdown();
+}
+
+TEST(ScenePreset, ShippedScenesAndArchetypesSaveBackByteForByte)
+{
+    AssetTests::ContentFixture fixture;
+    const std::filesystem::path source = std::filesystem::path(MARROWFEN_SOURCE_DIR) / "Content";
+    const char* files[] = {"Scenes/MainScene.json", "Scenes/LoadingScene.json", "Archetypes/Torch.json"};
+    for (const char* file : files)
+        fixture.Write(std::string("Content/") + file, TestSupport::ReadFile(source / file));
+    AssetManager::Get().Startup();
+
+    for (const char* file : files)
+    {
+        const std::string shortName = Platform::ToLowerAscii(std::string(file).substr(std::string(file).find('/') + 1));
+        const std::string type = AssetDatabase::Get().GetTypeString(shortName);
+        void* asset = AssetManager::Get().GetAsset(shortName);
+        ASSERT_NE(asset, nullptr) << file;
+        AssetManager::Get().SaveAsset(type, shortName, asset);
+        EXPECT_EQ(TestSupport::ReadFile(fixture.Root() / "Content" / file), TestSupport::ReadFile(source / file)) << file;
+    }
+    auto* main = static_cast<ECS::ScenePreset*>(AssetManager::Get().GetAsset("mainscene.json"));
+    ASSERT_EQ(main->entities.size(), 3u);
+    EXPECT_EQ(main->entities[2].BaseArchetype, AssetManager::Get().GetAsset("torch.json"));
+    // A preset keeps parent positions whole: the torch hangs below the player.
+    EXPECT_EQ(main->entities[2].GetComponent<ECS::Transform>()->parent.Id, 0u);
+    AssetManager::Get().Shutdown();
+}

@@ -7,6 +7,7 @@
 #include <glad/gl.h>
 #include <GLFW/glfw3.h>
 
+#include "debug/DebugSystem.h"
 #include "engine/LogSystem.h"
 #include "engine/platform/ContentPath.h"
 #include "graphics/GLDebug.h"
@@ -81,6 +82,15 @@ namespace
         GLCheck();
         glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), reinterpret_cast<void*>(16));
         GLCheck();
+    }
+}
+
+namespace
+{
+    void ClearTarget()
+    {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
     }
 }
 
@@ -312,8 +322,7 @@ void GraphicsSystem::JumpFloodStep()
     if (jumpFloodStep == 0)
     {
         BindFramebuffer("edges_fb");
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
+        ClearTarget();
         DrawFullscreenPass("foreground_light_fb", shaders[EdgeDetectShader], "", passSize);
         jumpFloodPingPong = true; // the first fill reads "edges_fb" and writes "swap_fb"
     }
@@ -322,10 +331,7 @@ void GraphicsSystem::JumpFloodStep()
     const std::string source = jumpFloodPingPong ? "edges_fb" : "swap_fb";
     BindFramebuffer(last ? "offsetmap_fb" : (jumpFloodPingPong ? "swap_fb" : "edges_fb"));
     if (last)
-    {
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
+        ClearTarget();
     if (Shader* fill = shaders[JumpFillShader])
     {
         UseProgram(static_cast<GLuint>(fill->program));
@@ -343,4 +349,42 @@ void GraphicsSystem::JumpFloodStep()
     ++jumpFloodStep;
     jumpFloodMultiplier *= 0.5f;
     jumpFloodPingPong = !jumpFloodPingPong;
+}
+
+
+void GraphicsSystem::ComposeFrame()
+{
+    const glm::vec2 frameSize(1920.0f, 1080.0f);
+    DebugSystem::ProfileBegin("GS 7. Compositing");
+    glViewport(0, 0, 1920, 1080);
+
+    GLPushGroup("Blur the lighting texture");
+    DebugSystem::ProfileBegin("GS | Blur Shader");
+    BindFramebuffer("blur_fb");
+    ClearTarget();
+    DrawFullscreenPass("lighting_final_fb", shaders[BlurXShader], "", frameSize);
+    BindFramebuffer("lighting_final_fb");
+    ClearTarget();
+    DrawFullscreenPass("blur_fb", shaders[BlurYShader], "", frameSize);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    DebugSystem::ProfileEnd();
+    GLPopGroup();
+
+    GLPushGroup("Compositing");
+    BindFramebuffer("final_fb");
+    ClearTarget();
+    DrawFullscreenPass("main_fb", shaders[CompositeShader], "lighting_final_fb", frameSize);
+    DrawFullscreenPass("text_fb", shaders[PostShader], "", frameSize);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLPopGroup();
+    DebugSystem::ProfileEnd();
+
+    GLPushGroup("Palettize");
+    DebugSystem::ProfileBegin("GS 8. Palettize");
+    glViewport(0, 0, static_cast<GLsizei>(windowWidth), static_cast<GLsizei>(windowHeight));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    ClearTarget();
+    DrawFullscreenPass("final_fb", shaders[PaletteShader], "", frameSize);
+    DebugSystem::ProfileEnd();
+    GLPopGroup();
 }

@@ -44,6 +44,9 @@ public:
     // Draws the bound quad with the shader over the caller's framebuffer and viewport, sampling
     // `source` on unit 0 and, when named, `second` on unit 1 ("lighting").
     void DrawFullscreenPass(const std::string& source, Shader* shader, const std::string& second, glm::vec2 size);
+    // Blur of the light map, composite, UI and text into "final_fb", then the palettize pass into
+    // the default framebuffer at the output size (the second half of a game frame).
+    void ComposeFrame();
     // One round of the jump flood from "foreground_light_fb" to "offsetmap_fb"; ten calls make one flood.
     void JumpFloodStep();
 

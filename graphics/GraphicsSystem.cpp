@@ -11,6 +11,7 @@
 #include "engine/LogSystem.h"
 #include "engine/platform/ContentPath.h"
 #include "graphics/GLDebug.h"
+#include "graphics/Graphics.h"
 #include "graphics/Shader.h"
 
 static_assert(sizeof(ParticleInstance) == 96);
@@ -27,6 +28,8 @@ const std::array<const char*, GraphicsSystem::ShaderCount> GraphicsSystem::Shade
     ".\\Content\\Shaders\\Shader_NoTransform.json", ".\\Content\\Shaders\\Shader_Particle.json",
 };
 
+glm::vec2 GraphicsSystem::fallbackViewOffset{0.0f, 0.0f};
+float GraphicsSystem::fallbackZoom = 1.0f;
 ParticleInstance GraphicsSystem::particleInstances[GraphicsSystem::MaxParticleInstances];
 std::int32_t GraphicsSystem::particleInstanceCount = 0;
 
@@ -374,6 +377,7 @@ void GraphicsSystem::ComposeFrame()
     BindFramebuffer("final_fb");
     ClearTarget();
     DrawFullscreenPass("main_fb", shaders[CompositeShader], "lighting_final_fb", frameSize);
+    RenderPass(ECS::RenderLayer::UI, false);
     DrawFullscreenPass("text_fb", shaders[PostShader], "", frameSize);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     GLPopGroup();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
@@ -12,6 +13,14 @@
 #include "graphics/Palette.h"
 
 struct Shader;
+class EntityManager;
+
+namespace ECS
+{
+    struct Graphics;
+    struct Transform;
+    enum class RenderLayer : std::int32_t;
+}
 
 // One particle as the instanced draw reads it (96 bytes).
 struct ParticleInstance
@@ -29,6 +38,8 @@ public:
     GraphicsSystem();
     bool Startup() override;
     void Shutdown() override {}
+    // Draws the game frame of the active world into the window's default framebuffer.
+    void Update() override;
 
     void SetWindowSize(std::uint32_t width, std::uint32_t height);
     void CreateFramebuffer(const std::string& name, std::int32_t width, std::int32_t height, std::uint32_t format,
@@ -38,6 +49,16 @@ public:
     void BindFramebuffer(const std::string& name);
     std::uint32_t GetMainFramebufferTexture();
     void UploadPalette();
+
+    void RenderFrame();
+    void RenderPass(ECS::RenderLayer layer, bool cull);
+    void RenderParticles();
+    // Projection, view and camera from the main camera (or the fallback view), on every loaded shader.
+    void UpdateCamera();
+
+    void RenderLighting(EntityManager& world);
+    void ComputeLightRectangle(EntityManager& world);
+    void UploadLights(Shader* shader, EntityManager& world);
 
     // Makes the program current unless it already is (the renderer's only way to do so).
     void UseProgram(std::uint32_t program);
@@ -58,6 +79,19 @@ public:
     };
     static const std::array<const char*, ShaderCount> ShaderAssetNames;
 
+    // The view when no main camera is set (moved only by the editor): world positions are
+    // offset by fallbackViewOffset, so the view is centred on its negation.
+    static glm::vec2 fallbackViewOffset;
+    static float fallbackZoom;
+
+    static constexpr int MaxLights = 40;
+
+    struct RenderItem
+    {
+        ECS::Transform* transform;
+        ECS::Graphics* graphics;
+    };
+
     static constexpr std::size_t MaxParticleInstances = 1048576;
     static ParticleInstance particleInstances[MaxParticleInstances];
     static std::int32_t particleInstanceCount;
@@ -75,6 +109,7 @@ public:
     glm::mat4 camera{0.0f};
     std::unordered_map<std::string, std::uint32_t> framebuffers;
     std::unordered_map<std::string, std::uint32_t> textures;
+    std::vector<RenderItem> renderStack;
     std::array<glm::vec2, 2> lightRect{glm::vec2(-1024.0f, -1024.0f), glm::vec2(1024.0f, 1024.0f)};
     glm::ivec2 lightTargetSize{0, 0};
     std::int32_t jumpFloodStep = 0;
@@ -84,4 +119,8 @@ public:
 
 private:
     void CreateVertexArrays();
+    // The shader programs that receive the camera matrices.
+    std::vector<Shader*> LoadedShaders() const;
+    // Uploads the three camera matrices to one program (already current).
+    void UploadMatrices(std::uint32_t program);
 };

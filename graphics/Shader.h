@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/reflection/TypeName.h"
+
 // A linked shader program, as the shader loader builds it from its asset file.
 struct Shader
 {
@@ -8,3 +10,5 @@ struct Shader
     std::uint64_t fragment = 0;
     std::uint64_t program = 0;  // what the renderer makes current
 };
+
+REFLECT_TYPE_NAME(struct, Shader)

@@ -1,8 +1,12 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/reflection/TypeName.h"
+
 // A 2D texture, as the texture loader uploads it from an image file.
 struct Texture
 {
     std::uint64_t tex = 0; // the GL texture name, zero-extended
 };
+
+REFLECT_TYPE_NAME(struct, Texture)

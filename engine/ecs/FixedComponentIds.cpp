@@ -2,6 +2,9 @@
 #include "engine/ecs/NameComponent.h"
 #include "engine/ecs/Tag.h"
 #include "engine/ecs/Transform.h"
+#include "graphics/Camera.h"
+#include "graphics/Graphics.h"
+#include "graphics/Light.h"
 
 namespace ECS
 {
@@ -12,5 +15,8 @@ namespace ECS
         ComponentId<Transform>();
         ComponentId<Tag>();
         ComponentId<NameComponent>();
+        ComponentId<Graphics>();
+        ComponentId<Camera>();
+        ComponentId<Light>();
     }
 }

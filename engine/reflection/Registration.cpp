@@ -11,8 +11,13 @@ namespace ECS
     void RegisterTagTypes();
     void RegisterTransformTypes();
     void RegisterPresetTypes();
+    void RegisterCameraTypes();
+    void RegisterGraphicsTypes();
+    void RegisterLightTypes();
+    void RegisterRenderLayerTypes();
 }
 void RegisterEntityIDTypes();
+void RegisterShaderTextureTypes();
 namespace MFMath
 {
     void RegisterTypes();
@@ -30,24 +35,24 @@ namespace Reflection
             // 3 "BehaviorComponent"
             // 4 "BehaviorTree" and the behaviour-tree node types
             // 5 "Button"
-            // 6 "Camera"
+            &ECS::RegisterCameraTypes, // 6 "Camera"
             // 7 "Collider"
             // 8 "ColliderLayer"
             // 9 "Shape", "ShapeData"
             &ECS::RegisterComponentTypes, // 10 "Component"
             // 11 "TextureView"
-            // 12 "Graphics"
+            &ECS::RegisterGraphicsTypes, // 12 "Graphics"
             // 13 "Layer Mask"
-            // 14 "Light"
+            &ECS::RegisterLightTypes, // 14 "Light"
             // 15 "EditorPreferences", "EditorColorTheme"
             &RegisterEntityIDTypes, // 16 "EntityID"
-            // 17 "Shader", "Texture"
+            &RegisterShaderTextureTypes, // 17 "Shader", "Texture"
             &ECS::RegisterNameComponentTypes, // 18 "NameComponent"
             // 19 "NavMesh", "NavNodeType", "NavNode", "NavLink", "ivec", "NavLinkAction"
             // 20 "ParticleEmitter"
             // 21 "Perception"
             // 22 "Physics"
-            // 23 "RenderLayer"
+            &ECS::RegisterRenderLayerTypes, // 23 "RenderLayer"
             // 24 "Reverb Zone"
             &ECS::RegisterPresetTypes, // 25 "Archetype", "ScenePreset"
             // 26 "ScriptComponent"

@@ -5,6 +5,11 @@
 #include <glad/gl.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/TransformSystem.h"
+#include "engine/ecs/EntityManager.h"
+#include "engine/ecs/Transform.h"
+#include "graphics/CameraSystem.h"
+#include "graphics/Light.h"
 #include "graphics/ShaderLoader.h"
 #include "support/GlContext.h"
 
@@ -43,10 +48,63 @@ void RendererTest::SetUp()
         }
     }
     glBindVertexArray(graphics.quadVao);
+
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    const unsigned char texel[4] = {255, 255, 255, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    white.tex = texture;
+    CameraSystem::Get().mainCamera = EntityID::Invalid();
+}
+
+EntityID RendererTest::MakeSprite(glm::vec3 position, glm::vec2 scale, ECS::RenderLayer layer, glm::vec4 color,
+                                  Shader* shader)
+{
+    EntityManager& world = EntityManager::Active();
+    const EntityID id = world.CreateEntity();
+    made.push_back(id);
+    auto* t = EntityManager::AddComponent<ECS::Transform>(world, id);
+    t->position = position;
+    t->scale = scale;
+    t->dirty = true;
+    TransformSystem::UpdateTransform(t);
+    auto* g = EntityManager::AddComponent<ECS::Graphics>(world, id);
+    // ColorShader writes the scene encoding from the colour alone and receives the camera.
+    g->shader = shader != nullptr ? shader : graphics.shaders[GraphicsSystem::ColorShader];
+    g->texture = &white;
+    g->layer = layer;
+    g->color = color;
+    return id;
+}
+
+EntityID RendererTest::MakeLight(glm::vec3 position, float radius, glm::vec3 color, float intensity)
+{
+    EntityManager& world = EntityManager::Active();
+    const EntityID id = world.CreateEntity();
+    made.push_back(id);
+    auto* t = EntityManager::AddComponent<ECS::Transform>(world, id);
+    t->position = position;
+    t->dirty = true;
+    TransformSystem::UpdateTransform(t);
+    auto* light = EntityManager::AddComponent<ECS::Light>(world, id);
+    light->active = true;
+    light->radius = radius;
+    light->color = color;
+    light->intensity = intensity;
+    return id;
 }
 
 void RendererTest::TearDown()
 {
+    for (EntityID id : made)
+        EntityManager::Active().DestroyEntity(id);
+    CameraSystem::Get().mainCamera = EntityID::Invalid();
+    const auto texture = static_cast<GLuint>(white.tex);
+    glDeleteTextures(1, &texture);
     std::filesystem::current_path(previous);
 }
 

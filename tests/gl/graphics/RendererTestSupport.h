@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/ecs/EntityID.h"
+#include "graphics/Graphics.h"
 #include "graphics/GraphicsSystem.h"
+#include "graphics/Texture.h"
 #include "graphics/Shader.h"
 #include "support/TestSupport.h"
 
@@ -20,9 +23,16 @@ protected:
     // The shipped shader asset of that file name (Content/Shaders), compiled once per process.
     static Shader* ShippedShader(const std::string& fileName);
 
+    // An entity of the active world with a transform and a sprite (destroyed in TearDown).
+    EntityID MakeSprite(glm::vec3 position, glm::vec2 scale, ECS::RenderLayer layer, glm::vec4 color,
+                        Shader* shader = nullptr);
+    // An active light of the active world (destroyed in TearDown).
+    EntityID MakeLight(glm::vec3 position, float radius, glm::vec3 color = glm::vec3(1.0f), float intensity = 1.0f);
     // RGBA8 texels of a named framebuffer's texture, rows bottom first.
     std::vector<std::uint8_t> ReadTarget(const std::string& name, int& width, int& height);
 
+    std::vector<EntityID> made;
+    Texture white; // a 1 x 1 white texture
     TestSupport::TempDir dir;
     std::filesystem::path previous;
     GraphicsSystem& graphics = GraphicsSystem::Get();

@@ -1,0 +1,205 @@
+// The game frame: render stack, culling, layer passes, particles and the camera matrices.
+#include <algorithm>
+#include <cmath>
+
+#include <glad/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "debug/DebugSystem.h"
+#include "engine/LogSystem.h"
+#include "engine/ecs/EntityManager.h"
+#include "engine/ecs/Transform.h"
+#include "engine/ecs/View.h"
+#include "graphics/CameraSystem.h"
+#include "graphics/GLDebug.h"
+#include "graphics/Graphics.h"
+#include "graphics/GraphicsSystem.h"
+#include "graphics/Shader.h"
+#include "graphics/Texture.h"
+
+namespace
+{
+    void SetMatrix(GLuint program, const char* name, const glm::mat4& value)
+    {
+        glUniformMatrix4fv(glGetUniformLocation(program, name), 1, GL_FALSE, glm::value_ptr(value));
+        GLCheck();
+    }
+
+    bool Finite(const glm::mat4& m)
+    {
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r)
+                if (!std::isfinite(m[c][r]))
+                    return false;
+        return true;
+    }
+}
+
+void GraphicsSystem::Update()
+{
+    // Other code (text, debug overlay) makes its own programs current between our frames.
+    cachedProgram = 0;
+    particleInstanceCount = 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    DebugSystem::ProfileBegin("GS | Update Camera");
+    UpdateCamera();
+    DebugSystem::ProfileEnd();
+
+    DebugSystem::ProfileBegin("GS | Render Graphics");
+    RenderFrame();
+    DebugSystem::ProfileEnd();
+
+    DebugSystem::ProfileBegin("GS | Render Particles");
+    DebugSystem::ProfileEnd();
+
+    if (palette.dirty)
+        UploadPalette();
+}
+
+void GraphicsSystem::RenderFrame()
+{
+    EntityManager& world = EntityManager::Active();
+    GLMarker("Render Frame");
+    DebugSystem::ProfileBegin("GS | Create Render Stack");
+    for (EntityID id : ECS::View<ECS::Transform, ECS::Graphics>(world))
+        renderStack.push_back({EntityGetComponent<ECS::Transform>(world, id), EntityGetComponent<ECS::Graphics>(world, id)});
+
+    // The culling rectangle reaches 1280 x 720 world units each way at zoom 1 and grows with the
+    // zoom, so a zoomed-out view (which spans 960 x zoom) keeps its edges.
+    const EntityID main = CameraSystem::Get().mainCamera;
+    const glm::vec3 c = CameraSystem::GetCameraPosition(main);
+    const float zoom = std::max(1.0f, std::abs(main.IsValid() ? CameraSystem::GetZoom(main) : 1.0f));
+    const float reachX = 1280.0f * zoom, reachY = 720.0f * zoom;
+    for (RenderItem& item : renderStack)
+    {
+        const glm::vec3& p = item.transform->position;
+        const float sx = std::abs(item.transform->scale.x), sy = std::abs(item.transform->scale.y);
+        item.graphics->visible = c.x + reachX >= p.x - sx && p.x + sx >= c.x - reachX &&
+                                 c.y + reachY >= p.y - sy && p.y + sy >= c.y - reachY;
+    }
+    DebugSystem::ProfileEnd();
+
+    glViewport(0, 0, 1920, 1080);
+    glBindVertexArray(quadVao);
+    GLPushGroup("Main Render Pass (Render all Entities to one buffer)");
+    BindFramebuffer("main_fb");
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    RenderPass(ECS::RenderLayer::Background, true);
+    RenderPass(ECS::RenderLayer::Foreground, true);
+    RenderPass(ECS::RenderLayer::Objects, true);
+    RenderParticles();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLPopGroup();
+
+    RenderLighting(world);
+    ComposeFrame();
+    renderStack.clear();
+}
+
+void GraphicsSystem::RenderPass(ECS::RenderLayer layer, bool cull)
+{
+    GLPushGroup(std::string("Render Pass: ") + ECS::RenderLayerName(layer));
+    if (renderStack.empty())
+    {
+        GLPopGroup();
+        return;
+    }
+    // Greater z first: a smaller z is drawn later, on top.
+    std::stable_sort(renderStack.begin(), renderStack.end(), [](const RenderItem& a, const RenderItem& b) {
+        return a.transform->position.z > b.transform->position.z;
+    });
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glActiveTexture(GL_TEXTURE0);
+    for (const RenderItem& item : renderStack)
+    {
+        const ECS::Graphics& g = *item.graphics;
+        if (g.layer != layer || (cull && !g.visible))
+            continue;
+        if (g.shader == nullptr || g.texture == nullptr)
+            continue;
+        const auto program = static_cast<GLuint>(g.shader->program);
+        if (program == 0)
+        {
+            LogError("Missing Shader");
+            continue;
+        }
+        UseProgram(program);
+        SetMatrix(program, "world", item.transform->worldMatrix);
+        glUniform1f(glGetUniformLocation(program, "paletteTint"), g.paletteTint);
+        GLCheck();
+        glUniform4fv(glGetUniformLocation(program, "objColor"), 1, glm::value_ptr(g.color));
+        GLCheck();
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(g.texture->tex));
+        GLCheck();
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+        GLCheck();
+    }
+    GLPopGroup();
+}
+
+void GraphicsSystem::RenderParticles()
+{
+    Shader* shader = shaders[ParticleShader];
+    if (particleInstanceCount < 1 || shader == nullptr)
+        return;
+    glBindVertexArray(particleVao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(particleInstanceCount) * sizeof(ParticleInstance),
+                    particleInstances);
+    GLCheck();
+    const auto program = static_cast<GLuint>(shader->program);
+    UseProgram(program);
+    SetMatrix(program, "world", glm::mat4(1.0f));
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, particleInstanceCount);
+    GLCheck();
+    glBindVertexArray(quadVao);
+}
+
+std::vector<Shader*> GraphicsSystem::LoadedShaders() const
+{
+    std::vector<Shader*> loaded;
+    for (Shader* shader : shaders)
+        if (shader != nullptr)
+            loaded.push_back(shader);
+    return loaded;
+}
+
+void GraphicsSystem::UploadMatrices(std::uint32_t program)
+{
+    SetMatrix(program, "projection", projection);
+    SetMatrix(program, "view", view);
+    SetMatrix(program, "camera", camera);
+}
+
+void GraphicsSystem::UpdateCamera()
+{
+    const EntityID main = CameraSystem::Get().mainCamera;
+    const glm::vec3 p = CameraSystem::GetCameraPosition(main);
+    EntityManager& world = EntityManager::Active();
+    ECS::Transform* t = main.IsValid() ? EntityGetComponent<ECS::Transform>(world, main) : nullptr;
+    const float zoom = main.IsValid() ? CameraSystem::GetZoom(main) : fallbackZoom;
+
+    if (t != nullptr)
+        camera = glm::rotate(glm::mat4(1.0f), t->globalRotation, glm::vec3(0, 0, 1)) *
+                 glm::translate(glm::mat4(1.0f), glm::vec3(-p.x, -p.y, 0.0f));
+    else
+        camera = glm::translate(glm::mat4(1.0f), glm::vec3(fallbackViewOffset.x, fallbackViewOffset.y, -1.0f));
+    // A look-at from the camera to itself has no direction; the view matrix stays the identity.
+    view = glm::mat4(1.0f);
+    projection = glm::ortho(-960.0f * zoom, 960.0f * zoom, -540.0f * zoom, 540.0f * zoom, -1.0f, 1.0f);
+    if (!Finite(projection))
+        projection = glm::mat4(1.0f);
+    if (!Finite(camera))
+        camera = glm::translate(glm::mat4(1.0f), glm::vec3(fallbackViewOffset.x, fallbackViewOffset.y, -1.0f));
+
+    for (Shader* shader : LoadedShaders())
+    {
+        UseProgram(static_cast<GLuint>(shader->program));
+        UploadMatrices(static_cast<GLuint>(shader->program));
+    }
+}

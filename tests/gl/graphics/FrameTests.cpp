@@ -1,0 +1,218 @@
+#include <glad/gl.h>
+
+#include "RendererTestSupport.h"
+#include "engine/TransformSystem.h"
+#include "engine/ecs/EntityManager.h"
+#include "engine/ecs/Transform.h"
+#include "graphics/Camera.h"
+#include "graphics/CameraSystem.h"
+#include "graphics/Light.h"
+#include "support/GlContext.h"
+
+using TestSupport::LogCapture;
+
+namespace
+{
+    // The scene buffer's lightness at a world point (fallback view at zoom 1: 1 unit = 1 pixel).
+    int SceneLightness(RendererTest& test, std::vector<std::uint8_t>& pixels, float x, float y)
+    {
+        const int px = 960 + static_cast<int>(x), py = 540 + static_cast<int>(y);
+        return pixels[static_cast<std::size_t>(py * 1920 + px) * 4];
+    }
+
+    bool LoggedPrefix(const LogCapture& log, const std::string& prefix)
+    {
+        for (const auto& text : log.Texts())
+            if (text.rfind(prefix, 0) == 0)
+                return true;
+        return false;
+    }
+
+    glm::vec4 Grey(float value)
+    {
+        return {value, value, value, 1.0f};
+    }
+}
+
+class Frame : public RendererTest
+{
+protected:
+    std::vector<std::uint8_t> SceneBuffer()
+    {
+        int width = 0, height = 0;
+        return ReadTarget("main_fb", width, height);
+    }
+};
+
+TEST_F(Frame, LayersAndDepthDecideWhatIsOnTop)
+{
+    using ECS::RenderLayer;
+    // One layer, three depths: the smallest z is drawn last.
+    MakeSprite({0, 0, 5}, {40, 40}, RenderLayer::Objects, Grey(0.2f));
+    MakeSprite({0, 0, -5}, {40, 40}, RenderLayer::Objects, Grey(0.8f));
+    MakeSprite({0, 0, 0}, {40, 40}, RenderLayer::Objects, Grey(0.5f));
+    // Objects over Foreground over Background, whatever their depths.
+    MakeSprite({300, 0, -9}, {40, 40}, RenderLayer::Foreground, Grey(0.3f));
+    MakeSprite({300, 0, 9}, {40, 40}, RenderLayer::Objects, Grey(0.6f));
+    MakeSprite({-300, 0, -9}, {40, 40}, RenderLayer::Background, Grey(0.1f));
+    MakeSprite({-300, 0, 9}, {40, 40}, RenderLayer::Foreground, Grey(0.4f));
+    graphics.Update();
+
+    auto scene = SceneBuffer();
+    EXPECT_NEAR(SceneLightness(*this, scene, 0, 0), 204, 2);
+    EXPECT_NEAR(SceneLightness(*this, scene, 300, 0), 153, 2);
+    EXPECT_NEAR(SceneLightness(*this, scene, -300, 0), 102, 2);
+    // The quad covers position +- scale: inside at 39, empty at 41.
+    EXPECT_GT(SceneLightness(*this, scene, 39, 39), 0);
+    EXPECT_EQ(SceneLightness(*this, scene, 41, 0), 0);
+    EXPECT_EQ(SceneLightness(*this, scene, 0, -41), 0);
+}
+
+TEST_F(Frame, CulledForegroundStillOccludesAndUiIsNeverCulled)
+{
+    using ECS::RenderLayer;
+    const EntityID wall = MakeSprite({1400, 0, 0}, {50, 50}, RenderLayer::Foreground, Grey(1.0f));
+    MakeLight({1000, 0, 0}, 1.0f); // the light rectangle becomes x 500..1500, y -500..500
+    graphics.Update();
+    auto* g = EntityGetComponent<ECS::Graphics>(EntityManager::Active(), wall);
+    EXPECT_FALSE(g->visible);
+    EXPECT_FLOAT_EQ(graphics.lightRect[0].x, 500.0f);
+    EXPECT_FLOAT_EQ(graphics.lightRect[1].x, 1500.0f);
+    int width = 0, height = 0;
+    const auto occluders = ReadTarget("foreground_light_fb", width, height);
+    const std::size_t at = (static_cast<std::size_t>(height / 2) * width + static_cast<std::size_t>(0.9 * width)) * 4;
+    EXPECT_EQ(occluders[at + 3], 255) << "the culled wall is still an occluder";
+
+    // With the camera far away, a UI sprite (screen coordinates) fails the culling test but is drawn.
+    EntityManager& world = EntityManager::Active();
+    const EntityID cameraEntity = world.CreateEntity();
+    made.push_back(cameraEntity);
+    EntityManager::AddComponent<ECS::Camera>(world, cameraEntity);
+    auto* t = EntityManager::AddComponent<ECS::Transform>(world, cameraEntity);
+    t->position = {5000, 0, 0};
+    t->dirty = true;
+    TransformSystem::UpdateTransform(t);
+    CameraSystem::SetMainCamera(cameraEntity);
+    const EntityID ui = MakeSprite({0, 0, 0}, {0.1f, 0.1f}, RenderLayer::UI, Grey(1.0f),
+                                   graphics.shaders[GraphicsSystem::NoTransformShader]);
+    graphics.Update();
+    EXPECT_FALSE(EntityGetComponent<ECS::Graphics>(world, ui)->visible);
+    const auto final = ReadTarget("final_fb", width, height);
+    EXPECT_EQ(final[(static_cast<std::size_t>(540) * 1920 + 960) * 4], 255);
+}
+
+TEST_F(Frame, SpriteWithoutProgramLogsMissingShader)
+{
+    Shader broken; // program 0
+    MakeSprite({0, 0, 0}, {10, 10}, ECS::RenderLayer::Objects, Grey(1.0f), &broken);
+    const EntityID noTexture = MakeSprite({50, 0, 0}, {10, 10}, ECS::RenderLayer::Objects, Grey(1.0f));
+    EntityGetComponent<ECS::Graphics>(EntityManager::Active(), noTexture)->texture = nullptr;
+    LogCapture log;
+    graphics.Update();
+    std::size_t missing = 0;
+    for (const auto& text : log.Texts())
+        missing += text == "[Error]: Missing Shader";
+    EXPECT_EQ(missing, 1u);
+    auto scene = SceneBuffer();
+    EXPECT_EQ(SceneLightness(*this, scene, 0, 0), 0);
+    EXPECT_EQ(SceneLightness(*this, scene, 50, 0), 0);
+}
+
+TEST_F(Frame, LightRectangleFitsTheVisibleLights)
+{
+    MakeLight({0, 0, 0}, 1.0f);    // reaches -500..500
+    MakeLight({400, 0, 0}, 0.5f);  // reaches 150..650 by -250..250
+    MakeLight({5000, 0, 0}, 1.0f); // far outside the view: not fitted
+    EntityGetComponent<ECS::Light>(EntityManager::Active(), MakeLight({-900, 0, 0}, 3.0f))->active = false;
+    graphics.ComputeLightRectangle(EntityManager::Active());
+    // A square around x -500..650, y -500..500.
+    EXPECT_FLOAT_EQ(graphics.lightRect[0].x, -500.0f);
+    EXPECT_FLOAT_EQ(graphics.lightRect[0].y, -575.0f);
+    EXPECT_FLOAT_EQ(graphics.lightRect[1].x, 650.0f);
+    EXPECT_FLOAT_EQ(graphics.lightRect[1].y, 575.0f);
+}
+
+TEST_F(Frame, LightVisibilityFollowsTheDistanceFromTheView)
+{
+    // On the camera's horizontal line a light of radius 1 counts up to 960 + 1000 away.
+    const struct
+    {
+        glm::vec3 position;
+        bool fitted;
+    } cases[] = {{{1960, 0, 0}, true}, {{1961, 0, 0}, false}, {{960 + 700, 540 + 700, 0}, true},
+                 {{960 + 720, 540 + 720, 0}, false}};
+    for (const auto& c : cases)
+    {
+        const EntityID id = MakeLight(c.position, 1.0f);
+        graphics.ComputeLightRectangle(EntityManager::Active());
+        const bool fitted = graphics.lightRect[0].x < graphics.lightRect[1].x;
+        EXPECT_EQ(fitted, c.fitted) << c.position.x << "," << c.position.y;
+        EntityManager::Active().DestroyEntity(id);
+    }
+    // Nothing near: the view rectangle with its corners swapped.
+    graphics.ComputeLightRectangle(EntityManager::Active());
+    EXPECT_EQ(graphics.lightRect[0], glm::vec2(960, 540));
+    EXPECT_EQ(graphics.lightRect[1], glm::vec2(-960, -540));
+}
+
+TEST_F(Frame, AtMostFortyLightsAreUploaded)
+{
+    for (int i = 0; i < 41; ++i)
+        MakeLight({static_cast<float>(i * 10), 0, 0}, 0.2f);
+    graphics.Update();
+    const auto program = static_cast<GLuint>(graphics.shaders[GraphicsSystem::LightingShader]->program);
+    GLint count = -1;
+    glGetUniformiv(program, glGetUniformLocation(program, "numLights"), &count);
+    EXPECT_EQ(count, 40);
+    // The 40th uploaded is the 40th in entity order (x 390); the 41st (x 400) is left out.
+    const glm::vec2 a = graphics.lightRect[0], b = graphics.lightRect[1];
+    GLfloat pos[2] = {};
+    glGetUniformfv(program, glGetUniformLocation(program, "lights[39].pos"), pos);
+    EXPECT_NEAR(pos[0], (390.0f - a.x) / (b.x - a.x), 1e-5f);
+
+    // With every light far from the view only the active lights of radius 0 are uploaded.
+    for (EntityID id : made)
+        EntityGetComponent<ECS::Transform>(EntityManager::Active(), id)->position.x += 10000.0f;
+    EntityGetComponent<ECS::Light>(EntityManager::Active(), made[3])->radius = 0.0f;
+    graphics.Update();
+    glGetUniformiv(program, glGetUniformLocation(program, "numLights"), &count);
+    EXPECT_EQ(count, 1);
+}
+
+TEST_F(Frame, WallCastsAShadow)
+{
+    MakeLight({0, 0, 0}, 1.0f);
+    MakeSprite({200, 0, 0}, {20, 150}, ECS::RenderLayer::Foreground, Grey(1.0f));
+    graphics.Update();
+    int width = 0, height = 0;
+    const auto light = ReadTarget("lighting_final_fb", width, height);
+    auto at = [&](int x, int y) { return light[(static_cast<std::size_t>(540 + y) * 1920 + 960 + x) * 4]; };
+    EXPECT_GT(at(100, 0), 80);     // between light and wall
+    EXPECT_LT(at(320, 0), 8);      // behind the wall
+    EXPECT_GT(at(0, 320), 20);     // the same distance, in the open
+    EXPECT_GT(at(100, 0), at(0, 320)); // falling off with distance
+    EXPECT_LT(at(0, 520), 8);      // beyond the radius
+}
+
+TEST_F(Frame, BusySceneRunsWithoutGlErrorsAndClosesEveryGroup)
+{
+    for (int i = 0; i < 300; ++i)
+    {
+        const auto layer = static_cast<ECS::RenderLayer>(i % 4);
+        const float x = static_cast<float>((i * 97) % 2400 - 1200), y = static_cast<float>((i * 61) % 1400 - 700);
+        MakeSprite({x, y, static_cast<float>(i % 7)}, {12, 12}, layer, Grey((i % 10) / 10.0f));
+    }
+    for (int i = 0; i < 12; ++i)
+        MakeLight({static_cast<float>(i * 150 - 900), static_cast<float>((i % 3) * 200 - 200), 0}, 0.6f);
+    LogCapture log;
+    for (int frame = 0; frame < 4; ++frame)
+        graphics.Update();
+    EXPECT_FALSE(LoggedPrefix(log, "[Error]: GL_ERROR")) << log.Texts().size();
+    GLint depth = 0;
+    glGetIntegerv(GL_DEBUG_GROUP_STACK_DEPTH, &depth);
+    EXPECT_EQ(depth, 1);
+    EXPECT_TRUE(graphics.renderStack.empty());
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], static_cast<GLint>(graphics.windowWidth));
+}

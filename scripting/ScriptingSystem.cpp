@@ -19,9 +19,13 @@ bool ScriptingSystem::Startup()
     luabridge::InstallPanicHandler(luaState);
     // Class metatables stay visible to scripts: the binder never hides them.
 
-    // The Lua API, in its fixed order. Later steps (engine, logging, time, input, save, assets,
-    // audio, scenes, entities and each component) join at their place as their subsystems land.
+    // The Lua API, in its fixed order. The steps of subsystems still to come (engine, logging,
+    // time, input, save, assets, audio, scenes, the entity manager, script components and the
+    // other components) join at their place as they land.
     InitAPI_Math();
+    InitAPI_Entity();
+    InitAPI_Tag();
+    InitAPI_Transform();
 
     // Shared script values; a failure here is not reported.
     if (luaL_loadstring(luaState, "Globals = {}") == LUA_OK)

@@ -24,6 +24,9 @@ public:
     static void InitAPI_Vec2();
     static void InitAPI_Vec3();
     static void InitAPI_Vec4();
+    static void InitAPI_Entity();
+    static void InitAPI_Tag();
+    static void InitAPI_Transform();
 
     static inline lua_State* luaState = nullptr;
 };

@@ -1,17 +1,19 @@
 #pragma once
 #include <string>
 
+#include "engine/reflection/Database.h"
 #include "scripting/bind/Binder.h"
 
 namespace ScriptAPI
 {
     // The special members every registered class carries, which the script-data serialisation
-    // relies on: `__ctype` (the reflected type name) and `__type` (the Lua class name), each as
-    // method and static function, and the static `__defaultCtor` (a default value instance).
+    // relies on: `__ctype` (the reflected type name; empty when the type is not reflected) and
+    // `__type` (the Lua class name), each as method and static function, and the static
+    // `__defaultCtor` (a default value instance).
     template <class T>
-    const luabridge::Class<T>& AddTypeMembers(const luabridge::Class<T>& c, const std::string& reflectedName,
-                                              const std::string& luaName)
+    const luabridge::Class<T>& AddTypeMembers(const luabridge::Class<T>& c, const std::string& luaName)
     {
+        const std::string reflectedName = Reflection::Database::GetType<T>().name;
         c.AddFunctionAndStatic("__ctype", [reflectedName] { return reflectedName; });
         c.AddFunctionAndStatic("__type", [luaName] { return luaName; });
         c.AddStaticFunction("__defaultCtor", [] { return T(); });

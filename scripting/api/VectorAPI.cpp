@@ -236,7 +236,7 @@ namespace
     {
         using V = Vec<N>;
         const auto vector = luabridge::GetGlobalNamespace(ScriptingSystem::luaState).BeginClass<V>(ClassName<N>());
-        ScriptAPI::AddTypeMembers(vector, ClassName<N>(), ClassName<N>());
+        ScriptAPI::AddTypeMembers(vector, ClassName<N>());
         if constexpr (N == 2)
             vector.template AddConstructor<float, float>();
         else if constexpr (N == 3)

@@ -86,8 +86,8 @@ namespace luabridge::detail
     template <class... A> constexpr std::array<int, sizeof...(A)> ArgumentOffsets()
     {
         std::array<int, sizeof...(A)> offsets{};
-        int next = 0;
-        std::size_t i = 0;
+        [[maybe_unused]] int next = 0;
+        [[maybe_unused]] std::size_t i = 0;
         ((offsets[i++] = next, next += Arg<A>::takesValue ? 1 : 0), ...);
         return offsets;
     }
@@ -111,9 +111,9 @@ namespace luabridge::detail
     inline constexpr bool IsRaw = std::is_same_v<R, int>&& std::is_same_v<TypeList<A...>, TypeList<lua_State*>>;
 
     template <class F, class R, class... A, std::size_t... I>
-    int CallUnpacked(lua_State* L, F& f, int start, TypeList<A...>, std::index_sequence<I...>)
+    int CallUnpacked(lua_State* L, F& f, [[maybe_unused]] int start, TypeList<A...>, std::index_sequence<I...>)
     {
-        static constexpr auto offsets = ArgumentOffsets<A...>();
+        [[maybe_unused]] static constexpr auto offsets = ArgumentOffsets<A...>();
         // Braced initialisation converts the arguments left to right.
         std::tuple<decltype(Arg<A>::Get(L, 0))...> args{Arg<A>::Get(L, start + offsets[I])...};
         if constexpr (IsRaw<R, A...>)

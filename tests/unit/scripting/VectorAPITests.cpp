@@ -100,23 +100,6 @@ TEST_F(VectorAPITest, ConstructionAndNewFollowTheirRules)
     EXPECT_EQ(Text("(function() local v = vec2(0, 0); v.y = 0.1; return v.y end)()"), "0.10000000149012");
 }
 
-TEST_F(VectorAPITest, SpecialMembersAreOnTheClassAndItsMetatable)
-{
-    for (const char* name : {"vec2", "vec3", "vec4"})
-    {
-        const std::string n = name;
-        const std::string instance = n == "vec2" ? "vec2(1, 2)" : n == "vec3" ? "vec3(1, 2, 3)" : "vec4(1, 2, 3, 4)";
-        EXPECT_EQ(Text(n + ".__type()"), n);
-        EXPECT_EQ(Text(instance + ":__type()"), n);
-        EXPECT_EQ(Text(n + ".__ctype()"), n);
-        EXPECT_EQ(Text(instance + ":__ctype()"), n);
-        EXPECT_EQ(Text("type(getmetatable(" + instance + ").__ctype)"), "function");
-        EXPECT_EQ(Text("getmetatable(" + instance + ").__type()"), n);
-    }
-    EXPECT_EQ(Text("vec2(0, 0).q"), "nil");
-    EXPECT_THAT(Run("vec2(0, 0).q = 1"), EndsWith("No writable member 'q'"));
-}
-
 TEST_F(VectorAPITest, OperatorsAndMethods)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
@@ -199,6 +182,8 @@ TEST_F(VectorAPITest, WrongOperandTypesRaiseBadArgumentErrors)
     EXPECT_THAT(Run("local x = vec2(1, 2) == vec3(1, 2, 0)"), HasSubstr("vec2 expected, got vec3"));
     EXPECT_THAT(Run("local x = vec2(1, 2):lerp(vec2(3, 4), 0.5)"), HasSubstr("number expected, got no value"));
     EXPECT_THAT(Run("local x = vec3.length(vec2(1, 2))"), HasSubstr("vec3 expected, got vec2"));
+    EXPECT_EQ(Text("vec2(0, 0).q"), "nil");
+    EXPECT_THAT(Run("vec2(0, 0).q = 1"), EndsWith("No writable member 'q'"));
 }
 
 TEST_F(VectorAPITest, GlobalsExistsAfterStartup)

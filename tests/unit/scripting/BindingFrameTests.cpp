@@ -1,0 +1,135 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/ecs/EntityManager.h"
+#include "engine/ecs/Tag.h"
+#include "engine/ecs/Transform.h"
+#include "scripting/ScriptingSystem.h"
+#include "scripting/bind/Binder.h"
+
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+
+namespace
+{
+    class BindingFrameTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_TRUE(ScriptingSystem::Get().Startup());
+            entity = EntityManager::Active().CreateEntity();
+            transform = EntityManager::AddComponent<ECS::Transform>(EntityManager::Active(), entity);
+            luabridge::Push(L(), entity);
+            lua_setglobal(L(), "e");
+        }
+        void TearDown() override
+        {
+            ScriptingSystem::Get().Shutdown();
+            EntityManager::Active().DestroyEntity(entity);
+        }
+
+        static lua_State* L() { return ScriptingSystem::luaState; }
+
+        static std::string Run(const std::string& code)
+        {
+            std::string error;
+            if (luaL_loadstring(L(), code.c_str()) != LUA_OK || lua_pcall(L(), 0, 0, 0) != LUA_OK)
+                error = lua_tostring(L(), -1);
+            lua_settop(L(), 0);
+            return error;
+        }
+
+        static luabridge::LuaRef Eval(const std::string& expression)
+        {
+            if (luaL_loadstring(L(), ("return " + expression).c_str()) != LUA_OK || lua_pcall(L(), 0, 1, 0) != LUA_OK)
+            {
+                ADD_FAILURE() << expression << ": " << lua_tostring(L(), -1);
+                lua_settop(L(), 0);
+                return luabridge::LuaRef(L());
+            }
+            return luabridge::LuaRef::FromTop(L());
+        }
+
+        EntityID entity;
+        ECS::Transform* transform = nullptr;
+    };
+} // namespace
+
+TEST_F(BindingFrameTest, ComponentIdsOfTheRegisteredComponents)
+{
+    EXPECT_EQ(Eval("ComponentID.Transform").ToInteger(), 0);
+    EXPECT_EQ(Eval("ComponentID.Tag").ToInteger(), 1);
+    EXPECT_TRUE(Eval("ComponentID.Behavior == nil and ComponentID.Perception == nil").ToBool());
+}
+
+TEST_F(BindingFrameTest, EveryClassHasItsSpecialMembersOnTheClassAndItsMetatable)
+{
+    struct Case
+    {
+        const char* luaName;
+        const char* reflectedName;
+    };
+    for (const Case& c : {Case{"vec2", "vec2"}, Case{"vec3", "vec3"}, Case{"vec4", "vec4"}, Case{"Entity", "EntityID"},
+                          Case{"Tag", "Tag"}, Case{"Transform", "Transform"}})
+    {
+        const std::string name = c.luaName;
+        const std::string value = name + ".__defaultCtor()";
+        EXPECT_EQ(Eval(name + ".__ctype()").ToString(), c.reflectedName) << name;
+        EXPECT_EQ(Eval(name + ".__type()").ToString(), name);
+        EXPECT_EQ(Eval(value + ":__ctype()").ToString(), c.reflectedName) << name;
+        EXPECT_EQ(Eval(value + ":__type()").ToString(), name);
+        EXPECT_EQ(Eval("getmetatable(" + value + ").__ctype()").ToString(), c.reflectedName) << name;
+        EXPECT_EQ(Eval("getmetatable(" + value + ").__type()").ToString(), name);
+        EXPECT_TRUE(Eval("rawget(" + name + ", '__defaultCtor') ~= nil").ToBool()) << name;
+    }
+    EXPECT_EQ(Eval("Transform():__type()").ToString(), "Transform");
+    EXPECT_EQ(Eval("Tag():__ctype()").ToString(), "Tag");
+}
+
+TEST_F(BindingFrameTest, EntitiesHoldIds)
+{
+    EXPECT_EQ(Eval("Entity().ID").ToInteger(), -4294967296);
+    EXPECT_EQ(Eval("Entity.__defaultCtor().ID").ToInteger(), -4294967296);
+    EXPECT_EQ(Eval("Entity(1, 2, 3).ID").ToInteger(), -4294967296);
+    EXPECT_EQ(static_cast<std::uint64_t>(Eval("e.ID").ToInteger()), entity.Id);
+    EXPECT_TRUE(Eval("Entity().ID == Entity().ID and Entity() ~= Entity()").ToBool());
+    EXPECT_THAT(Run("Entity().ID = 5"), EndsWith("No writable member 'ID'"));
+}
+
+TEST_F(BindingFrameTest, GettersFindTheActiveWorldsComponents)
+{
+    const auto global = Eval("GetTransform(e)");
+    const auto method = Eval("e:GetTransform()");
+    EXPECT_EQ(luabridge::GetObject<ECS::Transform>(global), transform);
+    EXPECT_EQ(luabridge::GetObject<ECS::Transform>(method), transform);
+    EXPECT_TRUE(Eval("GetTransform == getmetatable(e).GetTransform").ToBool());
+
+    EXPECT_TRUE(Eval("GetTag(e) == nil and e:GetTag() == nil and Entity():GetTransform() == nil").ToBool());
+    auto* tag = EntityManager::AddComponent<ECS::Tag>(EntityManager::Active(), entity);
+    EXPECT_EQ(luabridge::GetObject<ECS::Tag>(Eval("e:GetTag()")), tag);
+
+    EXPECT_THAT(Run("GetTransform(nil)"), EndsWith("nil passed to reference"));
+    EXPECT_THAT(Run("GetTransform(5)"), HasSubstr("Entity expected, got number"));
+    EXPECT_THAT(Run("GetTransform(vec2(0, 0))"), HasSubstr("Entity expected, got vec2"));
+}
+
+TEST_F(BindingFrameTest, ComponentReferencesCheckTheirComponentStillExists)
+{
+    luabridge::GetGlobalNamespace(L()).AddFunction("Use", [](ECS::Transform* t) { return t != nullptr; });
+    EXPECT_EQ(Run("held = GetTransform(e)"), "");
+    EXPECT_TRUE(Eval("Use(held) and Use(Transform())").ToBool());
+
+    EntityManager::Active().RemoveComponent(entity, ECS::ComponentId<ECS::Transform>());
+    EXPECT_THAT(Run("Use(held)"), EndsWith("component no longer exists"));
+    EXPECT_EQ(luabridge::GetObject<ECS::Transform>(Eval("held")), nullptr);
+    // A new component in the same slot is not the one the script held.
+    EntityManager::AddComponent<ECS::Transform>(EntityManager::Active(), entity);
+    EntityManager::Active().DestroyEntity(entity);
+    const EntityID reused = EntityManager::Active().CreateEntity();
+    EntityManager::AddComponent<ECS::Transform>(EntityManager::Active(), reused);
+    EXPECT_THAT(Run("Use(held)"), EndsWith("component no longer exists"));
+    EntityManager::Active().DestroyEntity(reused);
+}

@@ -166,7 +166,14 @@ void AssetDatabase::AddFile(const std::string& path)
         AddExistingFile(path, *native);
 }
 
-void AssetDatabase::AddExistingFile(const std::string& path, const fs::path& native)
+void AssetDatabase::AddFile(const std::string& path, const std::string& typeString)
+{
+    const std::string key = WithRoot(Platform::ToLowerAscii(path));
+    if (auto native = ExistingFile(key))
+        AddExistingFile(path, *native, &typeString);
+}
+
+void AssetDatabase::AddExistingFile(const std::string& path, const fs::path& native, const std::string* knownType)
 {
     if (!document->value.is_object())
         document->value = json::object();
@@ -181,7 +188,9 @@ void AssetDatabase::AddExistingFile(const std::string& path, const fs::path& nat
     entry["Shorthand"] = shortName;
 
     std::string type = "Raw";
-    if (extension == ".json")
+    if (knownType != nullptr && extension == ".json")
+        type = *knownType;
+    else if (extension == ".json")
     {
         if (auto text = Platform::ReadTextFile(native))
         {

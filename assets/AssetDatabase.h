@@ -29,6 +29,8 @@ public:
     void ScanDirectory(const std::string& folder);
     void PurgeMissing();
     void AddFile(const std::string& path);
+    // The same for a file just written whose "Type" is known, without reading it back.
+    void AddFile(const std::string& path, const std::string& typeString);
     void RemoveFile(const std::string& name);
     void RenameFile(const std::string& name, const std::string& newName);
 
@@ -55,7 +57,8 @@ private:
     struct Document;
 
     void ScanFolder(const std::string& folder, const std::filesystem::path& native);
-    void AddExistingFile(const std::string& path, const std::filesystem::path& native);
+    void AddExistingFile(const std::string& path, const std::filesystem::path& native,
+                         const std::string* knownType = nullptr);
 
     std::unique_ptr<Document> document;
 };

@@ -213,9 +213,10 @@ void* AssetManager::Allocate(const std::string& name, std::uint64_t size, std::u
             DestroyObject(record);
             void* grown = AllocateStorage(std::max(size, record.size), std::max(alignment, record.alignment));
             std::memcpy(grown, record.data, record.size);
-            nameCache.erase(record.data);
+            names.erase(record.data);
             FreeStorage(record.data, record.alignment);
             record.data = grown;
+            names[grown] = recordName;
             record.size = std::max(size, record.size);
             record.alignment = std::max(alignment, record.alignment);
         }
@@ -229,17 +230,17 @@ void* AssetManager::Allocate(const std::string& name, std::uint64_t size, std::u
     record->alignment = alignment;
     record->size = size;
     assets[recordName] = record;
+    names[record->data] = recordName;
     return record->data;
 }
 
 void AssetManager::SetBuilt(const void* data, std::uint64_t typeId)
 {
-    for (auto& [name, record] : assets)
-        if (record->data == data)
-        {
-            record->builtType = typeId;
-            return;
-        }
+    auto name = names.find(data);
+    if (name == names.end())
+        return;
+    if (auto record = assets.find(name->second); record != assets.end())
+        record->second->builtType = typeId;
 }
 
 std::string AssetManager::MakeInstanceName(const std::string& key) const
@@ -293,17 +294,8 @@ void* AssetManager::ImportRawAsset(const std::string& path)
 
 std::string AssetManager::GetAssetName(const void* object)
 {
-    if (object == nullptr)
-        return "";
-    if (auto it = nameCache.find(object); it != nameCache.end())
-        return it->second;
-    for (const auto& [name, record] : assets)
-        if (record->data == object)
-        {
-            nameCache[object] = name;
-            return name;
-        }
-    return "";
+    auto it = names.find(object);
+    return it == names.end() ? std::string() : it->second;
 }
 
 std::string AssetManager::GetBaseAssetName(const std::string& recordName)
@@ -335,7 +327,7 @@ void AssetManager::SaveAsset(const std::string& typeName, const std::string& nam
             LogError("Save Failed");
             return;
         }
-        AssetDatabase::Get().AddFile(key);
+        AssetDatabase::Get().AddFile(key, typeName);
     }
     catch (const std::exception& e)
     {
@@ -466,7 +458,7 @@ void AssetManager::Release(const std::string& recordName)
         return;
     Asset& record = *it->second;
     DestroyObject(record);
-    nameCache.erase(record.data);
+    names.erase(record.data);
     FreeStorage(record.data, record.alignment);
     assets.erase(it);
 }
@@ -489,5 +481,5 @@ void AssetManager::UnloadAll()
         FreeStorage(record->data, record->alignment);
     }
     assets.clear();
-    nameCache.clear();
+    names.clear();
 }

@@ -64,6 +64,7 @@ private:
     void Release(const std::string& recordName);
 
     std::uint64_t embeddedCounter = 0;
-    std::unordered_map<const void*, std::string> nameCache;
+    // Record name of every storage, kept with the records: saving asks it for each pointer.
+    std::unordered_map<const void*, std::string> names;
     std::unordered_set<std::string> loading; // keys being filled, against self-reference
 };

@@ -26,6 +26,9 @@ bool ScriptingSystem::Startup()
     InitAPI_Entity();
     InitAPI_Tag();
     InitAPI_Transform();
+    InitAPI_Graphics();
+    InitAPI_Camera();
+    InitAPI_Light();
 
     // Shared script values; a failure here is not reported.
     if (luaL_loadstring(luaState, "Globals = {}") == LUA_OK)

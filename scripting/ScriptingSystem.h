@@ -27,6 +27,9 @@ public:
     static void InitAPI_Entity();
     static void InitAPI_Tag();
     static void InitAPI_Transform();
+    static void InitAPI_Graphics();
+    static void InitAPI_Camera();
+    static void InitAPI_Light();
 
     static inline lua_State* luaState = nullptr;
 };

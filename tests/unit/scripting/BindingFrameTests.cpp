@@ -6,6 +6,8 @@
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/Tag.h"
 #include "engine/ecs/Transform.h"
+#include "graphics/Camera.h"
+#include "graphics/Light.h"
 #include "scripting/ScriptingSystem.h"
 #include "scripting/bind/Binder.h"
 
@@ -62,6 +64,10 @@ TEST_F(BindingFrameTest, ComponentIdsOfTheRegisteredComponents)
 {
     EXPECT_EQ(Eval("ComponentID.Transform").ToInteger(), 0);
     EXPECT_EQ(Eval("ComponentID.Tag").ToInteger(), 1);
+    EXPECT_EQ(Eval("ComponentID.Graphics").ToInteger(), 2);
+    EXPECT_EQ(Eval("ComponentID.Camera").ToInteger(), ECS::ComponentId<ECS::Camera>());
+    EXPECT_EQ(Eval("ComponentID.Light").ToInteger(), ECS::ComponentId<ECS::Light>());
+    EXPECT_GE(Eval("ComponentID.Camera").ToInteger(), 19);
     EXPECT_TRUE(Eval("ComponentID.Behavior == nil and ComponentID.Perception == nil").ToBool());
 }
 
@@ -73,7 +79,8 @@ TEST_F(BindingFrameTest, EveryClassHasItsSpecialMembersOnTheClassAndItsMetatable
         const char* reflectedName;
     };
     for (const Case& c : {Case{"vec2", "vec2"}, Case{"vec3", "vec3"}, Case{"vec4", "vec4"}, Case{"Entity", "EntityID"},
-                          Case{"Tag", "Tag"}, Case{"Transform", "Transform"}})
+                          Case{"Tag", "Tag"}, Case{"Transform", "Transform"}, Case{"Graphics", "Graphics"},
+                          Case{"Camera", "Camera"}, Case{"Light", "Light"}})
     {
         const std::string name = c.luaName;
         const std::string value = name + ".__defaultCtor()";
@@ -110,6 +117,12 @@ TEST_F(BindingFrameTest, GettersFindTheActiveWorldsComponents)
     EXPECT_TRUE(Eval("GetTag(e) == nil and e:GetTag() == nil and Entity():GetTransform() == nil").ToBool());
     auto* tag = EntityManager::AddComponent<ECS::Tag>(EntityManager::Active(), entity);
     EXPECT_EQ(luabridge::GetObject<ECS::Tag>(Eval("e:GetTag()")), tag);
+
+    // The camera is reached from an entity only.
+    EXPECT_TRUE(Eval("GetCamera == nil and GetLight ~= nil and GetGraphics ~= nil").ToBool());
+    auto* camera = EntityManager::AddComponent<ECS::Camera>(EntityManager::Active(), entity);
+    EXPECT_EQ(luabridge::GetObject<ECS::Camera>(Eval("e:GetCamera()")), camera);
+    EXPECT_TRUE(Eval("e:GetLight() == nil and e:GetGraphics() == nil").ToBool());
 
     EXPECT_THAT(Run("GetTransform(nil)"), EndsWith("nil passed to reference"));
     EXPECT_THAT(Run("GetTransform(5)"), HasSubstr("Entity expected, got number"));

@@ -7,6 +7,8 @@
 
 #include "assets/IAssetStream.h"
 #include "assets/PresetLoader.h"
+#include "graphics/ShaderLoader.h"
+#include "graphics/TextureLoader.h"
 #include "debug/DebugSystem.h"
 #include "engine/LogSystem.h"
 #include "engine/platform/ContentPath.h"
@@ -69,7 +71,9 @@ bool AssetManager::Startup()
 {
     loaders.clear();
     loaders[static_cast<int>(AssetType::Preset)] = std::make_shared<PresetLoader>();
-    // The texture, shader, script and script-data loaders join here with their systems.
+    loaders[static_cast<int>(AssetType::Texture)] = std::make_shared<TextureLoader>();
+    loaders[static_cast<int>(AssetType::Shader)] = std::make_shared<ShaderLoader>();
+    // The script and script-data loaders join here with their systems.
 
     DebugSystem::ProfileBegin("AssetManager Start");
     AssetDatabase::Get().Load();

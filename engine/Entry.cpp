@@ -11,6 +11,8 @@
 #include "engine/TransformSystem.h"
 #include "engine/WindowSystem.h"
 #include "engine/reflection/Registration.h"
+#include "graphics/CameraSystem.h"
+#include "graphics/GraphicsSystem.h"
 
 namespace Entry
 {
@@ -29,6 +31,8 @@ namespace Entry
         Engine::AddSystem(&SceneSystem::Get());
         Engine::AddSystem(&AssetManager::Get());
         Engine::AddSystem(&TransformSystem::Get());
+        Engine::AddSystem(&GraphicsSystem::Get());
+        Engine::AddSystem(&CameraSystem::Get());
         Engine::AddSystem(&TestSystem::Get());
 
         LogMessage("Running Engine...");
@@ -43,7 +47,7 @@ namespace Entry
             {
                 scenes.SwitchScene("LoadingScene.json");
                 scenes.PostUpdate();
-                // The graphics system's Update draws the frame here once rendering joins the list.
+                GraphicsSystem::Get().Update();
                 if (GLFWwindow* window = glfwGetCurrentContext())
                     glfwSwapBuffers(window);
             }

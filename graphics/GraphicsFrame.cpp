@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "assets/AssetManager.h"
 #include "debug/DebugSystem.h"
 #include "engine/LogSystem.h"
 #include "engine/ecs/EntityManager.h"
@@ -163,9 +164,9 @@ void GraphicsSystem::RenderParticles()
 std::vector<Shader*> GraphicsSystem::LoadedShaders() const
 {
     std::vector<Shader*> loaded;
-    for (Shader* shader : shaders)
-        if (shader != nullptr)
-            loaded.push_back(shader);
+    for (const auto& [name, record] : AssetManager::Get().assets)
+        if (record && record->kind == AssetType::Shader && record->loaded && record->builtType != 0 && record->data)
+            loaded.push_back(static_cast<Shader*>(record->data));
     return loaded;
 }
 

@@ -7,6 +7,7 @@
 #include <glad/gl.h>
 #include <GLFW/glfw3.h>
 
+#include "assets/AssetManager.h"
 #include "debug/DebugSystem.h"
 #include "engine/LogSystem.h"
 #include "engine/platform/ContentPath.h"
@@ -119,6 +120,9 @@ bool GraphicsSystem::Startup()
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_DEBUG_OUTPUT);
     glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+
+    for (std::size_t i = 0; i < ShaderCount; ++i)
+        shaders[i] = static_cast<Shader*>(AssetManager::Get().GetAsset(ShaderAssetNames[i]));
 
     CreateVertexArrays();
 

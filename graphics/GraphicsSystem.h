@@ -119,7 +119,7 @@ public:
 
 private:
     void CreateVertexArrays();
-    // The shader programs that receive the camera matrices.
+    // Every shader asset the asset manager has built (they all receive the camera matrices).
     std::vector<Shader*> LoadedShaders() const;
     // Uploads the three camera matrices to one program (already current).
     void UploadMatrices(std::uint32_t program);

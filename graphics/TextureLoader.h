@@ -3,14 +3,16 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "assets/IAssetStream.h"
+
 // Loads texture assets: {"Type": "Texture", "Data": {"tex": {"Data": image path}}}. Decodes the image
 // as 8-bit RGBA and uploads it with nearest filtering and clamped edges; needs the GL context.
-class TextureLoader
+class TextureLoader : public IAssetStream
 {
 public:
-    void* Load(const std::string& name, const nlohmann::json& document, void* storage);
-    void Unload(void* object);
+    void* Load(const std::string& name, const nlohmann::json& document, void* storage) override;
+    void Unload(void* object) override;
     // The texture asset document that names the image.
-    void Import(const std::string& path, nlohmann::json& document);
-    std::string GetFolderName();
+    void Import(const std::string& path, nlohmann::json& document) override;
+    std::string GetFolderName() override;
 };

@@ -3,49 +3,51 @@
 #include <map>
 
 #include <glad/gl.h>
-#include <nlohmann/json.hpp>
 
 #include "engine/TransformSystem.h"
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/Transform.h"
 #include "graphics/CameraSystem.h"
 #include "graphics/Light.h"
-#include "graphics/ShaderLoader.h"
+#include "assets/AssetManager.h"
 #include "support/GlContext.h"
 
 Shader* RendererTest::ShippedShader(const std::string& fileName)
 {
-    static std::map<std::string, Shader> loaded;
-    auto found = loaded.find(fileName);
-    if (found != loaded.end())
-        return &found->second;
-    const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(MARROWFEN_SOURCE_DIR);
-    const auto document = nlohmann::json::parse(TestSupport::ReadFile("Content/Shaders/" + fileName));
-    Shader& shader = loaded[fileName];
-    ShaderLoader loader;
-    const bool ok = loader.Load(fileName, document, &shader) != nullptr;
-    std::filesystem::current_path(previous);
-    EXPECT_TRUE(ok) << fileName;
-    return ok ? &shader : nullptr;
+    auto* shader = static_cast<Shader*>(AssetManager::Get().GetAsset(".\\Content\\Shaders\\" + fileName));
+    EXPECT_NE(shader, nullptr) << fileName;
+    return shader;
+}
+
+const std::filesystem::path& RendererTest::WorkingFolder()
+{
+    static TestSupport::TempDir folder;
+    static const bool copied = [] {
+        namespace fs = std::filesystem;
+        const fs::path source = fs::path(MARROWFEN_SOURCE_DIR) / "Content";
+        fs::create_directories(folder.Path() / "Content" / "RawAssets");
+        fs::copy(source / "Shaders", folder.Path() / "Content" / "Shaders", fs::copy_options::recursive);
+        fs::copy(source / "RawAssets" / "Shaders", folder.Path() / "Content" / "RawAssets" / "Shaders",
+                 fs::copy_options::recursive);
+        return true;
+    }();
+    (void)copied;
+    return folder.Path();
 }
 
 void RendererTest::SetUp()
 {
     ASSERT_NE(TestSupport::GlContext::Get(), nullptr);
     previous = std::filesystem::current_path();
-    std::filesystem::create_directories(dir.Path() / "Content");
-    std::filesystem::current_path(dir.Path());
+    std::filesystem::current_path(WorkingFolder());
     // One renderer per process: the GL objects it makes are large and live with the context.
     if (!graphics.started)
     {
+        ASSERT_TRUE(AssetManager::Get().Startup());
         ASSERT_TRUE(graphics.Startup());
         graphics.started = true;
-        for (std::size_t i = 0; i < GraphicsSystem::ShaderCount; ++i)
-        {
-            const std::string name = GraphicsSystem::ShaderAssetNames[i];
-            graphics.shaders[i] = ShippedShader(name.substr(name.rfind('\\') + 1));
-        }
+        for (Shader* shader : graphics.shaders)
+            ASSERT_NE(shader, nullptr);
     }
     glBindVertexArray(graphics.quadVao);
 

@@ -13,15 +13,17 @@
 #include "graphics/Shader.h"
 #include "support/TestSupport.h"
 
-// A started renderer with the shipped shaders, in a temporary working folder.
+// A started renderer with the shipped shaders, loaded by the asset manager from a copy of the
+// shipped shader content in a working folder that lives as long as the process.
 class RendererTest : public ::testing::Test
 {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The shipped shader asset of that file name (Content/Shaders), compiled once per process.
+    // The shipped shader asset of that file name (Content/Shaders), through the asset manager.
     static Shader* ShippedShader(const std::string& fileName);
+    static const std::filesystem::path& WorkingFolder();
 
     // An entity of the active world with a transform and a sprite (destroyed in TearDown).
     EntityID MakeSprite(glm::vec3 position, glm::vec2 scale, ECS::RenderLayer layer, glm::vec4 color,
@@ -33,7 +35,6 @@ protected:
 
     std::vector<EntityID> made;
     Texture white; // a 1 x 1 white texture
-    TestSupport::TempDir dir;
     std::filesystem::path previous;
     GraphicsSystem& graphics = GraphicsSystem::Get();
 };

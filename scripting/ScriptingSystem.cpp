@@ -9,6 +9,7 @@ ScriptingSystem::ScriptingSystem() : SystemSingleton("Scripting System") {}
 
 bool ScriptingSystem::Startup()
 {
+    Shutdown(); // a second start begins with a fresh state
     luaState = luaL_newstate();
     if (!luaState)
     {

@@ -22,6 +22,7 @@ namespace
         void SetUp() override
         {
             ASSERT_TRUE(ScriptingSystem::Get().Startup());
+            ASSERT_EQ(lua_gettop(L()), 0); // every registration step leaves the stack as it found it
             entity = EntityManager::Active().CreateEntity();
             transform = EntityManager::AddComponent<ECS::Transform>(EntityManager::Active(), entity);
             luabridge::Push(L(), entity);

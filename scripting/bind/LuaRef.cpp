@@ -104,6 +104,21 @@ namespace luabridge
         }
     } // namespace detail
 
+    namespace
+    {
+        // Pushes the value, reads it with `read` and pops it; `fallback` when the state is gone.
+        template <class R, class F> R ReadValue(const LuaRef& ref, R fallback, F read)
+        {
+            lua_State* L = ref.State();
+            if (!L)
+                return fallback;
+            ref.Push(L);
+            const R value = read(L);
+            lua_pop(L, 1);
+            return value;
+        }
+    } // namespace
+
     LuaRef::LuaRef(lua_State* L) : token(detail::TokenFor(L)) {}
 
     LuaRef::LuaRef(lua_State* L, int index) : token(detail::TokenFor(L))
@@ -195,13 +210,7 @@ namespace luabridge
 
     int LuaRef::Type() const
     {
-        lua_State* L = State();
-        if (!L || ref == LUA_REFNIL)
-            return LUA_TNIL;
-        Push(L);
-        const int type = lua_type(L, -1);
-        lua_pop(L, 1);
-        return type;
+        return ReadValue<int>(*this, LUA_TNIL, []([[maybe_unused]] lua_State* L) { return lua_type(L, -1); });
     }
 
     const char* LuaRef::TypeName() const
@@ -245,38 +254,24 @@ namespace luabridge
 
     bool LuaRef::ToBool() const
     {
-        lua_State* L = State();
-        if (!L)
-            return false;
-        Push(L);
-        const bool value = lua_toboolean(L, -1) != 0;
-        lua_pop(L, 1);
-        return value;
+        return ReadValue<bool>(*this, false, []([[maybe_unused]] lua_State* L) { return lua_toboolean(L, -1) != 0; });
     }
 
     double LuaRef::ToNumber() const
     {
-        lua_State* L = State();
-        if (!L)
-            return 0.0;
-        Push(L);
-        const double value = lua_tonumber(L, -1);
-        lua_pop(L, 1);
-        return value;
+        return ReadValue<double>(
+            *this, 0.0, []([[maybe_unused]] lua_State* L) { return static_cast<double>(lua_tonumber(L, -1)); });
     }
 
     std::int64_t LuaRef::ToInteger() const
     {
-        lua_State* L = State();
-        if (!L)
-            return 0;
-        Push(L);
-        int isInteger = 0;
-        lua_Integer value = lua_tointegerx(L, -1, &isInteger);
-        if (!isInteger)
-            value = static_cast<lua_Integer>(lua_tonumber(L, -1));
-        lua_pop(L, 1);
-        return value;
+        return ReadValue<std::int64_t>(*this, 0,
+                                       [](lua_State* L)
+                                       {
+                                           int isInteger = 0;
+                                           const lua_Integer value = lua_tointegerx(L, -1, &isInteger);
+                                           return isInteger ? value : static_cast<lua_Integer>(lua_tonumber(L, -1));
+                                       });
     }
 
     std::string LuaRef::ToString() const
@@ -397,13 +392,8 @@ namespace luabridge
 
     int LuaRef::Length() const
     {
-        lua_State* L = State();
-        if (!L)
-            return 0;
-        Push(L);
-        const auto length = lua_rawlen(L, -1);
-        lua_pop(L, 1);
-        return static_cast<int>(length);
+        return ReadValue<int>(*this, 0,
+                              []([[maybe_unused]] lua_State* L) { return static_cast<int>(lua_rawlen(L, -1)); });
     }
 
     bool LuaRef::operator==(const LuaRef& other) const

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "scripting/bind/Binder.h"
+#include "unit/scripting/LuaTestRunner.h"
 
 using luabridge::LuaException;
 using luabridge::LuaRef;
@@ -66,28 +67,8 @@ namespace
                 lua_close(L);
         }
 
-        // Runs a chunk in protected mode: the error text, or "" on success.
-        std::string Run(const std::string& code)
-        {
-            const int top = lua_gettop(L);
-            std::string error;
-            if (luaL_loadstring(L, code.c_str()) != LUA_OK || lua_pcall(L, 0, 0, 0) != LUA_OK)
-                error = lua_tostring(L, -1);
-            lua_settop(L, top);
-            return error;
-        }
-
-        LuaRef Eval(const std::string& expression)
-        {
-            if (luaL_loadstring(L, ("return " + expression).c_str()) != LUA_OK || lua_pcall(L, 0, 1, 0) != LUA_OK)
-            {
-                std::string error = lua_tostring(L, -1);
-                lua_pop(L, 1);
-                ADD_FAILURE() << expression << ": " << error;
-                return LuaRef(L);
-            }
-            return LuaRef::FromTop(L);
-        }
+        std::string Run(const std::string& code) { return LuaTest::Run(L, code); }
+        LuaRef Eval(const std::string& expression) { return LuaTest::Eval(L, expression); }
 
         void RegisterBody()
         {

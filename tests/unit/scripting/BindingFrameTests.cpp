@@ -10,6 +10,7 @@
 #include "graphics/Light.h"
 #include "scripting/ScriptingSystem.h"
 #include "scripting/bind/Binder.h"
+#include "unit/scripting/LuaTestRunner.h"
 
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
@@ -36,25 +37,8 @@ namespace
 
         static lua_State* L() { return ScriptingSystem::luaState; }
 
-        static std::string Run(const std::string& code)
-        {
-            std::string error;
-            if (luaL_loadstring(L(), code.c_str()) != LUA_OK || lua_pcall(L(), 0, 0, 0) != LUA_OK)
-                error = lua_tostring(L(), -1);
-            lua_settop(L(), 0);
-            return error;
-        }
-
-        static luabridge::LuaRef Eval(const std::string& expression)
-        {
-            if (luaL_loadstring(L(), ("return " + expression).c_str()) != LUA_OK || lua_pcall(L(), 0, 1, 0) != LUA_OK)
-            {
-                ADD_FAILURE() << expression << ": " << lua_tostring(L(), -1);
-                lua_settop(L(), 0);
-                return luabridge::LuaRef(L());
-            }
-            return luabridge::LuaRef::FromTop(L());
-        }
+        static std::string Run(const std::string& code) { return LuaTest::Run(L(), code); }
+        static luabridge::LuaRef Eval(const std::string& expression) { return LuaTest::Eval(L(), expression); }
 
         EntityID entity;
         ECS::Transform* transform = nullptr;

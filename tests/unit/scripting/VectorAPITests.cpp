@@ -8,6 +8,7 @@
 
 #include "engine/LogSystem.h"
 #include "scripting/ScriptingSystem.h"
+#include "unit/scripting/LuaTestRunner.h"
 
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
@@ -24,15 +25,7 @@ namespace
 
         static lua_State* L() { return ScriptingSystem::luaState; }
 
-        // Runs a chunk: the error text, or "" on success.
-        static std::string Run(const std::string& code)
-        {
-            std::string error;
-            if (luaL_loadstring(L(), code.c_str()) != LUA_OK || lua_pcall(L(), 0, 0, 0) != LUA_OK)
-                error = lua_tostring(L(), -1);
-            lua_settop(L(), 0);
-            return error;
-        }
+        static std::string Run(const std::string& code) { return LuaTest::Run(L(), code); }
 
         // tostring of an expression's value.
         static std::string Text(const std::string& expression)

@@ -18,9 +18,10 @@ void TransformSystem::Update()
 {
     EntityManager& world = EntityManager::Active();
     frameList.clear();
-    for (EntityID id : ECS::View<ECS::Transform>(world))
+    const ECS::View<ECS::Transform> view(world);
+    for (EntityID id : view)
     {
-        ECS::Transform* t = EntityGetComponent<ECS::Transform>(world, id);
+        ECS::Transform* t = view.Get<ECS::Transform>(id);
         t->dirty = true;
         frameList.emplace_back(t, id);
     }
@@ -50,7 +51,8 @@ void TransformSystem::UpdateTransform(ECS::Transform* t)
     queue.push_back(t);
     EntityManager& world = EntityManager::Active();
     ECS::Transform* current = t;
-    // A chain longer than a world can hold is a loop made outside SetParent (edited data): abandon it.
+    // An ancestor that is not dirty is current: its world matrix serves the chain below it, so the
+    // walk ends there. A chain longer than a world can hold is a loop made outside SetParent.
     for (std::uint32_t steps = 0; world.IsLive(current->parent); ++steps)
     {
         ECS::Transform* parent = EntityGetComponent<ECS::Transform>(world, current->parent);
@@ -62,6 +64,8 @@ void TransformSystem::UpdateTransform(ECS::Transform* t)
             return;
         }
         queue.push_back(parent);
+        if (!parent->dirty)
+            break;
         current = parent;
     }
     system.ProcessUpdateQueue();

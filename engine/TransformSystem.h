@@ -1,5 +1,4 @@
 #pragma once
-#include <deque>
 #include <utility>
 #include <vector>
 
@@ -28,7 +27,8 @@ public:
 private:
     void ProcessUpdateQueue();
 
-    std::deque<ECS::Transform*> updateQueue;
+    // Ancestors are appended after the transform and taken from the back, root first.
+    std::vector<ECS::Transform*> updateQueue;
     // The transforms met in this frame's update, with their entities, in view order.
     std::vector<std::pair<ECS::Transform*, EntityID>> frameList;
 };

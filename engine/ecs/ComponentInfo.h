@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -72,11 +73,28 @@ namespace ECS
         return ComponentInfoRef<T>();
     }
 
-    // Only the id: what the hot paths need, without copying the record.
+    // Only the id: what the hot paths need. A constant-initialised cache avoids the guard of a
+    // function-local static on every call; racing first calls store the same value.
     template <typename T>
-    std::int32_t ComponentId()
+    struct ComponentIdCache
     {
-        static const std::int32_t id = ComponentInfoRef<T>().id;
+        static inline std::atomic<std::int32_t> id{-1};
+    };
+
+    template <typename T>
+    [[gnu::noinline]] std::int32_t FirstComponentId()
+    {
+        const std::int32_t id = ComponentInfoRef<T>().id;
+        ComponentIdCache<T>::id.store(id, std::memory_order_relaxed);
+        return id;
+    }
+
+    template <typename T>
+    [[gnu::always_inline]] inline std::int32_t ComponentId()
+    {
+        const std::int32_t id = ComponentIdCache<T>::id.load(std::memory_order_relaxed);
+        if (id < 0) [[unlikely]]
+            return FirstComponentId<T>();
         return id;
     }
 

@@ -1,5 +1,6 @@
 #include "engine/ecs/EntityManager.h"
 
+#include <bit>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -21,11 +22,13 @@ ComponentPool::~ComponentPool() { ::operator delete(data, std::align_val_t(info.
 EntityManager::EntityManager(const EntityManager& source) { CopyEntitiesFrom(source); }
 
 EntityManager::EntityManager(EntityManager&& source) noexcept
-    : records(std::move(source.records)), freeIndices(std::move(source.freeIndices)), pools(std::move(source.pools))
+    : records(std::move(source.records)), freeIndices(std::move(source.freeIndices)), pools(std::move(source.pools)),
+      poolData(std::move(source.poolData))
 {
     source.records.clear();
     source.freeIndices.clear();
     source.pools.clear();
+    source.poolData.clear();
 }
 
 EntityManager& EntityManager::operator=(const EntityManager& source)
@@ -98,8 +101,10 @@ void EntityManager::DestroyEntity(EntityID id)
     // The mask is read afresh for each bit: a destroy operation may destroy further entities.
     for (int bit = 0; bit < 32; ++bit)
     {
-        if ((records[index].mask & (1u << bit)) == 0)
-            continue;
+        const std::uint32_t remaining = records[index].mask >> bit;
+        if (remaining == 0)
+            break;
+        bit += std::countr_zero(remaining);
         ComponentPool* pool = pools[static_cast<std::size_t>(bit)].get();
         auto* component = static_cast<ECS::Component*>(pool->Element(index));
         pool->info.destroy(component);
@@ -116,13 +121,17 @@ ComponentPool* EntityManager::PoolFor(int componentId)
     MaskBit(componentId);
     const auto slot = static_cast<std::size_t>(componentId);
     if (pools.size() < slot + 1)
+    {
         pools.resize(slot + 1);
+        poolData.resize(slot + 1, nullptr);
+    }
     if (!pools[slot])
     {
         const ECS::ComponentInfo info = ECS::ComponentRegistry::Get(componentId);
         if (info.id < 0)
             return nullptr;
         pools[slot] = std::make_unique<ComponentPool>(info);
+        poolData[slot] = pools[slot]->data;
     }
     return pools[slot].get();
 }

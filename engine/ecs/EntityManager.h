@@ -53,10 +53,11 @@ public:
 
     EntityID CreateEntity();
     void DestroyEntity(EntityID id);
+    // The invalid id's index is beyond every world, and a dead record's id never equals a live one.
     bool IsLive(EntityID id) const
     {
         const std::uint32_t index = id.Index();
-        return index < records.size() && records[index].id == id && id.IsValid();
+        return index < records.size() && records[index].id == id;
     }
 
     void* GetComponentSlot(EntityID id, int componentId);
@@ -112,6 +113,11 @@ public:
     {
         return pools[static_cast<std::size_t>(componentId)]->Element(index);
     }
+    template <typename T>
+    T* TypedElementAt(std::uint32_t index, int componentId) const
+    {
+        return reinterpret_cast<T*>(poolData[static_cast<std::size_t>(componentId)]) + index;
+    }
 
     const std::vector<EntityRecord>& Records() const { return records; }
 
@@ -136,17 +142,18 @@ private:
     std::vector<EntityRecord> records;
     std::deque<std::uint32_t> freeIndices;
     std::vector<std::unique_ptr<ComponentPool>> pools;
+    std::vector<std::byte*> poolData; // pools[n]->data, one indirection less on the typed paths
 };
 
 // The entity's T, or null for a dead id or a missing component. A component whose owner field
-// does not hold the id is still returned, after a warning.
+// does not hold the id is still returned, after a warning. Forced inline: views call it per entity.
 template <typename T>
-T* EntityGetComponent(EntityManager& world, EntityID id)
+[[gnu::always_inline]] inline T* EntityGetComponent(EntityManager& world, EntityID id)
 {
     const int componentId = ECS::ComponentId<T>();
     if (!world.HasComponent(id, componentId))
         return nullptr;
-    T* component = static_cast<T*>(world.ElementAt(id.Index(), componentId));
+    T* component = world.TypedElementAt<T>(id.Index(), componentId);
     if (component->owner != id) [[unlikely]]
         EntityManager::WarnOwner(*component, id, componentId);
     return component;

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "engine/ecs/EntityManager.h"
 
@@ -12,8 +14,17 @@ namespace ECS
     {
     public:
         explicit View(EntityManager& world)
-            : world(&world), mask((0u | ... | EntityManager::MaskBit(ComponentId<T>()))), all(sizeof...(T) == 0)
+            : world(&world), mask((0u | ... | EntityManager::MaskBit(ComponentId<T>()))), componentIds{ComponentId<T>()...}
         {
+        }
+
+        // The component U (one of T...) of an entity this view is visiting: it is live and has every
+        // bit, so this skips the checks EntityGetComponent makes.
+        template <typename U>
+        U* Get(EntityID id) const
+        {
+            constexpr std::size_t slot = IndexOf<U, T...>();
+            return world->TypedElementAt<U>(id.Index(), componentIds[slot]);
         }
 
         class Iterator
@@ -57,13 +68,29 @@ namespace ECS
             return Iterator(this, count, count);
         }
 
+        // A dead record's mask is empty, so only the untyped view tests liveness.
         bool Matches(const EntityRecord& record) const
         {
-            return record.id.Index() != EntityID::InvalidIndex && (all || (record.mask & mask) == mask);
+            if constexpr (all)
+                return record.id.Index() != EntityID::InvalidIndex;
+            else
+                return (record.mask & mask) == mask;
         }
 
         EntityManager* world;
         std::uint32_t mask;
-        bool all;
+        // Every live entity matches: the view without types.
+        static constexpr bool all = sizeof...(T) == 0;
+        int componentIds[sizeof...(T) == 0 ? 1 : sizeof...(T)];
+
+    private:
+        template <typename U, typename First, typename... Rest>
+        static constexpr std::size_t IndexOf()
+        {
+            if constexpr (std::is_same_v<U, First>)
+                return 0;
+            else
+                return 1 + IndexOf<U, Rest...>();
+        }
     };
 }

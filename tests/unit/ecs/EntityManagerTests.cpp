@@ -186,6 +186,9 @@ TEST(EntityManager, ViewsVisitMatchingLiveEntitiesInIndexOrder)
     }
     world.DestroyEntity(ids[1]);
     EXPECT_EQ(Visit(world), (std::vector<EntityID>{ids[2], ids[4]}));
+    const ECS::View<ECS::Transform, ECS::Tag> view(world);
+    EXPECT_EQ(view.Get<ECS::Tag>(ids[4]), EntityGetComponent<ECS::Tag>(world, ids[4]));
+    EXPECT_EQ(view.Get<ECS::Transform>(ids[2]), EntityGetComponent<ECS::Transform>(world, ids[2]));
 
     // A slot revived ahead of the iteration is visited; records appended meanwhile are not.
     int visited = 0;

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "editor/EditorPreferences.h"
+
 // Each subsystem defines its registration body next to its types and adds one line to the
 // table below, at its fixed position. Bodies not built yet keep their position as a comment.
 namespace ECS
@@ -17,6 +19,7 @@ namespace ECS
     void RegisterRenderLayerTypes();
 }
 void RegisterEntityIDTypes();
+void RegisterTextureViewTypes();
 void RegisterShaderTextureTypes();
 namespace MFMath
 {
@@ -40,11 +43,11 @@ namespace Reflection
             // 8 "ColliderLayer"
             // 9 "Shape", "ShapeData"
             &ECS::RegisterComponentTypes, // 10 "Component"
-            // 11 "TextureView"
+            &RegisterTextureViewTypes, // 11 "TextureView"
             &ECS::RegisterGraphicsTypes, // 12 "Graphics"
             // 13 "Layer Mask"
             &ECS::RegisterLightTypes, // 14 "Light"
-            // 15 "EditorPreferences", "EditorColorTheme"
+            &EDITOR::EditorPreferences::Reflect, // 15 "EditorPreferences", "EditorColorTheme"
             &RegisterEntityIDTypes, // 16 "EntityID"
             &RegisterShaderTextureTypes, // 17 "Shader", "Texture"
             &ECS::RegisterNameComponentTypes, // 18 "NameComponent"

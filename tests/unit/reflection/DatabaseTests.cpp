@@ -290,3 +290,26 @@ TEST_F(ReflectionDatabase, EntityIdRecord)
     record.constructors[0](storage);
     EXPECT_EQ(reinterpret_cast<EntityID*>(storage)->Id, 0xFFFFFFFF00000000ull);
 }
+
+TEST_F(ReflectionDatabase, EditorRegistrationsLinkedIntoTheGame)
+{
+    const TypeInfo& preferences = Database::GetTypeByName("EditorPreferences");
+    std::vector<std::string> names;
+    for (const auto& property : preferences.properties)
+        names.push_back(property.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Theme", "AutosaveInterval", "OpenAssets"}));
+    EXPECT_EQ(Database::GetType(preferences.properties[2].typeId).kind, Reflection::Sequence);
+    ASSERT_EQ(preferences.constructors.size(), 1u);
+
+    const TypeInfo& theme = Database::GetTypeByName("EditorColorTheme");
+    ASSERT_EQ(theme.enumValues.size(), 2u);
+    EXPECT_EQ(theme.enumValues[1].name, "Dark");
+    EXPECT_EQ(theme.enumValues[1].value, 1);
+
+    const TypeInfo& view = Database::GetTypeByName("TextureView");
+    ASSERT_EQ(view.properties.size(), 1u);
+    EXPECT_EQ(view.properties[0].name, "Texture");
+    EXPECT_TRUE(view.properties[0].isPointer);
+    EXPECT_EQ(Database::GetType(view.properties[0].typeId).name, "Texture*");
+    EXPECT_EQ(view.size, sizeof(void*));
+}

@@ -1,0 +1,9 @@
+#include "editor/TextureView.h"
+
+#include "engine/reflection/AutoTypeRegister.h"
+#include "graphics/Texture.h"
+
+void RegisterTextureViewTypes()
+{
+    Reflection::AutoTypeRegister<TextureView>("TextureView").AddProperty("Texture", &TextureView::texture);
+}

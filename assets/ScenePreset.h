@@ -22,6 +22,8 @@ namespace ECS
         std::vector<Archetype> entities;
 
         void RemoveEntity(std::size_t position);
+        // Recomputes the preset's transforms along their parent positions, for previews.
+        void UpdateTransforms();
         // A world with one entity per archetype, in order; every EntityID property that a
         // component type declares itself is reset (a preset's parents are positions, not ids).
         EntityManager BuildWorld() const;

@@ -71,6 +71,15 @@ void TransformSystem::UpdateTransform(ECS::Transform* t)
     system.ProcessUpdateQueue();
 }
 
+void TransformSystem::UpdateChain(const std::vector<ECS::Transform*>& rootFirst)
+{
+    TransformSystem& system = Get();
+    // The queue is drained from its back: the root goes there.
+    for (auto it = rootFirst.rbegin(); it != rootFirst.rend(); ++it)
+        system.updateQueue.push_back(*it);
+    system.ProcessUpdateQueue();
+}
+
 void TransformSystem::ProcessUpdateQueue()
 {
     ECS::Transform* p = nullptr;

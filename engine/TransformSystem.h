@@ -23,6 +23,9 @@ public:
 
     // Recomputes t and its ancestors, root first (only the dirty ones).
     static void UpdateTransform(ECS::Transform* t);
+    // Recomputes a line of descent given root first, each with the one before it as its parent,
+    // whatever world (or preset) the transforms live in.
+    static void UpdateChain(const std::vector<ECS::Transform*>& rootFirst);
 
 private:
     void ProcessUpdateQueue();

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "ContentFixture.h"
+#include "PresetTypes.h"
+#include "assets/AssetManager.h"
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using PresetTests::Leaf;
+using TestSupport::LogCapture;
+
+namespace
+{
+    std::string LeafFile(int value)
+    {
+        return json{{"Type", "Leaf"}, {"Data", {{"value", {{"Type", "int"}, {"Data", value}}}}}}.dump();
+    }
+
+    class ManagerFixture : public AssetTests::ContentFixture
+    {
+    public:
+        ManagerFixture()
+        {
+            PresetTests::RegisterTypes();
+            Write("Content/Leaves/Green.json", LeafFile(7));
+        }
+        ~ManagerFixture() { AssetManager::Get().Shutdown(); }
+        void Start() { AssetManager::Get().Startup(); }
+    };
+}
+
+TEST(AssetManager, OneObjectPerAssetWhateverTheName)
+{
+    ManagerFixture fixture;
+    fixture.Start();
+    AssetManager& assets = AssetManager::Get();
+
+    LogCapture log;
+    auto* leaf = static_cast<Leaf*>(assets.GetAsset("green.json"));
+    ASSERT_NE(leaf, nullptr);
+    EXPECT_EQ(leaf->value, 7);
+    EXPECT_EQ(assets.GetAsset("GREEN.json"), leaf);
+    EXPECT_EQ(assets.GetAsset(".\\CONTENT\\Leaves\\Green.JSON"), leaf);
+    EXPECT_EQ(log.Texts(), std::vector<std::string>{"[Message]: Loaded: green.json"});
+    EXPECT_EQ(assets.GetAssetName(leaf), ".\\content\\leaves\\green.json");
+    EXPECT_EQ(assets.GetAsset(""), nullptr);
+
+    // Reloading rebuilds the object in the same storage from the file as it is now.
+    fixture.Write("Content/Leaves/Green.json", LeafFile(8));
+    assets.ReloadAsset("green.json");
+    EXPECT_EQ(assets.GetAsset("green.json"), leaf);
+    EXPECT_EQ(leaf->value, 8);
+}
+
+TEST(AssetManager, MissingNamesAndFilesGiveNull)
+{
+    ManagerFixture fixture;
+    fixture.Start();
+    AssetManager& assets = AssetManager::Get();
+
+    LogCapture log;
+    EXPECT_EQ(assets.GetAsset("nothere.json"), nullptr);
+    EXPECT_EQ(log.Texts(), (std::vector<std::string>{"[Error]: Shorthand not found",
+                                                      "[Warning]: Could Not Load Asset: nothere.json"}));
+
+    // Indexed, then deleted before the request; restored, it loads.
+    const std::string text = TestSupport::ReadFile(fixture.Root() / "Content/Leaves/Green.json");
+    fs::remove(fixture.Root() / "Content/Leaves/Green.json");
+    EXPECT_EQ(assets.GetAsset("green.json"), nullptr);
+    EXPECT_TRUE(log.Contains("[Error]: Failed to open file: .\\content\\leaves\\green.json"));
+    fixture.Write("Content/Leaves/Green.json", text);
+    auto* leaf = static_cast<Leaf*>(assets.GetAsset("green.json"));
+    ASSERT_NE(leaf, nullptr);
+    EXPECT_EQ(leaf->value, 7);
+}
+
+TEST(AssetManager, InstancesAreNumberedObjectsOfTheirOwn)
+{
+    ManagerFixture fixture;
+    fixture.Start();
+    AssetManager& assets = AssetManager::Get();
+    void* base = assets.GetAsset("green.json");
+
+    std::vector<Leaf*> instances;
+    for (int n = 0; n < 11; ++n)
+        instances.push_back(static_cast<Leaf*>(assets.LoadInstance("green.json")));
+    for (int n : {0, 1, 2, 10})
+    {
+        ASSERT_NE(instances[n], nullptr);
+        EXPECT_NE(instances[n], base);
+        EXPECT_EQ(instances[n]->value, 7);
+        EXPECT_EQ(assets.GetAssetName(instances[n]), "instance_.\\content\\leaves\\green.json?" + std::to_string(n));
+    }
+    instances[0]->value = 1;
+    EXPECT_EQ(instances[1]->value, 7);
+    EXPECT_EQ(assets.GetAsset("green.json"), base);
+    EXPECT_EQ(assets.LoadInstance("nothere.json"), nullptr);
+
+    const std::pair<const char*, const char*> bases[] = {
+        {"instance_.\\content\\leaves\\green.json?3", ".\\content\\leaves\\green.json"},
+        {".\\content\\leaves\\green.json", ".\\content\\leaves\\green.json"},
+        {"temp_.\\content\\hero.png", ".\\content\\hero.png"},
+        {"", ""},
+    };
+    for (const auto& [record, expected] : bases)
+        EXPECT_EQ(AssetManager::GetBaseAssetName(record), expected) << record;
+}
+
+TEST(AssetManager, EmbeddedObjectsAreNumberedAcrossOwners)
+{
+    ManagerFixture fixture;
+    fixture.Start();
+    AssetManager& assets = AssetManager::Get();
+    void* first = assets.Allocate("owner_a", 8, 8, AssetType::Preset, true);
+    void* second = assets.Allocate("owner_b", 8, 8, AssetType::Preset, true);
+    const std::string a = assets.GetAssetName(first);
+    const std::string b = assets.GetAssetName(second);
+    ASSERT_EQ(a.rfind("Embedded_owner_a?", 0), 0u);
+    ASSERT_EQ(b.rfind("Embedded_owner_b?", 0), 0u);
+    EXPECT_EQ(std::stoull(b.substr(b.find('?') + 1)), std::stoull(a.substr(a.find('?') + 1)) + 1);
+
+    // A record asked for more bytes grows; its name follows the new storage.
+    void* small = assets.Allocate("Grow", 4, 4, AssetType::Raw, false);
+    void* grown = assets.Allocate("grow", 4096, 16, AssetType::Raw, false);
+    EXPECT_EQ(assets.GetAssetName(grown), "grow");
+    if (grown != small)
+        EXPECT_EQ(assets.GetAssetName(small), "");
+}
+
+TEST(AssetManager, CreateAssetPicksAFreeNameAndIndexesIt)
+{
+    ManagerFixture fixture;
+    fixture.Write("Content/Parts/NewTransform.json", "{}");
+    fixture.Start();
+
+    AssetManager::Get().CreateAsset(".\\Content\\Parts", "ECS::Transform");
+    const fs::path created = fixture.Root() / "Content/Parts/NewTransform_1.json";
+    ASSERT_TRUE(fs::exists(created));
+    const json document = json::parse(TestSupport::ReadFile(created));
+    EXPECT_EQ(document["Type"], "Transform");
+    EXPECT_EQ(document["Data"]["scale"]["Data"]["x"]["Data"], 1.0);
+    EXPECT_EQ(AssetDatabase::Get().GetTypeString("newtransform_1.json"), "Transform");
+    EXPECT_EQ(TestSupport::ReadFile(fixture.Root() / "Content/Parts/NewTransform.json"), "{}");
+}

@@ -13,6 +13,9 @@
 #include "engine/reflection/Registration.h"
 #include "graphics/CameraSystem.h"
 #include "graphics/GraphicsSystem.h"
+#include "physics/CollisionSystem.h"
+#include "physics/PhysicsSystem.h"
+#include "physics/TriggerSystem.h"
 
 namespace Entry
 {
@@ -31,7 +34,10 @@ namespace Entry
         Engine::AddSystem(&SceneSystem::Get());
         Engine::AddSystem(&AssetManager::Get());
         Engine::AddSystem(&TransformSystem::Get());
+        Engine::AddSystem(&CollisionSystem::Get());
+        Engine::AddSystem(&PhysicsSystem::Get());
         Engine::AddSystem(&GraphicsSystem::Get());
+        Engine::AddSystem(&TriggerSystem::Get());
         Engine::AddSystem(&CameraSystem::Get());
         Engine::AddSystem(&TestSystem::Get());
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/reflection/AutoTypeRegister.h"
+
 namespace ECS
 {
     Collider::Collider(const Collider& other)
@@ -28,5 +30,21 @@ namespace ECS
         else
             vertexCount = colliderShape;
         return *this;
+    }
+}
+
+namespace ECS
+{
+    void Collider::RegisterType()
+    {
+        Reflection::AutoTypeRegister<Collider>("Collider")
+            .AddParent<Component>()
+            .AddProperty("Collider Shape", &Collider::colliderShape)
+            .AddProperty("Collider Layer", &Collider::colliderLayer)
+            .AddProperty("Layers To Check", &Collider::layersToCheck)
+            .AddProperty("Shape Data", &Collider::shapeData)
+            .AddProperty("Length Scale", &Collider::length)
+            .AddProperty("Height Scale", &Collider::height)
+            .AddProperty("Offset (from Transform position)", &Collider::offset);
     }
 }

@@ -3,6 +3,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "engine/ecs/Component.h"
 #include "physics/CollisionInfo.h"
 #include "physics/Shape.h"
 
@@ -10,7 +11,7 @@ namespace ECS
 {
     // A 2D shape for contact tests and ray casts. World vertices are recomputed by
     // Collision::TransformShape right before every use.
-    struct Collider
+    struct Collider : Component
     {
         Collider() = default;
         // A copy starts with a fresh contact state: no record, not supported, detecting.
@@ -34,5 +35,9 @@ namespace ECS
         float trigAngle = 0.0f;
         float trigCos = 1.0f;
         float trigSin = 0.0f;
+
+        static void RegisterType();
     };
 }
+
+REFLECT_TYPE_NAME(struct, ECS::Collider)

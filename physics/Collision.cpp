@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "engine/LogSystem.h"
+#include "engine/ecs/Transform.h"
 #include "physics/CollisionSystem.h"
 
 namespace Collision
@@ -164,6 +165,22 @@ namespace Collision
                 return !collider.shapeData->verticies.empty();
             return collider.colliderShape > 0 && collider.colliderShape < ECS::UnitShapeRows;
         }
+    }
+
+    Pose PoseOf(const ECS::Transform& transform)
+    {
+        return Pose{transform.globalPosition, transform.globalScale, transform.globalRotation};
+    }
+
+    void TransformShape(const ECS::Transform& transform, ECS::Collider& collider)
+    {
+        TransformShape(PoseOf(transform), collider);
+    }
+
+    glm::vec2 TestShapes(ECS::Collider& a, const ECS::Transform& transformA, ECS::Collider& b,
+                         const ECS::Transform& transformB)
+    {
+        return TestShapes(a, PoseOf(transformA), b, PoseOf(transformB));
     }
 
     void TransformShape(const Pose& pose, ECS::Collider& collider)

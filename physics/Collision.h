@@ -4,6 +4,11 @@
 
 #include "physics/Collider.h"
 
+namespace ECS
+{
+    struct Transform;
+}
+
 // Shape geometry and the narrow phase. Every test takes each collider together with the
 // global placement of its entity and returns the separation vector for the first collider:
 // the displacement that moves it out of the second, (0, 0) when they are apart.
@@ -17,10 +22,16 @@ namespace Collision
         float rotation = 0.0f;
     };
 
+    // The transform's global values, as of its last update.
+    Pose PoseOf(const ECS::Transform& transform);
+
     // Fills the collider's world vertices and vertex count (at most 16) from its pose.
     void TransformShape(const Pose& pose, ECS::Collider& collider);
+    void TransformShape(const ECS::Transform& transform, ECS::Collider& collider);
 
     glm::vec2 TestShapes(ECS::Collider& a, const Pose& poseA, ECS::Collider& b, const Pose& poseB);
+    glm::vec2 TestShapes(ECS::Collider& a, const ECS::Transform& transformA, ECS::Collider& b,
+                         const ECS::Transform& transformB);
 
     // The push for the circle, away from the point.
     glm::vec2 CircleVsPoint(const Pose& point, const Pose& circle);

@@ -1,12 +1,14 @@
 #include "physics/CollisionSystem.h"
 
 #include "engine/Messaging.h"
+#include "engine/ecs/EntityManager.h"
+#include "engine/ecs/Transform.h"
+#include "engine/ecs/View.h"
+#include "physics/Collider.h"
+#include "physics/Collision.h"
 #include "physics/CollisionInfo.h"
-
-namespace ECS
-{
-    struct Physics;
-}
+#include "physics/Physics.h"
+#include "physics/PhysicsScriptCalls.h"
 
 CollisionSystem::CollisionSystem() : SystemSingleton("CollisionSystem")
 {
@@ -28,4 +30,78 @@ bool CollisionSystem::Startup()
     Messaging::RegisterMessage<ECS::CollisionInfo>("OnCollision");
     Messaging::RegisterMessage<ECS::Physics*>("NoCollision");
     return true;
+}
+
+void CollisionSystem::FixedUpdate()
+{
+    EntityManager& world = EntityManager::Active();
+    const std::uint32_t bothBits = EntityManager::MaskBit(ECS::ComponentId<ECS::Collider>()) |
+                                   EntityManager::MaskBit(ECS::ComponentId<ECS::Transform>());
+    // Listeners and scripts may destroy entities or remove components during the step: an entry is
+    // used only while its entity still lives with both components (pools never move).
+    const auto present = [&world, bothBits](const Entry& entry) {
+        const auto& records = world.Records();
+        const std::uint32_t index = entry.id.Index();
+        return index < records.size() && records[index].id == entry.id && (records[index].mask & bothBits) == bothBits;
+    };
+
+    entries.clear();
+    for (EntityID id : ECS::View<ECS::Collider, ECS::Transform>(world))
+        entries.push_back({id, EntityGetComponent<ECS::Collider>(world, id), EntityGetComponent<ECS::Transform>(world, id)});
+
+    auto* onCollision = Messaging::GetMessage<ECS::CollisionInfo>("OnCollision");
+    for (const Entry& a : entries)
+    {
+        if (!present(a) || !a.collider->detect)
+            continue;
+        const std::int32_t mask = a.collider->layersToCheck.layersToCheck;
+        if (mask == 0)
+            continue;
+        for (const Entry& b : entries)
+        {
+            if (&b == &a)
+                continue;
+            if (!present(b))
+            {
+                a.collider->collisionInfo.MTV = {0.0f, 0.0f}; // destroyed during the step: apart
+                continue;
+            }
+            if (!b.collider->detect)
+                continue;
+            const std::int32_t layer = b.collider->colliderLayer;
+            if ((mask & layer) != layer)
+                continue;
+
+            ECS::CollisionInfo& record = a.collider->collisionInfo;
+            const glm::vec2 mtv = Collision::TestShapes(*a.collider, *a.transform, *b.collider, *b.transform);
+            record.MTV = mtv;
+            if (mtv.x == 0.0f && mtv.y == 0.0f)
+                continue;
+
+            record.ID1 = a.id;
+            record.ID2 = b.id;
+            record.Layer = a.collider->colliderLayer + layer;
+            if (mtv.y > 0.0f)
+            {
+                a.collider->supported = true;
+                b.collider->supported = true;
+            }
+            const ECS::CollisionInfo contact = record;
+            if (onCollision != nullptr)
+                onCollision->Send(contact);
+            PhysicsScriptCalls::CallOnCollision(contact);
+            if (!present(a))
+                break;
+        }
+    }
+
+    auto* noCollision = Messaging::GetMessage<ECS::Physics*>("NoCollision");
+    for (EntityID id : ECS::View<ECS::Collider, ECS::Transform>(world))
+    {
+        auto* collider = EntityGetComponent<ECS::Collider>(world, id);
+        if (collider->supported)
+            collider->supported = false;
+        else if (auto* body = EntityGetComponent<ECS::Physics>(world, id); body != nullptr && noCollision != nullptr)
+            noCollision->Send(body);
+    }
 }

@@ -1,10 +1,21 @@
 #pragma once
+#include <vector>
+
 #include <glm/vec2.hpp>
 
 #include "engine/System.h"
+#include "engine/ecs/EntityID.h"
 #include "physics/Shape.h"
 
-// Finds contacts between colliders once per fixed step and announces them.
+namespace ECS
+{
+    struct Collider;
+    struct Transform;
+}
+
+// Finds contacts between colliders once per fixed step, stores the last one in each collider and
+// announces them: "OnCollision" for every ordered pair in contact (the physics system answers at
+// once), the first entity's `onCollision`, and "NoCollision" for bodies left without upward support.
 class CollisionSystem : public SystemSingleton<CollisionSystem>
 {
 public:
@@ -12,10 +23,20 @@ public:
 
     bool Startup() override;
     void Shutdown() override {}
+    void FixedUpdate() override;
 
     // Row n holds the unit vertices of the built-in shape with value n, unused slots zero.
     const glm::vec2* UnitShape(int row) const { return unitShapes[row]; }
 
 private:
+    struct Entry
+    {
+        EntityID id;
+        ECS::Collider* collider;
+        ECS::Transform* transform;
+    };
+
     glm::vec2 unitShapes[ECS::UnitShapeRows][ECS::MaxShapeVertices]{};
+    // The step's colliders, kept between steps to avoid allocating.
+    std::vector<Entry> entries;
 };

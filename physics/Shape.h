@@ -4,7 +4,9 @@
 
 #include <glm/vec2.hpp>
 
-class Texture;
+#include "engine/reflection/TypeName.h"
+
+struct Texture;
 
 namespace ECS
 {
@@ -36,6 +38,8 @@ namespace ECS
     struct LayerMask
     {
         std::int32_t layersToCheck = 0;
+
+        static void RegisterType();
     };
 
     // A custom polygon, shared as an asset. Collision reads only the vertices.
@@ -50,6 +54,15 @@ namespace ECS
         bool clampWarned = false;
     };
 
+    void RegisterColliderLayerType();
+    // "Shape" and "ShapeData".
+    void RegisterShapeTypes();
+
     inline constexpr int MaxShapeVertices = 16;
     inline constexpr int UnitShapeRows = 5;
 }
+
+REFLECT_TYPE_NAME(enum, ECS::Shape)
+REFLECT_TYPE_NAME(enum, ECS::ColliderLayer)
+REFLECT_TYPE_NAME(struct, ECS::LayerMask)
+REFLECT_TYPE_NAME(struct, ECS::ShapeData)

@@ -3,6 +3,7 @@
 #include <iterator>
 #include <vector>
 
+#include "engine/reflection/AutoTypeRegister.h"
 #include "physics/PhysicsScriptCalls.h"
 
 std::unordered_multimap<std::string, ECS::TriggerComponent*>& TriggerChannelRegistry::Get()
@@ -113,5 +114,16 @@ namespace ECS
         }
         PhysicsScriptCalls::ReleaseArgument(argument);
         return count;
+    }
+}
+
+namespace ECS
+{
+    void TriggerComponent::RegisterType()
+    {
+        Reflection::AutoTypeRegister<TriggerComponent>("TriggerComponent")
+            .AddParent<Component>()
+            .AddProperty("channel", &TriggerComponent::channel)
+            .AddProperty("targetFunction", &TriggerComponent::targetFunction);
     }
 }

@@ -2,6 +2,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/ecs/Component.h"
+
 namespace ECS
 {
     struct TriggerComponent;
@@ -22,7 +24,7 @@ namespace ECS
 {
     // Puts its entity on a named channel; firing it calls a script function on every other
     // trigger of the channel.
-    struct TriggerComponent
+    struct TriggerComponent : Component
     {
         TriggerComponent() = default;
         // Copies are never registered.
@@ -42,8 +44,12 @@ namespace ECS
         std::string targetFunction;
         bool registered = false;
 
+        static void RegisterType();
+
     private:
         // Unregisters for good, wherever the registry holds this trigger.
         void Leave();
     };
 }
+
+REFLECT_TYPE_NAME(struct, ECS::TriggerComponent)

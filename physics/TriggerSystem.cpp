@@ -2,10 +2,37 @@
 
 #include <vector>
 
+#include "engine/Messaging.h"
+#include "engine/ecs/EntityManager.h"
+#include "engine/ecs/View.h"
 #include "physics/PhysicsScriptCalls.h"
 #include "physics/TriggerComponent.h"
 
 TriggerSystem::TriggerSystem() : SystemSingleton("Trigger System") {}
+
+bool TriggerSystem::Startup()
+{
+    if (auto* message = Messaging::GetMessage<const std::string&>("OnSceneSwitch"))
+        message->Subscribe(Messaging::Bind(&TriggerSystem::OnSceneSwitch, this));
+    return true;
+}
+
+void TriggerSystem::OnSceneSwitch(const std::string&)
+{
+    // The old scene's triggers left with their entities; a registered trigger held outside any
+    // entity keeps its flag but loses its entry.
+    auto& registry = TriggerChannelRegistry::Get();
+    registry.clear();
+    EntityManager& world = EntityManager::Active();
+    for (EntityID id : ECS::View<ECS::TriggerComponent>(world))
+    {
+        auto* trigger = EntityGetComponent<ECS::TriggerComponent>(world, id);
+        if (trigger == nullptr || trigger->registered)
+            continue;
+        trigger->registered = true;
+        registry.emplace(trigger->channel, trigger);
+    }
+}
 
 int TriggerSystem::FireChannel(const std::string& name, int argument)
 {

@@ -9,8 +9,11 @@ class TriggerSystem : public SystemSingleton<TriggerSystem>
 public:
     TriggerSystem();
 
-    bool Startup() override { return true; }
+    bool Startup() override;
     void Shutdown() override {}
+
+    // Rebuilds the registry from the triggers of the active world.
+    void OnSceneSwitch(const std::string& scene);
 
     // Fires every trigger of the channel once with a copy of the argument (a Lua registry
     // reference, released here); returns the sum of what they returned.

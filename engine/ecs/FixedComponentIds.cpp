@@ -5,6 +5,9 @@
 #include "graphics/Camera.h"
 #include "graphics/Graphics.h"
 #include "graphics/Light.h"
+#include "physics/Collider.h"
+#include "physics/Physics.h"
+#include "physics/TriggerComponent.h"
 
 namespace ECS
 {
@@ -18,5 +21,8 @@ namespace ECS
         ComponentId<Graphics>();
         ComponentId<Camera>();
         ComponentId<Light>();
+        ComponentId<Collider>();
+        ComponentId<Physics>();
+        ComponentId<TriggerComponent>();
     }
 }

@@ -3,6 +3,10 @@
 #include <mutex>
 
 #include "editor/EditorPreferences.h"
+#include "physics/Collider.h"
+#include "physics/Physics.h"
+#include "physics/Shape.h"
+#include "physics/TriggerComponent.h"
 
 // Each subsystem defines its registration body next to its types and adds one line to the
 // table below, at its fixed position. Bodies not built yet keep their position as a comment.
@@ -39,13 +43,13 @@ namespace Reflection
             // 4 "BehaviorTree" and the behaviour-tree node types
             // 5 "Button"
             &ECS::RegisterCameraTypes, // 6 "Camera"
-            // 7 "Collider"
-            // 8 "ColliderLayer"
-            // 9 "Shape", "ShapeData"
+            &ECS::Collider::RegisterType, // 7 "Collider"
+            &ECS::RegisterColliderLayerType, // 8 "ColliderLayer"
+            &ECS::RegisterShapeTypes, // 9 "Shape", "ShapeData"
             &ECS::RegisterComponentTypes, // 10 "Component"
             &RegisterTextureViewTypes, // 11 "TextureView"
             &ECS::RegisterGraphicsTypes, // 12 "Graphics"
-            // 13 "Layer Mask"
+            &ECS::LayerMask::RegisterType, // 13 "Layer Mask"
             &ECS::RegisterLightTypes, // 14 "Light"
             &EDITOR::EditorPreferences::Reflect, // 15 "EditorPreferences", "EditorColorTheme"
             &RegisterEntityIDTypes, // 16 "EntityID"
@@ -54,7 +58,7 @@ namespace Reflection
             // 19 "NavMesh", "NavNodeType", "NavNode", "NavLink", "ivec", "NavLinkAction"
             // 20 "ParticleEmitter"
             // 21 "Perception"
-            // 22 "Physics"
+            &ECS::Physics::RegisterType, // 22 "Physics"
             &ECS::RegisterRenderLayerTypes, // 23 "RenderLayer"
             // 24 "Reverb Zone"
             &ECS::RegisterPresetTypes, // 25 "Archetype", "ScenePreset"
@@ -65,7 +69,7 @@ namespace Reflection
             &ECS::RegisterTagTypes, // 30 "Tag"
             // 31 "Text"
             &ECS::RegisterTransformTypes, // 32 "Transform"
-            // 33 "TriggerComponent"
+            &ECS::TriggerComponent::RegisterType, // 33 "TriggerComponent"
         };
     }
 

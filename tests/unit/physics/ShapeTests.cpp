@@ -149,7 +149,8 @@ TEST(ColliderShape, CopyStartsWithFreshContactState)
     source.offset = {4.0f, 5.0f};
     source.detect = false;
     source.supported = true;
-    source.collisionInfo.ID1 = 7;
+    source.collisionInfo.ID1 = EntityID::Make(7, 1);
+    source.owner = EntityID::Make(3, 1);
     source.collisionInfo.Layer = 3;
     source.collisionInfo.MTV = {1, 2};
     source.collisionInfo.normal = {0, 1};
@@ -166,6 +167,7 @@ TEST(ColliderShape, CopyStartsWithFreshContactState)
     EXPECT_FALSE(copy.supported);
     EXPECT_EQ(copy.collisionInfo.ID1, ECS::CollisionInfo{}.ID1);
     EXPECT_EQ(copy.collisionInfo.ID2, ECS::CollisionInfo{}.ID2);
+    EXPECT_FALSE(copy.owner.IsValid()); // the caller attaches the copy
     EXPECT_EQ(copy.collisionInfo.Layer, 0);
     EXPECT_EQ(copy.collisionInfo.MTV, glm::vec2(0, 0));
     EXPECT_EQ(copy.collisionInfo.normal, glm::vec2(0, 0));

@@ -1,0 +1,137 @@
+#include "physics/PhysicsSystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/geometric.hpp>
+
+#include "engine/Engine.h"
+#include "engine/Messaging.h"
+#include "engine/ecs/EntityManager.h"
+#include "engine/ecs/Transform.h"
+#include "engine/ecs/View.h"
+#include "physics/Physics.h"
+#include "physics/Shape.h"
+
+namespace
+{
+    bool Finite(const glm::vec2& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
+    void MoveInWorld(ECS::Transform& transform, const glm::vec2& displacement)
+    {
+        transform.SetGlobalPosition(transform.globalPosition + glm::vec3(displacement, 0.0f));
+    }
+
+    // One entity's part of a contact: share w of the separation vector.
+    void Respond(EntityManager& world, EntityID entity, ECS::Physics& body, float share,
+                 const ECS::CollisionInfo& info)
+    {
+        const glm::vec2 push = share * info.MTV;
+        // Resting bodies stay 0.1 inside what holds them up, so the contact (and with it the
+        // support and the grounded state) persists from step to step.
+        glm::vec2 d{push.x, push.y > 0.0f ? std::max(push.y - 0.1f, 0.0f) : std::min(push.y + 0.1f, 0.0f)};
+        if (auto* transform = EntityGetComponent<ECS::Transform>(world, entity))
+            MoveInWorld(*transform, d);
+
+        if (info.MTV.y > 0.0f)
+        {
+            const float c = std::clamp(info.normal.x / glm::length(info.normal), -1.0f, 1.0f);
+            const float angle = std::acos(c); // NaN for a zero normal: not grounded
+            if (angle >= 0.77f && angle <= 2.3f)
+            {
+                body.isGrounded = true;
+                // A push swallowed by the 0.1 still has the direction of the unreduced share.
+                const glm::vec2 direction = glm::length(d) > 0.0f ? d : push;
+                body.groundNormal = direction / glm::length(direction);
+            }
+            else
+            {
+                body.isGrounded = false;
+            }
+        }
+
+        const glm::vec2 m = info.MTV / glm::length(info.MTV);
+        body.velocity -= glm::dot(body.velocity, m) * m;
+    }
+}
+
+PhysicsSystem::PhysicsSystem() : SystemSingleton("PhysicsSystem") {}
+
+bool PhysicsSystem::Startup()
+{
+    if (auto* message = Messaging::GetMessage<ECS::CollisionInfo>("OnCollision"))
+        message->Subscribe(Messaging::Bind(&PhysicsSystem::OnCollision, this));
+    if (auto* message = Messaging::GetMessage<ECS::Physics*>("NoCollision"))
+        message->Subscribe(Messaging::Bind(&PhysicsSystem::OnNoCollision, this));
+    return true;
+}
+
+void PhysicsSystem::FixedUpdate()
+{
+    const float step = Time::fixedDeltaTime();
+    EntityManager& world = EntityManager::Active();
+    for (EntityID entity : ECS::View<ECS::Physics, ECS::Transform>(world))
+    {
+        auto* body = EntityGetComponent<ECS::Physics>(world, entity);
+        auto* transform = EntityGetComponent<ECS::Transform>(world, entity);
+        if (body == nullptr || transform == nullptr || body->mass == 0.0f)
+            continue;
+        body->velocity += body->acceleration * step;
+        // Written after the velocity update, so gravity first acts on the following step.
+        if (body->gravity)
+            body->acceleration.y = gravity;
+        const glm::vec2 displacement = body->velocity * step;
+        if (displacement != glm::vec2(0.0f) && Finite(displacement))
+            MoveInWorld(*transform, displacement);
+    }
+}
+
+void PhysicsSystem::OnCollision(ECS::CollisionInfo info)
+{
+    // The sum of the two layers: one Trigger against any other single layer is not answered.
+    if ((info.Layer & ECS::Trigger) != 0)
+        return;
+    if (!Finite(info.MTV) || info.MTV == glm::vec2(0.0f))
+        return;
+    EntityManager& world = EntityManager::Active();
+    ECS::Physics* a = EntityGetComponent<ECS::Physics>(world, info.ID1);
+    ECS::Physics* b = EntityGetComponent<ECS::Physics>(world, info.ID2);
+    if (a == nullptr && b == nullptr)
+        return;
+
+    float shareA = 0.0f, shareB = 0.0f;
+    if (a != nullptr && a->mass != 0.0f)
+    {
+        if (b != nullptr && b->mass != 0.0f)
+        {
+            const float total = a->mass + b->mass;
+            // Masses that cancel out leave no defined shares.
+            if (total == 0.0f || !std::isfinite(total))
+                return;
+            shareA = b->mass / total;
+            shareB = -a->mass / total;
+        }
+        else
+        {
+            shareA = 1.0f;
+            b = nullptr;
+        }
+    }
+    else
+    {
+        a = nullptr;
+        shareB = -1.0f;
+    }
+
+    if (a != nullptr)
+        Respond(world, info.ID1, *a, shareA, info);
+    // A listener before this one may have destroyed B; EntityGetComponent saw it alive.
+    if (b != nullptr && world.IsLive(info.ID2))
+        Respond(world, info.ID2, *b, shareB, info);
+}
+
+void PhysicsSystem::OnNoCollision(ECS::Physics* physics)
+{
+    if (physics != nullptr)
+        physics->isGrounded = false;
+}

@@ -1,0 +1,27 @@
+#pragma once
+#include "engine/System.h"
+#include "physics/CollisionInfo.h"
+
+namespace ECS
+{
+    struct Physics;
+}
+
+// Integrates every body once per fixed step, and answers the collision step's messages at once:
+// contacts push the bodies apart by mass and remove their velocity along the contact; a body
+// without upward support stops being grounded.
+class PhysicsSystem : public SystemSingleton<PhysicsSystem>
+{
+public:
+    PhysicsSystem();
+
+    bool Startup() override;
+    void Shutdown() override {}
+    void FixedUpdate() override;
+
+    void OnCollision(ECS::CollisionInfo info);
+    void OnNoCollision(ECS::Physics* physics);
+
+    // World units per second squared; negative is down.
+    float gravity = -2600.0f;
+};

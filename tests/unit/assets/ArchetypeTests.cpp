@@ -17,10 +17,9 @@ namespace
     public:
         ArchetypeFixture()
         {
-            Write("Content/Parts/Red.json", SceneJson::Env("Tag", {{"text", SceneJson::Env("std::basic_string<char,struct std::char_traits<char>,class std::allocator<char> >", "Red")}}).dump());
-            AssetManager::Get().Startup();
+            Write("Content/Parts/Red.json", SceneJson::Env("Tag", {{"text", SceneJson::Env(SceneJson::NameOf<std::string>(), "Red")}}).dump());
+            StartAssets();
         }
-        ~ArchetypeFixture() { AssetManager::Get().Shutdown(); }
     };
 
     ECS::Transform* At(ECS::Archetype& archetype, float x, float y, std::uint64_t parent)

@@ -27,15 +27,13 @@ namespace
             PresetTests::RegisterTypes();
             Write("Content/Leaves/Green.json", LeafFile(7));
         }
-        ~ManagerFixture() { AssetManager::Get().Shutdown(); }
-        void Start() { AssetManager::Get().Startup(); }
     };
 }
 
 TEST(AssetManager, OneObjectPerAssetWhateverTheName)
 {
     ManagerFixture fixture;
-    fixture.Start();
+    fixture.StartAssets();
     AssetManager& assets = AssetManager::Get();
 
     LogCapture log;
@@ -58,7 +56,7 @@ TEST(AssetManager, OneObjectPerAssetWhateverTheName)
 TEST(AssetManager, MissingNamesAndFilesGiveNull)
 {
     ManagerFixture fixture;
-    fixture.Start();
+    fixture.StartAssets();
     AssetManager& assets = AssetManager::Get();
 
     LogCapture log;
@@ -80,7 +78,7 @@ TEST(AssetManager, MissingNamesAndFilesGiveNull)
 TEST(AssetManager, InstancesAreNumberedObjectsOfTheirOwn)
 {
     ManagerFixture fixture;
-    fixture.Start();
+    fixture.StartAssets();
     AssetManager& assets = AssetManager::Get();
     void* base = assets.GetAsset("green.json");
 
@@ -112,7 +110,7 @@ TEST(AssetManager, InstancesAreNumberedObjectsOfTheirOwn)
 TEST(AssetManager, EmbeddedObjectsAreNumberedAcrossOwners)
 {
     ManagerFixture fixture;
-    fixture.Start();
+    fixture.StartAssets();
     AssetManager& assets = AssetManager::Get();
     void* first = assets.Allocate("owner_a", 8, 8, AssetType::Preset, true);
     void* second = assets.Allocate("owner_b", 8, 8, AssetType::Preset, true);
@@ -134,7 +132,7 @@ TEST(AssetManager, CreateAssetPicksAFreeNameAndIndexesIt)
 {
     ManagerFixture fixture;
     fixture.Write("Content/Parts/NewTransform.json", "{}");
-    fixture.Start();
+    fixture.StartAssets();
 
     AssetManager::Get().CreateAsset(".\\Content\\Parts", "ECS::Transform");
     const fs::path created = fixture.Root() / "Content/Parts/NewTransform_1.json";
@@ -144,4 +142,42 @@ TEST(AssetManager, CreateAssetPicksAFreeNameAndIndexesIt)
     EXPECT_EQ(document["Data"]["scale"]["Data"]["x"]["Data"], 1.0);
     EXPECT_EQ(AssetDatabase::Get().GetTypeString("newtransform_1.json"), "Transform");
     EXPECT_EQ(TestSupport::ReadFile(fixture.Root() / "Content/Parts/NewTransform.json"), "{}");
+}
+
+TEST(AssetManager, ImportWritesAnAssetFileBesideTheOthersOfItsKind)
+{
+    ManagerFixture fixture;
+    fixture.Write("Content/Art/hero.png", "not decoded here");
+    fixture.Write("Content/Textures/.keep", "");
+    fixture.StartAssets();
+
+    AssetManager::Get().ImportAsset(".\\content\\art\\hero.png");
+    const fs::path imported = fixture.Root() / "Content/Textures/hero_Imported.json";
+    ASSERT_TRUE(fs::exists(imported));
+    const json document = json::parse(TestSupport::ReadFile(imported));
+    EXPECT_EQ(document["Type"], "Texture");
+    EXPECT_EQ(document["Data"]["tex"]["Data"], ".\\content\\art\\hero.png");
+    EXPECT_EQ(AssetDatabase::Get().GetTypeString("hero_imported.json"), "Texture");
+
+    // Nothing is written for a name that does not resolve or a kind without an import.
+    AssetManager::Get().ImportAsset("nothing.png");
+    AssetManager::Get().ImportAsset(".\\content\\leaves\\green.json");
+    EXPECT_FALSE(fs::exists(fixture.Root() / "Content/green_Imported.json"));
+}
+
+TEST(AssetManager, UnloadForgetsOneRecord)
+{
+    ManagerFixture fixture;
+    fixture.StartAssets();
+    AssetManager& assets = AssetManager::Get();
+    void* leaf = assets.GetAsset("green.json");
+    void* instance = assets.LoadInstance("green.json");
+    ASSERT_NE(leaf, nullptr);
+
+    assets.UnloadAsset("green.json");
+    EXPECT_EQ(assets.FindRecord(".\\content\\leaves\\green.json"), nullptr);
+    EXPECT_EQ(assets.GetAssetName(instance), "instance_.\\content\\leaves\\green.json?0");
+    auto* again = static_cast<Leaf*>(assets.GetAsset("green.json"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->value, 7);
 }

@@ -1,5 +1,6 @@
 #include "ContentFixture.h"
 
+#include "assets/AssetManager.h"
 #include "engine/platform/Platform.h"
 
 namespace fs = std::filesystem;
@@ -13,7 +14,18 @@ namespace AssetTests
         fs::remove(DatabaseFile()); // each test starts as a first run
     }
 
-    ContentFixture::~ContentFixture() { fs::current_path(previous); }
+    ContentFixture::~ContentFixture()
+    {
+        if (assetsStarted)
+            AssetManager::Get().Shutdown();
+        fs::current_path(previous);
+    }
+
+    void ContentFixture::StartAssets()
+    {
+        AssetManager::Get().Startup();
+        assetsStarted = true;
+    }
 
     void ContentFixture::Write(const std::string& relative, const std::string& content) const
     {

@@ -20,9 +20,12 @@ namespace AssetTests
         void Write(const std::string& relative, const std::string& content) const;
         std::filesystem::path Root() const { return dir.Path(); }
         std::filesystem::path DatabaseFile() const;
+        // Starts the asset manager (its start-up scans the tree); it is shut down with the fixture.
+        void StartAssets();
 
     private:
         TestSupport::TempDir dir;
         std::filesystem::path previous;
+        bool assetsStarted = false;
     };
 }

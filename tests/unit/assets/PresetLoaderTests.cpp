@@ -4,6 +4,7 @@
 
 #include "ContentFixture.h"
 #include "PresetTypes.h"
+#include "SceneJson.h"
 #include "assets/AssetManager.h"
 #include "assets/PresetLoader.h"
 #include "engine/platform/ContentPath.h"
@@ -15,13 +16,8 @@ using TestSupport::LogCapture;
 
 namespace
 {
-    template <typename T>
-    std::string NameOf()
-    {
-        return std::string(Reflection::Hashing::WrappedTypeName<T>());
-    }
-
-    json Env(const std::string& type, json data) { return json{{"Type", type}, {"Data", std::move(data)}}; }
+    using SceneJson::Env;
+    using SceneJson::NameOf;
 
     json Pointer(const std::string& type, bool embedded, bool instance, json data)
     {
@@ -54,9 +50,6 @@ namespace
             Write("Content/Leaves/Named.json", Env("SpecialLeaf", LeafData(11, "named")).dump());
             Write("Content/Leaves/Always.json", Env("AlwaysLeaf", LeafData(21, nullptr)).dump());
         }
-        ~PresetFixture() { AssetManager::Get().Shutdown(); }
-
-        void Start() { AssetManager::Get().Startup(); }
     };
 
     json SampleInput()
@@ -128,7 +121,7 @@ TEST(PresetLoader, LoadsEveryKindOfMemberAndSavesTheFullForm)
 {
     PresetFixture fixture;
     fixture.Write("Content/Samples/Sample.json", SampleInput().dump());
-    fixture.Start();
+    fixture.StartAssets();
     AssetManager& assets = AssetManager::Get();
 
     auto* sample = static_cast<Sample*>(assets.GetAsset("sample.json"));
@@ -229,7 +222,7 @@ TEST(PresetLoader, LeafConversionsAndEnumerations)
 TEST(PresetLoader, PointersToObjectsTheManagerDoesNotHoldAreWrittenEmbedded)
 {
     PresetFixture fixture;
-    fixture.Start();
+    fixture.StartAssets();
     PresetTests::SpecialLeaf loose;
     loose.value = 4;
     loose.label = "loose";
@@ -270,7 +263,7 @@ TEST(PresetLoader, BadInputIsLoggedWithTheFileAndChangesNothingOnDisk)
     for (const auto& c : cases)
         fixture.Write(c.file, c.text);
     LogCapture log; // the scan already reads each file's "Type"
-    fixture.Start();
+    fixture.StartAssets();
 
     for (const auto& c : cases)
     {

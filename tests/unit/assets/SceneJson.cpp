@@ -7,12 +7,6 @@ namespace SceneJson
 {
     namespace
     {
-        template <typename T>
-        std::string NameOf()
-        {
-            return std::string(Reflection::Hashing::WrappedTypeName<T>());
-        }
-
         json Embedded(const std::string& type, json data)
         {
             return json{{"Type", type}, {"Embedded", true}, {"Instance", false}, {"Data", std::move(data)}};

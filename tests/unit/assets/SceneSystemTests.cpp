@@ -56,7 +56,7 @@ namespace
                          Archetype("Ground", {Transform(0, -256, 0)}),
                          Archetype("Torch", {Transform(-192, -160, 1)}, ".\\content\\archetypes\\torch.json")})
                       .dump());
-            AssetManager::Get().Startup();
+            StartAssets();
             SceneSystem::Get().Startup();
             Heard().clear();
         }
@@ -69,7 +69,6 @@ namespace
             EntityManager& active = EntityManager::Active();
             for (std::size_t i = 0; i < active.Records().size(); ++i)
                 active.DestroyEntity(active.Records()[i].id);
-            AssetManager::Get().Shutdown();
         }
     };
 }
@@ -226,7 +225,7 @@ TEST(Archetype, SelfReferenceLoadsWithoutItsBaseAndInstantiates)
     AssetTests::ContentFixture fixture;
     fixture.Write("Content/Archetypes/Loop.json",
                   SceneJson::Archetype("Loop", {SceneJson::Tag("L")}, ".\\content\\archetypes\\loop.json").dump());
-    AssetManager::Get().Startup();
+    fixture.StartAssets();
     LogCapture log;
     auto* loop = static_cast<ECS::Archetype*>(AssetManager::Get().GetAsset("loop.json"));
     ASSERT_NE(loop, nullptr);
@@ -236,7 +235,6 @@ TEST(Archetype, SelfReferenceLoadsWithoutItsBaseAndInstantiates)
     const EntityID id = ECS::InstantiateArchetype(world, *loop);
     EXPECT_EQ(EntityGetComponent<ECS::Tag>(world, id)->text, "L");
     EXPECT_EQ(EntityGetComponent<ECS::NameComponent>(world, id)->name, "Loop");
-    AssetManager::Get().Shutdown();
 }
 
 TEST(ScenePreset, ShippedScenesAndArchetypesSaveBackByteForByte)
@@ -246,7 +244,7 @@ TEST(ScenePreset, ShippedScenesAndArchetypesSaveBackByteForByte)
     const char* files[] = {"Scenes/MainScene.json", "Scenes/LoadingScene.json", "Archetypes/Torch.json"};
     for (const char* file : files)
         fixture.Write(std::string("Content/") + file, TestSupport::ReadFile(source / file));
-    AssetManager::Get().Startup();
+    fixture.StartAssets();
 
     for (const char* file : files)
     {
@@ -262,5 +260,4 @@ TEST(ScenePreset, ShippedScenesAndArchetypesSaveBackByteForByte)
     EXPECT_EQ(main->entities[2].BaseArchetype, AssetManager::Get().GetAsset("torch.json"));
     // A preset keeps parent positions whole: the torch hangs below the player.
     EXPECT_EQ(main->entities[2].GetComponent<ECS::Transform>()->parent.Id, 0u);
-    AssetManager::Get().Shutdown();
 }

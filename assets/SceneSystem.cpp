@@ -14,7 +14,7 @@ namespace
 {
     void Announce(const char* message, const std::string& scene)
     {
-        if (auto* m = Messaging::GetMessage<std::string>(message))
+        if (auto* m = Messaging::GetMessage<const std::string&>(message))
             m->Send(scene);
     }
 }
@@ -23,9 +23,9 @@ SceneSystem::SceneSystem() : SystemSingleton("Scene System") {}
 
 bool SceneSystem::Startup()
 {
-    Messaging::RegisterMessage<std::string>("OnSceneSwitch");
-    Messaging::RegisterMessage<std::string>("OnSceneAdd");
-    Messaging::RegisterMessage<std::string>("OnSceneUnload");
+    Messaging::RegisterMessage<const std::string&>("OnSceneSwitch");
+    Messaging::RegisterMessage<const std::string&>("OnSceneAdd");
+    Messaging::RegisterMessage<const std::string&>("OnSceneUnload");
     return true;
 }
 

@@ -14,6 +14,7 @@ namespace ECS
 
 // Keeps every loaded scene as a world of its own; a switch empties the active world and copies
 // the stored one in. Switches wait in a queue until this system's PostUpdate.
+// "OnSceneSwitch", "OnSceneAdd" and "OnSceneUnload" carry the scene name as `const std::string&`.
 class SceneSystem : public SystemSingleton<SceneSystem>
 {
 public:

@@ -7,12 +7,12 @@
 
 bool CameraSystem::Startup()
 {
-    if (auto* message = Messaging::GetMessage<std::string>("OnSceneSwitch"))
+    if (auto* message = Messaging::GetMessage<const std::string&>("OnSceneSwitch"))
         message->Subscribe(Messaging::Bind(&CameraSystem::OnSceneSwitch, this));
     return true;
 }
 
-void CameraSystem::OnSceneSwitch(std::string)
+void CameraSystem::OnSceneSwitch(const std::string&)
 {
     mainCamera = EntityID::Invalid();
 }

@@ -14,7 +14,7 @@ public:
     bool Startup() override;
     void Shutdown() override {}
 
-    void OnSceneSwitch(std::string scene);
+    void OnSceneSwitch(const std::string& scene);
     static void SetMainCamera(EntityID id);
 
     // (global x, global y, -Depth) of a live camera entity with a transform; (0, 0, -1) for a live

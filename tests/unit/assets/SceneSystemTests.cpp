@@ -23,9 +23,9 @@ namespace
         static bool subscribed = [] {
             for (const char* name : {"OnSceneSwitch", "OnSceneAdd", "OnSceneUnload"})
             {
-                Messaging::RegisterMessage<std::string>(name);
-                Messaging::GetMessage<std::string>(name)->Subscribe(
-                    [name](std::string scene) { heard.push_back(std::string(name) + ":" + scene); });
+                Messaging::RegisterMessage<const std::string&>(name);
+                Messaging::GetMessage<const std::string&>(name)->Subscribe(
+                    [name](const std::string& scene) { heard.push_back(std::string(name) + ":" + scene); });
             }
             return true;
         }();

@@ -108,11 +108,11 @@ TEST_F(Cameras, PositionAndZoomOfLiveAndMissingCameras)
 
 TEST_F(Cameras, MainCameraIsForgottenOnSceneSwitchAndDestruction)
 {
-    Messaging::RegisterMessage<std::string>("OnSceneSwitch");
+    Messaging::RegisterMessage<const std::string&>("OnSceneSwitch");
     ASSERT_TRUE(CameraSystem::Get().Startup());
     const EntityID id = MakeCamera({0, 0, 0}, 1.0f);
     CameraSystem::SetMainCamera(id);
-    Messaging::GetMessage<std::string>("OnSceneSwitch")->Send("mainscene.json");
+    Messaging::GetMessage<const std::string&>("OnSceneSwitch")->Send("mainscene.json");
     EXPECT_FALSE(CameraSystem::Get().mainCamera.IsValid());
 
     // A copy of the camera in another world does not clear the running scene's camera.

@@ -30,6 +30,9 @@ bool ScriptingSystem::Startup()
     InitAPI_Graphics();
     InitAPI_Camera();
     InitAPI_Light();
+    InitAPI_Collider();
+    InitAPI_Physics();
+    InitAPI_Trigger();
 
     // Shared script values; a failure here is not reported.
     if (luaL_loadstring(luaState, "Globals = {}") == LUA_OK)

@@ -30,6 +30,9 @@ public:
     static void InitAPI_Graphics();
     static void InitAPI_Camera();
     static void InitAPI_Light();
+    static void InitAPI_Collider();
+    static void InitAPI_Physics();
+    static void InitAPI_Trigger();
 
     static inline lua_State* luaState = nullptr;
 };

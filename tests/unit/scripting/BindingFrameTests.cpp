@@ -53,6 +53,9 @@ TEST_F(BindingFrameTest, ComponentIdsOfTheRegisteredComponents)
     EXPECT_EQ(Eval("ComponentID.Camera").ToInteger(), ECS::ComponentId<ECS::Camera>());
     EXPECT_EQ(Eval("ComponentID.Light").ToInteger(), ECS::ComponentId<ECS::Light>());
     EXPECT_GE(Eval("ComponentID.Camera").ToInteger(), 19);
+    EXPECT_EQ(Eval("ComponentID.Collider").ToInteger(), 4);
+    EXPECT_EQ(Eval("ComponentID.Physics").ToInteger(), 5);
+    EXPECT_EQ(Eval("ComponentID.Trigger").ToInteger(), 15);
     EXPECT_TRUE(Eval("ComponentID.Behavior == nil and ComponentID.Perception == nil").ToBool());
 }
 
@@ -65,7 +68,8 @@ TEST_F(BindingFrameTest, EveryClassHasItsSpecialMembersOnTheClassAndItsMetatable
     };
     for (const Case& c : {Case{"vec2", "vec2"}, Case{"vec3", "vec3"}, Case{"vec4", "vec4"}, Case{"Entity", "EntityID"},
                           Case{"Tag", "Tag"}, Case{"Transform", "Transform"}, Case{"Graphics", "Graphics"},
-                          Case{"Camera", "Camera"}, Case{"Light", "Light"}})
+                          Case{"Camera", "Camera"}, Case{"Light", "Light"}, Case{"Collider", "Collider"},
+                          Case{"Physics", "Physics"}, Case{"Trigger", "TriggerComponent"}})
     {
         const std::string name = c.luaName;
         const std::string value = name + ".__defaultCtor()";
@@ -79,6 +83,9 @@ TEST_F(BindingFrameTest, EveryClassHasItsSpecialMembersOnTheClassAndItsMetatable
     }
     EXPECT_EQ(Eval("Transform():__type()").ToString(), "Transform");
     EXPECT_EQ(Eval("Tag():__ctype()").ToString(), "Tag");
+    // Calling Trigger copies a trigger.
+    EXPECT_EQ(Eval("Trigger(Trigger.__defaultCtor()):__type()").ToString(), "Trigger");
+    EXPECT_THAT(Run("Trigger()"), EndsWith("nil passed to reference"));
 }
 
 TEST_F(BindingFrameTest, EntitiesHoldIds)

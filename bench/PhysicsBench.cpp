@@ -1,78 +1,174 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
+#include "engine/Engine.h"
+#include "engine/TransformSystem.h"
+#include "engine/ecs/EntityManager.h"
+#include "engine/ecs/Transform.h"
+#include "engine/ecs/View.h"
 #include "physics/Collider.h"
 #include "physics/Collision.h"
+#include "physics/CollisionSystem.h"
+#include "physics/Physics.h"
+#include "physics/PhysicsSystem.h"
 
 namespace
 {
-    // Boxes stacked in columns, each resting 0.1 into the one below, columns 1 unit apart.
-    struct Pile
-    {
-        std::vector<ECS::Collider> colliders;
-        std::vector<Collision::Pose> poses;
-    };
+    constexpr float HalfSize = 8.0f;
 
-    Pile MakePile(int count)
+    // Boxes stacked in columns 1 unit apart, each column standing on a floor.
+    glm::vec2 PilePosition(int i, int columns)
     {
-        Pile pile;
-        const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(count))));
-        for (int i = 0; i < count; ++i)
-        {
-            ECS::Collider collider;
-            collider.colliderShape = ECS::Square;
-            collider.colliderLayer = ECS::Ground;
-            collider.layersToCheck.layersToCheck = ECS::Ground;
-            pile.colliders.push_back(collider);
-            const float x = static_cast<float>(i % columns) * 17.0f;
-            const float y = static_cast<float>(i / columns) * 15.9f;
-            pile.poses.push_back(Collision::Pose{{x, y, 0.0f}, {8.0f, 8.0f}, 0.0f});
-        }
-        return pile;
+        return {static_cast<float>(i % columns) * (2.0f * HalfSize + 1.0f),
+                HalfSize + static_cast<float>(i / columns) * (2.0f * HalfSize - 0.1f)};
     }
 
-    void NarrowPhase(benchmark::State& state)
-    {
-        Pile pile = MakePile(static_cast<int>(state.range(0)));
-        const std::size_t n = pile.colliders.size();
-        for (auto _ : state)
-        {
-            for (std::size_t a = 0; a < n; ++a)
-                for (std::size_t b = 0; b < n; ++b)
-                    if (a != b)
-                        benchmark::DoNotOptimize(
-                            Collision::TestShapes(pile.colliders[a], pile.poses[a], pile.colliders[b], pile.poses[b]));
-        }
-        state.counters["ns_per_pair"] = benchmark::Counter(static_cast<double>(n * (n - 1)),
-                                                           benchmark::Counter::kIsIterationInvariantRate |
-                                                               benchmark::Counter::kInvert);
-    }
+    int Columns(int count) { return static_cast<int>(std::ceil(std::sqrt(static_cast<float>(count)))); }
 
-    void AxisAlignedFloor(benchmark::State& state)
+    // The bare floor: an axis-aligned box overlap over the same ordered pairs.
+    double FloorNanosecondsPerPair(const std::vector<glm::vec2>& centres, const std::vector<glm::vec2>& halves)
     {
-        Pile pile = MakePile(static_cast<int>(state.range(0)));
-        const std::size_t n = pile.colliders.size();
-        for (auto _ : state)
-        {
+        const std::size_t n = centres.size();
+        const int rounds = std::max<int>(1, static_cast<int>(4'000'000 / (n * n)));
+        std::size_t overlaps = 0;
+        const auto start = std::chrono::steady_clock::now();
+        for (int round = 0; round < rounds; ++round)
             for (std::size_t a = 0; a < n; ++a)
                 for (std::size_t b = 0; b < n; ++b)
                 {
                     if (a == b)
                         continue;
-                    const auto& pa = pile.poses[a];
-                    const auto& pb = pile.poses[b];
-                    const bool overlap = std::fabs(pa.position.x - pb.position.x) < pa.scale.x + pb.scale.x &&
-                                         std::fabs(pa.position.y - pb.position.y) < pa.scale.y + pb.scale.y;
-                    benchmark::DoNotOptimize(overlap);
+                    const bool overlap = std::fabs(centres[a].x - centres[b].x) < halves[a].x + halves[b].x &&
+                                         std::fabs(centres[a].y - centres[b].y) < halves[a].y + halves[b].y;
+                    overlaps += overlap;
                 }
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        benchmark::DoNotOptimize(overlaps);
+        return std::chrono::duration<double, std::nano>(elapsed).count() / (static_cast<double>(rounds) * n * (n - 1));
+    }
+
+    void StartSystemsOnce()
+    {
+        static const bool started = [] {
+            CollisionSystem::Get().Startup();
+            PhysicsSystem::Get().Startup();
+            Time::SetTimeScale(1.0f);
+            return true;
+        }();
+        benchmark::DoNotOptimize(started);
+    }
+
+    void ClearActiveWorld()
+    {
+        EntityManager& world = EntityManager::Active();
+        std::vector<EntityID> live;
+        for (EntityID id : ECS::View<>(world))
+            live.push_back(id);
+        for (EntityID id : live)
+            world.DestroyEntity(id);
+    }
+
+    EntityID AddBox(EntityManager& world, glm::vec2 position, glm::vec2 half, ECS::ColliderLayer layer,
+                    std::int32_t mask)
+    {
+        const EntityID id = world.CreateEntity();
+        auto* transform = EntityManager::AddComponent<ECS::Transform>(world, id);
+        transform->position = {position, 0.0f};
+        transform->scale = half;
+        transform->dirty = true;
+        TransformSystem::UpdateTransform(transform);
+        auto* collider = EntityManager::AddComponent<ECS::Collider>(world, id);
+        collider->colliderShape = ECS::Square;
+        collider->colliderLayer = layer;
+        collider->layersToCheck.layersToCheck = mask;
+        return id;
+    }
+
+    // One fixed step of the collision and physics systems over a settled pile of box colliders
+    // (every box tests every other box and the floor).
+    void CollisionAndPhysicsStep(benchmark::State& state)
+    {
+        StartSystemsOnce();
+        ClearActiveWorld();
+        EntityManager& world = EntityManager::Active();
+        const int count = static_cast<int>(state.range(0));
+        const int columns = Columns(count);
+        const float width = static_cast<float>(columns) * (2.0f * HalfSize + 1.0f);
+        AddBox(world, {width * 0.5f, -10.0f}, {width, 10.0f}, ECS::Ground, 0);
+        for (int i = 0; i < count; ++i)
+        {
+            const EntityID box = AddBox(world, PilePosition(i, columns), {HalfSize, HalfSize}, ECS::Player,
+                                        ECS::Ground | ECS::Player);
+            EntityManager::AddComponent<ECS::Physics>(world, box);
         }
-        state.counters["ns_per_pair"] = benchmark::Counter(static_cast<double>(n * (n - 1)),
-                                                           benchmark::Counter::kIsIterationInvariantRate |
-                                                               benchmark::Counter::kInvert);
+        for (int settle = 0; settle < 30; ++settle)
+        {
+            CollisionSystem::Get().FixedUpdate();
+            PhysicsSystem::Get().FixedUpdate();
+        }
+
+        const auto start = std::chrono::steady_clock::now();
+        for (auto _ : state)
+        {
+            CollisionSystem::Get().FixedUpdate();
+            PhysicsSystem::Get().FixedUpdate();
+        }
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+
+        const double colliders = count + 1.0;
+        const double pairs = colliders * (colliders - 1.0);
+        const double perPair = std::chrono::duration<double, std::nano>(elapsed).count() /
+                               (static_cast<double>(state.iterations()) * pairs);
+        std::vector<glm::vec2> centres, halves;
+        for (EntityID id : ECS::View<ECS::Collider, ECS::Transform>(world))
+        {
+            const auto* transform = EntityGetComponent<ECS::Transform>(world, id);
+            centres.push_back({transform->globalPosition.x, transform->globalPosition.y});
+            halves.push_back(transform->globalScale);
+        }
+        const double floor = FloorNanosecondsPerPair(centres, halves);
+        state.counters["ns_per_pair"] = perPair;
+        state.counters["floor_ns_per_pair"] = floor;
+        state.counters["ratio"] = perPair / floor;
+        ClearActiveWorld();
+    }
+
+    // The pair test alone over the same kind of pile, without the world around it.
+    void NarrowPhasePairTest(benchmark::State& state)
+    {
+        const int count = static_cast<int>(state.range(0));
+        const int columns = Columns(count);
+        std::vector<ECS::Collider> colliders(count);
+        std::vector<Collision::Pose> poses;
+        std::vector<glm::vec2> centres, halves;
+        for (int i = 0; i < count; ++i)
+        {
+            colliders[i].colliderShape = ECS::Square;
+            const glm::vec2 p = PilePosition(i, columns);
+            poses.push_back(Collision::Pose{{p, 0.0f}, {HalfSize, HalfSize}, 0.0f});
+            centres.push_back(p);
+            halves.push_back({HalfSize, HalfSize});
+        }
+        const std::size_t n = colliders.size();
+        const auto start = std::chrono::steady_clock::now();
+        for (auto _ : state)
+            for (std::size_t a = 0; a < n; ++a)
+                for (std::size_t b = 0; b < n; ++b)
+                    if (a != b)
+                        benchmark::DoNotOptimize(Collision::TestShapes(colliders[a], poses[a], colliders[b], poses[b]));
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        const double perPair = std::chrono::duration<double, std::nano>(elapsed).count() /
+                               (static_cast<double>(state.iterations()) * static_cast<double>(n * (n - 1)));
+        const double floor = FloorNanosecondsPerPair(centres, halves);
+        state.counters["ns_per_pair"] = perPair;
+        state.counters["floor_ns_per_pair"] = floor;
+        state.counters["ratio"] = perPair / floor;
     }
 }
 
-BENCHMARK(NarrowPhase)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(AxisAlignedFloor)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(CollisionAndPhysicsStep)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(NarrowPhasePairTest)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);

@@ -119,29 +119,6 @@ namespace Collision
             return false;
         }
 
-        // A built-in triangle or square lies within |fx| + |fy| of its position plus offset, whatever its
-        // rotation. Pairs whose such boxes are apart by more than rounding can reach are apart in
-        // every exact test too, so the step skips their vertices. Custom polygons are not bounded here.
-        bool BuiltInBounds(const ECS::Collider& collider, const Pose& pose, glm::vec2& centre, float& reach)
-        {
-            if (collider.shapeData || (collider.colliderShape != ECS::Triangle && collider.colliderShape != ECS::Square))
-                return false;
-            const float fx = collider.length * pose.scale.x;
-            const float fy = collider.height * pose.scale.y;
-            centre = {pose.position.x + (fx < 0.0f ? -collider.offset.x : collider.offset.x),
-                      pose.position.y + (fy < 0.0f ? -collider.offset.y : collider.offset.y)};
-            reach = std::fabs(fx) + std::fabs(fy);
-            return std::isfinite(reach) && std::isfinite(centre.x) && std::isfinite(centre.y);
-        }
-
-        bool ClearlyApart(const glm::vec2& centreA, float reachA, const glm::vec2& centreB, float reachB)
-        {
-            const glm::vec2 d = glm::abs(centreA - centreB);
-            const float reach = reachA + reachB;
-            const float slack = 1e-5f * (d.x + d.y + reach);
-            return d.x > reach + slack || d.y > reach + slack;
-        }
-
         glm::vec2 CircleVsCircle(const Pose& a, const Pose& b)
         {
             const glm::vec2 d = Flat(a.position) - Flat(b.position);
@@ -165,6 +142,30 @@ namespace Collision
                 return !collider.shapeData->verticies.empty();
             return collider.colliderShape > 0 && collider.colliderShape < ECS::UnitShapeRows;
         }
+    }
+
+    bool Bounds(const ECS::Collider& collider, const Pose& pose, glm::vec2& centre, float& reach)
+    {
+        if (collider.colliderShape == ECS::Circle)
+        {
+            centre = Flat(pose.position);
+            reach = std::fabs(pose.scale.x);
+        }
+        else if (!collider.shapeData &&
+                 (collider.colliderShape == ECS::Triangle || collider.colliderShape == ECS::Square))
+        {
+            // Unit vertices lie in [-1, 1]^2, so whatever the rotation a vertex is within |fx| + |fy|.
+            const float fx = collider.length * pose.scale.x;
+            const float fy = collider.height * pose.scale.y;
+            centre = {pose.position.x + (fx < 0.0f ? -collider.offset.x : collider.offset.x),
+                      pose.position.y + (fy < 0.0f ? -collider.offset.y : collider.offset.y)};
+            reach = std::fabs(fx) + std::fabs(fy);
+        }
+        else
+        {
+            return false;
+        }
+        return std::isfinite(reach) && std::isfinite(centre.x) && std::isfinite(centre.y);
     }
 
     Pose PoseOf(const ECS::Transform& transform)
@@ -295,8 +296,7 @@ namespace Collision
         const float r = std::fabs(circle.scale.x);
         glm::vec2 centre;
         float reach;
-        if (BuiltInBounds(polygon, polygonPose, centre, reach) && std::isfinite(r) &&
-            ClearlyApart(c, r, centre, reach))
+        if (Bounds(polygon, polygonPose, centre, reach) && std::isfinite(r) && ClearlyApart(c, r, centre, reach))
             return {0.0f, 0.0f};
         TransformShape(polygonPose, polygon);
         const int n = polygon.vertexCount;
@@ -334,7 +334,7 @@ namespace Collision
     {
         glm::vec2 centreA, centreB;
         float reachA, reachB;
-        if (BuiltInBounds(a, poseA, centreA, reachA) && BuiltInBounds(b, poseB, centreB, reachB) &&
+        if (Bounds(a, poseA, centreA, reachA) && Bounds(b, poseB, centreB, reachB) &&
             ClearlyApart(centreA, reachA, centreB, reachB))
             return {0.0f, 0.0f};
         TransformShape(poseA, a);

@@ -32,6 +32,14 @@ bool CollisionSystem::Startup()
     return true;
 }
 
+void CollisionSystem::Refresh(Entry& entry, std::uint32_t epoch) const
+{
+    entry.epoch = epoch;
+    entry.layer = entry.collider->colliderLayer;
+    entry.detect = entry.collider->detect;
+    entry.bounded = Collision::Bounds(*entry.collider, Collision::PoseOf(*entry.transform), entry.centre, entry.reach);
+}
+
 void CollisionSystem::FixedUpdate()
 {
     EntityManager& world = EntityManager::Active();
@@ -45,19 +53,24 @@ void CollisionSystem::FixedUpdate()
         return index < records.size() && records[index].id == entry.id && (records[index].mask & bothBits) == bothBits;
     };
 
+    // Every contact starts a new epoch: what an entry caches is read again before its next use.
+    std::uint32_t epoch = 1;
     entries.clear();
     for (EntityID id : ECS::View<ECS::Collider, ECS::Transform>(world))
-        entries.push_back({id, EntityGetComponent<ECS::Collider>(world, id), EntityGetComponent<ECS::Transform>(world, id)});
+        entries.push_back({id, EntityGetComponent<ECS::Collider>(world, id),
+                           EntityGetComponent<ECS::Transform>(world, id), 0, 0, false, false, 0.0f, {}});
 
     auto* onCollision = Messaging::GetMessage<ECS::CollisionInfo>("OnCollision");
-    for (const Entry& a : entries)
+    for (Entry& a : entries)
     {
         if (!present(a) || !a.collider->detect)
             continue;
         const std::int32_t mask = a.collider->layersToCheck.layersToCheck;
         if (mask == 0)
             continue;
-        for (const Entry& b : entries)
+        if (a.epoch != epoch)
+            Refresh(a, epoch);
+        for (Entry& b : entries)
         {
             if (&b == &a)
                 continue;
@@ -66,13 +79,17 @@ void CollisionSystem::FixedUpdate()
                 a.collider->collisionInfo.MTV = {0.0f, 0.0f}; // destroyed during the step: apart
                 continue;
             }
-            if (!b.collider->detect)
-                continue;
-            const std::int32_t layer = b.collider->colliderLayer;
-            if ((mask & layer) != layer)
+            if (b.epoch != epoch)
+                Refresh(b, epoch);
+            if (!b.detect || (mask & b.layer) != b.layer)
                 continue;
 
             ECS::CollisionInfo& record = a.collider->collisionInfo;
+            if (a.bounded && b.bounded && Collision::ClearlyApart(a.centre, a.reach, b.centre, b.reach))
+            {
+                record.MTV = {0.0f, 0.0f};
+                continue;
+            }
             const glm::vec2 mtv = Collision::TestShapes(*a.collider, *a.transform, *b.collider, *b.transform);
             record.MTV = mtv;
             if (mtv.x == 0.0f && mtv.y == 0.0f)
@@ -80,7 +97,7 @@ void CollisionSystem::FixedUpdate()
 
             record.ID1 = a.id;
             record.ID2 = b.id;
-            record.Layer = a.collider->colliderLayer + layer;
+            record.Layer = a.collider->colliderLayer + b.layer;
             if (mtv.y > 0.0f)
             {
                 a.collider->supported = true;
@@ -90,8 +107,10 @@ void CollisionSystem::FixedUpdate()
             if (onCollision != nullptr)
                 onCollision->Send(contact);
             PhysicsScriptCalls::CallOnCollision(contact);
-            if (!present(a))
+            ++epoch;
+            if (!present(a) || !a.collider->detect)
                 break;
+            Refresh(a, epoch);
         }
     }
 

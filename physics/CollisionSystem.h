@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -29,12 +30,22 @@ public:
     const glm::vec2* UnitShape(int row) const { return unitShapes[row]; }
 
 private:
+    // One collider of the step with what the pair loop reads most, refreshed whenever a contact
+    // may have changed the world (listeners and scripts run only at contacts).
     struct Entry
     {
         EntityID id;
         ECS::Collider* collider;
         ECS::Transform* transform;
+        std::uint32_t epoch;
+        std::int32_t layer;
+        bool detect;
+        bool bounded;
+        float reach;
+        glm::vec2 centre;
     };
+
+    void Refresh(Entry& entry, std::uint32_t epoch) const;
 
     glm::vec2 unitShapes[ECS::UnitShapeRows][ECS::MaxShapeVertices]{};
     // The step's colliders, kept between steps to avoid allocating.

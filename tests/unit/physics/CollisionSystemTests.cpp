@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -158,4 +159,26 @@ TEST_F(PhysicsWorld, EntitiesDestroyedDuringTheStepAreApart)
     EXPECT_TRUE(world.IsLive(c));
     EXPECT_EQ(unsupported.size(), 1u);
     EXPECT_EQ(ColliderOf(c).collisionInfo.MTV, glm::vec2(0, 0));
+}
+
+TEST_F(PhysicsWorld, LaterPairsSeeWhatAListenerMoved)
+{
+    std::vector<EntityID> ids;
+    for (int i = 0; i < 3; ++i)
+        ids.push_back(Body(Square, {0, 0}, {1, 1}, ECS::Player, ECS::Player));
+    std::sort(ids.begin(), ids.end(), [](EntityID x, EntityID y) { return x.Index() < y.Index(); });
+    const EntityID a = ids[0], b = ids[1], c = ids[2];
+    MoveTo(b, {1.5f, 0});
+    MoveTo(c, {100, 0});
+
+    // At the second contact (b against a) c has been looked at already, far away; now it lands on b.
+    int contacts = 0;
+    onSend = [&] {
+        if (++contacts == 2)
+            MoveTo(c, {2.5f, 0});
+    };
+    Step();
+    ASSERT_GE(collisions.size(), 3u);
+    EXPECT_EQ(collisions[2].ID1, b);
+    EXPECT_EQ(collisions[2].ID2, c);
 }

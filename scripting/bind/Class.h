@@ -7,6 +7,12 @@ namespace luabridge
 {
     namespace detail
     {
+        template <class P> struct MemberOf;
+        template <class C, class M> struct MemberOf<M C::*>
+        {
+            using Type = M;
+        };
+
         struct ClassTables
         {
             LuaRef metatable; // of the instances: methods, metamethods, hidden property tables
@@ -76,8 +82,10 @@ namespace luabridge
         }
 
         // A data member; class-typed members read as references into the owner.
-        template <class M> const Class& AddData(const char* name, M T::*member, bool writable = true) const
+        template <class P> const Class& AddData(const char* name, P member, bool writable = true) const
         {
+            static_assert(std::is_member_object_pointer_v<P>, "AddData takes a pointer to a data member");
+            using M = typename detail::MemberOf<P>::Type;
             lua_State* L = State();
             detail::PushHolder<detail::DataGetHolder<T, M>>(L, member);
             detail::AddClassAccessor(tables.metatable, name, false);

@@ -29,6 +29,7 @@ namespace luabridge
             const ReferenceGuard* guard = nullptr;
             const void* guarded = nullptr; // the object the guard checks (the owner, for members)
             std::uint64_t tag = 0;
+            bool luaOwned = false; // a value instance (the object lives in the userdata)
         };
 
         template <class T> struct ClassKeyHolder
@@ -83,6 +84,7 @@ namespace luabridge
             // The metatable (and with it __gc) is set only once the object exists.
             T* object = new (storage) T(std::forward<A>(args)...);
             header->object = object;
+            header->luaOwned = true;
             if constexpr (!std::is_trivially_destructible_v<T>)
                 header->destroy = &Destroy<T>;
             lua_rotate(L, -2, 1);

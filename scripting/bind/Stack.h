@@ -10,13 +10,15 @@
 // Conversions between Lua values and C++ values at the binding boundary.
 //   Stack<T>::Get(L, index)  converts an argument (raising the conversion errors);
 //   Stack<T>::Push(L, value) pushes a result.
-// Class types are bound classes: taken by reference (nil is refused) and pushed as new value
-// instances; pointers to them accept nil and are pushed as reference instances.
+// Class and enumeration types are bound classes (the Lua API wraps enumerations such as the render
+// layer in value classes): taken by reference (nil is refused) and pushed as new value instances;
+// pointers to them accept nil and are pushed as reference instances. Pass an enumeration as a
+// number by converting it to its integer type.
 namespace luabridge
 {
     template <class T>
-    inline constexpr bool IsBoundClass =
-        std::is_class_v<T> && !std::is_same_v<T, std::string> && !std::is_same_v<T, LuaRef>;
+    inline constexpr bool IsBoundClass = (std::is_class_v<T> || std::is_enum_v<T>)&&!std::is_same_v<T, std::string> &&
+                                         !std::is_same_v<T, LuaRef>;
 
     template <class T, class Enable = void> struct Stack;
 
@@ -58,10 +60,8 @@ namespace luabridge
         static void Push(lua_State* L, T value) { lua_pushnumber(L, static_cast<lua_Number>(value)); }
     };
 
-    // Integers (and enumerations, by their underlying integer).
     template <class T>
-    struct Stack<T, std::enable_if_t<(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>) ||
-                                     std::is_enum_v<T>>>
+    struct Stack<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>>>
     {
         static T Get(lua_State* L, int index) { return static_cast<T>(luaL_checkinteger(L, index)); }
         static void Push(lua_State* L, T value) { lua_pushinteger(L, static_cast<lua_Integer>(value)); }
@@ -137,6 +137,14 @@ namespace luabridge
     {
         Push(L, std::forward<T>(value));
         return LuaRef::FromTop(L);
+    }
+
+    // True when the value at the index is an instance of T's bound class that Lua owns (made by a
+    // constructor or returned by value), not a reference to an object owned elsewhere.
+    template <class T> bool IsLuaOwned(lua_State* L, int index)
+    {
+        return detail::IsInstance(L, index, ClassKey<T>()) &&
+               static_cast<const detail::InstanceHeader*>(lua_touserdata(L, index))->luaOwned;
     }
 
     // True when the referenced value is an instance of T's bound class.

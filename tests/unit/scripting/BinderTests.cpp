@@ -42,6 +42,18 @@ namespace
         void SetMass(float m) { mass = m; }
     };
 
+    enum class Layer
+    {
+        Background,
+        Objects,
+    };
+
+    struct Sprite
+    {
+        Layer layer = Layer::Objects;
+        Point* anchor = nullptr;
+    };
+
     struct Unregistered
     {
         int value = 0;
@@ -435,4 +447,40 @@ TEST_F(BinderTest, GuardedReferencesCheckEveryAccess)
     EXPECT_THAT(Run("local x = c.position"), EndsWith("component no longer exists"));
     EXPECT_THAT(Run("p.x = 3"), EndsWith("component no longer exists"));
     EXPECT_EQ(component.position.x, 2.0f);
+}
+
+TEST_F(BinderTest, EnumerationsAreValueClassesAndOwnershipIsVisible)
+{
+    RegisterBody();
+    static Point enginePoint(1, 1);
+    Sprite sprite;
+    luabridge::GetGlobalNamespace(L)
+        .BeginClass<Layer>("LayerClass")
+        .AddConstructorFunction([](int value) { return static_cast<Layer>(value); })
+        .EndClass()
+        .BeginClass<Sprite>("Sprite")
+        .AddData("layer", &Sprite::layer)
+        // Only nil or engine-owned points may be kept: a Lua-owned one would be collected.
+        .AddProperty(
+            "anchor", [](const Sprite& s) { return s.anchor; },
+            [](lua_State* state)
+            {
+                auto& s = luabridge::Stack<Sprite>::Get(state, 1);
+                if (luabridge::IsLuaOwned<Point>(state, 2))
+                    return luaL_error(state, "engine-owned point expected");
+                s.anchor = luabridge::Stack<Point*>::Get(state, 2);
+                return 0;
+            })
+        .EndClass()
+        .AddFunction("GetSprite", [&sprite]() { return &sprite; })
+        .AddFunction("EnginePoint", []() { return &enginePoint; });
+
+    EXPECT_EQ(Run("local s = GetSprite(); s.layer = LayerClass(0)"), "");
+    EXPECT_EQ(sprite.layer, Layer::Background);
+    EXPECT_THAT(Run("GetSprite().layer = 1"), HasSubstr("LayerClass expected, got number"));
+    EXPECT_EQ(Run("GetSprite().anchor = EnginePoint()"), "");
+    EXPECT_EQ(sprite.anchor, &enginePoint);
+    EXPECT_THAT(Run("GetSprite().anchor = Point(0, 0)"), EndsWith("engine-owned point expected"));
+    EXPECT_EQ(Run("GetSprite().anchor = nil"), "");
+    EXPECT_EQ(sprite.anchor, nullptr);
 }

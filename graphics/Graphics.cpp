@@ -3,6 +3,7 @@
 #include "engine/reflection/AutoTypeRegister.h"
 #include "graphics/Shader.h"
 #include "graphics/Texture.h"
+#include "scripting/ScriptingSystem.h"
 
 namespace ECS
 {
@@ -16,6 +17,12 @@ namespace ECS
         case RenderLayer::UI: return "UI";
         }
         return "";
+    }
+
+    luabridge::LuaRef Graphics::NewUniformTable()
+    {
+        lua_State* L = ScriptingSystem::luaState;
+        return L != nullptr ? luabridge::LuaRef::NewTable(L) : luabridge::LuaRef();
     }
 
     void RegisterGraphicsTypes()

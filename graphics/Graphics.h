@@ -4,6 +4,7 @@
 #include <glm/vec4.hpp>
 
 #include "engine/ecs/Component.h"
+#include "scripting/bind/LuaRef.h"
 
 struct Shader;
 struct Texture;
@@ -31,8 +32,13 @@ namespace ECS
         Texture* texture = nullptr;
         glm::vec4 color{1.0f, 1.0f, 1.0f, 1.0f}; // "objColor"
         RenderLayer layer = RenderLayer::Background;
+        // Extra uniforms set by scripts, uploaded by name before each draw. A new component gets a
+        // new table in the scripting state (nil when there is none); copies share the table.
+        luabridge::LuaRef shader_uniforms = NewUniformTable();
         float paletteTint = 0.0f; // the palette row, "paletteTint"
         bool visible = false;     // this frame's culling result; not saved
+
+        static luabridge::LuaRef NewUniformTable();
     };
 
     void RegisterGraphicsTypes();

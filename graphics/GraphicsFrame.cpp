@@ -18,6 +18,8 @@
 #include "graphics/GraphicsSystem.h"
 #include "graphics/Shader.h"
 #include "graphics/Texture.h"
+#include "scripting/bind/LuaRef.h"
+#include "scripting/bind/Stack.h"
 
 namespace
 {
@@ -130,6 +132,7 @@ void GraphicsSystem::RenderPass(ECS::RenderLayer layer, bool cull)
             continue;
         }
         UseProgram(program);
+        ApplyShaderUniforms(program, g.shader_uniforms);
         SetMatrix(program, "world", item.transform->worldMatrix);
         glUniform1f(glGetUniformLocation(program, "paletteTint"), g.paletteTint);
         GLCheck();
@@ -141,6 +144,30 @@ void GraphicsSystem::RenderPass(ECS::RenderLayer layer, bool cull)
         GLCheck();
     }
     GLPopGroup();
+}
+
+void GraphicsSystem::ApplyShaderUniforms(std::uint32_t program, const luabridge::LuaRef& table)
+{
+    if (!table.IsTable())
+        return;
+    for (const auto& [key, value] : table)
+    {
+        const std::string name = key.IsString() || key.IsNumber() ? key.ToString() : std::string();
+        const GLint location = glGetUniformLocation(program, name.c_str());
+        if (value.IsNumber())
+            glUniform1f(location, static_cast<float>(value.ToNumber()));
+        else if (value.IsBool())
+            glUniform1i(location, value.ToBool() ? 1 : 0);
+        else if (const auto* v2 = luabridge::GetObject<glm::vec2>(value))
+            glUniform2f(location, v2->x, v2->y);
+        else if (const auto* v3 = luabridge::GetObject<glm::vec3>(value))
+            glUniform3f(location, v3->x, v3->y, v3->z);
+        else if (const auto* v4 = luabridge::GetObject<glm::vec4>(value))
+            glUniform4f(location, v4->x, v4->y, v4->z, v4->w);
+        else
+            continue;
+        GLCheck();
+    }
 }
 
 void GraphicsSystem::RenderParticles()

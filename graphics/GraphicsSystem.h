@@ -15,6 +15,11 @@
 struct Shader;
 class EntityManager;
 
+namespace luabridge
+{
+    class LuaRef;
+}
+
 namespace ECS
 {
     struct Graphics;
@@ -53,6 +58,9 @@ public:
     void RenderFrame();
     void RenderPass(ECS::RenderLayer layer, bool cull);
     void RenderParticles();
+    // Uploads each entry of a script's uniform table whose value is a number, a boolean or a
+    // vec2/vec3/vec4 under its key's name; other values are ignored.
+    static void ApplyShaderUniforms(std::uint32_t program, const luabridge::LuaRef& table);
     // Projection, view and camera from the main camera (or the fallback view), on every loaded shader.
     void UpdateCamera();
 

@@ -5,6 +5,7 @@
 #include <glad/gl.h>
 
 #include "engine/TransformSystem.h"
+#include "engine/platform/Platform.h"
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/Transform.h"
 #include "graphics/CameraSystem.h"
@@ -43,6 +44,9 @@ void RendererTest::SetUp()
     // One renderer per process: the GL objects it makes are large and live with the context.
     if (!graphics.started)
     {
+        // The asset database is written to the per-user folder, which the game's start creates.
+        if (auto user = Platform::UserFolder(Platform::Folder::Roaming))
+            std::filesystem::create_directories(*user);
         ASSERT_TRUE(AssetManager::Get().Startup());
         ASSERT_TRUE(graphics.Startup());
         graphics.started = true;

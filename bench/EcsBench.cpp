@@ -89,50 +89,51 @@ namespace
         std::vector<ECS::Tag> tags = std::vector<ECS::Tag>(Count);
     };
 
-    void ViewTwoTypes(benchmark::State& state)
+    // The flat side of the view benchmarks: the same sum over parallel arrays, in its own function
+    // so both sides are compiled alike (a local accumulator, one call per pass).
+    [[gnu::noinline]] float FlatSum(const FullWorld& full)
+    {
+        float sum = 0.0f;
+        for (std::uint32_t i = 0; i < Count; ++i)
+            sum += full.transforms[i].position.x * static_cast<float>(full.tags[i].text.size());
+        return sum;
+    }
+
+    // Sums position.x times the tag's length over every entity; walk is the engine's way of visiting them.
+    void ViewAgainstFlat(benchmark::State& state, float (*walk)(EntityManager&))
     {
         static FullWorld full;
-        float sum = 0.0f;
         const auto start = Clock::now();
         for (auto _ : state)
-        {
-            for (EntityID id : ECS::View<ECS::Transform, ECS::Tag>(full.world))
-            {
-                const ECS::Transform* t = EntityGetComponent<ECS::Transform>(full.world, id);
-                const ECS::Tag* tag = EntityGetComponent<ECS::Tag>(full.world, id);
-                sum += t->position.x * static_cast<float>(tag->text.size());
-            }
-            benchmark::DoNotOptimize(sum);
-        }
+            benchmark::DoNotOptimize(walk(full.world));
         const auto engine = Clock::now() - start;
-        ReportAgainstFlat(state, engine, Count, [&] {
-            for (std::uint32_t i = 0; i < Count; ++i)
-                sum += full.transforms[i].position.x * static_cast<float>(full.tags[i].text.size());
-            benchmark::DoNotOptimize(sum);
-        });
+        ReportAgainstFlat(state, engine, Count, [&] { benchmark::DoNotOptimize(FlatSum(full)); });
+    }
+
+    [[gnu::noinline]] float ViewSum(EntityManager& world)
+    {
+        float sum = 0.0f;
+        for (EntityID id : ECS::View<ECS::Transform, ECS::Tag>(world))
+        {
+            const ECS::Transform* t = EntityGetComponent<ECS::Transform>(world, id);
+            const ECS::Tag* tag = EntityGetComponent<ECS::Tag>(world, id);
+            sum += t->position.x * static_cast<float>(tag->text.size());
+        }
+        return sum;
     }
 
     // The same walk with the view's own typed access, which skips the per-call checks.
-    void ViewTwoTypesDirect(benchmark::State& state)
+    [[gnu::noinline]] float ViewSumDirect(EntityManager& world)
     {
-        static FullWorld full;
         float sum = 0.0f;
-        const auto start = Clock::now();
-        for (auto _ : state)
-        {
-            const ECS::View<ECS::Transform, ECS::Tag> view(full.world);
-            for (EntityID id : view)
-                sum += view.Get<ECS::Transform>(id)->position.x *
-                       static_cast<float>(view.Get<ECS::Tag>(id)->text.size());
-            benchmark::DoNotOptimize(sum);
-        }
-        const auto engine = Clock::now() - start;
-        ReportAgainstFlat(state, engine, Count, [&] {
-            for (std::uint32_t i = 0; i < Count; ++i)
-                sum += full.transforms[i].position.x * static_cast<float>(full.tags[i].text.size());
-            benchmark::DoNotOptimize(sum);
-        });
+        const ECS::View<ECS::Transform, ECS::Tag> view(world);
+        for (EntityID id : view)
+            sum += view.Get<ECS::Transform>(id)->position.x * static_cast<float>(view.Get<ECS::Tag>(id)->text.size());
+        return sum;
     }
+
+    void ViewTwoTypes(benchmark::State& state) { ViewAgainstFlat(state, &ViewSum); }
+    void ViewTwoTypesDirect(benchmark::State& state) { ViewAgainstFlat(state, &ViewSumDirect); }
 
     void GetComponentById(benchmark::State& state)
     {

@@ -20,28 +20,37 @@ namespace MFMath
         }
 
         template <typename T>
-        void RegisterRange(const std::string& element)
+        struct RangeBody
         {
-            Reflection::AutoTypeRegister<Range<T>>("Range_" + element)
-                .AddProperty("min", &Range<T>::min)
-                .AddProperty("max", &Range<T>::max);
-        }
+            static void Run(const std::string& element)
+            {
+                Reflection::AutoTypeRegister<Range<T>>("Range_" + element)
+                    .AddProperty("min", &Range<T>::min)
+                    .AddProperty("max", &Range<T>::max);
+            }
+        };
 
         template <typename T>
-        void RegisterInterpolator(const std::string& element)
+        struct InterpolatorBody
         {
-            Reflection::AutoTypeRegister<Interpolator<T>>("Interpolator_" + element)
-                .AddProperty("easingType", &Interpolator<T>::easingType);
-        }
+            static void Run(const std::string& element)
+            {
+                Reflection::AutoTypeRegister<Interpolator<T>>("Interpolator_" + element)
+                    .AddProperty("easingType", &Interpolator<T>::easingType);
+            }
+        };
 
         template <typename T>
-        void RegisterCurve(const std::string& element)
+        struct CurveBody
         {
-            Reflection::AutoTypeRegister<SimpleAnimCurve<T>>("SimpleAnimCurve_" + element)
-                .AddProperty("m_interpolator", &SimpleAnimCurve<T>::m_interpolator)
-                .AddProperty("m_range", &SimpleAnimCurve<T>::m_range)
-                .AddProperty("m_power", &SimpleAnimCurve<T>::m_power);
-        }
+            static void Run(const std::string& element)
+            {
+                Reflection::AutoTypeRegister<SimpleAnimCurve<T>>("SimpleAnimCurve_" + element)
+                    .AddProperty("m_interpolator", &SimpleAnimCurve<T>::m_interpolator)
+                    .AddProperty("m_range", &SimpleAnimCurve<T>::m_range)
+                    .AddProperty("m_power", &SimpleAnimCurve<T>::m_power);
+            }
+        };
 
         // One family over the seven element types, always in this order.
         template <template <typename> class Register>
@@ -55,22 +64,6 @@ namespace MFMath
             Register<glm::vec3>::Run("vec3");
             Register<glm::vec4>::Run("vec4");
         }
-
-        template <typename T>
-        struct RangeBody
-        {
-            static void Run(const std::string& element) { RegisterRange<T>(element); }
-        };
-        template <typename T>
-        struct InterpolatorBody
-        {
-            static void Run(const std::string& element) { RegisterInterpolator<T>(element); }
-        };
-        template <typename T>
-        struct CurveBody
-        {
-            static void Run(const std::string& element) { RegisterCurve<T>(element); }
-        };
     }
 
     void RegisterTypes()

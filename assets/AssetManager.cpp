@@ -9,6 +9,8 @@
 #include "assets/PresetLoader.h"
 #include "graphics/ShaderLoader.h"
 #include "graphics/TextureLoader.h"
+#include "scripting/ScriptDataLoader.h"
+#include "scripting/ScriptLoader.h"
 #include "debug/DebugSystem.h"
 #include "engine/LogSystem.h"
 #include "engine/platform/ContentPath.h"
@@ -73,7 +75,8 @@ bool AssetManager::Startup()
     loaders[static_cast<int>(AssetType::Preset)] = std::make_shared<PresetLoader>();
     loaders[static_cast<int>(AssetType::Texture)] = std::make_shared<TextureLoader>();
     loaders[static_cast<int>(AssetType::Shader)] = std::make_shared<ShaderLoader>();
-    // The script and script-data loaders join here with their systems.
+    loaders[static_cast<int>(AssetType::Script)] = std::make_shared<ScriptLoader>();
+    loaders[static_cast<int>(AssetType::ScriptData)] = std::make_shared<ScriptDataLoader>();
 
     DebugSystem::ProfileBegin("AssetManager Start");
     AssetDatabase::Get().Load();

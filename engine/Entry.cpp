@@ -16,6 +16,8 @@
 #include "physics/CollisionSystem.h"
 #include "physics/PhysicsSystem.h"
 #include "physics/TriggerSystem.h"
+#include "scripting/ScriptReload.h"
+#include "scripting/ScriptingSystem.h"
 
 namespace Entry
 {
@@ -32,6 +34,7 @@ namespace Entry
         Engine::AddSystem(&WindowSystem::Get());
         Engine::AddSystem(&LogSystem::Get());
         Engine::AddSystem(&SceneSystem::Get());
+        Engine::AddSystem(&ScriptingSystem::Get());
         Engine::AddSystem(&AssetManager::Get());
         Engine::AddSystem(&TransformSystem::Get());
         Engine::AddSystem(&CollisionSystem::Get());
@@ -57,6 +60,9 @@ namespace Entry
                 if (GLFWwindow* window = glfwGetCurrentContext())
                     glfwSwapBuffers(window);
             }
+
+            // Saved script data follows the current scripts before the entry scene is built.
+            ScriptReload::ReloadModifiedScripts();
 
             // The entry scene is queued; the first frame's PostUpdate applies it.
             const std::string entry = EntrySceneName();

@@ -2,8 +2,48 @@
 
 #include <lua.hpp>
 
+#include "assets/SceneSystem.h"
+#include "engine/Input.h"
 #include "engine/LogSystem.h"
+#include "engine/Messaging.h"
+#include "engine/ecs/NameComponent.h"
+#include "engine/ecs/Tag.h"
+#include "engine/ecs/View.h"
+#include "scripting/Script.h"
+#include "scripting/ScriptComponent.h"
+#include "scripting/ScriptParser.h"
+#include "scripting/bind/Binder.h"
 #include "scripting/bind/LuaException.h"
+
+using luabridge::LuaRef;
+
+namespace
+{
+    // The script component of a live entity of the active world, fetched anew before every call:
+    // a callback may destroy entities, its own included.
+    ECS::ScriptComponent* Fetch(EntityID entity)
+    {
+        return EntityGetComponent<ECS::ScriptComponent>(EntityManager::Active(), entity);
+    }
+
+    bool IsLoaded(const ECS::ScriptComponent& component)
+    {
+        return component.instance != nullptr && !component.instance->name.empty();
+    }
+
+    std::string OwnerName(EntityID owner)
+    {
+        const auto* name = EntityGetComponent<ECS::NameComponent>(EntityManager::Active(), owner);
+        return name ? name->name : std::string();
+    }
+
+    void ReportNullInstance(EntityID owner)
+    {
+        LogError("Script Component has NULL instance. Owner: %s (ID: %llu). Make sure that the instance field on it's "
+                 "ScriptComponent has been set!",
+                 OwnerName(owner).c_str(), static_cast<unsigned long long>(owner.Id));
+    }
+}
 
 ScriptingSystem::ScriptingSystem() : SystemSingleton("Scripting System") {}
 
@@ -38,6 +78,14 @@ bool ScriptingSystem::Startup()
     if (luaL_loadstring(luaState, "Globals = {}") == LUA_OK)
         lua_pcall(luaState, 0, 0, 0);
     lua_settop(luaState, 0);
+
+    // One listener for the whole run, however often the state is made anew.
+    static bool subscribed = false;
+    if (auto* message = Messaging::GetMessage<const std::string&>("OnSceneSwitch"); message && !subscribed)
+    {
+        message->Subscribe(Messaging::Bind(&ScriptingSystem::OnSceneSwitch, this));
+        subscribed = true;
+    }
     return true;
 }
 
@@ -76,5 +124,212 @@ void ScriptingSystem::GetCurrentLuaLine(int& line, std::string& text, lua_State*
             text = first == std::string_view::npos ? std::string() : std::string(source.substr(first));
         }
         return;
+    }
+}
+
+void ScriptingSystem::OnSceneSwitch(const std::string&)
+{
+    sceneChanged = true;
+}
+
+void ScriptingSystem::Call(EntityID entity, const char* callback, const LuaRef& argument)
+{
+    ECS::ScriptComponent* component = Fetch(entity);
+    if (component == nullptr || component->instance == nullptr)
+        return;
+    const Script* script = component->instance; // the asset outlives the component
+    const LuaRef function = script->GetFunction(callback);
+    if (function.IsNil())
+        return;
+    try
+    {
+        if (argument.IsNil())
+            function(component->Data.table);
+        else
+            function(component->Data.table, argument);
+    }
+    catch (const luabridge::LuaException& error)
+    {
+        ReportLuaError(error, script);
+    }
+}
+
+void ScriptingSystem::PreUpdate()
+{
+    for (EntityID entity : ECS::View<ECS::ScriptComponent>(EntityManager::Active()))
+    {
+        ECS::ScriptComponent* component = Fetch(entity);
+        if (component == nullptr || !IsLoaded(*component))
+            continue;
+        if (component->started)
+            Call(entity, "onPreUpdate");
+        else if (!luaState)
+            LogError("Failed to find script: %s\n", component->instance->name.c_str());
+        else
+            StartScript(*component);
+    }
+}
+
+void ScriptingSystem::Update()
+{
+    const bool switched = sceneChanged;
+    const LuaRef scene = switched && luaState ? LuaRef::From(luaState, SceneSystem::Get().ActiveScene()) : LuaRef();
+    for (EntityID entity : ECS::View<ECS::ScriptComponent>(EntityManager::Active()))
+    {
+        const auto runs = [entity] {
+            const ECS::ScriptComponent* component = Fetch(entity);
+            return component && component->started && IsLoaded(*component);
+        };
+        if (switched && runs())
+            Call(entity, "onSceneChanged", scene);
+        if (runs())
+            Call(entity, "onUpdate");
+    }
+    Input::EndFrame();
+    sceneChanged = false;
+}
+
+void ScriptingSystem::CallStarted(const char* callback)
+{
+    for (EntityID entity : ECS::View<ECS::ScriptComponent>(EntityManager::Active()))
+    {
+        ECS::ScriptComponent* component = Fetch(entity);
+        if (component == nullptr || !component->started)
+            continue;
+        if (component->instance == nullptr)
+            ReportNullInstance(entity);
+        else if (IsLoaded(*component))
+            Call(entity, callback);
+    }
+}
+
+void ScriptingSystem::PostUpdate()
+{
+    CallStarted("onPostUpdate");
+    if (luaState)
+        lua_gc(luaState, LUA_GCCOLLECT);
+}
+
+void ScriptingSystem::PreFixedUpdate() { CallStarted("onPreFixedUpdate"); }
+void ScriptingSystem::FixedUpdate() { CallStarted("onFixedUpdate"); }
+void ScriptingSystem::PostFixedUpdate() { CallStarted("onPostFixedUpdate"); }
+
+void ScriptingSystem::StartScript(ECS::ScriptComponent& component)
+{
+    const EntityID owner = component.owner;
+    BuildScriptInstance(owner);
+    ECS::ScriptComponent* current = Fetch(owner);
+    if (current == nullptr)
+        return;
+    if (current->instance == nullptr)
+    {
+        ReportNullInstance(owner);
+        return;
+    }
+    const Script& script = *current->instance;
+    const bool hasStart = !script.GetFunction("onStart").IsNil();
+    const bool hasUpdate = !script.GetFunction("onUpdate").IsNil();
+    if (!hasStart)
+        LogError("Cannot find start function for script %s. This is REQUIRED, even if it is not being used.",
+                 script.name.c_str());
+    if (!hasUpdate)
+        LogError("Cannot find update function for script %s. This is REQUIRED, even if it is not being used.",
+                 script.name.c_str());
+    if (hasStart && hasUpdate)
+        Call(owner, "onStart");
+    // Started in every case, and never retried.
+    if ((current = Fetch(owner)) != nullptr)
+        current->started = true;
+}
+
+void ScriptingSystem::BuildScriptInstance(EntityID owner)
+{
+    ECS::ScriptComponent* component = Fetch(owner);
+    if (component == nullptr || !luaState)
+        return;
+    if (!IsLoaded(*component))
+    {
+        component->Data.table = LuaRef::NewTable(luaState);
+        return;
+    }
+    if (component->Data.table.IsNil())
+        component->Data.table = LuaRef::NewTable(luaState);
+    const LuaRef raw = ScriptParser::GetRawTable(component->Data.path);
+    // Running the file again may have changed the world: look the component up anew.
+    if ((component = Fetch(owner)) == nullptr)
+        return;
+    const LuaRef instance = component->Data.table;
+    try
+    {
+        if (raw.IsTable())
+            for (const auto& [key, value] : raw)
+            {
+                const std::string name = key.ToString();
+                if (instance[name].IsNil())
+                    instance.Set(name.c_str(), value);
+            }
+        instance.Set("entity", luabridge::ToRef(luaState, owner));
+    }
+    catch (const luabridge::LuaException& error)
+    {
+        ReportLuaError(error, component->instance);
+    }
+}
+
+void ScriptingSystem::ReportLuaError(const luabridge::LuaException& error, const Script* script)
+{
+    // Chunk names of this form carry no information: the first 60 characters are dropped.
+    static const std::string pattern = "[string \"" + std::string(44, '-') + " - ...\"]:";
+    std::string text = error.what();
+    if (text.size() >= pattern.size() && text.find(pattern) != std::string::npos)
+        text.erase(0, 60);
+    LogError("Lua Error: %s %s ", script ? script->name.c_str() : "", text.c_str());
+}
+
+LuaRef ScriptingSystem::RunChunk(const std::string& code)
+{
+    lua_State* L = luaState;
+    if (!L)
+        throw luabridge::LuaException("there is no Lua state");
+    int status = luaL_loadbuffer(L, code.data(), code.size(), code.c_str());
+    if (status != LUA_OK)
+        throw luabridge::LuaException(L, status);
+    status = lua_pcall(L, 0, 1, 0);
+    if (status != LUA_OK)
+        throw luabridge::LuaException(L, status);
+    return LuaRef::FromTop(L);
+}
+
+LuaRef ScriptingSystem::EvaluateLua(const std::string& code)
+{
+    try
+    {
+        return RunChunk(code);
+    }
+    catch (const luabridge::LuaException& error)
+    {
+        LogMessage("%s", error.what());
+        return LuaRef(luaState);
+    }
+}
+
+void ScriptingSystem::RunLuaCode(EntityID entity, const std::string& code)
+{
+    EntityManager& world = EntityManager::Active();
+    auto* component = EntityGetComponent<ECS::ScriptComponent>(world, entity);
+    const auto* tag = EntityGetComponent<ECS::Tag>(world, entity);
+    if (component == nullptr || tag == nullptr || !luaState)
+        return;
+    const std::string tagText = tag->text;
+    component->Data.table.Push(luaState);
+    lua_setglobal(luaState, "e");
+    try
+    {
+        RunChunk(code);
+        LogMessage("Ran Lua Code: %s on Entity: %s", code.c_str(), tagText.c_str());
+    }
+    catch (const luabridge::LuaException& error)
+    {
+        LogMessage("%s", error.what());
     }
 }

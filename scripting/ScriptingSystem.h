@@ -2,18 +2,53 @@
 #include <string>
 
 #include "engine/System.h"
+#include "engine/ecs/EntityID.h"
+#include "scripting/bind/LuaRef.h"
 
 struct lua_State;
+struct Script;
 
-// Owns the one Lua state of the process. Startup creates it with every standard library and
-// registers the Lua API into it through the InitAPI_* steps, in their fixed order.
+namespace ECS
+{
+    struct ScriptComponent;
+}
+
+namespace luabridge
+{
+    class LuaException;
+}
+
+// Owns the one Lua state of the process and runs the game logic written in Lua: every script
+// component of the active world gets its class's callback in each phase. Startup creates the state
+// with every standard library and registers the Lua API into it through the InitAPI_* steps, in
+// their fixed order.
 class ScriptingSystem : public SystemSingleton<ScriptingSystem>
 {
 public:
     ScriptingSystem();
 
+    void PreUpdate() override;
+    void Update() override;
+    void PostUpdate() override;
+    void PreFixedUpdate() override;
+    void FixedUpdate() override;
+    void PostFixedUpdate() override;
     bool Startup() override;
     void Shutdown() override;
+
+    void OnSceneSwitch(const std::string& scene);
+    // Builds the instance, checks the required callbacks, calls onStart and marks it started.
+    void StartScript(ECS::ScriptComponent& component);
+    // Fills the instance table of the owner's script component with the class's current defaults.
+    void BuildScriptInstance(EntityID owner);
+    static void ReportLuaError(const luabridge::LuaException& error, const Script* script);
+
+    // Runs the code as a chunk and returns its first result; nil (the error logged) on failure.
+    static luabridge::LuaRef EvaluateLua(const std::string& code);
+    // The same, raising the Lua error as a LuaException instead.
+    static luabridge::LuaRef RunChunk(const std::string& code);
+    // The console's way to run code with the global `e` set to the entity's instance table.
+    static void RunLuaCode(EntityID entity, const std::string& code);
 
     // The line number and source text (leading spaces removed) of the innermost running Lua
     // function of L (the scripting state when null); 0 and "" when no Lua code is running.
@@ -35,4 +70,12 @@ public:
     static void InitAPI_Trigger();
 
     static inline lua_State* luaState = nullptr;
+    bool sceneChanged = false;
+
+private:
+    // Calls the named callback of the entity's script with its instance table and the extra
+    // argument (when not nil); a Lua error is reported and the walk goes on.
+    static void Call(EntityID entity, const char* callback, const luabridge::LuaRef& argument = {});
+    // The walk of the started scripts in PostUpdate and the fixed phases.
+    static void CallStarted(const char* callback);
 };

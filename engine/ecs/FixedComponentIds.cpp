@@ -8,6 +8,7 @@
 #include "physics/Collider.h"
 #include "physics/Physics.h"
 #include "physics/TriggerComponent.h"
+#include "scripting/ScriptComponent.h"
 
 namespace ECS
 {
@@ -24,5 +25,6 @@ namespace ECS
         ComponentId<Collider>();
         ComponentId<Physics>();
         ComponentId<TriggerComponent>();
+        ComponentId<ScriptComponent>();
     }
 }

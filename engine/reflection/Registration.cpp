@@ -21,10 +21,12 @@ namespace ECS
     void RegisterGraphicsTypes();
     void RegisterLightTypes();
     void RegisterRenderLayerTypes();
+    void RegisterScriptComponentTypes();
 }
 void RegisterEntityIDTypes();
 void RegisterTextureViewTypes();
 void RegisterShaderTextureTypes();
+void RegisterScriptTypes();
 namespace MFMath
 {
     void RegisterTypes();
@@ -62,8 +64,8 @@ namespace Reflection
             &ECS::RegisterRenderLayerTypes, // 23 "RenderLayer"
             // 24 "Reverb Zone"
             &ECS::RegisterPresetTypes, // 25 "Archetype", "ScenePreset"
-            // 26 "ScriptComponent"
-            // 27 "Script", "ScriptData", "VoidPointer"
+            &ECS::RegisterScriptComponentTypes, // 26 "ScriptComponent"
+            &RegisterScriptTypes, // 27 "Script", "ScriptData", "VoidPointer"
             // 28 "Slider"
             &MFMath::RegisterTypes, // 29 vectors, "EasingType", ranges, interpolators, curves
             &ECS::RegisterTagTypes, // 30 "Tag"

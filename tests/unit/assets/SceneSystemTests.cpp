@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "scripting/ScriptingSystem.h"
 #include "ContentFixture.h"
 #include "SceneJson.h"
 #include "assets/AssetManager.h"
@@ -10,6 +11,7 @@
 #include "engine/ecs/Tag.h"
 #include "engine/ecs/Transform.h"
 #include "engine/platform/ContentPath.h"
+#include "scripting/ScriptingSystem.h"
 
 using TestSupport::LogCapture;
 
@@ -242,6 +244,10 @@ TEST(ScenePreset, ShippedScenesAndArchetypesSaveBackByteForByte)
     AssetTests::ContentFixture fixture;
     const std::filesystem::path source = std::filesystem::path(MARROWFEN_SOURCE_DIR) / "Content";
     const char* files[] = {"Scenes/MainScene.json", "Scenes/LoadingScene.json", "Archetypes/Torch.json"};
+    // MainScene's player runs a script: its asset, file and the Lua state come along.
+    for (const char* file : {"Scripts/Greeter.json", "Scripts/Greeter.lua"})
+        fixture.Write(std::string("Content/") + file, TestSupport::ReadFile(source / file));
+    ScriptingSystem::Get().Startup();
     for (const char* file : files)
         fixture.Write(std::string("Content/") + file, TestSupport::ReadFile(source / file));
     fixture.StartAssets();
@@ -260,4 +266,6 @@ TEST(ScenePreset, ShippedScenesAndArchetypesSaveBackByteForByte)
     EXPECT_EQ(main->entities[2].BaseArchetype, AssetManager::Get().GetAsset("torch.json"));
     // A preset keeps parent positions whole: the torch hangs below the player.
     EXPECT_EQ(main->entities[2].GetComponent<ECS::Transform>()->parent.Id, 0u);
+    AssetManager::Get().UnloadAll();
+    ScriptingSystem::Get().Shutdown();
 }

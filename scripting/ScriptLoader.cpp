@@ -1,0 +1,135 @@
+#include "scripting/ScriptLoader.h"
+
+#include <cstring>
+#include <lua.hpp>
+#include <nlohmann/json.hpp>
+
+#include "assets/AssetDatabase.h"
+#include "assets/AssetManager.h"
+#include "engine/LogSystem.h"
+#include "scripting/Script.h"
+#include "scripting/ScriptParser.h"
+#include "scripting/ScriptingSystem.h"
+
+using json = nlohmann::json;
+using luabridge::LuaRef;
+
+namespace
+{
+    // document["Data"]["scriptFile"]["Data"], or null when a member on the way is missing.
+    json ScriptFileMember(const json& document)
+    {
+        const json* value = &document;
+        for (const char* key : {"Data", "scriptFile", "Data"})
+        {
+            if (!value->is_object() || !value->contains(key))
+                return json();
+            value = &(*value)[key];
+        }
+        return *value;
+    }
+
+    // The names of the tables that the file defines as globals, found by running it where
+    // nothing else is defined (no standard libraries).
+    std::vector<std::string> GlobalTableNames(const char* source)
+    {
+        std::vector<std::string> names;
+        lua_State* scratch = luaL_newstate();
+        if (!scratch)
+            return names;
+        if (luaL_loadstring(scratch, source) == LUA_OK && lua_pcall(scratch, 0, LUA_MULTRET, 0) == LUA_OK)
+        {
+            lua_settop(scratch, 0);
+            lua_pushglobaltable(scratch);
+            lua_pushnil(scratch);
+            while (lua_next(scratch, -2) != 0)
+            {
+                // Script files define string-named globals; other keys are passed over.
+                if (lua_type(scratch, -2) == LUA_TSTRING && lua_type(scratch, -1) == LUA_TTABLE)
+                    names.emplace_back(lua_tostring(scratch, -2));
+                lua_pop(scratch, 1);
+            }
+        }
+        lua_close(scratch);
+        return names;
+    }
+}
+
+void* ScriptLoader::Load(const std::string& name, const json& document, void* storage)
+{
+    if (!document.is_object() || !document.contains("Data"))
+        return storage;
+    return LoadScript(name, document, *static_cast<Script*>(storage));
+}
+
+Script* ScriptLoader::LoadScript(const std::string& name, const json& document, Script& script)
+{
+    script = Script();
+    const std::string path = ScriptFileMember(document).get<std::string>();
+    script.name = ScriptParser::GetScriptName(path);
+    script.source = ReadScriptFile(path);
+    script.scriptFile = path;
+    CheckScript(name, script.source);
+
+    lua_State* L = ScriptingSystem::luaState;
+    if (!L)
+        return nullptr;
+    const LuaRef functions = ScriptParser::CopyFunctions(ScriptParser::GetRawTable(path));
+    for (const auto& [key, value] : functions)
+        script.functions.push_back(Script::Function{key.ToString(), value});
+
+    if (script.source != nullptr)
+        for (const std::string& global : GlobalTableNames(script.source))
+            script.globalTables.emplace(global, LuaRef::Global(L, global.c_str()));
+    return &script;
+}
+
+const char* ScriptLoader::ReadScriptFile(const std::string& path)
+{
+    auto text = ScriptParser::ReadSource(path);
+    if (!text)
+        return nullptr;
+    void* buffer = AssetManager::Get().Allocate(path, text->size() + 1, 1, AssetType::Raw, false);
+    std::memcpy(buffer, text->c_str(), text->size() + 1);
+    return static_cast<const char*>(buffer);
+}
+
+void ScriptLoader::CheckScript(const std::string& name, const char* text)
+{
+    lua_State* L = ScriptingSystem::luaState;
+    if (text == nullptr || !L)
+        return;
+    const int top = lua_gettop(L);
+    if (luaL_loadstring(L, text) != LUA_OK || lua_pcall(L, 0, 0, 0) != LUA_OK)
+    {
+        const char* message = lua_tostring(L, -1);
+        Logging::LogError("Failed to Import Script: " + name + "\n\t" + (message ? message : ""));
+    }
+    lua_settop(L, top);
+}
+
+void ScriptLoader::Import(const std::string& path, json& document)
+{
+    const std::string resolved = AssetDatabase::Get().ResolveShorthand(path);
+    std::string name = ScriptParser::GetScriptName(resolved);
+    if (const std::size_t dot = name.rfind('.'); dot != std::string::npos)
+        name = name.substr(0, dot);
+    document["Type"] = "Script";
+    document["Data"]["name"]["Data"] = name;
+    document["Data"]["scriptFile"]["Data"] = resolved;
+}
+
+void ScriptLoader::Save(const std::string&, json& document, void* object)
+{
+    const auto* script = static_cast<const Script*>(object);
+    if (script == nullptr)
+    {
+        LogError("Cannot save a NULL script");
+        return;
+    }
+    document["Type"] = "Script";
+    document["Data"]["name"]["Data"] = script->name;
+    document["Data"]["scriptFile"]["Data"] = script->scriptFile;
+}
+
+std::string ScriptLoader::GetFolderName() { return "Scripts"; }

@@ -1,0 +1,464 @@
+#include "scripting/ScriptParser.h"
+
+#include <lua.hpp>
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "assets/AssetDatabase.h"
+#include "engine/LogSystem.h"
+#include "engine/platform/ContentPath.h"
+#include "engine/platform/Platform.h"
+#include "engine/reflection/Database.h"
+#include "scripting/ScriptingSystem.h"
+#include "scripting/bind/LuaException.h"
+
+using json = nlohmann::json;
+using luabridge::LuaRef;
+
+namespace
+{
+    // Saved values nest as deep as reflected types do; anything deeper is not script data.
+    constexpr int MaxDepth = 16;
+
+    const std::string& StringTypeName()
+    {
+        static const std::string name(Reflection::Hashing::WrappedTypeName<std::string>());
+        return name;
+    }
+
+    // The line without blanks, tabs and stray carriage returns: annotations are matched on it.
+    std::string Strip(const std::string& line)
+    {
+        std::string stripped;
+        for (char c : line)
+            if (c != ' ' && c != '\t' && c != '\r')
+                stripped += c;
+        return stripped;
+    }
+
+    std::vector<std::string> SplitLines(const std::string& text)
+    {
+        std::vector<std::string> lines;
+        std::size_t start = 0;
+        while (start < text.size())
+        {
+            const std::size_t end = text.find('\n', start);
+            if (end == std::string::npos)
+            {
+                lines.push_back(text.substr(start));
+                break;
+            }
+            lines.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+        return lines;
+    }
+
+    int Count(const std::string& text, char c) { return static_cast<int>(std::count(text.begin(), text.end(), c)); }
+
+    bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+    // The class name of a stripped class line ("---@class Name:Script"), or empty.
+    std::string ClassOf(const std::string& stripped)
+    {
+        static constexpr std::size_t prefix = 9; // "---@class"
+        if (!StartsWith(stripped, "---@class") || stripped.find(":Script", prefix) == std::string::npos)
+            return std::string();
+        return stripped.substr(prefix, stripped.find(':', prefix) - prefix);
+    }
+
+    std::optional<std::vector<std::string>> ReadLines(const char* operation, const std::string& path)
+    {
+        auto text = ScriptParser::ReadSource(path);
+        if (!text)
+        {
+            LogError("%s - Cannot open file at path %s", operation, path.c_str());
+            return std::nullopt;
+        }
+        return SplitLines(*text);
+    }
+
+    bool IsInteger(const LuaRef& value)
+    {
+        lua_State* L = value.State();
+        if (!L)
+            return false;
+        value.Push(L);
+        const bool integer = lua_isinteger(L, -1) != 0;
+        lua_pop(L, 1);
+        return integer;
+    }
+
+    // Calls value:<member>() (`__type` or `__ctype`) under protection; empty when that fails.
+    std::string CallTypeMember(const LuaRef& value, const char* member)
+    {
+        try
+        {
+            const LuaRef function = value[member];
+            if (!function.IsFunction() && !function.IsUserdata() && !function.IsTable())
+                return std::string();
+            const LuaRef result = function(value);
+            return result.IsNil() ? std::string() : result.ToString();
+        }
+        catch (const std::exception&)
+        {
+            return std::string();
+        }
+    }
+
+    // A LuaType read from a file names a class by a dotted path of identifiers, nothing else.
+    bool IsDottedIdentifier(const std::string& text)
+    {
+        static const std::regex pattern(R"([A-Za-z_][A-Za-z0-9_]*(\.[A-Za-z_][A-Za-z0-9_]*)*)");
+        return text.size() < 256 && std::regex_match(text, pattern);
+    }
+
+    // A default instance of the Lua class at the dotted path, through its `__defaultCtor`.
+    LuaRef DefaultInstanceOf(const std::string& luaType)
+    {
+        lua_State* L = ScriptingSystem::luaState;
+        LuaRef current = LuaRef::Global(L, "_G");
+        std::size_t start = 0;
+        while (true)
+        {
+            const std::size_t dot = luaType.find('.', start);
+            current = current[luaType.substr(start, dot == std::string::npos ? std::string::npos : dot - start)];
+            if (current.IsNil() || dot == std::string::npos)
+                break;
+            start = dot + 1;
+        }
+        if (current.IsNil())
+            return LuaRef(L);
+        const LuaRef constructor = current["__defaultCtor"];
+        return constructor.IsNil() ? LuaRef(L) : constructor();
+    }
+
+    void SetField(const LuaRef& target, const std::string& key, const LuaRef& value) { target.Set(key.c_str(), value); }
+}
+
+std::optional<std::string> ScriptParser::ReadSource(const std::string& path)
+{
+    if (path.empty())
+        return std::nullopt;
+    auto native = Platform::ContentPath(AssetDatabase::GetRelativePath(path));
+    return native ? Platform::ReadTextFile(*native) : std::nullopt;
+}
+
+std::string ScriptParser::GetScriptName(const std::string& path)
+{
+    auto lines = ReadLines("GetScriptName", path);
+    if (!lines)
+        return std::string();
+    for (const std::string& line : *lines)
+    {
+        std::string name = ClassOf(Strip(line));
+        if (!name.empty())
+            return name;
+    }
+    return std::string();
+}
+
+LuaRef ScriptParser::GetRawTable(const std::string& path)
+{
+    lua_State* L = ScriptingSystem::luaState;
+    if (path.empty() || !L)
+        return LuaRef(L);
+    const std::string name = GetScriptName(path);
+    if (name.empty())
+    {
+        LogError("%s - %s doesn't contain a valid script table.", "GetRawTable", path.c_str());
+        return LuaRef(L);
+    }
+    auto lines = ReadLines("GetRawTable", path);
+    if (!lines)
+        return LuaRef(L);
+    std::string chunk;
+    for (const std::string& line : *lines)
+        chunk += line + "\n";
+    chunk += "return " + name + "\n";
+    try
+    {
+        return ScriptingSystem::RunChunk(chunk);
+    }
+    catch (const std::exception& e)
+    {
+        LogError("ScriptParser::GetRawTable: %s", e.what());
+        return LuaRef(L);
+    }
+}
+
+LuaRef ScriptParser::CopyFunctions(const LuaRef& table)
+{
+    LuaRef copy = LuaRef::NewTable(ScriptingSystem::luaState);
+    if (table.IsTable())
+        for (const auto& [key, value] : table)
+            if (value.IsFunction())
+                copy.Set(key, value);
+    return copy;
+}
+
+void ScriptParser::ParseScript(const std::string& path, json& out)
+{
+    auto lines = ReadLines("ParseScript", path);
+    if (!lines)
+        return;
+
+    std::vector<FieldDescription> fields;
+    bool inClass = false, pending = false;
+    int order = 0, braces = 0;
+    for (const std::string& raw : *lines)
+    {
+        const std::string stripped = Strip(raw);
+        braces += Count(stripped, '{') - Count(stripped, '}');
+        if (!inClass)
+        {
+            inClass = !ClassOf(stripped).empty();
+            continue;
+        }
+        if (braces == 0 && Count(stripped, '}') == 1)
+            break;
+        if (!pending)
+        {
+            pending = stripped.find("---@serialize") != std::string::npos;
+            continue;
+        }
+        if (StartsWith(stripped, "--"))
+            continue;
+        const std::size_t equals = stripped.find('=');
+        if (equals == std::string::npos)
+            continue;
+        const std::string name = stripped.substr(0, equals);
+
+        const LuaRef value = ScriptingSystem::EvaluateLua("local tbl={\n\t" + raw + "\n}\nreturn tbl." + name);
+        // Numbers keep their kind (integer or float) so that saved data reads back as it was.
+        std::string type = ScriptingSystem::EvaluateLua("local tbl={\n" + raw + "\n}\n" +
+                                                        "local otype = type(tbl." + name + ")\n" +
+                                                        "if otype == \"userdata\" and getmetatable(tbl." + name +
+                                                        ").__ctype ~= nil then\n" + "\treturn tbl." + name +
+                                                        ":__ctype()\n" + "end\n" + "if otype == \"number\" then\n" +
+                                                        "\treturn math.type(tbl." + name + ")\n" + "end\n" +
+                                                        "return otype\n")
+                               .ToString();
+        if (type == "string")
+            type = StringTypeName();
+        else if (type == "number" || type == "float")
+            type = "double";
+        else if (type == "integer")
+            type = "int";
+        else if (type == "boolean")
+            type = "bool";
+        else if (value.IsTable())
+            type = "table";
+        else if (value.IsFunction())
+            type = "function";
+        else if (value.Type() == LUA_TTHREAD)
+            type = "thread";
+        else if (type == "userdata")
+            LogWarning("Cannot serialize userdata type of %s. Did you define the __type metamethod with luabridge?",
+                       name.c_str());
+
+        if (IsSerializableLuaType(type))
+        {
+            fields.push_back(FieldDescription{name, type, value, order++});
+            pending = false;
+        }
+        else
+        {
+            LogWarning("ScriptData Parser: cannot serialize %s. type: %s", name.c_str(), type.c_str());
+        }
+    }
+    SerializeFields(out, fields, true);
+}
+
+LuaRef ScriptParser::LoadScriptData(const std::string& path, std::vector<ScriptData::Field>& fields)
+{
+    json parsed;
+    ParseScript(path, parsed);
+    LuaRef table = LuaRef::NewTable(ScriptingSystem::luaState);
+    if (parsed.is_object() && parsed.contains("Data") && parsed["Data"].is_object())
+        DeserializeValue(parsed["Data"], table, 0, fields);
+    return table;
+}
+
+std::vector<ScriptParser::FieldDescription> ScriptParser::DescribeInstanceFields(const LuaRef& instance,
+                                                                                 const ScriptData* only)
+{
+    std::vector<FieldDescription> fields;
+    if (!instance.IsTable())
+        return fields;
+    for (const auto& [key, value] : instance)
+    {
+        const std::string name = key.ToString();
+        // Entries that are not saved are not described (and not warned about).
+        if (only != nullptr && !only->HasField(name))
+            continue;
+        std::string type;
+        switch (value.Type())
+        {
+        case LUA_TUSERDATA: type = CallTypeMember(value, "__ctype"); break;
+        case LUA_TSTRING: type = StringTypeName(); break;
+        case LUA_TNUMBER: type = IsInteger(value) ? "int" : "double"; break;
+        case LUA_TBOOLEAN: type = "bool"; break;
+        case LUA_TTABLE: type = "table"; break;
+        case LUA_TFUNCTION: type = "function"; break;
+        case LUA_TTHREAD: type = "thread"; break;
+        default: break;
+        }
+        if (IsSerializableLuaType(type))
+            fields.push_back(FieldDescription{name, type, value, std::nullopt});
+        else
+            LogWarning("ScriptData Parser: cannot serialize %s. type: %s", name.c_str(), type.c_str());
+    }
+    return fields;
+}
+
+void ScriptParser::SerializeInstance(const ScriptData& data, json& out)
+{
+    SerializeFields(out, DescribeInstanceFields(data.table, &data), false);
+}
+
+void ScriptParser::SerializeFields(json& out, const std::vector<FieldDescription>& fields, bool withOrder)
+{
+    json data = json::object();
+    for (std::size_t i = 0; i < fields.size(); ++i)
+    {
+        const FieldDescription& field = fields[i];
+        const Reflection::TypeInfo* type = nullptr;
+        try
+        {
+            type = &Reflection::Database::GetTypeByName(field.type);
+        }
+        catch (const std::exception&)
+        {
+            LogWarning("ScriptData Parser: cannot serialize %s. type: %s", field.name.c_str(), field.type.c_str());
+            continue;
+        }
+        if (SerializeValue(field.name, *type, field.value, data) && withOrder)
+            data[field.name]["Order"] = field.order.value_or(static_cast<int>(i));
+    }
+    if (!data.empty())
+        out["Data"] = std::move(data);
+    out["Type"] = "ScriptData";
+}
+
+bool ScriptParser::SerializeValue(const std::string& name, const Reflection::TypeInfo& type, const LuaRef& value,
+                                  json& parent)
+{
+    if (value.IsNil())
+    {
+        LogWarning("Cannot serialize nil value '%s'. Type: '%s'. Did you expose it as '%s' with LuaBridge? If not, "
+                   "there may be a desync with the Reflection System.",
+                   name.c_str(), type.name.c_str(), name.c_str());
+        return false;
+    }
+    json object = json::object();
+    object["Type"] = type.name;
+    try
+    {
+        if (value.Type() == LUA_TUSERDATA)
+        {
+            const std::string luaType = CallTypeMember(value, "__type");
+            if (luaType.empty())
+                throw luabridge::LuaException("the value has no __type");
+            object["LuaType"] = luaType;
+        }
+        if (!type.properties.empty())
+        {
+            json members = json::object();
+            for (const Reflection::Property& property : type.properties)
+                SerializeValue(property.name, Reflection::Database::GetType(property.typeId),
+                               value[property.name.c_str()], members);
+            object["Data"] = std::move(members);
+        }
+        else if (type.name == "int")
+        {
+            if (!IsInteger(value))
+                throw luabridge::LuaException("number has no integer representation");
+            object["Data"] = value.ToInteger(); // all 64 bits
+        }
+        else if (type.name == "float")
+            object["Data"] = static_cast<double>(static_cast<float>(value.ToNumber()));
+        else if (type.name == "double")
+            object["Data"] = value.ToNumber();
+        else if (type.name == "bool")
+            object["Data"] = value.ToBool();
+        else
+            object["Data"] = value.ToString();
+    }
+    catch (const std::exception& e)
+    {
+        LogWarning("ScriptData Parser: cannot serialize %s. type: %s", name.c_str(), type.name.c_str());
+        Logging::LogWarning(e.what());
+        return false;
+    }
+    parent[name] = std::move(object);
+    return true;
+}
+
+bool ScriptParser::DeserializeValue(const json& object, const LuaRef& target, int depth,
+                                    std::vector<ScriptData::Field>& fields)
+{
+    if (!object.is_object() || depth > MaxDepth)
+    {
+        LogWarning("ScriptData: saved values are not an object of value objects; skipped");
+        return false;
+    }
+    bool complete = true;
+    for (const auto& [key, member] : object.items())
+    {
+        if (depth == 0)
+        {
+            int order = 0;
+            if (member.is_object() && member.contains("Order") && member["Order"].is_number_integer())
+                order = member["Order"].get<int>();
+            fields.push_back(ScriptData::Field{key, order});
+        }
+        const json data = member.is_object() && member.contains("Data") ? member["Data"] : json();
+        try
+        {
+            lua_State* L = ScriptingSystem::luaState;
+            if (data.is_object())
+            {
+                const json luaType = member.contains("LuaType") ? member["LuaType"] : json();
+                if (!luaType.is_string() || !IsDottedIdentifier(luaType.get<std::string>()))
+                {
+                    Logging::LogWarning("ScriptData: field \"" + key + "\" has no valid \"LuaType\"; skipped");
+                    complete = false;
+                    continue;
+                }
+                const LuaRef instance = DefaultInstanceOf(luaType.get<std::string>());
+                if (instance.IsNil())
+                {
+                    Logging::LogWarning("ScriptData: field \"" + key + "\": \"" + luaType.get<std::string>() +
+                                        "\" is no class with a default constructor; skipped");
+                    complete = false;
+                    continue;
+                }
+                SetField(target, key, instance);
+                complete = DeserializeValue(data, target[key.c_str()], depth + 1, fields) && complete;
+            }
+            else if (data.is_string())
+                SetField(target, key, LuaRef::From(L, data.get<std::string>()));
+            else if (data.is_number_unsigned())
+                SetField(target, key, LuaRef::From(L, static_cast<long long>(data.get<std::uint64_t>())));
+            else if (data.is_number_integer())
+                SetField(target, key, LuaRef::From(L, static_cast<long long>(data.get<std::int64_t>())));
+            else if (data.is_boolean())
+                SetField(target, key, LuaRef::From(L, data.get<bool>()));
+            else if (data.is_number_float())
+                SetField(target, key, LuaRef::From(L, data.get<double>()));
+        }
+        catch (const std::exception& e)
+        {
+            Logging::LogWarning("ScriptData: field \"" + key + "\" could not be set: " + e.what());
+            complete = false;
+        }
+    }
+    return complete;
+}
+
+bool ScriptParser::IsSerializableLuaType(const std::string& name)
+{
+    return !(name.empty() || name == "userdata" || name == "table" || name == "nil" || name == "function" ||
+             name == "thread");
+}

@@ -1,0 +1,269 @@
+#include "scripting/ScriptReload.h"
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "assets/Archetype.h"
+#include "assets/AssetDatabase.h"
+#include "assets/AssetManager.h"
+#include "assets/IAssetStream.h"
+#include "assets/ScenePreset.h"
+#include "engine/LogSystem.h"
+#include "engine/platform/ContentPath.h"
+#include "engine/platform/Platform.h"
+#include "engine/reflection/Database.h"
+#include "scripting/Script.h"
+#include "scripting/ScriptComponent.h"
+
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace
+{
+    // Ticks between 1601-01-01 and 1970-01-01.
+    constexpr std::int64_t EpochOffset = 116444736000000000;
+    using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>;
+
+    struct AssetEntry
+    {
+        std::string key;
+        void* object;
+    };
+
+    struct Lists
+    {
+        std::vector<AssetEntry> scenes, archetypes, components;
+    };
+
+    // Every scene preset, archetype and script-component asset of the database that loads.
+    Lists CollectAssets()
+    {
+        Lists lists;
+        AssetDatabase& db = AssetDatabase::Get();
+        const std::uint64_t sceneId = Reflection::Hashing::TypeHash<ECS::ScenePreset>();
+        const std::uint64_t archetypeId = Reflection::Hashing::TypeHash<ECS::Archetype>();
+        const std::uint64_t componentId = Reflection::Hashing::TypeHash<ECS::ScriptComponent>();
+        for (const std::string& key : db.GetAllPaths())
+        {
+            const std::string typeName = db.GetTypeString(key);
+            if (typeName == "Raw" || typeName == "raw")
+                continue;
+            std::uint64_t id = 0;
+            try
+            {
+                id = Reflection::Database::GetTypeByName(typeName).id;
+            }
+            catch (const std::exception&)
+            {
+                continue;
+            }
+            std::vector<AssetEntry>* list = id == sceneId       ? &lists.scenes
+                                            : id == archetypeId ? &lists.archetypes
+                                            : id == componentId ? &lists.components
+                                                                : nullptr;
+            if (list == nullptr)
+                continue;
+            if (void* object = AssetManager::Get().GetAsset(key))
+                list->push_back(AssetEntry{key, object});
+        }
+        return lists;
+    }
+
+    // The assets a document names ("Embedded" false, a non-empty "Data"), by key, with counts.
+    void CollectReferences(const json& value, std::map<std::string, int>& references)
+    {
+        if (value.is_object())
+        {
+            auto embedded = value.find("Embedded");
+            auto data = value.find("Data");
+            if (embedded != value.end() && embedded->is_boolean() && !embedded->get<bool>() && data != value.end() &&
+                data->is_string() && !data->get<std::string>().empty())
+            {
+                const std::string name = data->get<std::string>();
+                const std::string key = AssetDatabase::Get().ResolveShorthand(name);
+                ++references[key.empty() ? Platform::ToLowerAscii(name) : key];
+            }
+        }
+        if (value.is_structured())
+            for (const json& child : value)
+                CollectReferences(child, references);
+    }
+
+    // A component whose data can be rebuilt: its saved values all loaded and, when it names a
+    // script, the script's file is there.
+    bool CanRebuild(const ECS::ScriptComponent& component, const std::string& key)
+    {
+        if (component.Data.incomplete)
+        {
+            LogWarning("Script refresh: %s holds script values that could not be read", key.c_str());
+            return false;
+        }
+        const Script* script = component.instance;
+        if (script != nullptr && (script->scriptFile.empty() || script->name.empty() ||
+                                  !ScriptReload::FileWriteTime(script->scriptFile)))
+        {
+            LogWarning("Script refresh: the script of %s cannot be read", key.c_str());
+            return false;
+        }
+        return true;
+    }
+
+    bool Rebuild(ECS::ScriptComponent* component, const std::string& key)
+    {
+        if (component == nullptr)
+            return true;
+        if (!CanRebuild(*component, key))
+            return false;
+        try
+        {
+            ECS::ScriptComponent::ReloadScript(component);
+            return true;
+        }
+        catch (const std::exception& e)
+        {
+            LogWarning("Script refresh: %s: %s", key.c_str(), e.what());
+            return false;
+        }
+    }
+
+    // Writes the asset back when it is sound to and its file would change: never over a file
+    // that names an asset which failed to load (the name would be lost).
+    void SaveAsset(const char* typeName, const AssetEntry& entry, bool sound)
+    {
+        if (!sound)
+        {
+            LogWarning("Script refresh: %s left as it was", entry.key.c_str());
+            return;
+        }
+        IAssetStream* loader = AssetManager::Get().GetLoader(AssetDatabase::StringToType(typeName));
+        auto native = Platform::ContentPath(AssetDatabase::GetRelativePath(entry.key));
+        if (loader == nullptr || !native)
+        {
+            LogError("Save Failed");
+            return;
+        }
+        try
+        {
+            json document = {{"Type", typeName}};
+            loader->Save(entry.key, document, entry.object);
+            const std::string text = document.dump(4, ' ', false, json::error_handler_t::replace);
+            const auto old = Platform::ReadTextFile(*native);
+            if (old && *old == text)
+                return;
+            if (old)
+            {
+                std::map<std::string, int> before, after;
+                CollectReferences(json::parse(*old, nullptr, false), before);
+                CollectReferences(document, after);
+                for (const auto& [name, count] : before)
+                    if (after[name] < count)
+                    {
+                        LogWarning("Script refresh: %s left as it was: %s did not load", entry.key.c_str(),
+                                   name.c_str());
+                        return;
+                    }
+            }
+            if (!Platform::WriteFileAtomic(*native, text))
+            {
+                LogError("Save Failed");
+                return;
+            }
+            AssetDatabase::Get().AddFile(entry.key, typeName);
+        }
+        catch (const std::exception& e)
+        {
+            LogError("Save Failed: %s: %s", entry.key.c_str(), e.what());
+        }
+    }
+}
+
+namespace ScriptReload
+{
+    std::optional<std::int64_t> FileWriteTime(const std::string& path)
+    {
+        std::error_code ec;
+        auto native = Platform::ContentPath(AssetDatabase::GetRelativePath(path));
+        if (!native)
+        {
+            LogError("%s", ("cannot use the path " + path).c_str());
+            return std::nullopt;
+        }
+        const auto time = fs::last_write_time(*native, ec);
+        if (ec)
+        {
+            LogError("%s", (ec.message() + ": " + path).c_str());
+            return std::nullopt;
+        }
+        const auto system = std::chrono::file_clock::to_sys(time);
+        return std::chrono::duration_cast<Ticks>(system.time_since_epoch()).count() + EpochOffset;
+    }
+
+    std::int64_t Now()
+    {
+        return std::chrono::duration_cast<Ticks>(std::chrono::system_clock::now().time_since_epoch()).count() +
+               EpochOffset;
+    }
+
+    std::vector<Script*> GetModifiedScripts()
+    {
+        std::vector<Script*> modified;
+        AssetDatabase& db = AssetDatabase::Get();
+        for (const std::string& key : db.GetAllPaths())
+        {
+            if (db.GetTypeString(key) != "Script")
+                continue;
+            auto* script = static_cast<Script*>(AssetManager::Get().GetAsset(key));
+            if (script == nullptr)
+                continue;
+            const auto time = FileWriteTime(script->scriptFile);
+            if (time && script->writeTime < *time)
+                modified.push_back(script);
+        }
+        return modified;
+    }
+
+    bool ReloadModifiedScripts()
+    {
+        const std::vector<Script*> modified = GetModifiedScripts();
+        if (modified.empty())
+            return true;
+        RefreshScriptAssetsAtStartup();
+        const std::int64_t now = Now();
+        for (Script* script : modified)
+            script->writeTime = now;
+        return false;
+    }
+
+    void RefreshScriptAssetsAtStartup()
+    {
+        const Lists lists = CollectAssets();
+        for (const AssetEntry& entry : lists.scenes)
+        {
+            bool sound = true;
+            for (ECS::Archetype& archetype : static_cast<ECS::ScenePreset*>(entry.object)->entities)
+                sound = Rebuild(archetype.GetComponent<ECS::ScriptComponent>(), entry.key) && sound;
+            SaveAsset("ScenePreset", entry, sound);
+        }
+        for (const AssetEntry& entry : lists.archetypes)
+            SaveAsset("Archetype", entry,
+                      Rebuild(static_cast<ECS::Archetype*>(entry.object)->GetComponent<ECS::ScriptComponent>(),
+                              entry.key));
+        for (const AssetEntry& entry : lists.components)
+            SaveAsset("ScriptComponent", entry, Rebuild(static_cast<ECS::ScriptComponent*>(entry.object), entry.key));
+    }
+
+    void RefreshScriptAssets()
+    {
+        const Lists lists = CollectAssets();
+        const std::pair<const char*, const std::vector<AssetEntry>*> all[] = {
+            {"ScenePreset", &lists.scenes}, {"Archetype", &lists.archetypes}, {"ScriptComponent", &lists.components}};
+        for (const auto& [typeName, list] : all)
+            for (const AssetEntry& entry : *list)
+            {
+                SaveAsset(typeName, entry, true);
+                AssetManager::Get().ReloadAsset(entry.key);
+            }
+    }
+}

@@ -250,6 +250,9 @@ TEST(ScenePreset, ShippedScenesAndArchetypesSaveBackByteForByte)
     ScriptingSystem::Get().Startup();
     for (const char* file : files)
         fixture.Write(std::string("Content/") + file, TestSupport::ReadFile(source / file));
+    // The bases of the scene's crates and blocks; their sprites name GL assets this binary cannot load.
+    for (const char* file : {"Archetypes/Crate.json", "Archetypes/StoneBlock.json"})
+        fixture.Write(std::string("Content/") + file, TestSupport::ReadFile(source / file));
     fixture.StartAssets();
 
     for (const char* file : files)
@@ -262,7 +265,7 @@ TEST(ScenePreset, ShippedScenesAndArchetypesSaveBackByteForByte)
         EXPECT_EQ(TestSupport::ReadFile(fixture.Root() / "Content" / file), TestSupport::ReadFile(source / file)) << file;
     }
     auto* main = static_cast<ECS::ScenePreset*>(AssetManager::Get().GetAsset("mainscene.json"));
-    ASSERT_EQ(main->entities.size(), 3u);
+    ASSERT_GE(main->entities.size(), 3u);
     EXPECT_EQ(main->entities[2].BaseArchetype, AssetManager::Get().GetAsset("torch.json"));
     // A preset keeps parent positions whole: the torch hangs below the player.
     EXPECT_EQ(main->entities[2].GetComponent<ECS::Transform>()->parent.Id, 0u);

@@ -49,17 +49,23 @@ namespace Reflection
                 auto& s = *static_cast<S*>(sequence);
                 return index < s.size() ? static_cast<void*>(&s[index]) : nullptr;
             };
-            record.resize = [](void* sequence, std::uint64_t count) { static_cast<S*>(sequence)->resize(count); };
+            if constexpr (std::is_default_constructible_v<E>)
+                record.resize = [](void* sequence, std::uint64_t count) { static_cast<S*>(sequence)->resize(count); };
             record.elementProperty = [] {
                 Property property;
                 property.typeId = Hashing::TypeHash<E>();
                 property.isPointer = std::is_pointer_v<E>;
                 return property;
             };
-            record.appendDefault = [](void* sequence) { static_cast<S*>(sequence)->push_back(E{}); };
-            record.appendCopy = [](void* sequence, const void* element) {
-                static_cast<S*>(sequence)->push_back(*static_cast<const E*>(element));
-            };
+            // Element types without a default or a copy simply lack those operations.
+            if constexpr (std::is_default_constructible_v<E>)
+                record.appendDefault = [](void* sequence) { static_cast<S*>(sequence)->push_back(E{}); };
+            if constexpr (std::is_copy_constructible_v<E>)
+            {
+                record.appendCopy = [](void* sequence, const void* element) {
+                    static_cast<S*>(sequence)->push_back(*static_cast<const E*>(element));
+                };
+            }
             record.elementCount = [](const void* sequence) -> std::uint64_t {
                 return static_cast<const S*>(sequence)->size();
             };

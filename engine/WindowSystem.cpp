@@ -3,10 +3,12 @@
 #include <glad/gl.h>
 #include <GLFW/glfw3.h>
 
+#include "assets/SceneSystem.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/LogSystem.h"
 #include "engine/Save.h"
+#include "scripting/ScriptingSystem.h"
 
 bool WindowSystem::Startup()
 {
@@ -51,6 +53,9 @@ bool WindowSystem::Startup()
     cursor = glfwCreateStandardCursor(GLFW_ARROW_CURSOR);
     glfwSetCursor(window, cursor);
 
+    glfwSetWindowIconifyCallback(window, &WindowSystem::OnIconify);
+    glfwSetWindowFocusCallback(window, &WindowSystem::OnFocus);
+
     glfwSwapInterval(1);
     return true;
 }
@@ -88,4 +93,25 @@ namespace Engine
     void HideCursor() { WindowSystem::Get().cursorHidden = true; }
     void ShowCursor() { WindowSystem::Get().cursorHidden = false; }
     bool IsCursorShown() { return !WindowSystem::Get().cursorHidden; }
+}
+
+namespace
+{
+    void PauseGame()
+    {
+        if (SceneSystem::Get().currentScene != "mainmenu.json")
+            ScriptingSystem::EvaluateLua("PauseGame()");
+    }
+}
+
+void WindowSystem::OnIconify(GLFWwindow*, int iconified)
+{
+    if (iconified != 0)
+        PauseGame();
+}
+
+void WindowSystem::OnFocus(GLFWwindow*, int focused)
+{
+    if (focused == 0)
+        PauseGame();
 }

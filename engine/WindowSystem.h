@@ -17,6 +17,11 @@ public:
     void PostUpdate() override;
     void Shutdown() override;
 
+    // GLFW's iconify and focus callbacks: minimising or losing focus outside the main menu asks
+    // the game's scripts to pause.
+    static void OnIconify(GLFWwindow* window, int iconified);
+    static void OnFocus(GLFWwindow* window, int focused);
+
     int width = 1920;
     int height = 1080;
     int positionX = 0;

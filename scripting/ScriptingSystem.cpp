@@ -9,6 +9,7 @@
 #include "engine/ecs/NameComponent.h"
 #include "engine/ecs/Tag.h"
 #include "engine/ecs/View.h"
+#include "scripting/PhysicsScriptHooks.h"
 #include "scripting/Script.h"
 #include "scripting/ScriptComponent.h"
 #include "scripting/ScriptParser.h"
@@ -86,6 +87,7 @@ bool ScriptingSystem::Startup()
         message->Subscribe(Messaging::Bind(&ScriptingSystem::OnSceneSwitch, this));
         subscribed = true;
     }
+    InstallPhysicsScriptHooks();
     return true;
 }
 

@@ -1,0 +1,116 @@
+import json
+import os
+import shutil
+import tempfile
+import unittest
+
+from harness import GameRun, index_in_order
+
+STRING = "std::basic_string<char,struct std::char_traits<char>,class std::allocator<char> >"
+
+PROBE = """---@class Probe : Script
+Probe = {
+    ---@serialize
+    count = 1,
+    ---@serialize
+    added = "fresh",
+    frames = 0,
+}
+
+local function Say(text)
+    print(text)
+    io.stdout:flush()
+end
+
+function Probe:onStart() Say("Probe: onStart " .. self.count .. " " .. self.added) end
+function Probe:onSceneChanged(scene) Say("Probe: onSceneChanged " .. scene) end
+function Probe:onUpdate()
+    self.frames = self.frames + 1
+    if self.frames <= 3 then Say("Probe: onUpdate " .. self.frames) end
+end
+function Probe:onPostUpdate()
+    if self.frames <= 2 then Say("Probe: onPostUpdate " .. self.frames) end
+end
+"""
+
+FAULTY = """---@class Faulty : Script
+Faulty = {}
+function Faulty:onStart() end
+function Faulty:onUpdate() error("faulty update", 0) end
+"""
+
+
+def envelope(type_name, data):
+    return {"Type": type_name, "Data": data}
+
+
+def script_entity(name, script, saved):
+    component = {"Type": "ScriptComponent", "Embedded": True, "Instance": False, "Data": {
+        "instance": {"Type": "Script", "Embedded": False, "Instance": False, "Data": script},
+        "Data": envelope("ScriptData", saved)}}
+    return envelope("Archetype", {
+        "name": envelope(STRING, name),
+        "BaseArchetype": {"Type": "Archetype", "Embedded": False, "Instance": False, "Data": ""},
+        "components": envelope("std::vector<struct ECS::Component *,class std::allocator<struct ECS::Component *> >",
+                               [component])})
+
+
+def write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(text)
+
+
+def content_fixture():
+    root = tempfile.mkdtemp(prefix="marrowfen-scripts-")
+    content = os.path.join(root, "Content")
+    for name, source in (("Probe", PROBE), ("Faulty", FAULTY)):
+        write(os.path.join(content, "Scripts", name + ".lua"), source)
+        write(os.path.join(content, "Scripts", name + ".json"), json.dumps(
+            {"Type": "Script", "Data": {"name": {"Data": name},
+                                        "scriptFile": {"Data": ".\\content\\scripts\\%s.lua" % name.lower()}}}))
+    scene = envelope("ScenePreset", {"entities": envelope(
+        "std::vector<struct ECS::Archetype,class std::allocator<struct ECS::Archetype> >", [
+            script_entity("Faulty", "faulty.json", None),
+            script_entity("Probe", "probe.json", {"count": envelope("int", 41), "gone": envelope("int", 5)}),
+        ])})
+    write(os.path.join(content, "Scenes", "MainScene.json"), json.dumps(scene, indent=4))
+    return root, content
+
+
+class ScriptsRunInTheGame(unittest.TestCase):
+    def test_a_scene_script_starts_hears_the_switch_and_updates_while_another_fails(self):
+        root, content = content_fixture()
+        try:
+            with GameRun(content=content) as game:
+                game.start()
+                found = game.wait_for_line("Probe: onUpdate 3")
+                self.assertTrue(game.close_window(), "the game's window was not found")
+                game.wait(timeout=60)
+                out = game.stdout_lines()
+                self.assertTrue(found, "\n".join(out))
+                expected = [
+                    "[Message]: Applied Scene mainscene.json",
+                    "Probe: onStart 41 fresh",
+                    "Probe: onSceneChanged mainscene",
+                    "Probe: onUpdate 1",
+                    "Probe: onPostUpdate 1",
+                    "Probe: onUpdate 2",
+                    "Probe: onPostUpdate 2",
+                    "Probe: onUpdate 3",
+                ]
+                self.assertIsNotNone(index_in_order(out, expected), "\n".join(out))
+                self.assertIn("[Error]: Lua Error: Faulty faulty update ", game.log_lines())
+                # The start-up refresh rewrote the scene's script data from the current file.
+                with open(game.work_path("Content", "Scenes", "MainScene.json")) as f:
+                    scene = json.load(f)
+                probe = scene["Data"]["entities"]["Data"][1]["Data"]["components"]["Data"][0]
+                saved = probe["Data"]["Data"]["Data"]
+                self.assertEqual(saved, {"count": {"Type": "int", "Data": 41},
+                                         "added": {"Type": STRING, "Data": "fresh"}})
+        finally:
+            shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    unittest.main()

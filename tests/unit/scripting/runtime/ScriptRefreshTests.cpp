@@ -1,0 +1,137 @@
+#include <filesystem>
+
+#include <gmock/gmock.h>
+#include <nlohmann/json.hpp>
+
+#include "ScriptFixture.h"
+#include "assets/AssetManager.h"
+#include "scripting/Script.h"
+#include "scripting/ScriptReload.h"
+#include "support/TestSupport.h"
+#include "unit/assets/SceneJson.h"
+
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace ScriptTests
+{
+    namespace
+    {
+        class ScriptRefreshTest : public ScriptFixture
+        {
+        protected:
+            // Version 2 of the file: speed's default changed from 5 to 7, "old" lost its mark and
+            // "added" gained one.
+            void WriteMover()
+            {
+                WriteScript("Mover", R"(---@class Mover : Script
+Mover = {
+    ---@serialize
+    speed = 7,
+    old = 1,
+    ---@serialize
+    added = "new",
+}
+function Mover:onStart() end
+function Mover:onUpdate() end
+)");
+            }
+
+            static json SavedMover()
+            {
+                return {{"speed", Value("int", 9)}, {"old", Value("int", 4)}};
+            }
+
+            void WriteScene(const std::string& file, const json& component)
+            {
+                const json scene = SceneJson::Scene({SceneJson::Archetype("Thing", {SceneJson::Tag("t"), component})});
+                Write("Content/Scenes/" + file, scene.dump(4));
+            }
+
+            json SavedData(const std::string& file)
+            {
+                const json scene = json::parse(Read("Content/Scenes/" + file));
+                for (const json& component : scene["Data"]["entities"]["Data"][0]["Data"]["components"]["Data"])
+                    if (component["Type"] == "ScriptComponent")
+                        return component["Data"]["Data"]["Data"];
+                return json("no script component");
+            }
+        };
+    }
+
+    TEST_F(ScriptRefreshTest, SavedValuesStayNewFieldsComeAndUnmarkedOnesGo)
+    {
+        WriteMover();
+        WriteScene("Level.json", ScriptComponentJson(".\\content\\scripts\\mover.json", SavedMover()));
+        Write("Content/Archetypes/Child.json",
+              SceneJson::Archetype("Child", {SceneJson::Tag("c")}, ".\\content\\archetypes\\base.json").dump(4));
+        Write("Content/Archetypes/Base.json",
+              SceneJson::Archetype("Base", {ScriptComponentJson("mover.json", SavedMover())}).dump(4));
+        Start();
+
+        EXPECT_FALSE(ScriptReload::ReloadModifiedScripts());
+        const json expected = {{"speed", Value("int", 9)}, {"added", Value(SceneJson::NameOf<std::string>(), "new")}};
+        EXPECT_EQ(SavedData("Level.json"), expected);
+        const json base = json::parse(Read("Content/Archetypes/Base.json"));
+        EXPECT_EQ(base["Data"]["components"]["Data"][0]["Data"]["Data"]["Data"], expected);
+        // The stamps hold now: nothing counts as changed any more.
+        EXPECT_TRUE(ScriptReload::ReloadModifiedScripts());
+    }
+
+    TEST_F(ScriptRefreshTest, FilesWhoseContentWouldNotChangeAreNotRewritten)
+    {
+        WriteMover();
+        WriteScene("Level.json", ScriptComponentJson(".\\content\\scripts\\mover.json", SavedMover()));
+        Start();
+        ScriptReload::RefreshScriptAssetsAtStartup();
+        const fs::path file = content->Root() / "Content" / "Scenes" / "Level.json";
+        const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24);
+        fs::last_write_time(file, old);
+        // A second start finds every script changed and rebuilds the same data.
+        static_cast<Script*>(AssetManager::Get().GetAsset("mover.json"))->writeTime = 0;
+        ScriptReload::RefreshScriptAssetsAtStartup();
+        EXPECT_EQ(fs::last_write_time(file), old);
+    }
+
+    TEST_F(ScriptRefreshTest, AComponentWithoutAScriptIsClearedAndSaved)
+    {
+        WriteScene("Level.json", ScriptComponentJson("", SavedMover()));
+        Start();
+        ScriptReload::RefreshScriptAssetsAtStartup();
+        EXPECT_TRUE(SavedData("Level.json").is_null());
+    }
+
+    TEST_F(ScriptRefreshTest, AssetsWithAFailedReferenceOrUnreadableDataAreLeftAlone)
+    {
+        WriteMover();
+        WriteScene("Missing.json", ScriptComponentJson("nosuchscript.json", SavedMover()));
+        json badValue = SavedMover();
+        badValue["pos"] = {{"Type", "vec2"}, {"LuaType", "os.execute"}, {"Data", {{"x", Value("float", 1.0)}}}};
+        WriteScene("BadValue.json", ScriptComponentJson("mover.json", badValue));
+        Start();
+        const std::string missing = Read("Content/Scenes/Missing.json");
+        const std::string bad = Read("Content/Scenes/BadValue.json");
+        TestSupport::LogCapture log;
+        ScriptReload::RefreshScriptAssetsAtStartup();
+        EXPECT_EQ(Read("Content/Scenes/Missing.json"), missing);
+        EXPECT_EQ(Read("Content/Scenes/BadValue.json"), bad);
+        EXPECT_TRUE(log.Contains("[Warning]: Script refresh: .\\content\\scenes\\missing.json left as it was: "
+                                 "nosuchscript.json did not load"))
+            << ::testing::PrintToString(log.Texts());
+        EXPECT_TRUE(log.Contains("[Warning]: Script refresh: .\\content\\scenes\\badvalue.json left as it was"));
+    }
+
+    TEST_F(ScriptRefreshTest, ScriptTimesAreFileTimeTicks)
+    {
+        WriteMover();
+        const auto ticks = ScriptReload::FileWriteTime(".\\content\\scripts\\mover.lua");
+        ASSERT_TRUE(ticks.has_value());
+        const auto now = ScriptReload::Now();
+        // Written just now: within a minute of the clock, in 100 ns units after 1601.
+        EXPECT_LT(std::llabs(now - *ticks), 600000000LL);
+        EXPECT_GT(*ticks, 116444736000000000LL + 16000000000000000LL); // after 2020
+        TestSupport::LogCapture log;
+        EXPECT_FALSE(ScriptReload::FileWriteTime(".\\content\\scripts\\nothing.lua").has_value());
+        EXPECT_EQ(log.Texts().size(), 1u);
+    }
+}

@@ -253,3 +253,24 @@ function Recorder:onSceneChanged(scene) note(self, "onSceneChanged " .. scene) e
         EXPECT_THAT(Calls(), ElementsAre("post=true", "fixed=true", "pre=true", "update=true", "post=false"));
     }
 }
+
+namespace ScriptTests
+{
+    TEST_F(ScriptingSystemTest, ACopiedStartedComponentIsStartedWithATableOfItsOwn)
+    {
+        WriteScript("Recorder", Recorder);
+        Start();
+        const EntityID entity = AddScripted("one", "Recorder");
+        Frame();
+        ScriptOf(entity)->Data.table.Set("label", luabridge::LuaRef::From(ScriptingSystem::luaState, "copied"));
+        EntityManager copy;
+        copy.CopyEntitiesFrom(EntityManager::Active());
+        const auto* original = ScriptOf(entity);
+        const auto* duplicate = EntityGetComponent<ECS::ScriptComponent>(copy, copy.Records().front().id);
+        ASSERT_NE(duplicate, nullptr);
+        EXPECT_TRUE(duplicate->started);
+        EXPECT_EQ(duplicate->instance, original->instance);
+        EXPECT_FALSE(duplicate->Data.table == original->Data.table);
+        EXPECT_EQ(duplicate->Data.table["label"].ToString(), "copied");
+    }
+}

@@ -151,7 +151,9 @@ namespace
                     const char* member)
     {
         // The file's "Type" must agree with the declared type; the declared type is what is built.
-        if (envelope.is_object() && envelope.contains("Type"))
+        auto type = envelope.is_object() ? envelope.find("Type") : envelope.end();
+        const bool sameName = type != envelope.end() && type->is_string() && type->get_ref<const std::string&>() == declared.name;
+        if (type != envelope.end() && !sameName)
         {
             const TypeInfo* named = TypeOfEnvelope(asset, envelope, member);
             if (named == nullptr)

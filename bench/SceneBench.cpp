@@ -116,9 +116,12 @@ namespace
 
             state.PauseTiming();
             start = std::chrono::steady_clock::now();
-            auto text = Platform::ReadTextFile(*Platform::ContentPath(".\\content\\scenes\\big.json"));
-            json parsed = json::parse(*text);
-            benchmark::DoNotOptimize(parsed);
+            {
+                // Read, parsed and released, as the engine's load does with its document.
+                auto text = Platform::ReadTextFile(*Platform::ContentPath(".\\content\\scenes\\big.json"));
+                json parsed = json::parse(*text);
+                benchmark::DoNotOptimize(parsed);
+            }
             bare += Seconds(start);
             state.ResumeTiming();
         }

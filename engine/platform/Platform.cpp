@@ -68,15 +68,19 @@ namespace Platform
             return std::nullopt;
         std::ostringstream buffer;
         buffer << in.rdbuf();
-        std::string text = buffer.str();
-        std::string out;
-        out.reserve(text.size());
-        for (std::size_t i = 0; i < text.size(); ++i)
+        std::string text = std::move(buffer).str();
+        // Compacted in place: most files hold no "\r" at all and are returned as read.
+        const std::size_t first = text.find('\r');
+        if (first == std::string::npos)
+            return text;
+        std::size_t kept = first;
+        for (std::size_t i = first; i < text.size(); ++i)
         {
             if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
                 continue;
-            out.push_back(text[i]);
+            text[kept++] = text[i];
         }
-        return out;
+        text.resize(kept);
+        return text;
     }
 }

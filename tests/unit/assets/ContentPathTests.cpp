@@ -2,6 +2,7 @@
 
 #include "ContentFixture.h"
 #include "engine/platform/ContentPath.h"
+#include "engine/platform/Platform.h"
 
 using Platform::ContentPath;
 
@@ -60,4 +61,17 @@ TEST(ContentPath, PlainFileNames)
         EXPECT_TRUE(Platform::IsPlainFileName(name)) << name;
     for (const char* name : {"", ".", "..", "a\\b", "a/b", "..\\x", "c:x"})
         EXPECT_FALSE(Platform::IsPlainFileName(name)) << name;
+}
+
+TEST(ContentPath, TextFilesReadWithWindowsLineEndingsNormalised)
+{
+    AssetTests::ContentFixture fixture;
+    const std::pair<const char*, const char*> cases[] = {
+        {"a\r\nb\rc\r\n\r\n", "a\nb\rc\n\n"}, {"plain\n", "plain\n"}, {"", ""}, {"\r", "\r"}, {"\r\n", "\n"}};
+    for (const auto& [stored, read] : cases)
+    {
+        fixture.Write("Content/text.txt", stored);
+        EXPECT_EQ(Platform::ReadTextFile(*ContentPath("content\\text.txt")), read);
+    }
+    EXPECT_FALSE(Platform::ReadTextFile(fixture.Root() / "missing.txt").has_value());
 }

@@ -5,6 +5,9 @@
 
 #include "ScriptFixture.h"
 #include "assets/AssetManager.h"
+#include "assets/ScenePreset.h"
+#include "scripting/ScriptComponent.h"
+#include "scripting/ScriptingSystem.h"
 #include "scripting/Script.h"
 #include "scripting/ScriptReload.h"
 #include "support/TestSupport.h"
@@ -119,6 +122,23 @@ function Mover:onUpdate() end
                                  "nosuchscript.json did not load"))
             << ::testing::PrintToString(log.Texts());
         EXPECT_TRUE(log.Contains("[Warning]: Script refresh: .\\content\\scenes\\badvalue.json left as it was"));
+    }
+
+    TEST_F(ScriptRefreshTest, TheInspectorsRefreshSavesWhatIsInMemoryAndReloadsIt)
+    {
+        WriteMover();
+        WriteScene("Level.json", ScriptComponentJson("mover.json", SavedMover()));
+        Start();
+        auto* scene = static_cast<ECS::ScenePreset*>(AssetManager::Get().GetAsset("level.json"));
+        ASSERT_NE(scene, nullptr);
+        auto* component = scene->entities[0].GetComponent<ECS::ScriptComponent>();
+        ASSERT_NE(component, nullptr);
+        component->Data.table.Set("speed", luabridge::LuaRef::From(ScriptingSystem::luaState, 12));
+        ScriptReload::RefreshScriptAssets();
+        EXPECT_EQ(SavedData("Level.json")["speed"], Value("int", 12));
+        // Reloaded from the written file, in the same storage.
+        EXPECT_EQ(AssetManager::Get().GetAsset("level.json"), scene);
+        EXPECT_EQ(scene->entities[0].GetComponent<ECS::ScriptComponent>()->Data.table["speed"].ToInteger(), 12);
     }
 
     TEST_F(ScriptRefreshTest, ScriptTimesAreFileTimeTicks)

@@ -6,6 +6,8 @@
 #include "engine/TransformSystem.h"
 #include "engine/ecs/Transform.h"
 #include "engine/reflection/AutoTypeRegister.h"
+#include "scripting/ScriptComponent.h"
+#include "scripting/ScriptingSystem.h"
 
 namespace ECS
 {
@@ -85,7 +87,12 @@ namespace ECS
             LogWarning("Cannot instantiate %s: it is not an archetype", assetName.c_str());
             return EntityID::Invalid();
         }
-        return InstantiateArchetype(EntityManager::Active(), *static_cast<const Archetype*>(asset));
+        EntityManager& active = EntityManager::Active();
+        const EntityID id = InstantiateArchetype(active, *static_cast<const Archetype*>(asset));
+        // The new entity's script starts at once, so its onStart has run when this returns.
+        if (auto* script = EntityGetComponent<ScriptComponent>(active, id))
+            ScriptingSystem::Get().StartScript(*script);
+        return id;
     }
 
     void RegisterPresetTypes()

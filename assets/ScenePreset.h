@@ -32,7 +32,8 @@ namespace ECS
     // A new entity of the world named after the archetype, with copies of its components and
     // of the components of its direct base that it lacks.
     EntityID InstantiateArchetype(EntityManager& world, const Archetype& archetype);
-    // The named archetype asset instantiated into the active world; invalid when it is none.
+    // The named archetype asset instantiated into the active world, its script started; invalid
+    // when the asset is no archetype.
     EntityID Instantiate(const std::string& assetName);
 
     // The reflection of "Archetype" and "ScenePreset".

@@ -7,7 +7,7 @@ uniform sampler2D lighting;
 
 out vec4 fragColor;
 
-const float ambient = 0.15;
+const float ambient = 0.35;
 
 void main()
 {

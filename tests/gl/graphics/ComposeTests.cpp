@@ -34,13 +34,13 @@ TEST_F(Compose, PalettizedOutputFollowsLightnessTintAndLight)
     {
         const char* what;
         float light[3];
-        int column; // lightness 128/255 lit by (ambient 0.15 + level), tint 64/255 -> row 8
+        int column; // lightness 128/255 lit by (ambient 0.35 + level), tint 64/255 -> row 8
         float warmth; // the factor k of the red-blue lean
     } cases[] = {
-        {"white light", {1, 1, 1}, 18, 0.0f},
-        {"no light", {0, 0, 0}, 2, 0.0f},
-        {"red light", {1, 0, 0}, 18, 0.7f * 0.5f / 1.15f},
-        {"blue light", {0, 0, 1}, 18, -0.7f * 0.5f / 1.15f},
+        {"white light", {1, 1, 1}, 21, 0.0f},
+        {"no light", {0, 0, 0}, 5, 0.0f},
+        {"red light", {1, 0, 0}, 21, 0.7f * 0.5f / 1.35f},
+        {"blue light", {0, 0, 1}, 21, -0.7f * 0.5f / 1.35f},
     };
     for (const auto& c : cases)
     {

@@ -1,0 +1,98 @@
+"""Window screenshots and their comparison with reference images (PNG, 8-bit RGBA, written here).
+
+Set MARROWFEN_RECORD_REFERENCES=1 to write the current screenshot as the new reference instead of
+comparing (then look at it before committing it).
+"""
+import os
+import struct
+import zlib
+
+from Xlib import X, display as xdisplay
+
+REFERENCE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "reference")
+
+
+class Image:
+    def __init__(self, width, height, rgba):
+        self.width, self.height, self.rgba = width, height, rgba  # rgba: bytes, rows top first
+
+
+def capture_window(window_id):
+    disp = xdisplay.Display()
+    try:
+        window = disp.create_resource_object("window", window_id)
+        geometry = window.get_geometry()
+        raw = window.get_image(0, 0, geometry.width, geometry.height, X.ZPixmap, 0xFFFFFFFF).data
+        # 32-bit BGRX pixels.
+        rgba = bytearray(len(raw))
+        rgba[0::4], rgba[1::4], rgba[2::4] = raw[2::4], raw[1::4], raw[0::4]
+        rgba[3::4] = b"\xff" * (len(raw) // 4)
+        return Image(geometry.width, geometry.height, bytes(rgba))
+    finally:
+        disp.close()
+
+
+def write_png(path, image):
+    stride = image.width * 4
+    raw = b"".join(b"\x00" + image.rgba[y * stride:(y + 1) * stride] for y in range(image.height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", image.width, image.height, 8, 6, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+
+
+def read_png(path):
+    """Reads the PNGs that write_png makes (RGBA8, no filtering)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+    pos, idat, width, height = 8, b"", 0, 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            assert depth == 8 and colour == 6, "only 8-bit RGBA references are read"
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * 4
+    rows = []
+    for y in range(height):
+        line = raw[y * (stride + 1):(y + 1) * (stride + 1)]
+        assert line[0] == 0, "filtered rows are not read"
+        rows.append(line[1:])
+    return Image(width, height, b"".join(rows))
+
+
+def compare(actual, expected, step=2):
+    """(mean absolute channel difference, share of sampled pixels off by more than 32 in a channel)."""
+    assert (actual.width, actual.height) == (expected.width, expected.height), "sizes differ"
+    total, far, count = 0, 0, 0
+    a, e = actual.rgba, expected.rgba
+    for y in range(0, actual.height, step):
+        base = y * actual.width * 4
+        for x in range(0, actual.width, step):
+            i = base + x * 4
+            d = max(abs(a[i] - e[i]), abs(a[i + 1] - e[i + 1]), abs(a[i + 2] - e[i + 2]))
+            total += abs(a[i] - e[i]) + abs(a[i + 1] - e[i + 1]) + abs(a[i + 2] - e[i + 2])
+            far += d > 32
+            count += 1
+    return total / (3.0 * count), far / float(count)
+
+
+def check_against_reference(test, image, name, mean_tolerance=3.0, far_tolerance=0.01):
+    path = os.path.join(REFERENCE_DIR, name)
+    if os.environ.get("MARROWFEN_RECORD_REFERENCES"):
+        write_png(path, image)
+        return
+    test.assertTrue(os.path.exists(path), "no reference %s: record it with MARROWFEN_RECORD_REFERENCES=1" % path)
+    mean, far = compare(image, read_png(path))
+    if mean > mean_tolerance or far > far_tolerance:
+        failed = os.path.join(os.environ.get("TMPDIR", "/tmp"), "actual-" + name)
+        write_png(failed, image)
+        test.fail("%s differs: mean %.2f, %.2f%% of pixels far off (the frame is in %s)" % (name, mean, far * 100, failed))

@@ -1,0 +1,40 @@
+import time
+import unittest
+
+from harness import GameRun
+from screenshot import capture_window, check_against_reference
+
+ENTRY_APPLIED = "[Message]: Applied Scene mainscene.json"
+
+
+class ShippedSceneIsDrawn(unittest.TestCase):
+    def test_main_scene_frame_matches_the_reference(self):
+        with GameRun() as game:
+            game.start()
+            self.assertTrue(game.wait_for_line(ENTRY_APPLIED, timeout=120), "\n".join(game.stdout_lines()))
+            window = None
+            deadline = time.time() + 30
+            while window is None and time.time() < deadline:
+                window = game._find_window()
+                time.sleep(0.1)
+            self.assertIsNotNone(window, "the game's window was not found")
+            # Nothing in the scene moves: once its frames are drawn, two captures a while apart agree.
+            previous, image, still = None, None, False
+            deadline = time.time() + 120
+            while not still and time.time() < deadline:
+                time.sleep(3)
+                previous, image = image, capture_window(window)
+                still = previous is not None and previous.rgba == image.rgba
+            self.assertTrue(game.close_window())
+            game.wait(timeout=120)
+
+            out = game.stdout_lines()
+            self.assertFalse([line for line in out if "GL_ERROR" in line or "Missing Shader" in line],
+                             "\n".join(out))
+            self.assertFalse([line for line in out if line.startswith("[Error]")], "\n".join(out))
+            self.assertTrue(still, "the still scene kept changing")
+            check_against_reference(self, image, "mainscene.png")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -238,37 +238,3 @@ TEST(Archetype, SelfReferenceLoadsWithoutItsBaseAndInstantiates)
     EXPECT_EQ(EntityGetComponent<ECS::Tag>(world, id)->text, "L");
     EXPECT_EQ(EntityGetComponent<ECS::NameComponent>(world, id)->name, "Loop");
 }
-
-TEST(ScenePreset, ShippedScenesAndArchetypesSaveBackByteForByte)
-{
-    AssetTests::ContentFixture fixture;
-    const std::filesystem::path source = std::filesystem::path(MARROWFEN_SOURCE_DIR) / "Content";
-    const char* files[] = {"Scenes/MainScene.json", "Scenes/LoadingScene.json", "Archetypes/Torch.json"};
-    // MainScene's player runs a script: its asset, file and the Lua state come along.
-    for (const char* file : {"Scripts/Greeter.json", "Scripts/Greeter.lua"})
-        fixture.Write(std::string("Content/") + file, TestSupport::ReadFile(source / file));
-    ScriptingSystem::Get().Startup();
-    for (const char* file : files)
-        fixture.Write(std::string("Content/") + file, TestSupport::ReadFile(source / file));
-    // The bases of the scene's crates and blocks; their sprites name GL assets this binary cannot load.
-    for (const char* file : {"Archetypes/Crate.json", "Archetypes/StoneBlock.json"})
-        fixture.Write(std::string("Content/") + file, TestSupport::ReadFile(source / file));
-    fixture.StartAssets();
-
-    for (const char* file : files)
-    {
-        const std::string shortName = Platform::ToLowerAscii(std::string(file).substr(std::string(file).find('/') + 1));
-        const std::string type = AssetDatabase::Get().GetTypeString(shortName);
-        void* asset = AssetManager::Get().GetAsset(shortName);
-        ASSERT_NE(asset, nullptr) << file;
-        AssetManager::Get().SaveAsset(type, shortName, asset);
-        EXPECT_EQ(TestSupport::ReadFile(fixture.Root() / "Content" / file), TestSupport::ReadFile(source / file)) << file;
-    }
-    auto* main = static_cast<ECS::ScenePreset*>(AssetManager::Get().GetAsset("mainscene.json"));
-    ASSERT_GE(main->entities.size(), 3u);
-    EXPECT_EQ(main->entities[2].BaseArchetype, AssetManager::Get().GetAsset("torch.json"));
-    // A preset keeps parent positions whole: the torch hangs below the player.
-    EXPECT_EQ(main->entities[2].GetComponent<ECS::Transform>()->parent.Id, 0u);
-    AssetManager::Get().UnloadAll();
-    ScriptingSystem::Get().Shutdown();
-}

@@ -7,6 +7,13 @@ from screenshot import capture_window, check_against_reference
 ENTRY_APPLIED = "[Message]: Applied Scene mainscene.json"
 
 
+def blank(image):
+    """True when every sampled pixel has the colour of the first."""
+    first = image.rgba[:4]
+    stride = 4 * 97
+    return all(image.rgba[i:i + 4] == first for i in range(0, len(image.rgba), stride))
+
+
 class ShippedSceneIsDrawn(unittest.TestCase):
     def test_main_scene_frame_matches_the_reference(self):
         with GameRun() as game:
@@ -18,13 +25,14 @@ class ShippedSceneIsDrawn(unittest.TestCase):
                 window = game._find_window()
                 time.sleep(0.1)
             self.assertIsNotNone(window, "the game's window was not found")
-            # Nothing in the scene moves: once its frames are drawn, two captures a while apart agree.
+            # Once the crates rest nothing moves: two captures a while apart agree. A blank window
+            # (before the scene's first frame, which can take seconds on a busy machine) does not count.
             previous, image, still = None, None, False
-            deadline = time.time() + 120
+            deadline = time.time() + 180
             while not still and time.time() < deadline:
                 time.sleep(3)
                 previous, image = image, capture_window(window)
-                still = previous is not None and previous.rgba == image.rgba
+                still = previous is not None and previous.rgba == image.rgba and not blank(image)
             self.assertTrue(game.close_window())
             game.wait(timeout=120)
 

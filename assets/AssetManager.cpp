@@ -179,13 +179,10 @@ void* AssetManager::LoadInto(const std::string& key, const std::string& recordNa
             LogError("Could Not Load Asset: %s (its \"Type\" is not %s)", path.c_str(), typeName.c_str());
             return nullptr;
         }
-
         void* storage = Allocate(recordName, type.size, type.alignment, kind, false);
         record = assets[Platform::ToLowerAscii(recordName)].get();
-        DestroyObject(*record);
-        if (!type.constructors.empty())
-            type.constructors.front()(storage);
-        record->builtType = type.id;
+        if (!Build(*record, type, path))
+            return nullptr;
 
         loading.insert(key);
         void* result = loader->Load(key, *document, storage);
@@ -279,12 +276,8 @@ void* AssetManager::ImportRawAsset(const std::string& path)
         void* storage = Allocate("Temp_" + path, type.size, type.alignment, kind, false);
         record = assets[Platform::ToLowerAscii("Temp_" + path)].get();
         // Each import replaces what the previous one held.
-        if (record->builtType != 0)
-            loader->Unload(storage);
-        DestroyObject(*record);
-        if (!type.constructors.empty())
-            type.constructors.front()(storage);
-        record->builtType = type.id;
+        if (!Build(*record, type, path))
+            return nullptr;
         void* result = loader->Load(path, document, storage);
         if (result == nullptr)
             DestroyObject(*record);
@@ -405,11 +398,13 @@ void AssetManager::CreateAsset(const std::string& folder, const std::string& typ
                 FreeStorage(object, alignment);
             }
         } guard{type, object, alignment};
-        if (!type.constructors.empty())
+        if (type.constructors.empty())
         {
-            type.constructors.front()(object);
-            guard.built = true;
+            LogError("Could not create %s: a %s cannot be built", path.c_str(), typeName.c_str());
+            return;
         }
+        type.constructors.front()(object);
+        guard.built = true;
         json document = {{"Type", typeName}};
         loader->Save(folder, document, object);
         if (!WriteDocument(path, document))
@@ -435,6 +430,19 @@ void AssetManager::ReloadAsset(const std::string& name)
         DestroyObject(*it->second);
     }
     GetAsset(key);
+}
+
+bool AssetManager::Build(Asset& record, const Reflection::TypeInfo& type, const std::string& path)
+{
+    DestroyObject(record);
+    if (type.constructors.empty())
+    {
+        LogError("Could Not Load Asset: %s (a %s cannot be built)", path.c_str(), type.name.c_str());
+        return false;
+    }
+    type.constructors.front()(record.data);
+    record.builtType = type.id;
+    return true;
 }
 
 void AssetManager::DestroyObject(Asset& record)

@@ -10,6 +10,10 @@
 #include "engine/System.h"
 
 class IAssetStream;
+namespace Reflection
+{
+    struct TypeInfo;
+}
 
 // The record of one stored object.
 struct Asset
@@ -60,6 +64,8 @@ public:
 
 private:
     void* LoadInto(const std::string& key, const std::string& recordName, const std::string& requested);
+    // Ends the object the record holds, then builds a default one of the type in its storage.
+    bool Build(Asset& record, const Reflection::TypeInfo& type, const std::string& path);
     void DestroyObject(Asset& record);
     void Release(const std::string& recordName);
 

@@ -256,6 +256,7 @@ TEST(PresetLoader, BadInputIsLoggedWithTheFileAndChangesNothingOnDisk)
     } cases[] = {
         {"Content/Bad/Malformed.json", R"({"Type": "Sample", "Data": {)", "malformed.json", false},
         {"Content/Bad/Unknown.json", R"({"Type": "NoSuchType", "Data": {}})", "unknown.json", false},
+        {"Content/Bad/Abstract.json", R"({"Type": "Abstract", "Data": {}})", "abstract.json", false},
         {"Content/Bad/NotAnArray.json", wrongKind, "notanarray.json", false},
         {"Content/Bad/WrongPointer.json", wrongPointer, "wrongpointer.json", true},
         {"Content/Samples/Sample.json", SampleInput().dump(), nullptr, true},

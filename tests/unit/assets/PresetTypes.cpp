@@ -21,6 +21,7 @@ namespace PresetTests
             Reflection::AutoTypeRegister<AlwaysLeaf>("AlwaysLeaf")
                 .AddMeta("AlwaysInstance", true)
                 .AddProperty("value", &AlwaysLeaf::value);
+            Reflection::AutoTypeRegister<Abstract>("Abstract").AddProperty("value", &Abstract::value);
             Reflection::AutoTypeRegister<Sample>("Sample")
                 .AddProperty("f", &Sample::f)
                 .AddProperty("d", &Sample::d)

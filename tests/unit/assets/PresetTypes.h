@@ -32,6 +32,14 @@ namespace PresetTests
         int value = 0;
     };
 
+    // Registered without a constructor: nothing of it can be built.
+    struct Abstract
+    {
+        virtual ~Abstract() = default;
+        virtual void Act() = 0;
+        int value = 0;
+    };
+
     struct Sample
     {
         float f = 0.5f;
@@ -63,4 +71,5 @@ REFLECT_TYPE_NAME(enum, PresetTests::Colour)
 REFLECT_TYPE_NAME(struct, PresetTests::Leaf)
 REFLECT_TYPE_NAME(struct, PresetTests::SpecialLeaf)
 REFLECT_TYPE_NAME(struct, PresetTests::AlwaysLeaf)
+REFLECT_TYPE_NAME(struct, PresetTests::Abstract)
 REFLECT_TYPE_NAME(struct, PresetTests::Sample)

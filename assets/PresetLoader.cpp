@@ -22,7 +22,8 @@ namespace
     bool IsStructure(const TypeInfo& type) { return !type.properties.empty() && !Has(type, Reflection::TypeKind::Sequence); }
     bool IsContainer(const TypeInfo& type)
     {
-        return Has(type, Reflection::TypeKind::Sequence) && !Has(type, Reflection::TypeKind::String);
+        return Has(type, Reflection::TypeKind::Sequence) && !Has(type, Reflection::TypeKind::String) && type.resize &&
+               type.elementAt && type.elementCount && type.elementProperty;
     }
     bool IsLeaf(const TypeInfo& type) { return Has(type, LeafBits); }
     bool IsEnum(const TypeInfo& type) { return Has(type, Reflection::TypeKind::Enum) && !IsLeaf(type); }

@@ -8,23 +8,14 @@
 
 #include "physics/Collider.h"
 #include "physics/Collision.h"
+#include "ShapeTestSupport.h"
 
 using Collision::Pose;
+using ShapeTest::At;
+using ShapeTest::Make;
 
 namespace
 {
-    Pose At(float x, float y, float sx = 1.0f, float sy = 1.0f, float rotation = 0.0f)
-    {
-        return Pose{{x, y, 0.0f}, {sx, sy}, rotation};
-    }
-
-    ECS::Collider Make(ECS::Shape shape)
-    {
-        ECS::Collider collider;
-        collider.colliderShape = shape;
-        return collider;
-    }
-
     struct Body
     {
         ECS::Collider collider;
@@ -149,11 +140,6 @@ TEST(NarrowPhase, MovingByTheVectorSeparatesThePair)
     ECS::ShapeData hexagon;
     for (int i = 0; i < 6; ++i)
         hexagon.verticies.push_back({std::cos(i * 1.0471976f), std::sin(i * 1.0471976f)});
-    auto custom = [&hexagon] {
-        ECS::Collider collider = Make(ECS::CustomShape);
-        collider.shapeData = &hexagon;
-        return collider;
-    };
     struct Case
     {
         const char* name;
@@ -162,7 +148,7 @@ TEST(NarrowPhase, MovingByTheVectorSeparatesThePair)
     std::vector<Case> cases = {
         {"rotated squares", {Make(ECS::Square), At(0.3f, 0.4f, 1, 1, 0.7f)}, {Make(ECS::Square), At(1, 1)}},
         {"triangle into square", {Make(ECS::Triangle), At(0.5f, 1.2f, 1, 2, 0.3f)}, {Make(ECS::Square), At(0, 0)}},
-        {"hexagon into square", {custom(), At(1.2f, -0.4f, 2, 2)}, {Make(ECS::Square), At(0, 0, 2, 1)}},
+        {"hexagon into square", {Make(ECS::CustomShape, &hexagon), At(1.2f, -0.4f, 2, 2)}, {Make(ECS::Square), At(0, 0, 2, 1)}},
         {"circle into rotated square", {Make(ECS::Circle), At(1.5f, 0.2f)}, {Make(ECS::Square), At(0, 0, 1, 1, 0.5f)}},
         {"rotated square into circle", {Make(ECS::Square), At(0, 0, 1, 1, 0.5f)}, {Make(ECS::Circle), At(1.5f, 0.2f)}},
         {"circles", {Make(ECS::Circle), At(0.3f, 0.2f, 2)}, {Make(ECS::Circle), At(1, 1, 1.5f)}},
@@ -182,11 +168,6 @@ TEST(NarrowPhase, DegenerateInputGivesFiniteVectors)
     onePoint.verticies = {{0.5f, 0.5f}};
     ECS::ShapeData collapsed;
     collapsed.verticies = {{1, 1}, {1, 1}, {1, 1}};
-    auto withData = [](ECS::ShapeData& data) {
-        ECS::Collider collider = Make(ECS::CustomShape);
-        collider.shapeData = &data;
-        return collider;
-    };
     struct Case
     {
         const char* name;
@@ -198,9 +179,9 @@ TEST(NarrowPhase, DegenerateInputGivesFiniteVectors)
         {"point at circle centre", {Make(ECS::Point), At(1, 1)}, {Make(ECS::Circle), At(1, 1)}, true},
         {"circle centre on an edge", {Make(ECS::Circle), At(0, 1)}, {Make(ECS::Square), At(0, 0)}, true},
         {"zero-size circles", {Make(ECS::Circle), At(0, 0, 0)}, {Make(ECS::Circle), At(0, 0, 0)}, false},
-        {"one-vertex polygon", {withData(onePoint), At(0, 0)}, {Make(ECS::Square), At(0, 0)}, true},
-        {"collapsed polygon", {withData(collapsed), At(0, 0)}, {Make(ECS::Square), At(0, 0)}, false},
-        {"circle on a collapsed polygon", {Make(ECS::Circle), At(1, 1)}, {withData(collapsed), At(0, 0)}, true},
+        {"one-vertex polygon", {Make(ECS::CustomShape, &onePoint), At(0, 0)}, {Make(ECS::Square), At(0, 0)}, true},
+        {"collapsed polygon", {Make(ECS::CustomShape, &collapsed), At(0, 0)}, {Make(ECS::Square), At(0, 0)}, false},
+        {"circle on a collapsed polygon", {Make(ECS::Circle), At(1, 1)}, {Make(ECS::CustomShape, &collapsed), At(0, 0)}, true},
         {"zero-scale squares", {Make(ECS::Square), At(0, 0, 0, 0)}, {Make(ECS::Square), At(0, 0, 0, 0)}, false},
         {"zero-length line", {Make(ECS::Square), At(0, 0)}, {Make(ECS::Line), At(0, 0, 0)}, false},
     };

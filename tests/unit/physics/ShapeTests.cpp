@@ -6,25 +6,16 @@
 
 #include "physics/Collider.h"
 #include "physics/Collision.h"
+#include "ShapeTestSupport.h"
 #include "physics/CollisionSystem.h"
 #include "support/TestSupport.h"
 
 using Collision::Pose;
+using ShapeTest::At;
+using ShapeTest::Make;
 
 namespace
 {
-    Pose At(float x, float y, float sx = 1.0f, float sy = 1.0f, float rotation = 0.0f)
-    {
-        return Pose{{x, y, 0.0f}, {sx, sy}, rotation};
-    }
-
-    ECS::Collider Make(ECS::Shape shape)
-    {
-        ECS::Collider collider;
-        collider.colliderShape = shape;
-        return collider;
-    }
-
     void ExpectVertices(const ECS::Collider& collider, const std::vector<glm::vec2>& expected)
     {
         ASSERT_EQ(collider.vertexCount, static_cast<int>(expected.size()));

@@ -7,6 +7,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "assets/AssetManager.h"
+#include "assets/ScenePreset.h"
 #include "debug/DebugSystem.h"
 #include "engine/LogSystem.h"
 #include "engine/ecs/EntityManager.h"
@@ -101,6 +102,47 @@ void GraphicsSystem::RenderFrame()
     RenderLighting(world);
     ComposeFrame();
     renderStack.clear();
+}
+
+void GraphicsSystem::RenderEditorFrame(const ECS::ScenePreset& preset)
+{
+    UploadPalette();
+    BindFramebuffer("main_fb");
+    glBindVertexArray(quadVao);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    UpdateCamera();
+
+    for (const ECS::Archetype& archetype : preset.entities)
+    {
+        auto* graphics = archetype.GetComponent<ECS::Graphics>();
+        auto* transform = archetype.GetComponent<ECS::Transform>();
+        if (graphics != nullptr && transform != nullptr)
+            renderStack.push_back({transform, graphics});
+    }
+    // The world layers in their enumeration order here.
+    RenderPass(ECS::RenderLayer::Background, false);
+    RenderPass(ECS::RenderLayer::Objects, false);
+    RenderPass(ECS::RenderLayer::Foreground, false);
+    RenderParticles();
+
+    const glm::vec2 frameSize(1920.0f, 1080.0f);
+    BindFramebuffer("lighting_final_fb");
+    glClearColor(0.025f, 0.025f, 0.025f, 1.0f); // a flat light map
+    glClear(GL_COLOR_BUFFER_BIT);
+    BindFramebuffer("final_fb");
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    DrawFullscreenPass("main_fb", shaders[CompositeShader], "lighting_final_fb", frameSize);
+    RenderPass(ECS::RenderLayer::UI, false);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+    BindFramebuffer("main_fb");
+    glClear(GL_COLOR_BUFFER_BIT);
+    DrawFullscreenPass("final_fb", shaders[PaletteShader], "", frameSize);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    renderStack.clear();
+    particleInstanceCount = 0;
 }
 
 void GraphicsSystem::RenderPass(ECS::RenderLayer layer, bool cull)

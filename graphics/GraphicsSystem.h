@@ -22,6 +22,7 @@ namespace luabridge
 
 namespace ECS
 {
+    struct ScenePreset;
     struct Graphics;
     struct Transform;
     enum class RenderLayer : std::int32_t;
@@ -56,6 +57,8 @@ public:
     void UploadPalette();
 
     void RenderFrame();
+    // The editor's picture of a scene preset, unculled and unlit, palettized into "main_fb".
+    void RenderEditorFrame(const ECS::ScenePreset& preset);
     void RenderPass(ECS::RenderLayer layer, bool cull);
     void RenderParticles();
     // Uploads each entry of a script's uniform table whose value is a number, a boolean or a

@@ -4,6 +4,7 @@
 #include "engine/TransformSystem.h"
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/Transform.h"
+#include "assets/ScenePreset.h"
 #include "graphics/Camera.h"
 #include "graphics/CameraSystem.h"
 #include "graphics/Light.h"
@@ -215,4 +216,45 @@ TEST_F(Frame, BusySceneRunsWithoutGlErrorsAndClosesEveryGroup)
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
     EXPECT_EQ(viewport[2], static_cast<GLint>(graphics.windowWidth));
+}
+
+TEST_F(Frame, EditorFrameDrawsThePresetUnlitWithForegroundLast)
+{
+    graphics.palette = Palette{};
+    graphics.palette.start = {0.1f, 0.05f, 0.2f};
+    graphics.palette.shiftX = {0.8f, 0.05f, 0.3f};
+    const auto item = [&](glm::vec3 position, ECS::RenderLayer layer, float lightness, ECS::Transform& t,
+                          ECS::Graphics& g) {
+        t.position = position;
+        t.scale = {30, 30};
+        t.dirty = true;
+        TransformSystem::UpdateTransform(&t);
+        g.shader = graphics.shaders[GraphicsSystem::ColorShader];
+        g.texture = &white;
+        g.layer = layer;
+        g.color = Grey(lightness);
+    };
+    ECS::Transform t1, t2;
+    ECS::Graphics foreground, objects;
+    item({0, 0, 0}, ECS::RenderLayer::Foreground, 1.0f, t1, foreground);
+    item({0, 0, 0}, ECS::RenderLayer::Objects, 0.2f, t2, objects);
+    ECS::ScenePreset preset;
+    preset.entities.resize(2);
+    preset.entities[0].components = {&t1, &foreground};
+    preset.entities[1].components = {&t2, &objects};
+
+    glViewport(0, 0, 1920, 1080);
+    graphics.RenderEditorFrame(preset);
+    preset.entities[0].components.clear();
+    preset.entities[1].components.clear();
+    EXPECT_TRUE(graphics.renderStack.empty());
+
+    // Lightness 1 under the flat light map (0.025, stored as 6/255) and the ambient light 0.35:
+    // 0.3735, stored as 95/255, column 11 of row 0.
+    const Palette::Image palette = graphics.palette.BuildImage();
+    int width = 0, height = 0;
+    const auto picture = ReadTarget("main_fb", width, height);
+    const std::uint8_t* pixel = &picture[(static_cast<std::size_t>(540) * 1920 + 960) * 4];
+    for (int channel = 0; channel < 3; ++channel)
+        EXPECT_NEAR(pixel[channel], palette[11 * 4 + channel], 2) << channel;
 }

@@ -26,9 +26,15 @@ namespace ECS
         supported = false;
         detect = true;
         if (colliderShape == CustomShape)
-            vertexCount = shapeData ? static_cast<std::int32_t>(std::min<std::size_t>(shapeData->verticies.size(), MaxShapeVertices)) : 0;
+        {
+            const std::size_t count = shapeData ? shapeData->verticies.size() : 0;
+            vertexCount = static_cast<std::int32_t>(std::min<std::size_t>(count, MaxShapeVertices));
+        }
         else
-            vertexCount = colliderShape;
+        {
+            // A value outside the shape table has no vertices: never more than the 16 slots.
+            vertexCount = colliderShape < UnitShapeRows ? colliderShape : 0;
+        }
         return *this;
     }
 }

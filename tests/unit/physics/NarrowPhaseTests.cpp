@@ -148,7 +148,8 @@ TEST(NarrowPhase, MovingByTheVectorSeparatesThePair)
     std::vector<Case> cases = {
         {"rotated squares", {Make(ECS::Square), At(0.3f, 0.4f, 1, 1, 0.7f)}, {Make(ECS::Square), At(1, 1)}},
         {"triangle into square", {Make(ECS::Triangle), At(0.5f, 1.2f, 1, 2, 0.3f)}, {Make(ECS::Square), At(0, 0)}},
-        {"hexagon into square", {Make(ECS::CustomShape, &hexagon), At(1.2f, -0.4f, 2, 2)}, {Make(ECS::Square), At(0, 0, 2, 1)}},
+        {"hexagon into square", {Make(ECS::CustomShape, &hexagon), At(1.2f, -0.4f, 2, 2)},
+         {Make(ECS::Square), At(0, 0, 2, 1)}},
         {"circle into rotated square", {Make(ECS::Circle), At(1.5f, 0.2f)}, {Make(ECS::Square), At(0, 0, 1, 1, 0.5f)}},
         {"rotated square into circle", {Make(ECS::Square), At(0, 0, 1, 1, 0.5f)}, {Make(ECS::Circle), At(1.5f, 0.2f)}},
         {"circles", {Make(ECS::Circle), At(0.3f, 0.2f, 2)}, {Make(ECS::Circle), At(1, 1, 1.5f)}},
@@ -181,7 +182,8 @@ TEST(NarrowPhase, DegenerateInputGivesFiniteVectors)
         {"zero-size circles", {Make(ECS::Circle), At(0, 0, 0)}, {Make(ECS::Circle), At(0, 0, 0)}, false},
         {"one-vertex polygon", {Make(ECS::CustomShape, &onePoint), At(0, 0)}, {Make(ECS::Square), At(0, 0)}, true},
         {"collapsed polygon", {Make(ECS::CustomShape, &collapsed), At(0, 0)}, {Make(ECS::Square), At(0, 0)}, false},
-        {"circle on a collapsed polygon", {Make(ECS::Circle), At(1, 1)}, {Make(ECS::CustomShape, &collapsed), At(0, 0)}, true},
+        {"circle on a collapsed polygon", {Make(ECS::Circle), At(1, 1)}, {Make(ECS::CustomShape, &collapsed), At(0, 0)},
+         true},
         {"zero-scale squares", {Make(ECS::Square), At(0, 0, 0, 0)}, {Make(ECS::Square), At(0, 0, 0, 0)}, false},
         {"zero-length line", {Make(ECS::Square), At(0, 0)}, {Make(ECS::Line), At(0, 0, 0)}, false},
     };

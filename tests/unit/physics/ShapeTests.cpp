@@ -170,7 +170,11 @@ TEST(ColliderShape, CopyStartsWithFreshContactState)
     source.shapeData = nullptr;
     EXPECT_EQ(ECS::Collider(source).vertexCount, 0);
 
+    source.colliderShape = static_cast<ECS::Shape>(40);
+    EXPECT_EQ(ECS::Collider(source).vertexCount, 0);
+
     ECS::Collider assigned;
+    source.colliderShape = ECS::CustomShape;
     assigned = source;
     EXPECT_TRUE(assigned.detect);
     EXPECT_EQ(assigned.colliderShape, ECS::CustomShape);

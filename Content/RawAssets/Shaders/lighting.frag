@@ -25,15 +25,19 @@ out vec4 fragColor;
 const float surfaceDepth = 1.0 / 256.0; // lit faces of walls stay lit
 const float minStep = 0.5 / 2048.0;
 const float seedError = 0.5 / 254.0;    // quantisation of the seed positions
+const float nearSeam = 2.0 / 254.0;
 
+// Texels are fetched by index (cheaper than filtered lookups); positions outside clamp to the edge.
 bool Occluded(vec2 p)
 {
-    return texture(screenTexture, p).a > 0.5;
+    ivec2 size = textureSize(screenTexture, 0);
+    return texelFetch(screenTexture, clamp(ivec2(p * vec2(size)), ivec2(0), size - 1), 0).a > 0.5;
 }
 
 float SeedDistance(vec2 p)
 {
-    vec2 code = texture(lighting, p).rg;
+    ivec2 size = textureSize(lighting, 0);
+    vec2 code = texelFetch(lighting, clamp(ivec2(p * vec2(size)), ivec2(0), size - 1), 0).rg;
     if (max(code.x, code.y) < 0.5 / 255.0)
         return 1.0;
     return distance((code * 255.0 - 1.0) / 254.0, p);
@@ -48,14 +52,16 @@ float Visibility(vec2 from, vec2 to)
         return 1.0;
     vec2 dir = delta / len;
     float t = 0.0;
-    for (int i = 0; i < 24; ++i)
+    for (int i = 0; i < 20; ++i)
     {
         if (t >= len - surfaceDepth)
             return 1.0;
         vec2 p = from + dir * t;
-        if (Occluded(p))
+        float d = SeedDistance(p);
+        // A ray only gets into an occluder across its seam, where the seed is near.
+        if (d < nearSeam && Occluded(p))
             return 0.0;
-        t += max(SeedDistance(p) - seedError, minStep);
+        t += max(d - seedError, minStep);
     }
     return 1.0;
 }
@@ -66,10 +72,12 @@ void main()
     for (int i = 0; i < numLights; ++i)
     {
         vec2 toTexel = uv - lights[i].pos;
-        float d = length(toTexel);
-        if (d >= lights[i].radius)
+        float radius = lights[i].radius;
+        float squared = dot(toTexel, toTexel);
+        if (squared >= radius * radius)
             continue;
-        float falloff = 1.0 - d / lights[i].radius;
+        float d = sqrt(squared);
+        float falloff = 1.0 - d / radius;
         falloff *= falloff;
         if (lights[i].isSpotlight != 0)
         {
@@ -78,9 +86,11 @@ void main()
             float off = d > 1e-6 ? acos(clamp(dot(toTexel / d, vec2(cos(a), sin(a))), -1.0, 1.0)) : 0.0;
             falloff *= 1.0 - smoothstep(halfCone * 0.9, halfCone, off);
         }
-        if (falloff <= 0.0)
+        vec3 light = lights[i].color * lights[i].intensity * falloff;
+        // Too faint to show in an 8-bit light map: not worth a trace.
+        if (max(light.r, max(light.g, light.b)) < 1.0 / 512.0)
             continue;
-        sum += lights[i].color * lights[i].intensity * falloff * Visibility(lights[i].pos, uv);
+        sum += light * Visibility(lights[i].pos, uv);
     }
     fragColor = vec4(sum, 1.0);
 }

@@ -154,12 +154,8 @@ namespace Engine
 
     void ResetForTests()
     {
+        // The listed systems may already be gone (test locals), so they are only forgotten.
         auto& state = State();
-        for (System* system : state.systems)
-        {
-            system->index = -1;
-            system->started = false;
-        }
         state.systems.clear();
         state.quit = false;
         state.deltaTime = 0.0f;

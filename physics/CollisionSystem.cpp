@@ -9,6 +9,8 @@
 #include "physics/CollisionInfo.h"
 #include "physics/Physics.h"
 #include "physics/PhysicsScriptCalls.h"
+#include "physics/PhysicsSystem.h"
+#include "scripting/ScriptComponent.h"
 
 CollisionSystem::CollisionSystem() : SystemSingleton("CollisionSystem")
 {
@@ -61,6 +63,12 @@ void CollisionSystem::FixedUpdate()
                            EntityGetComponent<ECS::Transform>(world, id), 0, 0, false, false, 0.0f, {}});
 
     auto* onCollision = Messaging::GetMessage<ECS::CollisionInfo>("OnCollision");
+    // When the physics response is the only listener, a contact moves just its two entities (and
+    // a script, when the first has one, could change anything).
+    const bool onlyPhysicsListens =
+        onCollision == nullptr ||
+        (onCollision->ListenerCount() == 1 && PhysicsSystem::Get().AnswersCollisions());
+    const int scriptId = ECS::ComponentId<ECS::ScriptComponent>();
     for (Entry& a : entries)
     {
         if (!present(a) || !a.collider->detect)
@@ -104,10 +112,14 @@ void CollisionSystem::FixedUpdate()
                 b.collider->supported = true;
             }
             const ECS::CollisionInfo contact = record;
+            const bool scripted = world.HasComponent(a.id, scriptId);
             if (onCollision != nullptr)
                 onCollision->Send(contact);
             PhysicsScriptCalls::CallOnCollision(contact);
-            ++epoch;
+            if (!onlyPhysicsListens || scripted)
+                ++epoch;
+            else if (present(b))
+                Refresh(b, epoch);
             if (!present(a) || !a.collider->detect)
                 break;
             Refresh(a, epoch);

@@ -59,8 +59,11 @@ PhysicsSystem::PhysicsSystem() : SystemSingleton("PhysicsSystem") {}
 
 bool PhysicsSystem::Startup()
 {
-    if (auto* message = Messaging::GetMessage<ECS::CollisionInfo>("OnCollision"))
+    if (auto* message = Messaging::GetMessage<ECS::CollisionInfo>("OnCollision"); message && !answersCollisions)
+    {
         message->Subscribe(Messaging::Bind(&PhysicsSystem::OnCollision, this));
+        answersCollisions = true;
+    }
     if (auto* message = Messaging::GetMessage<ECS::Physics*>("NoCollision"))
         message->Subscribe(Messaging::Bind(&PhysicsSystem::OnNoCollision, this));
     return true;

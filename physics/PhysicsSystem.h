@@ -22,6 +22,12 @@ public:
     void OnCollision(ECS::CollisionInfo info);
     void OnNoCollision(ECS::Physics* physics);
 
+    // Whether this system answers "OnCollision" (it moves only the two entities of a contact).
+    bool AnswersCollisions() const { return answersCollisions; }
+
     // World units per second squared; negative is down.
     float gravity = -2600.0f;
+
+private:
+    bool answersCollisions = false;
 };

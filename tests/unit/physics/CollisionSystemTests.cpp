@@ -9,6 +9,8 @@
 #include "engine/ecs/Transform.h"
 #include "physics/CollisionSystem.h"
 #include "physics/PhysicsScriptCalls.h"
+#include "physics/PhysicsSystem.h"
+#include "engine/ecs/View.h"
 #include "support/TestSupport.h"
 
 using ECS::Square;
@@ -181,4 +183,50 @@ TEST_F(PhysicsWorld, LaterPairsSeeWhatAListenerMoved)
     ASSERT_GE(collisions.size(), 3u);
     EXPECT_EQ(collisions[2].ID1, b);
     EXPECT_EQ(collisions[2].ID2, c);
+}
+
+// With the physics response as the only listener the step refreshes just the two entities of a
+// contact; the result must equal the step that looks at everything again after every contact.
+TEST_F(PhysicsWorld, OnlyThePairOfAContactIsLookedAtAgainWhenPhysicsAloneListens)
+{
+    const auto run = [this] {
+        std::vector<EntityID> live;
+        for (EntityID id : ECS::View<>(world))
+            live.push_back(id);
+        for (EntityID id : live)
+            world.DestroyEntity(id);
+        Body(Square, {0, -10}, {200, 10}, ECS::Ground, 0);
+        // A crowd of deep overlaps: pushes are large and carry bodies into others.
+        std::uint32_t seed = 12345;
+        const auto next = [&seed](float range) {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24) * range;
+        };
+        for (int i = 0; i < 40; ++i)
+        {
+            const float size = 3.0f + next(5.0f);
+            const EntityID box = Body(i % 3 == 0 ? ECS::Circle : Square, {next(60.0f) - 30.0f, 5.0f + next(60.0f)},
+                                      {size, size}, ECS::Player, ECS::Ground | ECS::Player);
+            AddPhysics(box, 1.0f + static_cast<float>(i % 4));
+        }
+        Step(60);
+        std::vector<glm::vec2> positions;
+        for (EntityID id : ECS::View<ECS::Physics>(world))
+            positions.push_back(PositionOf(id));
+        return positions;
+    };
+
+    const std::vector<glm::vec2> everything = run(); // the recorder listens too
+
+    auto& registry = Messaging::Registry<ECS::CollisionInfo>();
+    const Messaging::Message<ECS::CollisionInfo> saved = registry["OnCollision"];
+    registry["OnCollision"] = {};
+    registry["OnCollision"].Subscribe(Messaging::Bind(&PhysicsSystem::OnCollision, &PhysicsSystem::Get()));
+    const std::vector<glm::vec2> pairOnly = run();
+    registry["OnCollision"] = saved;
+
+    ASSERT_EQ(pairOnly.size(), everything.size());
+    for (std::size_t i = 0; i < everything.size(); ++i)
+        EXPECT_EQ(pairOnly[i], everything[i]) << i;
+    EXPECT_NE(everything[0], everything[1]);
 }

@@ -9,6 +9,7 @@
 #include "graphics/ShaderLoader.h"
 #include "graphics/Texture.h"
 #include "graphics/TextureLoader.h"
+#include "RendererTestSupport.h"
 #include "support/GlContext.h"
 #include "support/TestSupport.h"
 
@@ -18,17 +19,9 @@ using TestSupport::LogCapture;
 namespace
 {
     // Loaders open paths relative to the working folder.
-    class AssetLoaders : public ::testing::Test
+    class AssetLoaders : public GlFolderTest
     {
     protected:
-        void SetUp() override
-        {
-            ASSERT_NE(TestSupport::GlContext::Get(), nullptr);
-            previous = std::filesystem::current_path();
-            std::filesystem::current_path(dir.Path());
-        }
-        void TearDown() override { std::filesystem::current_path(previous); }
-
         json ShaderDocument(const std::string& vertex, const std::string& fragment)
         {
             return {{"Type", "Shader"}, {"Data", {{"vertex", {{"Data", vertex}}}, {"fragment", {{"Data", fragment}}}}}};
@@ -42,8 +35,6 @@ namespace
             return false;
         }
 
-        TestSupport::TempDir dir;
-        std::filesystem::path previous;
         ShaderLoader shaders;
         TextureLoader textures;
     };

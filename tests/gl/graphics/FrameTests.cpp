@@ -86,13 +86,8 @@ TEST_F(Frame, CulledForegroundStillOccludesAndUiIsNeverCulled)
 
     // With the camera far away, a UI sprite (screen coordinates) fails the culling test but is drawn.
     EntityManager& world = EntityManager::Active();
-    const EntityID cameraEntity = world.CreateEntity();
-    made.push_back(cameraEntity);
+    const EntityID cameraEntity = MakePlaced({5000, 0, 0});
     EntityManager::AddComponent<ECS::Camera>(world, cameraEntity);
-    auto* t = EntityManager::AddComponent<ECS::Transform>(world, cameraEntity);
-    t->position = {5000, 0, 0};
-    t->dirty = true;
-    TransformSystem::UpdateTransform(t);
     CameraSystem::SetMainCamera(cameraEntity);
     const EntityID ui = MakeSprite({0, 0, 0}, {0.1f, 0.1f}, RenderLayer::UI, Grey(1.0f),
                                    graphics.shaders[GraphicsSystem::NoTransformShader]);

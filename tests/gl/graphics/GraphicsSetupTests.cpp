@@ -5,6 +5,7 @@
 
 #include "graphics/GLDebug.h"
 #include "graphics/GraphicsSystem.h"
+#include "RendererTestSupport.h"
 #include "support/GlContext.h"
 #include "support/TestSupport.h"
 
@@ -12,21 +13,9 @@ using TestSupport::LogCapture;
 
 namespace
 {
-    // Start-up reads "Content\palette.pal" from the working folder: give it an empty one.
-    class GraphicsSetup : public ::testing::Test
+    // Start-up reads "Content\palette.pal" from the working folder, which starts empty.
+    class GraphicsSetup : public GlFolderTest
     {
-    protected:
-        void SetUp() override
-        {
-            ASSERT_NE(TestSupport::GlContext::Get(), nullptr);
-            previous = std::filesystem::current_path();
-            std::filesystem::create_directories(dir.Path() / "Content");
-            std::filesystem::current_path(dir.Path());
-        }
-        void TearDown() override { std::filesystem::current_path(previous); }
-
-        TestSupport::TempDir dir;
-        std::filesystem::path previous;
     };
 
     struct TextureInfo

@@ -67,8 +67,20 @@ void RendererTest::SetUp()
     CameraSystem::Get().mainCamera = EntityID::Invalid();
 }
 
-EntityID RendererTest::MakeSprite(glm::vec3 position, glm::vec2 scale, ECS::RenderLayer layer, glm::vec4 color,
-                                  Shader* shader)
+void GlFolderTest::SetUp()
+{
+    ASSERT_NE(TestSupport::GlContext::Get(), nullptr);
+    previous = std::filesystem::current_path();
+    std::filesystem::create_directories(dir.Path() / "Content");
+    std::filesystem::current_path(dir.Path());
+}
+
+void GlFolderTest::TearDown()
+{
+    std::filesystem::current_path(previous);
+}
+
+EntityID RendererTest::MakePlaced(glm::vec3 position, glm::vec2 scale)
 {
     EntityManager& world = EntityManager::Active();
     const EntityID id = world.CreateEntity();
@@ -78,6 +90,14 @@ EntityID RendererTest::MakeSprite(glm::vec3 position, glm::vec2 scale, ECS::Rend
     t->scale = scale;
     t->dirty = true;
     TransformSystem::UpdateTransform(t);
+    return id;
+}
+
+EntityID RendererTest::MakeSprite(glm::vec3 position, glm::vec2 scale, ECS::RenderLayer layer, glm::vec4 color,
+                                  Shader* shader)
+{
+    EntityManager& world = EntityManager::Active();
+    const EntityID id = MakePlaced(position, scale);
     auto* g = EntityManager::AddComponent<ECS::Graphics>(world, id);
     // ColorShader writes the scene encoding from the colour alone and receives the camera.
     g->shader = shader != nullptr ? shader : graphics.shaders[GraphicsSystem::ColorShader];
@@ -90,12 +110,7 @@ EntityID RendererTest::MakeSprite(glm::vec3 position, glm::vec2 scale, ECS::Rend
 EntityID RendererTest::MakeLight(glm::vec3 position, float radius, glm::vec3 color, float intensity)
 {
     EntityManager& world = EntityManager::Active();
-    const EntityID id = world.CreateEntity();
-    made.push_back(id);
-    auto* t = EntityManager::AddComponent<ECS::Transform>(world, id);
-    t->position = position;
-    t->dirty = true;
-    TransformSystem::UpdateTransform(t);
+    const EntityID id = MakePlaced(position);
     auto* light = EntityManager::AddComponent<ECS::Light>(world, id);
     light->active = true;
     light->radius = radius;

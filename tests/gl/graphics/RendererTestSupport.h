@@ -13,6 +13,17 @@
 #include "graphics/Shader.h"
 #include "support/TestSupport.h"
 
+// A GL context and a fresh working folder (with an empty Content folder) for each test.
+class GlFolderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    TestSupport::TempDir dir;
+    std::filesystem::path previous;
+};
+
 // A started renderer with the shipped shaders, loaded by the asset manager from a copy of the
 // shipped shader content in a working folder that lives as long as the process.
 class RendererTest : public ::testing::Test
@@ -25,6 +36,8 @@ protected:
     static Shader* ShippedShader(const std::string& fileName);
     static const std::filesystem::path& WorkingFolder();
 
+    // An entity of the active world with a transform (destroyed in TearDown).
+    EntityID MakePlaced(glm::vec3 position, glm::vec2 scale = glm::vec2(1.0f));
     // An entity of the active world with a transform and a sprite (destroyed in TearDown).
     EntityID MakeSprite(glm::vec3 position, glm::vec2 scale, ECS::RenderLayer layer, glm::vec4 color,
                         Shader* shader = nullptr);

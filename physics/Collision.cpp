@@ -144,28 +144,29 @@ namespace Collision
         }
     }
 
-    bool Bounds(const ECS::Collider& collider, const Pose& pose, glm::vec2& centre, float& reach)
+    bool Bounds(const ECS::Collider& collider, const Pose& pose, glm::vec2& centre, glm::vec2& reach)
     {
         if (collider.colliderShape == ECS::Circle)
         {
             centre = Flat(pose.position);
-            reach = std::fabs(pose.scale.x);
+            reach = glm::vec2(std::fabs(pose.scale.x));
         }
         else if (!collider.shapeData &&
                  (collider.colliderShape == ECS::Triangle || collider.colliderShape == ECS::Square))
         {
-            // Unit vertices lie in [-1, 1]^2, so whatever the rotation a vertex is within |fx| + |fy|.
+            // Unit vertices lie in [-1, 1]^2: unrotated within (|fx|, |fy|), turned within |fx| + |fy|.
             const float fx = collider.length * pose.scale.x;
             const float fy = collider.height * pose.scale.y;
             centre = {pose.position.x + (fx < 0.0f ? -collider.offset.x : collider.offset.x),
                       pose.position.y + (fy < 0.0f ? -collider.offset.y : collider.offset.y)};
-            reach = std::fabs(fx) + std::fabs(fy);
+            reach = pose.rotation == 0.0f ? glm::vec2(std::fabs(fx), std::fabs(fy))
+                                          : glm::vec2(std::fabs(fx) + std::fabs(fy));
         }
         else
         {
             return false;
         }
-        return std::isfinite(reach) && std::isfinite(centre.x) && std::isfinite(centre.y);
+        return std::isfinite(reach.x) && std::isfinite(reach.y) && std::isfinite(centre.x) && std::isfinite(centre.y);
     }
 
     Pose PoseOf(const ECS::Transform& transform)
@@ -294,9 +295,9 @@ namespace Collision
     {
         const glm::vec2 c = Flat(circle.position);
         const float r = std::fabs(circle.scale.x);
-        glm::vec2 centre;
-        float reach;
-        if (Bounds(polygon, polygonPose, centre, reach) && std::isfinite(r) && ClearlyApart(c, r, centre, reach))
+        glm::vec2 centre, reach;
+        if (Bounds(polygon, polygonPose, centre, reach) && std::isfinite(r) &&
+            ClearlyApart(c, glm::vec2(r), centre, reach))
             return {0.0f, 0.0f};
         TransformShape(polygonPose, polygon);
         const int n = polygon.vertexCount;
@@ -332,8 +333,7 @@ namespace Collision
 
     glm::vec2 PolygonVsPolygon(ECS::Collider& a, const Pose& poseA, ECS::Collider& b, const Pose& poseB)
     {
-        glm::vec2 centreA, centreB;
-        float reachA, reachB;
+        glm::vec2 centreA, centreB, reachA, reachB;
         if (Bounds(a, poseA, centreA, reachA) && Bounds(b, poseB, centreB, reachB) &&
             ClearlyApart(centreA, reachA, centreB, reachB))
             return {0.0f, 0.0f};

@@ -22,19 +22,21 @@ namespace Collision
         float rotation = 0.0f;
     };
 
-    // A centre and reach holding the whole shape, for circles and built-in triangles and squares
-    // (custom polygons, points and lines have none: false). Shapes whose bounds are clearly apart
-    // are apart in every test, so callers may skip testing them.
-    bool Bounds(const ECS::Collider& collider, const Pose& pose, glm::vec2& centre, float& reach);
+    // A box (centre, half extents) holding the whole shape, for circles and built-in triangles and
+    // squares (custom polygons, points and lines have none: false). Shapes whose boxes are clearly
+    // apart are apart in every test, so callers may skip testing them.
+    bool Bounds(const ECS::Collider& collider, const Pose& pose, glm::vec2& centre, glm::vec2& reach);
 
-    // Apart on x or y by more than the two reaches and a margin above any rounding of the tests.
-    inline bool ClearlyApart(const glm::vec2& centreA, float reachA, const glm::vec2& centreB, float reachB)
+    // Apart on x or y by more than the two half extents and a margin above any rounding of the tests.
+    inline bool ClearlyApart(const glm::vec2& centreA, const glm::vec2& reachA, const glm::vec2& centreB,
+                             const glm::vec2& reachB)
     {
         const float dx = centreA.x > centreB.x ? centreA.x - centreB.x : centreB.x - centreA.x;
         const float dy = centreA.y > centreB.y ? centreA.y - centreB.y : centreB.y - centreA.y;
-        const float reach = reachA + reachB;
-        const float slack = 1e-5f * (dx + dy + reach);
-        return dx > reach + slack || dy > reach + slack;
+        const float rx = reachA.x + reachB.x;
+        const float ry = reachA.y + reachB.y;
+        const float slack = 1e-5f * (dx + dy + rx + ry);
+        return dx > rx + slack || dy > ry + slack;
     }
 
     // The transform's global values, as of its last update.

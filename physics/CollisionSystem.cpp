@@ -60,7 +60,7 @@ void CollisionSystem::FixedUpdate()
     entries.clear();
     for (EntityID id : ECS::View<ECS::Collider, ECS::Transform>(world))
         entries.push_back({id, EntityGetComponent<ECS::Collider>(world, id),
-                           EntityGetComponent<ECS::Transform>(world, id), 0, 0, false, false, 0.0f, {}});
+                           EntityGetComponent<ECS::Transform>(world, id), 0, 0, false, false, {}, {}});
 
     auto* onCollision = Messaging::GetMessage<ECS::CollisionInfo>("OnCollision");
     // When the physics response is the only listener, a contact moves just its two entities (and

@@ -41,7 +41,7 @@ private:
         std::int32_t layer;
         bool detect;
         bool bounded;
-        float reach;
+        glm::vec2 reach;
         glm::vec2 centre;
     };
 

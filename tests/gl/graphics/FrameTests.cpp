@@ -253,3 +253,43 @@ TEST_F(Frame, EditorFrameDrawsThePresetUnlitWithForegroundLast)
     for (int channel = 0; channel < 3; ++channel)
         EXPECT_NEAR(pixel[channel], palette[11 * 4 + channel], 2) << channel;
 }
+
+TEST_F(Frame, CameraMatricesReachEveryLoadedShader)
+{
+    EntityManager& world = EntityManager::Active();
+    const EntityID cameraEntity = MakePlaced({100, 50, 0});
+    EntityManager::AddComponent<ECS::Camera>(world, cameraEntity)->Zoom = 2.0f;
+    CameraSystem::SetMainCamera(cameraEntity);
+    graphics.UpdateCamera();
+
+    const auto program = static_cast<GLuint>(graphics.shaders[GraphicsSystem::ColorShader]->program);
+    GLfloat projection[16] = {}, camera[16] = {};
+    glGetUniformfv(program, glGetUniformLocation(program, "projection"), projection);
+    glGetUniformfv(program, glGetUniformLocation(program, "camera"), camera);
+    EXPECT_FLOAT_EQ(projection[0], 1.0f / 1920.0f); // 2 / (960 x 2 x 2)
+    EXPECT_FLOAT_EQ(projection[5], 1.0f / 1080.0f);
+    EXPECT_FLOAT_EQ(projection[10], -1.0f);
+    EXPECT_FLOAT_EQ(camera[12], -100.0f);
+    EXPECT_FLOAT_EQ(camera[13], -50.0f);
+
+    // Without a main camera: the fallback view, the translation (0, 0, -1) at zoom 1.
+    CameraSystem::SetMainCamera(EntityID::Invalid());
+    graphics.UpdateCamera();
+    glGetUniformfv(program, glGetUniformLocation(program, "projection"), projection);
+    glGetUniformfv(program, glGetUniformLocation(program, "camera"), camera);
+    EXPECT_FLOAT_EQ(projection[0], 1.0f / 960.0f);
+    EXPECT_FLOAT_EQ(camera[12], 0.0f);
+    EXPECT_FLOAT_EQ(camera[14], -1.0f);
+}
+
+TEST_F(Frame, ProgramsMadeCurrentElsewhereDoNotConfuseTheNextFrame)
+{
+    MakeSprite({0, 0, 0}, {20, 20}, ECS::RenderLayer::Objects, Grey(1.0f));
+    graphics.Update();
+    glUseProgram(0); // as the text system or the debug overlay may leave it
+    LogCapture log;
+    graphics.Update();
+    EXPECT_FALSE(LoggedPrefix(log, "[Error]: GL_ERROR"));
+    auto scene = SceneBuffer();
+    EXPECT_EQ(SceneLightness(*this, scene, 0, 0), 255);
+}

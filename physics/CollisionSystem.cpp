@@ -55,7 +55,8 @@ void CollisionSystem::FixedUpdate()
         return index < records.size() && records[index].id == entry.id && (records[index].mask & bothBits) == bothBits;
     };
 
-    // Every contact starts a new epoch: what an entry caches is read again before its next use.
+    // An entry caches what the pair loop reads; a contact that may have changed more than its own
+    // two colliders starts a new epoch, after which every entry is read again before its next use.
     std::uint32_t epoch = 1;
     entries.clear();
     for (EntityID id : ECS::View<ECS::Collider, ECS::Transform>(world))
@@ -120,7 +121,7 @@ void CollisionSystem::FixedUpdate()
                 ++epoch;
             else if (present(b))
                 Refresh(b, epoch);
-            if (!present(a) || !a.collider->detect)
+            if (!present(a))
                 break;
             Refresh(a, epoch);
         }

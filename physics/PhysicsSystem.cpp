@@ -29,7 +29,7 @@ namespace
         const glm::vec2 push = share * info.MTV;
         // Resting bodies stay 0.1 inside what holds them up, so the contact (and with it the
         // support and the grounded state) persists from step to step.
-        glm::vec2 d{push.x, push.y > 0.0f ? std::max(push.y - 0.1f, 0.0f) : std::min(push.y + 0.1f, 0.0f)};
+        const glm::vec2 d{push.x, push.y > 0.0f ? std::max(push.y - 0.1f, 0.0f) : std::min(push.y + 0.1f, 0.0f)};
         if (auto* transform = EntityGetComponent<ECS::Transform>(world, entity))
             MoveInWorld(*transform, d);
 
@@ -128,8 +128,7 @@ void PhysicsSystem::OnCollision(ECS::CollisionInfo info)
 
     if (a != nullptr)
         Respond(world, info.ID1, *a, shareA, info);
-    // A listener before this one may have destroyed B; EntityGetComponent saw it alive.
-    if (b != nullptr && world.IsLive(info.ID2))
+    if (b != nullptr)
         Respond(world, info.ID2, *b, shareB, info);
 }
 

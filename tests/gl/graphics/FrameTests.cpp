@@ -4,6 +4,7 @@
 #include "engine/TransformSystem.h"
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/Transform.h"
+#include "assets/AssetManager.h"
 #include "assets/ScenePreset.h"
 #include "graphics/Camera.h"
 #include "graphics/CameraSystem.h"
@@ -286,6 +287,14 @@ TEST_F(Frame, ProgramsMadeCurrentElsewhereDoNotConfuseTheNextFrame)
 {
     MakeSprite({0, 0, 0}, {20, 20}, ECS::RenderLayer::Objects, Grey(1.0f));
     graphics.Update();
+    // The worst case: the renderer believes the program it selects first in a frame (the first
+    // shader asset's, for the camera matrices) is current, while other code left another one.
+    for (const auto& [name, record] : AssetManager::Get().assets)
+        if (record->kind == AssetType::Shader && record->loaded && record->data != nullptr)
+        {
+            graphics.cachedProgram = static_cast<std::uint32_t>(static_cast<Shader*>(record->data)->program);
+            break;
+        }
     glUseProgram(0); // as the text system or the debug overlay may leave it
     LogCapture log;
     graphics.Update();

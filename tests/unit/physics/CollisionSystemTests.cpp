@@ -190,11 +190,7 @@ TEST_F(PhysicsWorld, LaterPairsSeeWhatAListenerMoved)
 TEST_F(PhysicsWorld, OnlyThePairOfAContactIsLookedAtAgainWhenPhysicsAloneListens)
 {
     const auto run = [this] {
-        std::vector<EntityID> live;
-        for (EntityID id : ECS::View<>(world))
-            live.push_back(id);
-        for (EntityID id : live)
-            world.DestroyEntity(id);
+        ClearWorld();
         Body(Square, {0, -10}, {200, 10}, ECS::Ground, 0);
         // A crowd of deep overlaps: pushes are large and carry bodies into others.
         std::uint32_t seed = 12345;

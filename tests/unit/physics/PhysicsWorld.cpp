@@ -1,5 +1,6 @@
 #include "PhysicsWorld.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "engine/Engine.h"
@@ -44,12 +45,25 @@ namespace
         for (EntityID id : live)
             world.DestroyEntity(id);
     }
+
+    // Empties the world so that new entities take indices 0, 1, 2... whatever ran before: the
+    // step visits entities in index order, and tests compare orders and runs.
+    void ClearWithFreshIndices(EntityManager& world)
+    {
+        ClearActiveWorld(world);
+        std::vector<EntityID> made(world.Records().size());
+        for (EntityID& id : made)
+            id = world.CreateEntity();
+        std::sort(made.begin(), made.end(), [](EntityID x, EntityID y) { return x.Index() < y.Index(); });
+        for (EntityID id : made)
+            world.DestroyEntity(id);
+    }
 }
 
 void PhysicsWorld::SetUp()
 {
     StartOnce();
-    ClearActiveWorld(world);
+    ClearWithFreshIndices(world);
     Time::SetTimeScale(1.0f);
     PhysicsSystem::Get().gravity = -2600.0f;
     onCollisionRecord = [this](const ECS::CollisionInfo& info) {
@@ -59,6 +73,8 @@ void PhysicsWorld::SetUp()
     };
     onNoCollisionRecord = [this](ECS::Physics* body) { unsupported.push_back(body); };
 }
+
+void PhysicsWorld::ClearWorld() { ClearWithFreshIndices(world); }
 
 void PhysicsWorld::TearDown()
 {

@@ -30,6 +30,8 @@ protected:
     ECS::Transform& TransformOf(EntityID entity);
     glm::vec2 PositionOf(EntityID entity);
     void MoveTo(EntityID entity, glm::vec2 position);
+    // Destroys every entity; the next ones take indices 0, 1, 2...
+    void ClearWorld();
     // One fixed step of the collision system, then the physics system.
     void Step(int count = 1);
 

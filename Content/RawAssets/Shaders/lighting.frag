@@ -63,7 +63,8 @@ float Visibility(vec2 from, vec2 to)
             return 0.0;
         t += max(d - seedError, minStep);
     }
-    return 1.0;
+    // Out of steps (a ray grazing an edge): open ground stays lit, the inside of an occluder dark.
+    return Occluded(to) ? 0.0 : 1.0;
 }
 
 void main()

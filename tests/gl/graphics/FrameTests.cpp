@@ -302,3 +302,27 @@ TEST_F(Frame, ProgramsMadeCurrentElsewhereDoNotConfuseTheNextFrame)
     auto scene = SceneBuffer();
     EXPECT_EQ(SceneLightness(*this, scene, 0, 0), 255);
 }
+
+TEST_F(Frame, LitSceneMatchesItsReference)
+{
+    using ECS::RenderLayer;
+    graphics.palette = Palette{};
+    graphics.palette.start = {0.1f, 0.04f, 0.7f};
+    graphics.palette.shiftX = {0.85f, 0.08f, -0.5f};
+    graphics.palette.endY = {0.0f, 0.12f, 0.4f};
+    graphics.UploadPalette();
+    MakeSprite({0, 0, 9}, {960, 540}, RenderLayer::Background, Grey(0.5f));
+    MakeSprite({0, -400, 0}, {900, 60}, RenderLayer::Foreground, Grey(0.8f));
+    MakeSprite({-200, -150, 0}, {30, 200}, RenderLayer::Foreground, Grey(0.8f));
+    MakeSprite({250, -250, 0}, {60, 60}, RenderLayer::Objects, Grey(1.0f));
+    MakeSprite({0, 0.85f, 0}, {0.3f, 0.05f}, RenderLayer::UI, Grey(0.9f), graphics.shaders[GraphicsSystem::NoTransformShader]);
+    EntityGetComponent<ECS::Graphics>(EntityManager::Active(), MakeSprite({-500, 100, 0}, {80, 80}, RenderLayer::Objects, Grey(0.7f)))->paletteTint = 0.8f;
+    MakeLight({-400, -100, 0}, 1.0f, {1.0f, 0.6f, 0.3f}, 1.4f);
+    auto* spot = EntityGetComponent<ECS::Light>(EntityManager::Active(), MakeLight({300, 300, 0}, 1.5f, {0.5f, 0.6f, 1.0f}));
+    spot->isSpotlight = true;
+    spot->angle = -110.0f;
+    spot->fov = 50.0f;
+    graphics.Update();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    ExpectMatchesReference("lit_scene", TestSupport::ReadPixels(0, 0, 1920, 1080), 1920, 1080);
+}

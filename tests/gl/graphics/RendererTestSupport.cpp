@@ -1,6 +1,10 @@
 #include "RendererTestSupport.h"
 
+#include <cstdlib>
 #include <map>
+
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
 
 #include <glad/gl.h>
 
@@ -132,4 +136,50 @@ void RendererTest::TearDown()
 std::vector<std::uint8_t> RendererTest::ReadTarget(const std::string& name, int& width, int& height)
 {
     return TestSupport::ReadTexture(graphics.textures.at(name), width, height);
+}
+
+void RendererTest::ExpectMatchesReference(const std::string& name, const std::vector<std::uint8_t>& pixels, int width,
+                                          int height)
+{
+    const std::filesystem::path path =
+        std::filesystem::path(MARROWFEN_TESTS_DIR) / "gl" / "graphics" / "reference" / (name + ".png");
+    if (std::getenv("MARROWFEN_RECORD_REFERENCES") != nullptr)
+    {
+        stbi_flip_vertically_on_write(1);
+        EXPECT_TRUE(stbi_write_png(path.c_str(), width, height, 4, pixels.data(), width * 4)) << path;
+        return;
+    }
+    int w = 0, h = 0, channels = 0;
+    stbi_set_flip_vertically_on_load(1);
+    std::unique_ptr<stbi_uc, void (*)(void*)> reference(stbi_load(path.c_str(), &w, &h, &channels, 4), stbi_image_free);
+    stbi_set_flip_vertically_on_load(0);
+    ASSERT_TRUE(reference) << "no reference " << path << ": record it with MARROWFEN_RECORD_REFERENCES=1";
+    ASSERT_EQ(w, width);
+    ASSERT_EQ(h, height);
+    // Mean difference and the share of pixels off by more than 32 in a channel.
+    double total = 0.0;
+    std::size_t far = 0;
+    const std::size_t count = static_cast<std::size_t>(width) * height;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        int worst = 0;
+        for (int c = 0; c < 3; ++c)
+        {
+            const int d = std::abs(int(pixels[i * 4 + c]) - int(reference.get()[i * 4 + c]));
+            total += d;
+            worst = std::max(worst, d);
+        }
+        far += worst > 32;
+    }
+    const double mean = total / (3.0 * static_cast<double>(count));
+    const double farShare = static_cast<double>(far) / static_cast<double>(count);
+    EXPECT_LT(mean, 2.0) << name;
+    EXPECT_LT(farShare, 0.005) << name;
+    if (mean >= 2.0 || farShare >= 0.005)
+    {
+        const auto actual = std::filesystem::temp_directory_path() / ("actual-" + name + ".png");
+        stbi_flip_vertically_on_write(1);
+        stbi_write_png(actual.c_str(), width, height, 4, pixels.data(), width * 4);
+        ADD_FAILURE() << "the frame is in " << actual;
+    }
 }

@@ -43,6 +43,10 @@ protected:
                         Shader* shader = nullptr);
     // An active light of the active world (destroyed in TearDown).
     EntityID MakeLight(glm::vec3 position, float radius, glm::vec3 color = glm::vec3(1.0f), float intensity = 1.0f);
+    // Compares RGBA8 pixels (rows bottom first) with tests/gl/graphics/reference/<name>.png within
+    // a tolerance; MARROWFEN_RECORD_REFERENCES=1 writes them as the new reference instead.
+    static void ExpectMatchesReference(const std::string& name, const std::vector<std::uint8_t>& pixels, int width,
+                                       int height);
     // RGBA8 texels of a named framebuffer's texture, rows bottom first.
     std::vector<std::uint8_t> ReadTarget(const std::string& name, int& width, int& height);
 

@@ -266,7 +266,7 @@ namespace ScriptTests
         EntityManager copy;
         copy.CopyEntitiesFrom(EntityManager::Active());
         const auto* original = ScriptOf(entity);
-        const auto* duplicate = EntityGetComponent<ECS::ScriptComponent>(copy, copy.Records().front().id);
+        const auto* duplicate = EntityGetComponent<ECS::ScriptComponent>(copy, copy.Records()[entity.Index()].id);
         ASSERT_NE(duplicate, nullptr);
         EXPECT_TRUE(duplicate->started);
         EXPECT_EQ(duplicate->instance, original->instance);

@@ -326,3 +326,26 @@ TEST_F(Frame, LitSceneMatchesItsReference)
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     ExpectMatchesReference("lit_scene", TestSupport::ReadPixels(0, 0, 1920, 1080), 1920, 1080);
 }
+
+TEST_F(Frame, EmptyWorldShowsThePaletteStartAndADirtyPaletteIsUploaded)
+{
+    graphics.palette = Palette{};
+    graphics.palette.start = {0.3f, 0.1f, 0.6f}; // a dark colour where nothing is drawn
+    graphics.palette.dirty = true;
+    const GLuint before = graphics.paletteTexture;
+    graphics.Update(); // this frame still shows the old palette; the new one is uploaded after it
+    EXPECT_FALSE(graphics.palette.dirty);
+    EXPECT_NE(graphics.paletteTexture, before);
+    graphics.Update();
+    const Palette::Image palette = graphics.palette.BuildImage();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    for (const auto& [x, y] : {std::pair{10, 10}, std::pair{960, 540}, std::pair{1900, 1000}})
+    {
+        const auto pixel = TestSupport::ReadPixels(x, y, 1, 1);
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_EQ(pixel[channel], palette[channel]) << x << "," << y;
+    }
+    GLint depth = 0;
+    glGetIntegerv(GL_DEBUG_GROUP_STACK_DEPTH, &depth);
+    EXPECT_EQ(depth, 1);
+}

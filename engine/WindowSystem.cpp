@@ -8,6 +8,7 @@
 #include "engine/Input.h"
 #include "engine/LogSystem.h"
 #include "engine/Save.h"
+#include "graphics/GraphicsSystem.h"
 #include "scripting/ScriptingSystem.h"
 
 bool WindowSystem::Startup()
@@ -49,6 +50,8 @@ bool WindowSystem::Startup()
     glfwSetKeyCallback(window, Input::KeyCallback);
     glfwSetMouseButtonCallback(window, Input::MouseButtonCallback);
     glfwSetCursorPosCallback(window, Input::CursorPosCallback);
+
+    GraphicsSystem::Get().SetWindowSize(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
 
     cursor = glfwCreateStandardCursor(GLFW_ARROW_CURSOR);
     glfwSetCursor(window, cursor);

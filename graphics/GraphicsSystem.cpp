@@ -206,8 +206,10 @@ void GraphicsSystem::SetWindowSize(std::uint32_t width, std::uint32_t height)
         return;
     windowWidth = width;
     windowHeight = height;
-    if (glad_glViewport != nullptr) // the size may be set before the GL entry points are loaded
-        glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+    if (glad_glViewport == nullptr) // the size may be set before the GL entry points are loaded
+        return;
+    glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+    UpdateCamera();
 }
 
 void GraphicsSystem::CreateFramebuffer(const std::string& name, std::int32_t width, std::int32_t height,

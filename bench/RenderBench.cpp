@@ -41,13 +41,14 @@ namespace
     struct Renderer
     {
         GLFWwindow* window = nullptr;
+        fs::path work;
         Texture white;
         Shader* sprite = nullptr;
 
         Renderer()
         {
             const fs::path content = FindSourceContent();
-            const fs::path work = fs::temp_directory_path() / ("marrowfen-bench-" + std::to_string(::getpid()));
+            work = fs::temp_directory_path() / ("marrowfen-bench-" + std::to_string(::getpid()));
             fs::create_directories(work / "Content" / "RawAssets");
             fs::create_directories(work / "user" / "roaming" / "Ashenmoor");
             fs::create_directories(work / "user" / "local" / "Ashenmoor");
@@ -82,6 +83,13 @@ namespace
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
             glBindTexture(GL_TEXTURE_2D, 0);
             white.tex = texture;
+        }
+
+        ~Renderer()
+        {
+            std::error_code ignored;
+            fs::current_path(fs::temp_directory_path(), ignored);
+            fs::remove_all(work, ignored);
         }
 
         bool Ready() const { return window != nullptr && sprite != nullptr; }

@@ -4,6 +4,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/ecs/EntityID.h"
+#include "engine/reflection/TypeName.h"
 
 namespace ECS
 {
@@ -17,3 +18,6 @@ namespace ECS
         glm::vec2 normal{0.0f, 0.0f};
     };
 }
+
+// Named for lookups only: the record is not registered in the reflection database.
+REFLECT_TYPE_NAME(struct, ECS::CollisionInfo)

@@ -8,8 +8,10 @@
 #include "engine/ecs/Transform.h"
 #include "graphics/Camera.h"
 #include "graphics/Light.h"
+#include "physics/CollisionInfo.h"
 #include "scripting/ScriptingSystem.h"
 #include "scripting/bind/Binder.h"
+#include "support/TestSupport.h"
 #include "unit/scripting/LuaTestRunner.h"
 
 using ::testing::EndsWith;
@@ -137,4 +139,24 @@ TEST_F(BindingFrameTest, ComponentReferencesCheckTheirComponentStillExists)
     EntityManager::AddComponent<ECS::Transform>(EntityManager::Active(), reused);
     EXPECT_THAT(Run("Use(held)"), EndsWith("component no longer exists"));
     EntityManager::Active().DestroyEntity(reused);
+}
+
+TEST_F(BindingFrameTest, CollisionInfoIsAValueWithReferencesIntoItsFields)
+{
+    ASSERT_EQ(Run("info = CollisionInfo.__defaultCtor()"), "");
+    EXPECT_EQ(Eval("info.ID1.ID").ToInteger(), -4294967296);
+    EXPECT_EQ(Eval("info.Layer").ToInteger(), 0);
+    EXPECT_EQ(Eval("info:__type()").ToString(), "CollisionInfo");
+    // MTV reads as a reference into the record; assigning copies a vector in.
+    ASSERT_EQ(Run("local m = info.MTV; m.x = 4; info.ID2 = e; info.Layer = 6"), "");
+    const auto* info = luabridge::GetObject<ECS::CollisionInfo>(Eval("info"));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->MTV.x, 4.0f);
+    EXPECT_EQ(info->ID2, entity);
+    EXPECT_EQ(info->Layer, 6);
+    EXPECT_THAT(Run("CollisionInfo()"), HasSubstr("attempt to call"));
+
+    TestSupport::LogCapture log;
+    EXPECT_EQ(Eval("CollisionInfo.__ctype()").ToString(), "");
+    EXPECT_TRUE(log.Contains("[Error]: Reflected Type (\"ECS::CollisionInfo\") Not Found"));
 }

@@ -38,11 +38,6 @@ function Toucher:onTrigger(argument) table.insert(Globals.calls, self.name .. " 
     {
         WriteScript("Toucher", Toucher);
         Start();
-        // The record's class as the Lua API gives it to scripts.
-        luabridge::GetGlobalNamespace(ScriptingSystem::luaState)
-            .BeginClass<ECS::CollisionInfo>("CollisionInfo")
-            .AddData("Layer", &ECS::CollisionInfo::Layer)
-            .EndClass();
         const EntityID entity = AddScripted("a", "Toucher");
         ECS::CollisionInfo info;
         info.ID1 = entity;

@@ -50,14 +50,14 @@ namespace
     };
     static_assert(sizeof(QuadVertices) == 192);
 
-    struct FramebufferSpec
+    struct FramebufferLayout
     {
         const char* name;
         GLint width, height; // 0 = the light target size, -1 = half of it
         GLenum format, filter;
     };
 
-    constexpr FramebufferSpec Framebuffers[] = {
+    constexpr FramebufferLayout Framebuffers[] = {
         {"main_fb", 1920, 1080, GL_RGBA, GL_NEAREST},
         {"final_fb", 1920, 1080, GL_RGBA, GL_NEAREST},
         {"blur_fb", 1920, 1080, GL_RGBA, GL_NEAREST},
@@ -128,11 +128,11 @@ bool GraphicsSystem::Startup()
 
     const GLint half[2] = {static_cast<GLint>(static_cast<float>(lightTargetSize.x) * 0.5f),
                            static_cast<GLint>(static_cast<float>(lightTargetSize.y) * 0.5f)};
-    for (const FramebufferSpec& spec : Framebuffers)
+    for (const FramebufferLayout& layout : Framebuffers)
     {
-        const GLint width = spec.width > 0 ? spec.width : (spec.width == 0 ? lightTargetSize.x : half[0]);
-        const GLint height = spec.height > 0 ? spec.height : (spec.height == 0 ? lightTargetSize.y : half[1]);
-        CreateFramebuffer(spec.name, width, height, spec.format, spec.filter);
+        const GLint width = layout.width > 0 ? layout.width : (layout.width == 0 ? lightTargetSize.x : half[0]);
+        const GLint height = layout.height > 0 ? layout.height : (layout.height == 0 ? lightTargetSize.y : half[1]);
+        CreateFramebuffer(layout.name, width, height, layout.format, layout.filter);
     }
 
     cachedProgram = 0;

@@ -1,6 +1,6 @@
 #include <cstdint>
 
-#include "engine/Entry.h"
+#include "app/Entry.h"
 
 // Hybrid-graphics drivers read these to pick the discrete GPU.
 extern "C"

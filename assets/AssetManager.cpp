@@ -7,11 +7,7 @@
 
 #include "assets/IAssetStream.h"
 #include "assets/PresetLoader.h"
-#include "graphics/ShaderLoader.h"
-#include "graphics/TextureLoader.h"
-#include "scripting/ScriptDataLoader.h"
-#include "scripting/ScriptLoader.h"
-#include "debug/DebugSystem.h"
+#include "engine/Profiler.h"
 #include "engine/LogSystem.h"
 #include "engine/platform/ContentPath.h"
 #include "engine/platform/Platform.h"
@@ -67,20 +63,33 @@ namespace
     }
 }
 
+namespace
+{
+    std::map<int, AssetManager::LoaderFactory>& OfferedLoaders()
+    {
+        static std::map<int, AssetManager::LoaderFactory> offered;
+        return offered;
+    }
+}
+
 AssetManager::AssetManager() : SystemSingleton("Asset Manager") {}
+
+void AssetManager::OfferLoader(AssetType kind, LoaderFactory make)
+{
+    OfferedLoaders()[static_cast<int>(kind)] = std::move(make);
+}
 
 bool AssetManager::Startup()
 {
     loaders.clear();
     loaders[static_cast<int>(AssetType::Preset)] = std::make_shared<PresetLoader>();
-    loaders[static_cast<int>(AssetType::Texture)] = std::make_shared<TextureLoader>();
-    loaders[static_cast<int>(AssetType::Shader)] = std::make_shared<ShaderLoader>();
-    loaders[static_cast<int>(AssetType::Script)] = std::make_shared<ScriptLoader>();
-    loaders[static_cast<int>(AssetType::ScriptData)] = std::make_shared<ScriptDataLoader>();
+    for (const auto& [kind, make] : OfferedLoaders())
+        if (make)
+            loaders[kind] = make();
 
-    DebugSystem::ProfileBegin("AssetManager Start");
+    Profiler::ProfileBegin("AssetManager Start");
     AssetDatabase::Get().Load();
-    DebugSystem::ProfileEnd();
+    Profiler::ProfileEnd();
     return true;
 }
 

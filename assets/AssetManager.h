@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,6 +36,12 @@ class AssetManager : public SystemSingleton<AssetManager>
 {
 public:
     AssetManager();
+
+    // The subsystems' loaders, offered once by the program: each Startup builds a fresh loader of
+    // every offered kind (scene presets and archetypes are the manager's own).
+    using LoaderFactory = std::function<std::shared_ptr<IAssetStream>()>;
+    static void OfferLoader(AssetType kind, LoaderFactory make);
+
     bool Startup() override;
     void Shutdown() override;
 

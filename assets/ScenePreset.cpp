@@ -6,8 +6,6 @@
 #include "engine/TransformSystem.h"
 #include "engine/ecs/Transform.h"
 #include "engine/reflection/AutoTypeRegister.h"
-#include "scripting/ScriptComponent.h"
-#include "scripting/ScriptingSystem.h"
 
 namespace ECS
 {
@@ -77,6 +75,20 @@ namespace ECS
         return world.InstantiateComponents(archetype.name, archetype.components, useBase ? &base->components : nullptr);
     }
 
+    namespace
+    {
+        std::function<void(EntityManager&, EntityID)>& InstantiatedHook()
+        {
+            static std::function<void(EntityManager&, EntityID)> hook;
+            return hook;
+        }
+    }
+
+    void SetInstantiatedHook(std::function<void(EntityManager& world, EntityID entity)> hook)
+    {
+        InstantiatedHook() = std::move(hook);
+    }
+
     EntityID Instantiate(const std::string& assetName)
     {
         void* asset = AssetManager::Get().GetAsset(assetName);
@@ -89,9 +101,8 @@ namespace ECS
         }
         EntityManager& active = EntityManager::Active();
         const EntityID id = InstantiateArchetype(active, *static_cast<const Archetype*>(asset));
-        // The new entity's script starts at once, so its onStart has run when this returns.
-        if (auto* script = EntityGetComponent<ScriptComponent>(active, id))
-            ScriptingSystem::Get().StartScript(*script);
+        if (InstantiatedHook() && id != EntityID::Invalid())
+            InstantiatedHook()(active, id);
         return id;
     }
 

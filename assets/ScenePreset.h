@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ namespace ECS
     // The named archetype asset instantiated into the active world, its script started; invalid
     // when the asset is no archetype.
     EntityID Instantiate(const std::string& assetName);
+    // Runs on each entity `Instantiate` made, before it returns: the program starts its script
+    // there, so its onStart has run when the call returns.
+    void SetInstantiatedHook(std::function<void(EntityManager& world, EntityID entity)> hook);
 
     // The reflection of "Archetype" and "ScenePreset".
     void RegisterPresetTypes();

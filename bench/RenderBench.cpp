@@ -16,12 +16,12 @@
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/Transform.h"
 #include "engine/ecs/View.h"
-#include "engine/reflection/Registration.h"
+#include "app/Program.h"
 #include "graphics/Graphics.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/Light.h"
 #include "graphics/Shader.h"
-#include "graphics/Texture.h"
+#include "assets/Texture.h"
 
 namespace fs = std::filesystem;
 
@@ -59,7 +59,7 @@ namespace
             setenv("LOCALAPPDATA", (work / "user" / "local").c_str(), 1);
             fs::current_path(work);
 
-            Reflection::RegisterAllTypes();
+            Program::Prepare();
             if (!glfwInit())
                 return;
             glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);

@@ -12,7 +12,7 @@
 #include "assets/ScenePreset.h"
 #include "engine/platform/ContentPath.h"
 #include "engine/platform/Platform.h"
-#include "engine/reflection/Registration.h"
+#include "app/Program.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -68,7 +68,7 @@ namespace
     {
         BenchContent()
         {
-            Reflection::RegisterAllTypes();
+            Program::Prepare();
             root = fs::temp_directory_path() / ("marrowfen-bench-" + std::to_string(::getpid()));
             fs::create_directories(root / "Content" / "Scenes");
             fs::create_directories(root / "roaming" / "Ashenmoor");

@@ -1,7 +1,7 @@
 #include "editor/TextureView.h"
 
 #include "engine/reflection/AutoTypeRegister.h"
-#include "graphics/Texture.h"
+#include "assets/Texture.h"
 
 void RegisterTextureViewTypes()
 {

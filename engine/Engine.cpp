@@ -6,7 +6,7 @@
 #include <exception>
 #include <string>
 
-#include "debug/DebugSystem.h"
+#include "engine/Profiler.h"
 #include "engine/LogSystem.h"
 #include "engine/System.h"
 #include "engine/ecs/ComponentInfo.h"
@@ -42,8 +42,8 @@ namespace
     // Ends a profiler sample even when the phase throws.
     struct ScopedSample
     {
-        explicit ScopedSample(const std::string& name) { DebugSystem::ProfileBegin(name.c_str()); }
-        ~ScopedSample() { DebugSystem::ProfileEnd(); }
+        explicit ScopedSample(const std::string& name) { Profiler::ProfileBegin(name.c_str()); }
+        ~ScopedSample() { Profiler::ProfileEnd(); }
     };
 
     // One phase over every system; a standard exception skips the rest of this phase only.
@@ -83,7 +83,6 @@ namespace Engine
     bool Init()
     {
         State().quit = false;
-        ECS::FixComponentIds();
         Time::SetTimeScale(1.0f);
         bool result = true;
         for (System* system : State().systems)

@@ -3,13 +3,10 @@
 #include <glad/gl.h>
 #include <GLFW/glfw3.h>
 
-#include "assets/SceneSystem.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/LogSystem.h"
 #include "engine/Save.h"
-#include "graphics/GraphicsSystem.h"
-#include "scripting/ScriptingSystem.h"
 
 bool WindowSystem::Startup()
 {
@@ -51,7 +48,8 @@ bool WindowSystem::Startup()
     glfwSetMouseButtonCallback(window, Input::MouseButtonCallback);
     glfwSetCursorPosCallback(window, Input::CursorPosCallback);
 
-    GraphicsSystem::Get().SetWindowSize(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+    if (outputSizeChanged)
+        outputSizeChanged(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
 
     cursor = glfwCreateStandardCursor(GLFW_ARROW_CURSOR);
     glfwSetCursor(window, cursor);
@@ -102,8 +100,8 @@ namespace
 {
     void PauseGame()
     {
-        if (SceneSystem::Get().currentScene != "mainmenu.json")
-            ScriptingSystem::EvaluateLua("PauseGame()");
+        if (const auto& pause = WindowSystem::Get().pauseGame)
+            pause();
     }
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include <glm/vec2.hpp>
@@ -31,6 +33,12 @@ public:
     bool fullscreen = false;
     bool cursorHidden = false;
     bool forceCursorShown = false;
+
+    // What the window asks of the layers above it; the program connects both at start-up.
+    // Asked to pause the game when the window is minimised or loses focus.
+    std::function<void()> pauseGame;
+    // Told the output size once the window exists.
+    std::function<void(std::uint32_t width, std::uint32_t height)> outputSizeChanged;
 
 private:
     GLFWcursor* cursor = nullptr;

@@ -2,7 +2,7 @@
 
 #include "engine/reflection/AutoTypeRegister.h"
 #include "graphics/Shader.h"
-#include "graphics/Texture.h"
+#include "assets/Texture.h"
 #include "scripting/ScriptingSystem.h"
 
 namespace ECS

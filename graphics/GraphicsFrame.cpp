@@ -8,7 +8,7 @@
 
 #include "assets/AssetManager.h"
 #include "assets/ScenePreset.h"
-#include "debug/DebugSystem.h"
+#include "engine/Profiler.h"
 #include "engine/LogSystem.h"
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/Transform.h"
@@ -18,7 +18,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/Shader.h"
-#include "graphics/Texture.h"
+#include "assets/Texture.h"
 #include "scripting/bind/LuaRef.h"
 #include "scripting/bind/Stack.h"
 
@@ -48,16 +48,16 @@ void GraphicsSystem::Update()
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glClear(GL_COLOR_BUFFER_BIT);
 
-    DebugSystem::ProfileBegin("GS | Update Camera");
+    Profiler::ProfileBegin("GS | Update Camera");
     UpdateCamera();
-    DebugSystem::ProfileEnd();
+    Profiler::ProfileEnd();
 
-    DebugSystem::ProfileBegin("GS | Render Graphics");
+    Profiler::ProfileBegin("GS | Render Graphics");
     RenderFrame();
-    DebugSystem::ProfileEnd();
+    Profiler::ProfileEnd();
 
-    DebugSystem::ProfileBegin("GS | Render Particles");
-    DebugSystem::ProfileEnd();
+    Profiler::ProfileBegin("GS | Render Particles");
+    Profiler::ProfileEnd();
 
     if (palette.dirty)
         UploadPalette();
@@ -67,7 +67,7 @@ void GraphicsSystem::RenderFrame()
 {
     EntityManager& world = EntityManager::Active();
     GLMarker("Render Frame");
-    DebugSystem::ProfileBegin("GS | Create Render Stack");
+    Profiler::ProfileBegin("GS | Create Render Stack");
     for (EntityID id : ECS::View<ECS::Transform, ECS::Graphics>(world))
         renderStack.push_back({EntityGetComponent<ECS::Transform>(world, id), EntityGetComponent<ECS::Graphics>(world, id)});
 
@@ -84,7 +84,7 @@ void GraphicsSystem::RenderFrame()
         item.graphics->visible = c.x + reachX >= p.x - sx && p.x + sx >= c.x - reachX &&
                                  c.y + reachY >= p.y - sy && p.y + sy >= c.y - reachY;
     }
-    DebugSystem::ProfileEnd();
+    Profiler::ProfileEnd();
 
     glViewport(0, 0, 1920, 1080);
     glBindVertexArray(quadVao);

@@ -6,7 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
-#include "debug/DebugSystem.h"
+#include "engine/Profiler.h"
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/Transform.h"
 #include "engine/ecs/View.h"
@@ -131,11 +131,11 @@ void GraphicsSystem::RenderLighting(EntityManager& world)
     GLPopGroup();
 
     glViewport(0, 0, flood.x, flood.y);
-    DebugSystem::ProfileBegin("Render Jump Flood");
+    Profiler::ProfileBegin("Render Jump Flood");
     do
         JumpFloodStep();
     while (jumpFloodStep != 0);
-    DebugSystem::ProfileEnd();
+    Profiler::ProfileEnd();
 
     glViewport(0, 0, target.x, target.y);
     GLPushGroup("Render Lighting");

@@ -8,7 +8,7 @@
 #include <GLFW/glfw3.h>
 
 #include "assets/AssetManager.h"
-#include "debug/DebugSystem.h"
+#include "engine/Profiler.h"
 #include "engine/LogSystem.h"
 #include "engine/platform/ContentPath.h"
 #include "graphics/GLDebug.h"
@@ -364,11 +364,11 @@ void GraphicsSystem::JumpFloodStep()
 void GraphicsSystem::ComposeFrame()
 {
     const glm::vec2 frameSize(1920.0f, 1080.0f);
-    DebugSystem::ProfileBegin("GS 7. Compositing");
+    Profiler::ProfileBegin("GS 7. Compositing");
     glViewport(0, 0, 1920, 1080);
 
     GLPushGroup("Blur the lighting texture");
-    DebugSystem::ProfileBegin("GS | Blur Shader");
+    Profiler::ProfileBegin("GS | Blur Shader");
     BindFramebuffer("blur_fb");
     ClearTarget();
     DrawFullscreenPass("lighting_final_fb", shaders[BlurXShader], "", frameSize);
@@ -376,7 +376,7 @@ void GraphicsSystem::ComposeFrame()
     ClearTarget();
     DrawFullscreenPass("blur_fb", shaders[BlurYShader], "", frameSize);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    DebugSystem::ProfileEnd();
+    Profiler::ProfileEnd();
     GLPopGroup();
 
     GLPushGroup("Compositing");
@@ -387,14 +387,14 @@ void GraphicsSystem::ComposeFrame()
     DrawFullscreenPass("text_fb", shaders[PostShader], "", frameSize);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     GLPopGroup();
-    DebugSystem::ProfileEnd();
+    Profiler::ProfileEnd();
 
     GLPushGroup("Palettize");
-    DebugSystem::ProfileBegin("GS 8. Palettize");
+    Profiler::ProfileBegin("GS 8. Palettize");
     glViewport(0, 0, static_cast<GLsizei>(windowWidth), static_cast<GLsizei>(windowHeight));
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     ClearTarget();
     DrawFullscreenPass("final_fb", shaders[PaletteShader], "", frameSize);
-    DebugSystem::ProfileEnd();
+    Profiler::ProfileEnd();
     GLPopGroup();
 }

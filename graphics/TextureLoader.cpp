@@ -11,7 +11,7 @@
 #include "engine/LogSystem.h"
 #include "engine/platform/ContentPath.h"
 #include "graphics/GLDebug.h"
-#include "graphics/Texture.h"
+#include "assets/Texture.h"
 
 namespace
 {

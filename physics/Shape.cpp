@@ -1,7 +1,7 @@
 #include "physics/Shape.h"
 
 #include "engine/reflection/AutoTypeRegister.h"
-#include "graphics/Texture.h"
+#include "assets/Texture.h"
 
 namespace ECS
 {

@@ -9,7 +9,6 @@
 #include "engine/ecs/NameComponent.h"
 #include "engine/ecs/Tag.h"
 #include "engine/ecs/View.h"
-#include "scripting/PhysicsScriptHooks.h"
 #include "scripting/Script.h"
 #include "scripting/ScriptComponent.h"
 #include "scripting/ScriptParser.h"
@@ -46,7 +45,21 @@ namespace
     }
 }
 
+namespace
+{
+    std::vector<ScriptingSystem::APIStep>& APISteps()
+    {
+        static std::vector<ScriptingSystem::APIStep> steps;
+        return steps;
+    }
+}
+
 ScriptingSystem::ScriptingSystem() : SystemSingleton("Scripting System") {}
+
+void ScriptingSystem::SetAPISteps(std::vector<APIStep> steps)
+{
+    APISteps() = std::move(steps);
+}
 
 bool ScriptingSystem::Startup()
 {
@@ -61,19 +74,8 @@ bool ScriptingSystem::Startup()
     luabridge::InstallPanicHandler(luaState);
     // Class metatables stay visible to scripts: the binder never hides them.
 
-    // The Lua API, in its fixed order. The steps of subsystems still to come (engine, logging,
-    // time, input, save, assets, audio, scenes, the entity manager, script components and the
-    // other components) join at their place as they land.
-    InitAPI_Math();
-    InitAPI_Entity();
-    InitAPI_Tag();
-    InitAPI_Transform();
-    InitAPI_Graphics();
-    InitAPI_Camera();
-    InitAPI_Light();
-    InitAPI_Collider();
-    InitAPI_Physics();
-    InitAPI_Trigger();
+    for (APIStep step : APISteps())
+        step();
 
     // Shared script values; a failure here is not reported.
     if (luaL_loadstring(luaState, "Globals = {}") == LUA_OK)
@@ -87,7 +89,6 @@ bool ScriptingSystem::Startup()
         message->Subscribe(Messaging::Bind(&ScriptingSystem::OnSceneSwitch, this));
         subscribed = true;
     }
-    InstallPhysicsScriptHooks();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "engine/System.h"
 #include "engine/ecs/EntityID.h"
@@ -54,7 +55,12 @@ public:
     // function of L (the scripting state when null); 0 and "" when no Lua code is running.
     static void GetCurrentLuaLine(int& line, std::string& text, lua_State* L = nullptr);
 
-    // Registration steps of the Lua API (see Startup for their order).
+    // The Lua API's registration steps in their fixed order, which Startup runs into each new
+    // state. The program hands them over; the runtime itself knows none of them.
+    using APIStep = void (*)();
+    static void SetAPISteps(std::vector<APIStep> steps);
+
+    // Registration steps of the Lua API (the program keeps their order).
     static void InitAPI_Math();
     static void InitAPI_Vec2();
     static void InitAPI_Vec3();

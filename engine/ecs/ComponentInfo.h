@@ -97,8 +97,4 @@ namespace ECS
             return FirstComponentId<T>();
         return id;
     }
-
-    // Asks for the component types that exist, so their records are in the registry before
-    // any system starts (Engine::Init).
-    void FixComponentIds();
 }

@@ -7,7 +7,7 @@
 
 #include "graphics/Shader.h"
 #include "graphics/ShaderLoader.h"
-#include "graphics/Texture.h"
+#include "assets/Texture.h"
 #include "graphics/TextureLoader.h"
 #include "RendererTestSupport.h"
 #include "support/GlContext.h"

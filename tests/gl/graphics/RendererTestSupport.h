@@ -9,7 +9,7 @@
 #include "engine/ecs/EntityID.h"
 #include "graphics/Graphics.h"
 #include "graphics/GraphicsSystem.h"
-#include "graphics/Texture.h"
+#include "assets/Texture.h"
 #include "graphics/Shader.h"
 #include "support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "debug/DebugSystem.h"
+#include "engine/Profiler.h"
 #include "engine/Random.h"
 
 class ProfilerTest : public ::testing::Test
@@ -8,29 +8,29 @@ class ProfilerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        DebugSystem::ResetProfiler();
-        DebugSystem::SetProfileTimer([this] { return now; });
+        Profiler::ResetProfiler();
+        Profiler::SetProfileTimer([this] { return now; });
     }
     void TearDown() override
     {
-        DebugSystem::ResetProfiler();
-        DebugSystem::SetProfileTimer(nullptr);
+        Profiler::ResetProfiler();
+        Profiler::SetProfileTimer(nullptr);
     }
     double now = 0.0;
 };
 
 TEST_F(ProfilerTest, NestedSamplesCloseNewestFirst)
 {
-    DebugSystem::ProfileBegin("outer");
+    Profiler::ProfileBegin("outer");
     now = 1.0;
-    DebugSystem::ProfileBegin("inner");
+    Profiler::ProfileBegin("inner");
     now = 1.5;
-    DebugSystem::ProfileEnd();
+    Profiler::ProfileEnd();
     now = 3.0;
-    DebugSystem::ProfileEnd();
-    DebugSystem::ProfileEnd(); // nothing open: ignored
+    Profiler::ProfileEnd();
+    Profiler::ProfileEnd(); // nothing open: ignored
 
-    const auto& records = DebugSystem::GetProfileRecords();
+    const auto& records = Profiler::GetProfileRecords();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].name, "inner");
     EXPECT_EQ(records[0].samples, std::vector<double>{0.5});
@@ -42,20 +42,20 @@ TEST_F(ProfilerTest, RecordIsReducedPastTheSampleLimit)
 {
     for (int i = 0; i < 2501; ++i)
     {
-        DebugSystem::ProfileBegin("s");
+        Profiler::ProfileBegin("s");
         now += (i == 100) ? 9.0 : (i == 200 ? 0.5 : 1.0);
-        DebugSystem::ProfileEnd();
+        Profiler::ProfileEnd();
     }
-    const auto& samples = DebugSystem::GetProfileRecords()[0].samples;
+    const auto& samples = Profiler::GetProfileRecords()[0].samples;
     ASSERT_EQ(samples.size(), 3u);
     EXPECT_EQ(samples[0], 0.5);
     EXPECT_EQ(samples[1], 9.0);
     EXPECT_NEAR(samples[2], (2499.0 + 9.0 + 0.5) / 2501.0, 1e-9);
 
-    DebugSystem::ProfileBegin("s");
+    Profiler::ProfileBegin("s");
     now += 1.0;
-    DebugSystem::ProfileEnd();
-    EXPECT_EQ(DebugSystem::GetProfileRecords()[0].samples.size(), 4u);
+    Profiler::ProfileEnd();
+    EXPECT_EQ(Profiler::GetProfileRecords()[0].samples.size(), 4u);
 }
 
 TEST(Random, DrawsStayWithinTheirBounds)

@@ -8,6 +8,7 @@
 #include "engine/ecs/Tag.h"
 #include "physics/CollisionInfo.h"
 #include "physics/PhysicsScriptCalls.h"
+#include "physics/PhysicsScriptHooks.h"
 #include "physics/TriggerComponent.h"
 #include "scripting/ScriptComponent.h"
 #include "scripting/ScriptingSystem.h"
@@ -36,6 +37,7 @@ function Toucher:onTrigger(argument) table.insert(Globals.calls, self.name .. " 
 
     TEST_F(ScriptCallsTest, CollisionsAndTriggersReachStartedScriptsAndFailuresStopThere)
     {
+        InstallPhysicsScriptHooks(); // other tests empty the seam
         WriteScript("Toucher", Toucher);
         Start();
         const EntityID entity = AddScripted("a", "Toucher");

@@ -1,16 +1,15 @@
-#include "engine/Entry.h"
+#include "app/Entry.h"
 
 #include <GLFW/glfw3.h>
 
+#include "app/Program.h"
 #include "assets/AssetManager.h"
 #include "assets/SceneSystem.h"
-#include "debug/DebugSystem.h"
 #include "engine/Engine.h"
 #include "engine/LogSystem.h"
 #include "engine/TestSystem.h"
 #include "engine/TransformSystem.h"
 #include "engine/WindowSystem.h"
-#include "engine/reflection/Registration.h"
 #include "graphics/CameraSystem.h"
 #include "graphics/GraphicsSystem.h"
 #include "physics/CollisionSystem.h"
@@ -29,7 +28,7 @@ namespace Entry
 
     int Main()
     {
-        Reflection::RegisterAllTypes();
+        Program::Prepare();
 
         Engine::AddSystem(&WindowSystem::Get());
         Engine::AddSystem(&LogSystem::Get());

@@ -3,7 +3,7 @@
 
 #include <GLFW/glfw3.h>
 
-#include "debug/DebugSystem.h"
+#include "engine/Profiler.h"
 
 namespace
 {
@@ -33,12 +33,12 @@ namespace
     }
 }
 
-void DebugSystem::ProfileBegin(const char* name)
+void Profiler::ProfileBegin(const char* name)
 {
     State().open.push_back(OpenSample{name, Now()});
 }
 
-void DebugSystem::ProfileEnd()
+void Profiler::ProfileEnd()
 {
     auto& state = State();
     if (state.open.empty())
@@ -69,11 +69,11 @@ void DebugSystem::ProfileEnd()
     }
 }
 
-const std::vector<ProfileRecord>& DebugSystem::GetProfileRecords() { return State().records; }
+const std::vector<ProfileRecord>& Profiler::GetProfileRecords() { return State().records; }
 
-void DebugSystem::SetProfileTimer(std::function<double()> timer) { State().timer = std::move(timer); }
+void Profiler::SetProfileTimer(std::function<double()> timer) { State().timer = std::move(timer); }
 
-void DebugSystem::ResetProfiler()
+void Profiler::ResetProfiler()
 {
     State().open.clear();
     State().records.clear();

@@ -1,4 +1,4 @@
-#include "engine/reflection/Registration.h"
+#include "app/Registration.h"
 
 #include <mutex>
 

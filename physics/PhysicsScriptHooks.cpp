@@ -1,4 +1,4 @@
-#include "scripting/PhysicsScriptHooks.h"
+#include "physics/PhysicsScriptHooks.h"
 
 #include <lua.hpp>
 

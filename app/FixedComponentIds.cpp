@@ -1,3 +1,4 @@
+#include "app/Program.h"
 #include "engine/ecs/ComponentInfo.h"
 #include "engine/ecs/NameComponent.h"
 #include "engine/ecs/Tag.h"
@@ -10,12 +11,13 @@
 #include "physics/TriggerComponent.h"
 #include "scripting/ScriptComponent.h"
 
-namespace ECS
+namespace Program
 {
     // Ids come from the fixed table by name, so the order here does not matter; asking puts each
     // record in the registry before any system starts. Each subsystem adds its component types here.
     void FixComponentIds()
     {
+        using namespace ECS;
         ComponentId<Transform>();
         ComponentId<Tag>();
         ComponentId<NameComponent>();

@@ -1,0 +1,77 @@
+#include <memory>
+
+#include "app/Program.h"
+#include "assets/AssetManager.h"
+#include "assets/SceneSystem.h"
+#include "assets/ScenePreset.h"
+#include "engine/WindowSystem.h"
+#include "graphics/GraphicsSystem.h"
+#include "graphics/ShaderLoader.h"
+#include "graphics/TextureLoader.h"
+#include "physics/PhysicsScriptHooks.h"
+#include "scripting/ScriptComponent.h"
+#include "scripting/ScriptDataLoader.h"
+#include "scripting/ScriptLoader.h"
+#include "scripting/ScriptingSystem.h"
+
+namespace
+{
+    template <class Loader>
+    void Offer(AssetType kind)
+    {
+        AssetManager::OfferLoader(kind, [] { return std::make_shared<Loader>(); });
+    }
+
+    // The Lua API in its fixed start-up order. The steps of subsystems still to come (engine,
+    // logging, time, input, save, assets, audio, scenes, the entity manager, script components and
+    // the other components) join at their place as they land.
+    void ConnectLuaAPI()
+    {
+        ScriptingSystem::SetAPISteps({
+            &ScriptingSystem::InitAPI_Math,
+            &ScriptingSystem::InitAPI_Entity,
+            &ScriptingSystem::InitAPI_Tag,
+            &ScriptingSystem::InitAPI_Transform,
+            &ScriptingSystem::InitAPI_Graphics,
+            &ScriptingSystem::InitAPI_Camera,
+            &ScriptingSystem::InitAPI_Light,
+            &ScriptingSystem::InitAPI_Collider,
+            &ScriptingSystem::InitAPI_Physics,
+            &ScriptingSystem::InitAPI_Trigger,
+        });
+    }
+
+    void ConnectWindow()
+    {
+        WindowSystem& window = WindowSystem::Get();
+        window.pauseGame = [] {
+            if (SceneSystem::Get().currentScene != "mainmenu.json")
+                ScriptingSystem::EvaluateLua("PauseGame()");
+        };
+        window.outputSizeChanged = [](std::uint32_t width, std::uint32_t height) {
+            GraphicsSystem::Get().SetWindowSize(width, height);
+        };
+    }
+}
+
+namespace Program
+{
+    void ConnectSubsystems()
+    {
+        Offer<TextureLoader>(AssetType::Texture);
+        Offer<ShaderLoader>(AssetType::Shader);
+        Offer<ScriptLoader>(AssetType::Script);
+        Offer<ScriptDataLoader>(AssetType::ScriptData);
+
+        ConnectLuaAPI();
+        ConnectWindow();
+
+        // An instantiated entity's script starts at once, so its onStart has run when the call returns.
+        ECS::SetInstantiatedHook([](EntityManager& world, EntityID entity) {
+            if (auto* script = EntityGetComponent<ECS::ScriptComponent>(world, entity))
+                ScriptingSystem::Get().StartScript(*script);
+        });
+
+        InstallPhysicsScriptHooks();
+    }
+}

@@ -1,0 +1,18 @@
+#include "app/Program.h"
+
+#include <mutex>
+
+#include "app/Registration.h"
+
+namespace Program
+{
+    void Prepare()
+    {
+        static std::once_flag once;
+        std::call_once(once, [] {
+            Reflection::RegisterAllTypes();
+            FixComponentIds();
+            ConnectSubsystems();
+        });
+    }
+}

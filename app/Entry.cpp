@@ -65,8 +65,12 @@ namespace Entry
 
             // The entry scene is queued; the first frame's PostUpdate applies it.
             const std::string entry = EntrySceneName();
-            if (scenes.LoadScene(entry))
+            std::string reason;
+            if (scenes.IsLoaded(entry) || scenes.LoadScene(entry, reason))
                 scenes.SwitchScene(entry);
+            else
+                LogError("The entry scene %s could not be loaded: %s", SceneSystem::NormaliseName(entry).c_str(),
+                         reason.c_str());
         }
 
         Engine::Run();

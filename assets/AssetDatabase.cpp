@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "engine/JsonReader.h"
 #include "engine/LogSystem.h"
 #include "engine/platform/ContentPath.h"
 #include "engine/platform/Platform.h"
@@ -51,6 +52,36 @@ namespace
         auto it = entry->find(member);
         return it != entry->end() && it->is_string() ? it->get<std::string>() : fallback;
     }
+
+    std::string ShortNameOf(const std::string& key)
+    {
+        const std::size_t slash = key.rfind('\\');
+        return slash == std::string::npos ? key : key.substr(slash + 1);
+    }
+
+    // The kind an entry records for a file: a JSON file's own "Type", "Raw" for every other file
+    // and for JSON that cannot be read (logged).
+    std::string TypeOfFile(const std::string& path, const fs::path& native)
+    {
+        const std::string key = Platform::ToLowerAscii(path);
+        const std::size_t dot = key.rfind('.');
+        if (dot == std::string::npos || key.substr(dot) != ".json")
+            return "Raw";
+        auto text = Platform::ReadTextFile(native);
+        if (!text)
+            return "Raw";
+        try
+        {
+            const json file = JsonReader::Parse(*text);
+            const json typeMember = file.is_object() && file.contains("Type") ? file["Type"] : json();
+            return typeMember.get<std::string>();
+        }
+        catch (const std::exception& e)
+        {
+            LogError("Corrupt Or Invalid File (%s): %s", path.c_str(), e.what());
+            return "Raw";
+        }
+    }
 }
 
 AssetDatabase::AssetDatabase() : document(std::make_unique<Document>()) {}
@@ -79,10 +110,21 @@ void AssetDatabase::Load()
 
     if (auto text = Platform::ReadTextFile(*file))
     {
-        json parsed = json::parse(*text, nullptr, false);
-        if (parsed.is_object())
-            document->value = std::move(parsed);
-        else
+        std::string problem;
+        try
+        {
+            json parsed = JsonReader::Parse(*text);
+            // An empty index was once written as null.
+            if (parsed.is_object())
+                document->value = std::move(parsed);
+            else if (!parsed.is_null())
+                problem = std::string("the document is ") + parsed.type_name() + ", not an object";
+        }
+        catch (const std::exception& e)
+        {
+            problem = e.what();
+        }
+        if (!problem.empty())
         {
             // The file holds the global flags, which nothing else records: keep it aside
             // rather than overwrite it with the rebuilt index.
@@ -90,14 +132,16 @@ void AssetDatabase::Load()
             aside += ".bad";
             std::error_code ec;
             fs::rename(*file, aside, ec);
-            LogError("Corrupt Or Invalid File (%s): the asset database is rebuilt, the old file kept as %s",
-                     file->string().c_str(), aside.filename().string().c_str());
+            LogError("Corrupt Or Invalid File (%s): %s; the asset database is rebuilt, the old file kept as %s",
+                     file->string().c_str(), problem.c_str(), aside.filename().string().c_str());
         }
     }
 
-    PurgeMissing();
-    ScanDirectory(".\\Content");
-    ScanDirectory(".\\EditorAssets");
+    // One write for the whole scan.
+    DropMissingEntries();
+    ScanFolderOf(".\\Content");
+    ScanFolderOf(".\\EditorAssets");
+    Save();
 }
 
 void AssetDatabase::Save()
@@ -114,6 +158,12 @@ void AssetDatabase::Save()
 
 void AssetDatabase::PurgeMissing()
 {
+    DropMissingEntries();
+    Save();
+}
+
+void AssetDatabase::DropMissingEntries()
+{
     json& doc = document->value;
     if (doc.is_object())
     {
@@ -125,10 +175,15 @@ void AssetDatabase::PurgeMissing()
                 it = doc.erase(it);
         }
     }
-    Save();
 }
 
 void AssetDatabase::ScanDirectory(const std::string& folder)
+{
+    ScanFolderOf(folder);
+    Save();
+}
+
+void AssetDatabase::ScanFolderOf(const std::string& folder)
 {
     auto native = Platform::ContentPath(folder);
     std::error_code ec;
@@ -149,6 +204,8 @@ void AssetDatabase::ScanFolder(const std::string& folder, const fs::path& native
         {
             if (Entry(document->value, WithRoot(Platform::ToLowerAscii(path))) == nullptr)
                 AddExistingFile(path, it->path());
+            else
+                RecheckEntry(path, it->path());
         }
         else if (it->is_directory(typeError) && !it->is_symlink(typeError))
         {
@@ -156,7 +213,31 @@ void AssetDatabase::ScanFolder(const std::string& folder, const fs::path& native
             ScanFolder(Platform::ToLowerAscii(path), it->path());
         }
     }
-    Save();
+}
+
+void AssetDatabase::RecheckEntry(const std::string& path, const fs::path& native)
+{
+    const std::string key = WithRoot(Platform::ToLowerAscii(path));
+    json& entry = document->value[key];
+    const std::string type = TypeOfFile(path, native);
+    const std::string shortName = ShortNameOf(key);
+    const auto holds = [&entry](const char* member, const std::string& wanted) {
+        auto it = entry.find(member);
+        return it != entry.end() && it->is_string() && it->get_ref<const std::string&>() == wanted;
+    };
+    if (entry.is_object() && holds("Type", type) && holds("Shorthand", shortName))
+        return;
+
+    const auto held = [&entry](const char* member) {
+        return entry.is_object() && entry.contains(member) ? entry[member].dump() : std::string("nothing");
+    };
+    LogWarning("%s", ("Asset database: the entry of " + key + " held Type " + held("Type") + " and Shorthand " +
+                      held("Shorthand") + "; repaired to \"" + type + "\" and \"" + shortName + "\"")
+                         .c_str());
+    if (!entry.is_object())
+        entry = json{{"Dependencies", nullptr}, {"Global", false}};
+    entry["Shorthand"] = shortName;
+    entry["Type"] = type;
 }
 
 void AssetDatabase::AddFile(const std::string& path)
@@ -178,35 +259,13 @@ void AssetDatabase::AddExistingFile(const std::string& path, const fs::path& nat
     if (!document->value.is_object())
         document->value = json::object();
     const std::string key = WithRoot(Platform::ToLowerAscii(path));
-    const std::size_t slash = key.rfind('\\');
-    const std::string shortName = slash == std::string::npos ? key : key.substr(slash + 1);
-    const std::string extension = key.substr(key.rfind('.'));
 
     json& entry = document->value[key];
     entry["Dependencies"] = nullptr;
     entry["Global"] = false;
-    entry["Shorthand"] = shortName;
-
-    std::string type = "Raw";
-    if (knownType != nullptr && extension == ".json")
-        type = *knownType;
-    else if (extension == ".json")
-    {
-        if (auto text = Platform::ReadTextFile(native))
-        {
-            try
-            {
-                const json file = json::parse(*text);
-                const json typeMember = file.is_object() && file.contains("Type") ? file["Type"] : json();
-                type = typeMember.get<std::string>();
-            }
-            catch (const json::exception& e)
-            {
-                LogError("Corrupt Or Invalid File (%s): %s", path.c_str(), e.what());
-            }
-        }
-    }
-    entry["Type"] = type;
+    entry["Shorthand"] = ShortNameOf(key);
+    const bool isJson = key.size() >= 5 && key.compare(key.size() - 5, 5, ".json") == 0;
+    entry["Type"] = knownType != nullptr && isJson ? *knownType : TypeOfFile(path, native);
 }
 
 void AssetDatabase::RemoveFile(const std::string& name)
@@ -284,9 +343,26 @@ std::string AssetDatabase::ResolveShorthand(const std::string& name) const
     if (name.empty())
         return "";
 
+    std::string found;
+    const int matches = FindShorthand(name, found);
+    if (matches == 1)
+        return found;
+    LogError("%s", matches == 0 ? "Shorthand not found" : "Shorthand used more than once");
+    return "";
+}
+
+int AssetDatabase::CountMatches(const std::string& name) const
+{
+    if (Contains(name, "\\"))
+        return Entry(document->value, GetRelativePath(name)) != nullptr ? 1 : 0;
+    std::string found;
+    return FindShorthand(name, found);
+}
+
+int AssetDatabase::FindShorthand(const std::string& name, std::string& found) const
+{
     const std::string wanted = Platform::ToLowerAscii(name);
     int matches = 0;
-    std::string found;
     const json& doc = document->value;
     if (doc.is_object())
     {
@@ -299,10 +375,7 @@ std::string AssetDatabase::ResolveShorthand(const std::string& name) const
             }
         }
     }
-    if (matches == 1)
-        return found;
-    LogError("%s", matches == 0 ? "Shorthand not found" : "Shorthand used more than once");
-    return "";
+    return matches;
 }
 
 std::string AssetDatabase::GetRelativePath(const std::string& path) { return WithRoot(Platform::ToLowerAscii(path)); }

@@ -35,6 +35,8 @@ public:
     void RenameFile(const std::string& name, const std::string& newName);
 
     std::string ResolveShorthand(const std::string& name) const;
+    // How many entries a short name or a path names, without logging.
+    int CountMatches(const std::string& name) const;
     std::string GetTypeString(const std::string& name) const;
     AssetType GetType(const std::string& name) const;
     std::string GetShorthand(const std::string& name) const;
@@ -56,7 +58,13 @@ private:
     ~AssetDatabase();
     struct Document;
 
+    // The scan's steps, without the write that the public forms end with.
+    void DropMissingEntries();
+    void ScanFolderOf(const std::string& folder);
+    int FindShorthand(const std::string& name, std::string& found) const;
     void ScanFolder(const std::string& folder, const std::filesystem::path& native);
+    // Brings a kept entry's "Type" and "Shorthand" in line with its file (logged when it changes).
+    void RecheckEntry(const std::string& path, const std::filesystem::path& native);
     void AddExistingFile(const std::string& path, const std::filesystem::path& native,
                          const std::string* knownType = nullptr);
 

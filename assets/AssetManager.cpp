@@ -7,8 +7,9 @@
 
 #include "assets/IAssetStream.h"
 #include "assets/PresetLoader.h"
-#include "engine/Profiler.h"
+#include "engine/JsonReader.h"
 #include "engine/LogSystem.h"
+#include "engine/Profiler.h"
 #include "engine/platform/ContentPath.h"
 #include "engine/platform/Platform.h"
 #include "engine/reflection/Database.h"
@@ -30,7 +31,7 @@ namespace
     }
 
     // The parsed file at a stored path; empty (and logged) when it cannot be opened.
-    // A file that is not JSON throws the library's parse error.
+    // A file that is not JSON, or nested too deeply, throws.
     std::optional<json> ReadDocument(const std::string& path)
     {
         std::optional<std::string> text;
@@ -41,7 +42,7 @@ namespace
             LogError("Failed to open file: %s", path.c_str());
             return std::nullopt;
         }
-        return json::parse(*text);
+        return JsonReader::Parse(*text);
     }
 
     bool WriteDocument(const std::string& path, const json& document)
@@ -192,6 +193,7 @@ void* AssetManager::LoadInto(const std::string& key, const std::string& recordNa
         record = assets[Platform::ToLowerAscii(recordName)].get();
         if (!Build(*record, type, path))
             return nullptr;
+        record->loadLoss.clear();
 
         loading.insert(key);
         void* result = loader->Load(key, *document, storage);
@@ -245,6 +247,19 @@ void* AssetManager::Allocate(const std::string& name, std::uint64_t size, std::u
     assets[recordName] = record;
     names[record->data] = recordName;
     return record->data;
+}
+
+void AssetManager::NoteLoadLoss(const std::string& key, const std::string& reason)
+{
+    auto it = assets.find(Platform::ToLowerAscii(key));
+    if (it != assets.end() && it->second->loadLoss.empty())
+        it->second->loadLoss = reason;
+}
+
+std::string AssetManager::GetLoadLoss(const std::string& name) const
+{
+    const Asset* record = FindRecord(AssetDatabase::Get().ResolveShorthand(name));
+    return record == nullptr ? std::string() : record->loadLoss;
 }
 
 void AssetManager::SetBuilt(const void* data, std::uint64_t typeId)

@@ -28,6 +28,9 @@ struct Asset
     // The reflected type of the object built in the storage; 0 while none is built, so that
     // only built objects are ever destroyed.
     std::uint64_t builtType = 0;
+    // Why the object does not hold all of its file (a value skipped, a member unknown); empty
+    // when the last load took the whole file.
+    std::string loadLoss;
 };
 
 // Owns every loaded asset for the whole run. Callers receive plain pointers into storage that
@@ -60,6 +63,13 @@ public:
     void ReloadAsset(const std::string& name);
     void UnloadAsset(const std::string& name);
     void UnloadAll();
+
+    // Notes, on the record of an asset being loaded, that its object does not take something its
+    // file holds; the first reason is kept. Whoever writes the asset back can then spare the file.
+    void NoteLoadLoss(const std::string& key, const std::string& reason);
+    // The reason noted during the asset's last load (by short name or key); empty when it took
+    // its whole file.
+    std::string GetLoadLoss(const std::string& name) const;
 
     // Notes that the storage `data` of a record now holds a built object of the reflected type.
     void SetBuilt(const void* data, std::uint64_t typeId);

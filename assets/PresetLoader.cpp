@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -16,6 +17,54 @@ using Reflection::TypeInfo;
 namespace
 {
     bool Has(const TypeInfo& type, std::uint32_t bits) { return (type.kind & bits) != 0; }
+
+    const char* const SkippedValue = "a value in it could not be read (see the warning when it loaded)";
+
+    // Something of the file that the object does not take (the warning is logged by the caller):
+    // noted on the asset, so that nothing writes its file back without it.
+    void NoteLoss(const std::string& asset, const std::string& reason = SkippedValue)
+    {
+        AssetManager::Get().NoteLoadLoss(asset, reason);
+    }
+
+    // Non-finite numbers have no JSON form of their own: they are kept as these texts.
+    const char* const NotANumber = "NaN";
+    const char* const PlusInfinity = "Infinity";
+    const char* const MinusInfinity = "-Infinity";
+
+    std::optional<double> NonFiniteFromText(const std::string& text)
+    {
+        if (text == NotANumber)
+            return std::numeric_limits<double>::quiet_NaN();
+        if (text == PlusInfinity)
+            return std::numeric_limits<double>::infinity();
+        if (text == MinusInfinity)
+            return -std::numeric_limits<double>::infinity();
+        return std::nullopt;
+    }
+
+    const char* NonFiniteText(double value)
+    {
+        return std::isnan(value) ? NotANumber : value > 0 ? PlusInfinity : MinusInfinity;
+    }
+
+    // A double narrowed to float; magnitudes past the float range become infinities.
+    float Narrow(double value)
+    {
+        if (value > std::numeric_limits<float>::max())
+            return std::numeric_limits<float>::infinity();
+        if (value < -std::numeric_limits<float>::max())
+            return -std::numeric_limits<float>::infinity();
+        return static_cast<float>(value);
+    }
+
+    void StoreFloating(void* address, const TypeInfo& type, double value)
+    {
+        if (type.size >= sizeof(double))
+            *static_cast<double*>(address) = value;
+        else
+            *static_cast<float*>(address) = Narrow(value);
+    }
 
     constexpr std::uint32_t LeafBits = Reflection::TypeKind::String | Reflection::TypeKind::Arithmetic | Reflection::TypeKind::Bool;
 
@@ -35,6 +84,7 @@ namespace
         if (!envelope.is_object() || !envelope.contains("Type") || !envelope["Type"].is_string())
         {
             LogWarning("%s: member \"%s\" has no \"Type\" text; skipped", asset.c_str(), member);
+            NoteLoss(asset);
             return nullptr;
         }
         try
@@ -45,6 +95,7 @@ namespace
         {
             LogWarning("%s: member \"%s\" names the unknown type \"%s\"; skipped", asset.c_str(), member,
                        envelope["Type"].get<std::string>().c_str());
+            NoteLoss(asset);
             return nullptr;
         }
     }
@@ -102,14 +153,17 @@ namespace
             *static_cast<bool*>(address) = d.get<bool>();
             return;
         }
+        if (d.is_string() && Has(type, K::FloatingPoint))
+            if (const auto value = NonFiniteFromText(d.get_ref<const std::string&>()))
+            {
+                StoreFloating(address, type, *value);
+                return;
+            }
         if (d.is_number() && !Has(type, K::Bool))
         {
             if (Has(type, K::FloatingPoint))
             {
-                if (type.size >= sizeof(double))
-                    *static_cast<double*>(address) = d.get<double>();
-                else
-                    *static_cast<float*>(address) = static_cast<float>(d.get<double>());
+                StoreFloating(address, type, d.get<double>());
                 return;
             }
             if (Has(type, K::Integral))
@@ -123,6 +177,7 @@ namespace
         }
         LogWarning("%s: a value of type %s cannot be read from %s; left as it was", asset.c_str(), type.name.c_str(),
                    d.type_name());
+        NoteLoss(asset);
     }
 
     void SaveLeaf(json& data, const void* address, const TypeInfo& type)
@@ -133,8 +188,14 @@ namespace
         else if (Has(type, K::Bool))
             data = *static_cast<const bool*>(address);
         else if (Has(type, K::FloatingPoint))
-            data = type.size >= sizeof(double) ? *static_cast<const double*>(address)
-                                               : static_cast<double>(*static_cast<const float*>(address));
+        {
+            const double value = type.size >= sizeof(double) ? *static_cast<const double*>(address)
+                                                             : static_cast<double>(*static_cast<const float*>(address));
+            if (std::isfinite(value))
+                data = value;
+            else
+                data = NonFiniteText(value);
+        }
         else if (Has(type, K::Unsigned))
             data = LoadUnsigned(address, type.size);
         else
@@ -163,6 +224,7 @@ namespace
             {
                 LogWarning("%s: member \"%s\" is a %s, not a %s; skipped", asset.c_str(), member, named->name.c_str(),
                            declared.name.c_str());
+                NoteLoss(asset);
                 return;
             }
         }
@@ -208,8 +270,14 @@ std::string PresetLoader::GetFolderName() { return ""; }
 
 void PresetLoader::LoadValue(const std::string& name, const json& envelope, void* address, const TypeInfo& type)
 {
+    LoadLevels(name, envelope, address, type);
+    CheckMembers(name, envelope, type);
+}
+
+void PresetLoader::LoadLevels(const std::string& name, const json& envelope, void* address, const TypeInfo& type)
+{
     for (std::uint64_t parent : type.parents)
-        LoadValue(name, envelope, address, Reflection::Database::GetType(parent));
+        LoadLevels(name, envelope, address, Reflection::Database::GetType(parent));
 
     if (!envelope.is_object() || !envelope.contains("Data"))
         return;
@@ -221,7 +289,10 @@ void PresetLoader::LoadValue(const std::string& name, const json& envelope, void
         if (!data.is_object())
         {
             if (!data.is_null())
+            {
                 LogWarning("%s: the data of a %s is not an object; left as it was", name.c_str(), type.name.c_str());
+                NoteLoss(name);
+            }
             return;
         }
         for (const Reflection::Property& property : type.properties)
@@ -256,20 +327,74 @@ void PresetLoader::LoadValue(const std::string& name, const json& envelope, void
     else if (IsLeaf(type))
         LoadLeaf(name, data, address, type);
     else if (IsEnum(type))
+        LoadEnum(name, data, address, type);
+}
+
+void PresetLoader::LoadEnum(const std::string& name, const json& data, void* address, const TypeInfo& type)
+{
+    const bool plainInteger = type.meta.count("PlainInteger") != 0;
+    std::optional<std::int64_t> value;
+    if (data.is_string())
     {
-        if (!data.is_string())
-        {
-            LogWarning("%s: a %s is not a name but %s; left as it was", name.c_str(), type.name.c_str(), data.type_name());
-            return;
-        }
-        std::int32_t value = 0;
         for (const Reflection::EnumValue& enumerator : type.enumValues)
-            if (enumerator.name == data.get<std::string>())
+            if (enumerator.name == data.get_ref<const std::string&>())
             {
                 value = enumerator.value;
                 break;
             }
-        StoreBits(address, type.size, static_cast<std::uint64_t>(static_cast<std::int64_t>(value)));
+        if (!value)
+        {
+            // An unknown name reads as 0, as it always has; the file keeps the name.
+            LogWarning("%s: \"%s\" names no value of %s; 0 is used", name.c_str(),
+                       data.get_ref<const std::string&>().c_str(), type.name.c_str());
+            NoteLoss(name);
+            value = 0;
+        }
+    }
+    else if (plainInteger && data.is_number_integer())
+    {
+        // Values without a name (combined flags) are kept as their numbers.
+        const bool fits = data.is_number_unsigned()
+                              ? data.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
+                              : data.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
+                                    data.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max();
+        if (fits)
+            value = data.get<std::int64_t>();
+    }
+    if (!value)
+    {
+        LogWarning("%s: a %s cannot be read from %s; left as it was", name.c_str(), type.name.c_str(),
+                   data.dump().c_str());
+        NoteLoss(name);
+        return;
+    }
+    StoreBits(address, type.size, static_cast<std::uint64_t>(*value));
+}
+
+void PresetLoader::CheckMembers(const std::string& name, const json& envelope, const TypeInfo& type)
+{
+    if (!envelope.is_object())
+        return;
+    auto data = envelope.find("Data");
+    if (data == envelope.end() || !data->is_object() || data->empty())
+        return;
+    std::vector<const TypeInfo*> levels{&type};
+    CollectParentTypes(type, levels);
+    bool structure = false;
+    for (const TypeInfo* level : levels)
+        structure = structure || IsStructure(*level);
+    if (!structure)
+        return;
+    for (auto member = data->begin(); member != data->end(); ++member)
+    {
+        bool known = false;
+        for (const TypeInfo* level : levels)
+            for (const Reflection::Property& property : level->properties)
+                known = known || property.name == member.key();
+        if (known)
+            continue;
+        LogWarning("%s: a %s has no member \"%s\"; ignored", name.c_str(), type.name.c_str(), member.key().c_str());
+        NoteLoss(name, "it holds the member \"" + member.key() + "\", which a " + type.name + " does not have");
     }
 }
 
@@ -319,14 +444,16 @@ void PresetLoader::SaveValue(const std::string& name, json& envelope, const void
     else if (IsEnum(type))
     {
         const std::int64_t value = LoadSigned(address, type.size);
-        std::string text = "Invalid";
+        json text = "Invalid";
+        if (type.meta.count("PlainInteger") != 0)
+            text = value; // a value without a name (combined flags) is kept as its number
         for (const Reflection::EnumValue& enumerator : type.enumValues)
             if (enumerator.value == value)
             {
                 text = enumerator.name;
                 break;
             }
-        envelope["Data"] = text;
+        envelope["Data"] = std::move(text);
     }
 }
 
@@ -348,6 +475,7 @@ void PresetLoader::LoadPointer(const std::string& name, const json& envelope, vo
     if (pointerType.pointee != 0 && !DerivesFrom(*type, pointerType.pointee))
     {
         LogWarning("%s: a %s cannot point at a %s; skipped", name.c_str(), pointerType.name.c_str(), type->name.c_str());
+        NoteLoss(name);
         return;
     }
     bool instance = false;
@@ -356,6 +484,7 @@ void PresetLoader::LoadPointer(const std::string& name, const json& envelope, vo
         if (!envelope["Instance"].is_boolean())
         {
             LogWarning("%s: \"Instance\" is not true or false; skipped", name.c_str());
+            NoteLoss(name);
             return;
         }
         instance = envelope["Instance"].get<bool>();
@@ -370,6 +499,7 @@ void PresetLoader::LoadPointer(const std::string& name, const json& envelope, vo
     if (!envelope["Embedded"].is_boolean())
     {
         LogWarning("%s: \"Embedded\" is not true or false; skipped", name.c_str());
+        NoteLoss(name);
         return;
     }
 
@@ -379,6 +509,7 @@ void PresetLoader::LoadPointer(const std::string& name, const json& envelope, vo
         if (type->constructors.empty())
         {
             LogWarning("%s: a %s cannot be built; skipped", name.c_str(), type->name.c_str());
+            NoteLoss(name);
             return;
         }
         void* storage = manager.Allocate(name, type->size, type->alignment, AssetType::Preset, true);
@@ -395,6 +526,7 @@ void PresetLoader::LoadPointer(const std::string& name, const json& envelope, vo
     if (!data.is_string())
     {
         LogWarning("%s: a named %s is not a name but %s; skipped", name.c_str(), type->name.c_str(), data.type_name());
+        NoteLoss(name);
         return;
     }
     const std::string assetName = data.get<std::string>();
@@ -414,12 +546,14 @@ void PresetLoader::LoadPointer(const std::string& name, const json& envelope, vo
         {
             LogWarning("%s: %s is a %s, which a %s cannot point at; skipped", name.c_str(), assetName.c_str(),
                        actual.name.c_str(), pointerType.name.c_str());
+            NoteLoss(name);
             return;
         }
     }
     catch (const std::exception&)
     {
         LogWarning("%s: %s is of the unknown type %s; skipped", name.c_str(), assetName.c_str(), assetType.c_str());
+        NoteLoss(name);
         return;
     }
     *pointer = instance || always ? manager.LoadInstance(assetName) : manager.GetAsset(assetName);

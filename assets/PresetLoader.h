@@ -32,4 +32,14 @@ public:
                                 std::vector<const Reflection::TypeInfo*>& chain);
     static void CollectParentTypes(const Reflection::TypeInfo& type, std::vector<const Reflection::TypeInfo*>& list);
     static bool DerivesFrom(const Reflection::TypeInfo& type, std::uint64_t baseId);
+
+private:
+    // One level of LoadValue: the parents' levels first, then the type's own part.
+    static void LoadLevels(const std::string& name, const nlohmann::json& envelope, void* address,
+                           const Reflection::TypeInfo& type);
+    // A name, or for an enumeration marked "PlainInteger" (it may hold combined flags) a number.
+    static void LoadEnum(const std::string& name, const nlohmann::json& data, void* address,
+                         const Reflection::TypeInfo& type);
+    // Warns about members of the data that neither the type nor its parents declare.
+    static void CheckMembers(const std::string& name, const nlohmann::json& envelope, const Reflection::TypeInfo& type);
 };

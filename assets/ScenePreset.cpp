@@ -1,8 +1,5 @@
 #include "assets/ScenePreset.h"
 
-#include "assets/AssetDatabase.h"
-#include "assets/AssetManager.h"
-#include "engine/LogSystem.h"
 #include "engine/TransformSystem.h"
 #include "engine/ecs/Transform.h"
 #include "engine/reflection/AutoTypeRegister.h"
@@ -54,56 +51,6 @@ namespace ECS
                 continue;
             TransformSystem::UpdateChain(std::vector<Transform*>(line.rbegin(), line.rend()));
         }
-    }
-
-    EntityManager ScenePreset::BuildWorld() const
-    {
-        EntityManager world;
-        std::vector<EntityID> ids;
-        ids.reserve(entities.size());
-        for (const Archetype& archetype : entities)
-            ids.push_back(InstantiateArchetype(world, archetype));
-        for (EntityID id : ids)
-            world.ClearEntityIdProperties(id);
-        return world;
-    }
-
-    EntityID InstantiateArchetype(EntityManager& world, const Archetype& archetype)
-    {
-        const Archetype* base = archetype.BaseArchetype;
-        const bool useBase = base != nullptr && base != &archetype;
-        return world.InstantiateComponents(archetype.name, archetype.components, useBase ? &base->components : nullptr);
-    }
-
-    namespace
-    {
-        std::function<void(EntityManager&, EntityID)>& InstantiatedHook()
-        {
-            static std::function<void(EntityManager&, EntityID)> hook;
-            return hook;
-        }
-    }
-
-    void SetInstantiatedHook(std::function<void(EntityManager& world, EntityID entity)> hook)
-    {
-        InstantiatedHook() = std::move(hook);
-    }
-
-    EntityID Instantiate(const std::string& assetName)
-    {
-        void* asset = AssetManager::Get().GetAsset(assetName);
-        if (asset == nullptr)
-            return EntityID::Invalid();
-        if (AssetDatabase::Get().GetTypeString(assetName) != "Archetype")
-        {
-            LogWarning("Cannot instantiate %s: it is not an archetype", assetName.c_str());
-            return EntityID::Invalid();
-        }
-        EntityManager& active = EntityManager::Active();
-        const EntityID id = InstantiateArchetype(active, *static_cast<const Archetype*>(asset));
-        if (InstantiatedHook() && id != EntityID::Invalid())
-            InstantiatedHook()(active, id);
-        return id;
     }
 
     void RegisterPresetTypes()

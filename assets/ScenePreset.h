@@ -25,19 +25,10 @@ namespace ECS
         void RemoveEntity(std::size_t position);
         // Recomputes the preset's transforms along their parent positions, for previews.
         void UpdateTransforms();
-        // A world with one entity per archetype, in order; every EntityID property that a
-        // component type declares itself is reset (a preset's parents are positions, not ids).
-        EntityManager BuildWorld() const;
     };
 
-    // A new entity of the world named after the archetype, with copies of its components and
-    // of the components of its direct base that it lacks.
-    EntityID InstantiateArchetype(EntityManager& world, const Archetype& archetype);
-    // The named archetype asset instantiated into the active world, its script started; invalid
-    // when the asset is no archetype.
-    EntityID Instantiate(const std::string& assetName);
-    // Runs on each entity `Instantiate` made, before it returns: the program starts its script
-    // there, so its onStart has run when the call returns.
+    // Runs on each entity `EntityManager::Instantiate` made, before it returns: the program starts
+    // its script there, so its onStart has run when the call returns.
     void SetInstantiatedHook(std::function<void(EntityManager& world, EntityID entity)> hook);
 
     // The reflection of "Archetype" and "ScenePreset".

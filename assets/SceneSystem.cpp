@@ -49,19 +49,36 @@ bool SceneSystem::IsLoaded(const std::string& name) const { return FindLoadedSce
 
 bool SceneSystem::LoadScene(const std::string& name)
 {
+    std::string reason;
+    return LoadScene(name, reason);
+}
+
+bool SceneSystem::LoadScene(const std::string& name, std::string& reason)
+{
     const std::string scene = NormaliseName(name);
     if (FindLoadedScene(scene) >= 0)
-        return false;
-    void* asset = AssetManager::Get().GetAsset(scene);
-    if (asset == nullptr)
-        return false;
-    // Only a scene preset may be taken as one.
-    if (AssetDatabase::Get().GetTypeString(scene) != "ScenePreset")
     {
-        LogWarning("Scene: %s is not a scene preset", scene.c_str());
+        reason = "it is loaded already";
         return false;
     }
-    const EntityManager world = static_cast<const ECS::ScenePreset*>(asset)->BuildWorld();
+    AssetDatabase& db = AssetDatabase::Get();
+    void* asset = AssetManager::Get().GetAsset(scene);
+    if (asset == nullptr)
+    {
+        const int matches = db.CountMatches(scene);
+        reason = matches == 0  ? "no file has that name"
+                 : matches > 1 ? "more than one file has that name"
+                               : "its file could not be loaded";
+        return false;
+    }
+    // Only a scene preset may be taken as one.
+    if (db.GetTypeString(scene) != "ScenePreset")
+    {
+        LogWarning("Scene: %s is not a scene preset", scene.c_str());
+        reason = "it is of type " + db.GetTypeString(scene) + ", not a scene preset";
+        return false;
+    }
+    const EntityManager world(*static_cast<const ECS::ScenePreset*>(asset));
     return AddScene(scene, world);
 }
 

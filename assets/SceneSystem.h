@@ -30,6 +30,8 @@ public:
     void PostUpdate() override;
 
     bool LoadScene(const std::string& name);
+    // The same; when it fails, `reason` says why.
+    bool LoadScene(const std::string& name, std::string& reason);
     bool UnloadScene(const std::string& name);
     void SwitchScene(const std::string& name);
     void Reload();

@@ -161,7 +161,7 @@ namespace
         const auto* preset = static_cast<const ECS::ScenePreset*>(AssetManager::Get().GetAsset("big.json"));
         for (auto _ : state)
         {
-            EntityManager world = preset->BuildWorld();
+            EntityManager world(*preset);
             EntityManager stored(world);
             benchmark::DoNotOptimize(stored);
         }

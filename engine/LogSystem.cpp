@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 
 #include "engine/platform/Platform.h"
@@ -35,7 +36,17 @@ void LogSystem::Impl::Log(const char* text, int level)
         return;
     }
     if (file.is_open())
+    {
         file << line << std::endl;
+        if (!file)
+        {
+            // Closed first, so the warning itself goes to standard output only.
+            file.close();
+            entries.push_back(Entry{1, level, std::move(line)});
+            Log("Log.txt could not be written; the log goes on on standard output only", 1);
+            return;
+        }
+    }
     entries.push_back(Entry{1, level, std::move(line)});
 }
 
@@ -57,7 +68,10 @@ bool LogSystem::Startup()
     if (!folder)
         return false;
     std::lock_guard lock(impl->mutex);
-    impl->file.open(*folder / "Log.txt", std::ios::out | std::ios::trunc);
+    const std::filesystem::path path = *folder / "Log.txt";
+    impl->file.open(path, std::ios::out | std::ios::trunc);
+    if (!impl->file.is_open())
+        impl->Log(("Log.txt could not be created (" + path.string() + "); the log goes to standard output only").c_str(), 1);
     return true;
 }
 

@@ -1,11 +1,11 @@
 #include "engine/Save.h"
 
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/JsonReader.h"
 #include "engine/LogSystem.h"
 #include "engine/platform/Platform.h"
 
@@ -44,19 +44,17 @@ namespace
         if (!folder)
             return;
         const fs::path file = *folder / SaveFileName;
-        std::ifstream in(file);
-        if (!in)
+        const auto text = Platform::ReadTextFile(file);
+        if (!text)
             return; // first run
         try
         {
-            json value;
-            in >> value;
-            Document(global) = std::move(value);
+            // Like a stream read, one document is taken and anything after it ignored.
+            Document(global) = JsonReader::Parse(*text, true);
         }
         catch (const std::exception& e)
         {
             // Keep the damaged file for the user instead of overwriting it at shutdown.
-            in.close();
             fs::path bad = file;
             bad += ".bad";
             std::error_code ec;

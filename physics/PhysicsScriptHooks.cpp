@@ -22,15 +22,13 @@ namespace
     {
         lua_State* L = ScriptingSystem::luaState;
         auto* component = EntityGetComponent<ECS::ScriptComponent>(EntityManager::Active(), entity);
-        if (!L || component == nullptr || !component->started || component->instance == nullptr)
+        if (!L || component == nullptr || !component->started || component->instance == nullptr ||
+            component->instance->GetFunction(function).IsNil())
             return;
         const Script* script = component->instance;
-        const LuaRef callback = script->GetFunction(function);
-        if (callback.IsNil())
-            return;
         try
         {
-            callback(component->Data.table, makeArgument(L));
+            ECS::ScriptComponent::CallFunction(*component, function, component->Data.table, makeArgument(L));
         }
         catch (const luabridge::LuaException& error)
         {

@@ -12,7 +12,10 @@ namespace ECS
 
     void RegisterColliderLayerType()
     {
+        // Both enumerations are stored as plain integers: a combination of layers, or a shape
+        // outside the table, is written as its number rather than lost.
         Reflection::AutoTypeRegister<ColliderLayer>("ColliderLayer")
+            .AddMeta("PlainInteger", true)
             .AddEnumValue("NoCheck", NoCheck)
             .AddEnumValue("Ground", Ground)
             .AddEnumValue("Wall", Wall)
@@ -26,6 +29,7 @@ namespace ECS
     void RegisterShapeTypes()
     {
         Reflection::AutoTypeRegister<Shape>("Shape")
+            .AddMeta("PlainInteger", true)
             .AddEnumValue("Circle", Circle)
             .AddEnumValue("Point", Point)
             .AddEnumValue("Line", Line)

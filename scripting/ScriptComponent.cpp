@@ -21,6 +21,15 @@ namespace ECS
         return function.IsNil() ? LuaRef() : function(argument);
     }
 
+    LuaRef ScriptComponent::CallFunction(ScriptComponent& component, const std::string& name, const LuaRef& instance,
+                                         const LuaRef& argument)
+    {
+        if (component.Data.table.IsNil() || !component.started || component.instance == nullptr)
+            return LuaRef();
+        const LuaRef function = component.instance->GetFunction(name);
+        return function.IsNil() ? LuaRef() : function(instance, argument);
+    }
+
     bool ScriptComponent::ReloadScript(ScriptComponent* component)
     {
         if (component == nullptr)

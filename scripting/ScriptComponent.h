@@ -20,6 +20,10 @@ namespace ECS
         // nil otherwise. A Lua error reaches the caller as a LuaException.
         static luabridge::LuaRef CallFunction(ScriptComponent& component, const std::string& name,
                                               const luabridge::LuaRef& argument);
+        // The same with two arguments, `instance` first (the form physics, triggers and perception
+        // use: function(instance, argument)).
+        static luabridge::LuaRef CallFunction(ScriptComponent& component, const std::string& name,
+                                              const luabridge::LuaRef& instance, const luabridge::LuaRef& argument);
         // Rebuilds the data's fields and defaults from the current script file, keeping the saved
         // values of fields that are still marked. True when the data was rebuilt or cleared.
         static bool ReloadScript(ScriptComponent* component);

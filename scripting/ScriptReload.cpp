@@ -10,6 +10,7 @@
 #include "assets/AssetManager.h"
 #include "assets/IAssetStream.h"
 #include "assets/ScenePreset.h"
+#include "engine/JsonReader.h"
 #include "engine/LogSystem.h"
 #include "engine/platform/ContentPath.h"
 #include "engine/platform/Platform.h"
@@ -155,7 +156,16 @@ namespace
             if (old)
             {
                 std::map<std::string, int> before, after;
-                CollectReferences(json::parse(*old, nullptr, false), before);
+                json oldDocument;
+                try
+                {
+                    oldDocument = JsonReader::Parse(*old);
+                }
+                catch (const std::exception&)
+                {
+                    // A file that no longer reads names nothing that could be lost.
+                }
+                CollectReferences(oldDocument, before);
                 CollectReferences(document, after);
                 for (const auto& [name, count] : before)
                     if (after[name] < count)
@@ -176,6 +186,19 @@ namespace
         {
             LogError("Save Failed: %s: %s", entry.key.c_str(), e.what());
         }
+    }
+
+    // The start-up refresh spares a file that its object does not hold whole: writing it back
+    // would drop what the load skipped (a value of the wrong kind, a member it does not know).
+    void SaveUnlessPartlyLoaded(const char* typeName, const AssetEntry& entry, bool sound)
+    {
+        const std::string loss = AssetManager::Get().GetLoadLoss(entry.key);
+        if (!loss.empty())
+        {
+            LogWarning("Script refresh: %s left as it was: %s", entry.key.c_str(), loss.c_str());
+            return;
+        }
+        SaveAsset(typeName, entry, sound);
     }
 }
 
@@ -244,14 +267,15 @@ namespace ScriptReload
             bool sound = true;
             for (ECS::Archetype& archetype : static_cast<ECS::ScenePreset*>(entry.object)->entities)
                 sound = Rebuild(archetype.GetComponent<ECS::ScriptComponent>(), entry.key) && sound;
-            SaveAsset("ScenePreset", entry, sound);
+            SaveUnlessPartlyLoaded("ScenePreset", entry, sound);
         }
         for (const AssetEntry& entry : lists.archetypes)
-            SaveAsset("Archetype", entry,
-                      Rebuild(static_cast<ECS::Archetype*>(entry.object)->GetComponent<ECS::ScriptComponent>(),
-                              entry.key));
+            SaveUnlessPartlyLoaded(
+                "Archetype", entry,
+                Rebuild(static_cast<ECS::Archetype*>(entry.object)->GetComponent<ECS::ScriptComponent>(), entry.key));
         for (const AssetEntry& entry : lists.components)
-            SaveAsset("ScriptComponent", entry, Rebuild(static_cast<ECS::ScriptComponent*>(entry.object), entry.key));
+            SaveUnlessPartlyLoaded("ScriptComponent", entry,
+                                   Rebuild(static_cast<ECS::ScriptComponent*>(entry.object), entry.key));
     }
 
     void RefreshScriptAssets()

@@ -10,6 +10,12 @@
 #include "engine/ecs/ComponentInfo.h"
 #include "engine/ecs/EntityID.h"
 
+namespace ECS
+{
+    struct Archetype;
+    struct ScenePreset;
+}
+
 // One slot of a world: a live slot holds its entity's id; a dead slot holds index 0xFFFFFFFF and
 // the version its next entity will carry.
 struct EntityRecord
@@ -44,6 +50,10 @@ public:
     EntityManager(const EntityManager& source);
     EntityManager(EntityManager&& source) noexcept;
     EntityManager& operator=(const EntityManager& source);
+    // A world with one entity per archetype of the preset, in order; every EntityID property that a
+    // component type declares itself is reset (a preset's parents are positions, not ids).
+    // Defined with the content types (assets/EntityManagerInstantiate.cpp).
+    explicit EntityManager(const ECS::ScenePreset& preset);
     // Releases the components still attached (each type's destroy operation) without reaching
     // into any other world, then frees the pools.
     ~EntityManager();
@@ -75,6 +85,10 @@ public:
     // Copies the source's live entities into the active world; returns the new ids in order.
     static std::vector<EntityID> AppendToActive(const EntityManager& source);
 
+    // A new entity named after the archetype, with copies of its components and of the components
+    // of its direct base that it lacks.
+    EntityID InstantiateArchetype(const ECS::Archetype& archetype);
+
     // Archetype instancing: a new entity named `name` with copies of `components` (each placed by its
     // reflected type), then the components of `baseComponents` whose type it does not have yet.
     EntityID InstantiateComponents(const std::string& name, const std::vector<ECS::Component*>& components,
@@ -85,6 +99,9 @@ public:
     // On the active world.
     static void Destroy(EntityID id);
     static EntityID FindEntityByName(const std::string& name);
+    // The named archetype asset instantiated, its script started; invalid when the asset is
+    // missing or no archetype.
+    static EntityID Instantiate(const std::string& assetName);
 
     template <typename T>
     static bool HasComponent(EntityManager& world, EntityID id)

@@ -18,7 +18,7 @@ ENTRY = [
 ]
 
 
-def content_fixture(with_loading_scene=True):
+def content_fixture(with_loading_scene=True, with_entry_scene=True):
     """A copy of the game's scenes and archetypes, in a folder of its own."""
     root = tempfile.mkdtemp(prefix="marrowfen-content-")
     content = os.path.join(root, "Content")
@@ -26,6 +26,8 @@ def content_fixture(with_loading_scene=True):
         shutil.copytree(os.path.join(SOURCE_DIR, "Content", folder), os.path.join(content, folder))
     if not with_loading_scene:
         os.remove(os.path.join(content, "Scenes", "LoadingScene.json"))
+    if not with_entry_scene:
+        os.remove(os.path.join(content, "Scenes", "MainScene.json"))
     return root, content
 
 
@@ -61,6 +63,22 @@ class SceneSwitchAtStartup(unittest.TestCase):
         self.assertIn("[Error]: Shorthand not found", out)
         self.assertIn("[Warning]: Could Not Load Asset: loadingscene.json", out)
         self.assertIsNotNone(index_in_order(out, ENTRY), "\n".join(out))
+
+    def test_an_entry_scene_that_cannot_be_loaded_is_named_with_the_reason(self):
+        root, content = content_fixture(with_entry_scene=False)
+        try:
+            with GameRun(content=content) as game:
+                game.start()
+                error = "[Error]: The entry scene mainscene.json could not be loaded: no file has that name"
+                found = game.wait_for_line(error)
+                self.assertTrue(game.close_window(), "the game's window was not found")
+                game.wait(timeout=60)
+                out = game.stdout_lines()
+                self.assertTrue(found, "\n".join(out))
+                self.assertEqual(out.count(error), 1)
+                self.assertIn(LOADING[-1], out)
+        finally:
+            shutil.rmtree(root, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
 
 #include "ContentFixture.h"
 #include "assets/AssetDatabase.h"
+#include "engine/LogSystem.h"
 
 namespace fs = std::filesystem;
 using TestSupport::LogCapture;
@@ -243,4 +248,90 @@ TEST(AssetDatabase, RemoveDropsTheEntryAndTheFile)
     db.RemoveFile(".\\content\\scenes");
     db.RemoveFile("..\\outside.txt");
     EXPECT_TRUE(fs::exists(fixture.Root() / "Content/Scenes/MainScene.json"));
+}
+
+TEST(AssetDatabase, AnIndexHoldingNullIsAnEmptyIndex)
+{
+    AssetTests::ContentFixture fixture;
+    WriteMixedCaseTree(fixture);
+    TestSupport::WriteFile(fixture.DatabaseFile(), "null");
+    fs::path aside = fixture.DatabaseFile();
+    aside += ".bad";
+    fs::remove(aside);
+
+    LogCapture log;
+    AssetDatabase::Get().Load();
+    EXPECT_EQ(ReadFile(fixture.DatabaseFile()), ExpectedDatabase);
+    EXPECT_FALSE(fs::exists(aside));
+    for (const std::string& text : log.Texts())
+        EXPECT_EQ(text.find("Corrupt Or Invalid File (" + fixture.DatabaseFile().string()), std::string::npos) << text;
+}
+
+TEST(AssetDatabase, KeptEntriesThatNoLongerMatchTheirFileAreRepaired)
+{
+    AssetTests::ContentFixture fixture;
+    WriteMixedCaseTree(fixture);
+    auto& db = AssetDatabase::Get();
+    db.Load();
+    db.SetGlobal(".\\content\\scenes\\mainscene.json", true);
+    db.Save();
+    const std::string sound = ReadFile(fixture.DatabaseFile());
+
+    const struct
+    {
+        const char* key;
+        const char* member;
+        const char* value; // JSON text
+    } cases[] = {
+        {".\\content\\scenes\\mainscene.json", "Type", R"("Archetype")"},
+        {".\\content\\scenes\\mainscene.json", "Type", "42"},
+        {".\\content\\scenes\\mainscene.json", "Shorthand", R"("other.json")"},
+        {".\\content\\scenes\\mainscene.json", "Shorthand", "null"},
+        {".\\content\\textures\\player.png", "Type", R"("Texture")"},
+        {".\\content\\textures\\player.png", nullptr, R"("not an entry")"},
+    };
+    for (const auto& c : cases)
+    {
+        nlohmann::json index = nlohmann::json::parse(sound);
+        if (c.member == nullptr)
+            index[c.key] = nlohmann::json::parse(c.value);
+        else
+            index[c.key][c.member] = nlohmann::json::parse(c.value);
+        TestSupport::WriteFile(fixture.DatabaseFile(), index.dump(4));
+
+        LogCapture log;
+        db.Load();
+        EXPECT_EQ(ReadFile(fixture.DatabaseFile()), sound) << c.key << " " << c.value;
+        const auto texts = log.Texts();
+        const auto repairs = std::count_if(texts.begin(), texts.end(), [](const std::string& text) {
+            return text.rfind("[Warning]: Asset database: the entry of ", 0) == 0;
+        });
+        EXPECT_EQ(repairs, 1) << c.value;
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&c](const std::string& text) {
+            return text.find(c.key) != std::string::npos && text.find("repaired") != std::string::npos;
+        })) << c.value;
+        EXPECT_EQ(db.ResolveShorthand(c.key + std::string(c.key).rfind('\\') + 1), c.key);
+    }
+    EXPECT_TRUE(db.IsGlobal(".\\content\\scenes\\mainscene.json"));
+    EXPECT_EQ(db.GetTypeString("mainscene.json"), "ScenePreset");
+}
+
+TEST(AssetDatabase, AnIndexThatCannotBeWrittenIsReportedOncePerScan)
+{
+    AssetTests::ContentFixture fixture;
+    WriteMixedCaseTree(fixture);
+    fixture.Write("Content/A/B/C/deep.json", R"({"Type": "Texture"})");
+    // The write goes through a temporary file beside the index; a folder in its place stops it.
+    fs::path temp = fixture.DatabaseFile();
+    temp += ".tmp" + std::to_string(::getpid());
+    fs::create_directories(temp / "blocker");
+
+    int warnings = 0;
+    LogSystem::Get().impl->listener = [&warnings](const char* text, int) {
+        warnings += std::string(text).rfind("Could not write the asset database", 0) == 0 ? 1 : 0;
+    };
+    AssetDatabase::Get().Load();
+    LogSystem::Get().impl->listener = nullptr;
+    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(AssetDatabase::Get().GetTypeString("deep.json"), "Texture");
 }

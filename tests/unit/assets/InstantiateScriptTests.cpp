@@ -23,7 +23,7 @@ function Starter:onUpdate() end
           SceneJson::Archetype("Spawned", {ScriptTests::ScriptComponentJson("starter.json", nullptr)}).dump(4));
     Start();
 
-    const EntityID id = ECS::Instantiate("spawned.json");
+    const EntityID id = EntityManager::Instantiate("spawned.json");
     ASSERT_TRUE(EntityManager::Active().IsLive(id));
     EXPECT_EQ(Calls(), std::vector<std::string>{"started"});
     EXPECT_TRUE(ScriptOf(id)->started);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+
 #include <nlohmann/json.hpp>
 
 #include "ContentFixture.h"
@@ -189,9 +193,15 @@ TEST(PresetLoader, LeafConversionsAndEnumerations)
         {"i", "int", -2.9, [](const Sample& s) { return s.i == -2; }, false},
         {"i", "int", 1e300, [](const Sample& s) { return s.i == -1; }, false}, // clamped, then its low bits
         {"big", "unsigned __int64", -1, [](const Sample& s) { return s.big == ~0ull; }, false},
-        {"colour", "Colour", "Purple", [](const Sample& s) { return s.colour == PresetTests::Red; }, false},
+        {"colour", "Colour", "Purple", [](const Sample& s) { return s.colour == PresetTests::Red; }, true},
         {"colour", "Colour", 5, [](const Sample& s) { return s.colour == PresetTests::Green; }, true},
         {"text", String, 12, [](const Sample& s) { return s.text == "default"; }, true},
+        {"f", "float", "-362", [](const Sample& s) { return s.f == 0.5f; }, true},
+        // Non-finite numbers are kept as texts; a double past the float range is an infinity.
+        {"f", "float", 1e40, [](const Sample& s) { return s.f == std::numeric_limits<float>::infinity(); }, false},
+        {"f", "float", "-Infinity", [](const Sample& s) { return s.f == -std::numeric_limits<float>::infinity(); }, false},
+        {"d", "double", "NaN", [](const Sample& s) { return std::isnan(s.d); }, false},
+        {"d", "double", "nan", [](const Sample& s) { return s.d == 0.25; }, true},
         {"numbers", NameOf<std::vector<int>>(), nullptr, [](const Sample& s) { return s.numbers.empty(); }, false},
         // The file's "Type" must be the member's own: anything else is skipped.
         {"f", "double", 3.0, [](const Sample& s) { return s.f == 0.5f; }, true},
@@ -217,6 +227,72 @@ TEST(PresetLoader, LeafConversionsAndEnumerations)
     EXPECT_EQ(saved["Data"]["f"]["Data"].dump(), "2.0");
     EXPECT_TRUE(saved["Data"]["numbers"]["Data"].is_null());
     EXPECT_EQ(saved["Data"]["embedded"]["Data"], "");
+}
+
+TEST(PresetLoader, NonFiniteNumbersReadBackAsThemselves)
+{
+    PresetTests::RegisterTypes();
+    const Reflection::TypeInfo& type = Reflection::Database::GetTypeByName("Sample");
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        float f;
+        double d;
+        json fText, dText;
+    } cases[] = {
+        {static_cast<float>(inf), -inf, "Infinity", "-Infinity"},
+        {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(), "NaN", "NaN"},
+        {-0.0f, 1e300, -0.0, 1e300},
+    };
+    for (const auto& c : cases)
+    {
+        Sample sample;
+        sample.f = c.f;
+        sample.d = c.d;
+        json saved = {{"Type", "Sample"}};
+        PresetLoader::SaveValue("test.json", saved, &sample, type);
+        EXPECT_EQ(saved["Data"]["f"]["Data"], c.fText);
+        EXPECT_EQ(saved["Data"]["d"]["Data"], c.dText);
+
+        Sample back;
+        LogCapture log;
+        PresetLoader::LoadValue("test.json", json::parse(saved.dump()), &back, type);
+        EXPECT_TRUE(log.Texts().empty()) << saved.dump();
+        EXPECT_EQ(std::memcmp(&back.f, &c.f, sizeof c.f) == 0 || (std::isnan(back.f) && std::isnan(c.f)), true);
+        EXPECT_EQ(std::memcmp(&back.d, &c.d, sizeof c.d) == 0 || (std::isnan(back.d) && std::isnan(c.d)), true);
+    }
+}
+
+TEST(PresetLoader, AnAssetRemembersWhatItsLoadSkipped)
+{
+    PresetFixture fixture;
+    json input = Env("Sample", {{"i", Env("int", 8)}});
+    const struct
+    {
+        json data;
+        const char* loss; // empty: the whole file was taken
+    } cases[] = {
+        {{{"i", Env("int", 8)}}, ""},
+        {{{"i", Env("int", "8")}}, "a value in it could not be read (see the warning when it loaded)"},
+        {{{"i", Env("int", 8)}, {"j", Env("int", 9)}}, "it holds the member \"j\", which a Sample does not have"},
+        {{{"inner", Env("SpecialLeaf", {{"value", Env("int", 1)}, {"lable", Env(String, "x")}})}},
+         "it holds the member \"lable\", which a SpecialLeaf does not have"},
+        {{{"embedded", Pointer("SpecialLeaf", true, false, {{"value", Env("int", 1)}, {"Value", Env("int", 2)}})}},
+         "it holds the member \"Value\", which a SpecialLeaf does not have"},
+        {{{"named", Pointer("Leaf", false, false, 7)}}, "a value in it could not be read (see the warning when it loaded)"},
+    };
+    fixture.Write("Content/Samples/Sample.json", Env("Sample", cases[0].data).dump());
+    fixture.StartAssets();
+    AssetManager& assets = AssetManager::Get();
+    for (const auto& c : cases)
+    {
+        fixture.Write("Content/Samples/Sample.json", Env("Sample", c.data).dump());
+        LogCapture log;
+        assets.ReloadAsset("sample.json");
+        ASSERT_NE(assets.GetAsset("sample.json"), nullptr) << c.data;
+        EXPECT_EQ(assets.GetLoadLoss("sample.json"), c.loss) << c.data;
+        EXPECT_EQ(log.Texts().size(), std::string(c.loss).empty() ? 1u : 2u) << ::testing::PrintToString(log.Texts());
+    }
 }
 
 TEST(PresetLoader, PointersToObjectsTheManagerDoesNotHoldAreWrittenEmbedded)

@@ -3,6 +3,7 @@
 #include "scripting/ScriptingSystem.h"
 #include "ContentFixture.h"
 #include "SceneJson.h"
+#include "assets/AssetDatabase.h"
 #include "assets/AssetManager.h"
 #include "assets/SceneSystem.h"
 #include "assets/ScenePreset.h"
@@ -216,10 +217,33 @@ TEST(SceneSystem, OnlyScenePresetsLoadAsScenes)
     EXPECT_FALSE(SceneSystem::Get().LoadScene("torch"));
     EXPECT_FALSE(SceneSystem::Get().IsLoaded("torch"));
     EXPECT_TRUE(log.Contains("[Warning]: Scene: torch.json is not a scene preset"));
-    EXPECT_FALSE(ECS::Instantiate("a.json").IsValid());
-    const EntityID torch = ECS::Instantiate("torch.json");
+    EXPECT_FALSE(EntityManager::Instantiate("a.json").IsValid());
+    const EntityID torch = EntityManager::Instantiate("torch.json");
     ASSERT_TRUE(EntityManager::Active().IsLive(torch));
     EXPECT_EQ(EntityGetComponent<ECS::Tag>(EntityManager::Active(), torch)->text, "Light");
+}
+
+TEST(SceneSystem, AFailedLoadSaysWhy)
+{
+    SceneFixture fixture;
+    fixture.Write("Content/Scenes/Broken.json", R"({"Type": "ScenePreset", "Data": )");
+    fixture.Write("Content/Other/a.json", "{}");
+    AssetDatabase::Get().Load();
+    ASSERT_TRUE(SceneSystem::Get().LoadScene("b"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"nothing", "no file has that name"},
+        {".\\content\\scenes\\nothing.json", "no file has that name"},
+        {"a", "more than one file has that name"},
+        {"broken", "its file could not be loaded"},
+        {"torch", "it is of type Archetype, not a scene preset"},
+        {"B.JSON", "it is loaded already"},
+    };
+    for (const auto& [name, why] : cases)
+    {
+        std::string reason;
+        EXPECT_FALSE(SceneSystem::Get().LoadScene(name, reason)) << name;
+        EXPECT_EQ(reason, why) << name;
+    }
 }
 
 TEST(Archetype, SelfReferenceLoadsWithoutItsBaseAndInstantiates)
@@ -234,7 +258,7 @@ TEST(Archetype, SelfReferenceLoadsWithoutItsBaseAndInstantiates)
     EXPECT_EQ(loop->BaseArchetype, nullptr);
     EXPECT_FALSE(log.Texts().empty());
     EntityManager world;
-    const EntityID id = ECS::InstantiateArchetype(world, *loop);
+    const EntityID id = world.InstantiateArchetype(*loop);
     EXPECT_EQ(EntityGetComponent<ECS::Tag>(world, id)->text, "L");
     EXPECT_EQ(EntityGetComponent<ECS::NameComponent>(world, id)->name, "Loop");
 }

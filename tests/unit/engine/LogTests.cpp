@@ -79,3 +79,36 @@ TEST(LogSystem, ListenerHearsEveryMessageFirst)
     Log().listener = nullptr;
     EXPECT_EQ(heard, (std::vector<std::pair<std::string, int>>{{"x1", 2}, {"x1", 2}}));
 }
+
+TEST(LogSystem, ALogFileThatCannotBeCreatedOrWrittenGivesOneWarning)
+{
+    const auto warningsAbout = [](const std::string& printed) {
+        int count = 0;
+        for (std::size_t at = printed.find("[Warning]: Log.txt"); at != std::string::npos;
+             at = printed.find("[Warning]: Log.txt", at + 1))
+            ++count;
+        return count;
+    };
+
+    TestSupport::ScopedUserFolders folders;
+    std::filesystem::create_directories(folders.Roaming() / "Log.txt"); // a folder in the file's place
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(LogSystem::Get().Startup());
+    LogMessage("goes on");
+    LogSystem::Get().Shutdown();
+    std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(warningsAbout(printed), 1) << printed;
+    EXPECT_NE(printed.find("[Message]: goes on"), std::string::npos);
+
+    // A device that is always full takes the file's place: every write fails.
+    Log().file.open("/dev/full");
+    ASSERT_TRUE(Log().file.is_open());
+    ::testing::internal::CaptureStdout();
+    LogMessage("one");
+    LogMessage("two");
+    LogMessage("three");
+    printed = ::testing::internal::GetCapturedStdout();
+    LogSystem::Get().Shutdown();
+    EXPECT_EQ(warningsAbout(printed), 1) << printed;
+    EXPECT_NE(printed.find("[Message]: three"), std::string::npos);
+}

@@ -72,3 +72,29 @@ TEST_F(SaveTest, SetFloatOnANonObjectDocumentThrows)
     EXPECT_THROW(Save::SetFloat("k", 1.0f, true), std::exception);
     EXPECT_EQ(Save::GetFloat("k", 2.0f, true), 2.0f);
 }
+
+TEST_F(SaveTest, DocumentsNestedPastTheLimitAreDamagedFiles)
+{
+    // Depth counts every object and array, the outer object included.
+    const auto nested = [](std::size_t depth) {
+        return R"({"k":1,"deep":)" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+    };
+    const struct
+    {
+        std::size_t depth;
+        bool kept;
+    } cases[] = {{512, true}, {513, false}, {300000, false}};
+    for (const auto& c : cases)
+    {
+        Save::ResetForTests();
+        fs::remove(folders.Local() / "save.json.bad");
+        WriteFile(folders.Local() / "save.json", nested(c.depth));
+        Save::LoadFiles();
+        EXPECT_EQ(Save::GetFloat("k", 0.0f, false), c.kept ? 1.0f : 0.0f) << c.depth;
+        EXPECT_EQ(fs::exists(folders.Local() / "save.json.bad"), !c.kept) << c.depth;
+        // The write at exit goes through whatever was kept.
+        Save::SetFloat("written", 1.0f, false);
+        Save::SaveFiles();
+        EXPECT_EQ(ReadFile(folders.Local() / "save.json").substr(0, 6), c.kept ? R"({"deep)" : R"({"writ)") << c.depth;
+    }
+}

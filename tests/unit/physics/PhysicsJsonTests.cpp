@@ -138,3 +138,45 @@ TEST(PhysicsJson, WrongValuesAreSkippedWithAWarning)
     EXPECT_EQ(loaded.length, 1.0f);
     EXPECT_FALSE(log.Texts().empty());
 }
+
+TEST(PhysicsJson, LayersAndShapesWithoutANameKeepTheirNumber)
+{
+    const struct
+    {
+        std::int32_t layer, shape;
+        json layerData, shapeData;
+    } cases[] = {
+        {ECS::Wall, ECS::Square, "Wall", "Square"},
+        {ECS::Player | ECS::Enemy, 9, 12, 9},
+        {ECS::Player | ECS::Ground | ECS::Trigger, -7, 69, -7},
+    };
+    for (const auto& c : cases)
+    {
+        ECS::Collider collider;
+        collider.colliderLayer = static_cast<ECS::ColliderLayer>(c.layer);
+        collider.colliderShape = static_cast<ECS::Shape>(c.shape);
+        const json saved = Save("Collider", collider);
+        EXPECT_EQ(saved["Data"]["Collider Layer"]["Data"], c.layerData);
+        EXPECT_EQ(saved["Data"]["Collider Shape"]["Data"], c.shapeData);
+
+        ECS::Collider loaded;
+        TestSupport::LogCapture log;
+        Load("Collider", saved, loaded);
+        EXPECT_EQ(loaded.colliderLayer, c.layer);
+        EXPECT_EQ(loaded.colliderShape, c.shape);
+        EXPECT_TRUE(log.Texts().empty()) << c.layer;
+    }
+
+    // Numbers past the stored integer, and numbers with a fraction, are not taken.
+    for (const json& bad : {json(4294967296ll), json(2.5), json(-4294967296ll)})
+    {
+        json saved = Save("Collider", ECS::Collider{});
+        saved["Data"]["Collider Layer"]["Data"] = bad;
+        ECS::Collider loaded;
+        loaded.colliderLayer = ECS::Pickup;
+        TestSupport::LogCapture log;
+        Load("Collider", saved, loaded);
+        EXPECT_EQ(loaded.colliderLayer, ECS::Pickup) << bad;
+        EXPECT_FALSE(log.Texts().empty()) << bad;
+    }
+}

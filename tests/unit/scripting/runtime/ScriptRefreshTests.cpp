@@ -6,6 +6,7 @@
 #include "ScriptFixture.h"
 #include "assets/AssetManager.h"
 #include "assets/ScenePreset.h"
+#include "engine/platform/ContentPath.h"
 #include "scripting/ScriptComponent.h"
 #include "scripting/ScriptingSystem.h"
 #include "scripting/Script.h"
@@ -122,6 +123,44 @@ function Mover:onUpdate() end
                                  "nosuchscript.json did not load"))
             << ::testing::PrintToString(log.Texts());
         EXPECT_TRUE(log.Contains("[Warning]: Script refresh: .\\content\\scenes\\badvalue.json left as it was"));
+    }
+
+    TEST_F(ScriptRefreshTest, AssetsWhoseLoadSkippedSomethingOfTheFileAreLeftAlone)
+    {
+        WriteMover();
+        const json mover = ScriptComponentJson("mover.json", SavedMover());
+        json stringNumber = SceneJson::Transform(12.5f, -362.0f);
+        stringNumber["Data"]["position"]["Data"]["y"]["Data"] = "-362";
+        json misspelt = SceneJson::Transform(1.0f, 2.0f);
+        misspelt["Data"]["positon"] = misspelt["Data"]["position"];
+        json numberName = SceneJson::Archetype("Player", {SceneJson::Tag("p"), mover});
+        numberName["Data"]["name"]["Data"] = 42;
+        const std::string skipped = "a value in it could not be read (see the warning when it loaded)";
+        const struct
+        {
+            const char* file;
+            json scene;
+            std::string why; // empty: the file loads whole and is refreshed
+        } cases[] = {
+            {"StringNumber.json", SceneJson::Scene({SceneJson::Archetype("P", {stringNumber, mover})}), skipped},
+            {"Misspelt.json", SceneJson::Scene({SceneJson::Archetype("P", {misspelt, mover})}),
+             "it holds the member \"positon\", which a Transform does not have"},
+            {"NumberName.json", SceneJson::Scene({numberName}), skipped},
+            {"Sound.json", SceneJson::Scene({SceneJson::Archetype("P", {SceneJson::Transform(1, 2), mover})}), ""},
+        };
+        for (const auto& c : cases)
+            Write(std::string("Content/Scenes/") + c.file, c.scene.dump(4));
+        Start();
+        TestSupport::LogCapture log;
+        ScriptReload::RefreshScriptAssetsAtStartup();
+        for (const auto& c : cases)
+        {
+            const std::string key = ".\\content\\scenes\\" + Platform::ToLowerAscii(c.file);
+            EXPECT_EQ(Read(std::string("Content/Scenes/") + c.file) == c.scene.dump(4), !c.why.empty()) << c.file;
+            if (!c.why.empty())
+                EXPECT_TRUE(log.Contains("[Warning]: Script refresh: " + key + " left as it was: " + c.why))
+                    << ::testing::PrintToString(log.Texts());
+        }
     }
 
     TEST_F(ScriptRefreshTest, TheInspectorsRefreshSavesWhatIsInMemoryAndReloadsIt)

@@ -224,6 +224,23 @@ function Recorder:onSceneChanged(scene) note(self, "onSceneChanged " .. scene) e
         EXPECT_TRUE(ECS::ScriptComponent::CallFunction(*ScriptOf(entity), "Missing", seven).IsNil());
     }
 
+    TEST_F(ScriptingSystemTest, CallFunctionWithTheInstancePassesBothAndRaisesLuaErrors)
+    {
+        WriteScript("Pair", "---@class Pair : Script\nPair = {}\nfunction Pair:onStart() self.base = 10 end\n"
+                            "function Pair:onUpdate() end\nfunction Pair:Add(x) return self.base + x end\n"
+                            "function Pair:Fail(x) error('no ' .. x) end\n");
+        Start();
+        const EntityID entity = AddScripted("p", "Pair");
+        ECS::ScriptComponent& component = *ScriptOf(entity);
+        const luabridge::LuaRef seven = luabridge::LuaRef::From(ScriptingSystem::luaState, 7);
+        EXPECT_TRUE(ECS::ScriptComponent::CallFunction(component, "Add", component.Data.table, seven).IsNil());
+        Frame();
+        EXPECT_EQ(ECS::ScriptComponent::CallFunction(component, "Add", component.Data.table, seven).ToInteger(), 17);
+        EXPECT_TRUE(ECS::ScriptComponent::CallFunction(component, "Missing", component.Data.table, seven).IsNil());
+        EXPECT_THROW(ECS::ScriptComponent::CallFunction(component, "Fail", component.Data.table, seven),
+                     luabridge::LuaException);
+    }
+
     TEST_F(ScriptingSystemTest, KeyEdgesReachTheCallbacksUntilTheScriptingUpdateEnds)
     {
         WriteScript("Keys", "---@class Keys : Script\nKeys = {}\n"

@@ -1,0 +1,59 @@
+// The world operations that need the content types: instancing archetypes and building a world
+// from a scene preset. Declared with the world in the core, defined here so that the core
+// includes nothing of the content layer.
+#include <functional>
+
+#include "assets/Archetype.h"
+#include "assets/AssetDatabase.h"
+#include "assets/AssetManager.h"
+#include "assets/ScenePreset.h"
+#include "engine/LogSystem.h"
+#include "engine/ecs/EntityManager.h"
+
+namespace
+{
+    std::function<void(EntityManager&, EntityID)>& InstantiatedHook()
+    {
+        static std::function<void(EntityManager&, EntityID)> hook;
+        return hook;
+    }
+}
+
+void ECS::SetInstantiatedHook(std::function<void(EntityManager& world, EntityID entity)> hook)
+{
+    InstantiatedHook() = std::move(hook);
+}
+
+EntityManager::EntityManager(const ECS::ScenePreset& preset)
+{
+    std::vector<EntityID> ids;
+    ids.reserve(preset.entities.size());
+    for (const ECS::Archetype& archetype : preset.entities)
+        ids.push_back(InstantiateArchetype(archetype));
+    for (EntityID id : ids)
+        ClearEntityIdProperties(id);
+}
+
+EntityID EntityManager::InstantiateArchetype(const ECS::Archetype& archetype)
+{
+    const ECS::Archetype* base = archetype.BaseArchetype;
+    const bool useBase = base != nullptr && base != &archetype;
+    return InstantiateComponents(archetype.name, archetype.components, useBase ? &base->components : nullptr);
+}
+
+EntityID EntityManager::Instantiate(const std::string& assetName)
+{
+    void* asset = AssetManager::Get().GetAsset(assetName);
+    if (asset == nullptr)
+        return EntityID::Invalid();
+    if (AssetDatabase::Get().GetTypeString(assetName) != "Archetype")
+    {
+        LogWarning("Cannot instantiate %s: it is not an archetype", assetName.c_str());
+        return EntityID::Invalid();
+    }
+    EntityManager& active = Active();
+    const EntityID id = active.InstantiateArchetype(*static_cast<const ECS::Archetype*>(asset));
+    if (InstantiatedHook() && id != EntityID::Invalid())
+        InstantiatedHook()(active, id);
+    return id;
+}

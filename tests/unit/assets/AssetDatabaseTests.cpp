@@ -193,6 +193,20 @@ TEST(AssetDatabase, CorruptIndexIsKeptAsideAndRebuilt)
     EXPECT_FALSE(log.Texts().empty());
 }
 
+TEST(AssetDatabase, AnIndexNestedTooDeeplyIsKeptAsideAndRebuilt)
+{
+    AssetTests::ContentFixture fixture;
+    WriteMixedCaseTree(fixture);
+    const std::string deep = std::string(300000, '[') + std::string(300000, ']');
+    TestSupport::WriteFile(fixture.DatabaseFile(), deep);
+
+    AssetDatabase::Get().Load();
+    EXPECT_EQ(ReadFile(fixture.DatabaseFile()), ExpectedDatabase);
+    fs::path aside = fixture.DatabaseFile();
+    aside += ".bad";
+    EXPECT_EQ(ReadFile(aside), deep);
+}
+
 TEST(AssetDatabase, GlobalFlagOfANameWithoutEntryAddsTheFileFirst)
 {
     AssetTests::ContentFixture fixture;

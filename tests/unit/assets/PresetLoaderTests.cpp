@@ -334,6 +334,8 @@ TEST(PresetLoader, BadInputIsLoggedWithTheFileAndChangesNothingOnDisk)
         {"Content/Bad/Unknown.json", R"({"Type": "NoSuchType", "Data": {}})", "unknown.json", false},
         {"Content/Bad/Abstract.json", R"({"Type": "Abstract", "Data": {}})", "abstract.json", false},
         {"Content/Bad/NotAnArray.json", wrongKind, "notanarray.json", false},
+        {"Content/Bad/Deep.json", R"({"Type": "Sample", "Data": )" + std::string(600, '[') + std::string(600, ']') + "}",
+         "deep.json", false},
         {"Content/Bad/WrongPointer.json", wrongPointer, "wrongpointer.json", true},
         {"Content/Samples/Sample.json", SampleInput().dump(), nullptr, true},
     };

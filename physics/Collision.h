@@ -3,6 +3,7 @@
 #include <glm/vec3.hpp>
 
 #include "physics/Collider.h"
+#include "physics/HitResult.h"
 
 namespace ECS
 {
@@ -60,4 +61,10 @@ namespace Collision
     glm::vec2 PolygonVsPolygon(ECS::Collider& a, const Pose& poseA, ECS::Collider& b, const Pose& poseB);
     // The push for the polygon A against the segment of line B, (0, 0) when the segment does not cross A's edges.
     glm::vec2 PolygonVsLine(ECS::Collider& a, const Pose& poseA, ECS::Collider& line, const Pose& linePose);
+
+    // The crossing of the segment start -> end with the closed polygon's edges (vertex i to i + 1,
+    // the last back to the first) nearest to start; a crossing exactly at end does not count, and
+    // among equally near crossings the earlier edge wins. hitEntity stays invalid.
+    ECS::HitResult LineVsPolygon(const glm::vec2& start, const glm::vec2& end, const glm::vec2* vertices,
+                                 int vertexCount);
 }

@@ -6,6 +6,7 @@
 
 #include "engine/System.h"
 #include "engine/ecs/EntityID.h"
+#include "physics/HitResult.h"
 #include "physics/Shape.h"
 
 namespace ECS
@@ -25,6 +26,15 @@ public:
     bool Startup() override;
     void Shutdown() override {}
     void FixedUpdate() override;
+
+    // The first collider of the active world that the segment crosses, among those whose layer the
+    // mask holds entirely (NoCheck colliders for every mask); circles are never hit. Reads the world
+    // at once and refreshes the world vertices of every collider it tests.
+    ECS::HitResult RayCast(const glm::vec2& start, const glm::vec2& end, std::int32_t layerMask);
+    // The same; with draw, queues a debug line from start to the hit (or the end) and, on a hit,
+    // a 20 x 20 square around it, both for `duration` seconds of game time.
+    ECS::HitResult RayCastDebug(const glm::vec2& start, const glm::vec2& end, std::int32_t layerMask, bool draw,
+                                float duration);
 
     // Row n holds the unit vertices of the built-in shape with value n, unused slots zero.
     const glm::vec2* UnitShape(int row) const { return unitShapes[row]; }

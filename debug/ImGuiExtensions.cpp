@@ -1,0 +1,88 @@
+#include "debug/ImGuiExtensions.h"
+
+#include <cctype>
+#include <cmath>
+
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+namespace ImGuiExtensions
+{
+    bool SuggestionMatches(const std::string& suggestion, const std::string& typed)
+    {
+        std::string lowered = suggestion;
+        for (char& c : lowered)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return lowered.find(typed) != std::string::npos;
+    }
+
+    bool SearchBar(const char* label, const std::vector<std::string>& suggestions, std::string* text,
+                   float popupHeight)
+    {
+        if (text == nullptr)
+            return false;
+
+        const float width = ImGui::GetWindowWidth() - ImGui::GetCursorPosX() - 25.0f;
+        ImGui::SetNextItemWidth(width);
+        bool result = ImGui::InputText(label, text, ImGuiInputTextFlags_EnterReturnsTrue);
+        const ImVec2 fieldMin = ImGui::GetItemRectMin();
+        const ImVec2 fieldMax = ImGui::GetItemRectMax();
+        // The popup id this field has always used; kept so that saved layouts and tests still find it.
+        const char* popupId = "##Seachbar";
+        if (ImGui::IsItemActive() && !suggestions.empty())
+            ImGui::OpenPopup(popupId);
+        if (suggestions.empty())
+            return result;
+
+        ImGui::SetNextWindowPos(ImVec2(fieldMin.x, fieldMax.y));
+        ImGui::SetNextWindowSize(ImVec2(fieldMax.x - fieldMin.x, popupHeight));
+        // As a child of the field's window the popup does not take the keyboard from the field.
+        const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                       ImGuiWindowFlags_NoMove | ImGuiWindowFlags_ChildWindow;
+        if (!ImGui::BeginPopup(popupId, flags))
+            return result;
+        for (const std::string& suggestion : suggestions)
+        {
+            if (!SuggestionMatches(suggestion, *text))
+                continue;
+            if (ImGui::Selectable(suggestion.c_str()))
+            {
+                *text = suggestion;
+                result = true;
+            }
+        }
+        ImGui::EndPopup();
+        return result;
+    }
+
+    void DrawArrow(glm::vec2 from, glm::vec2 to, ImDrawList* drawList, ImU32 colour, float size)
+    {
+        drawList->AddLine(ImVec2(from.x, from.y), ImVec2(to.x, to.y), colour, size);
+        const glm::vec2 line = to - from;
+        const float length = std::sqrt(line.x * line.x + line.y * line.y);
+        if (length == 0.0f)
+            return; // no direction, no head
+        const glm::vec2 d = line / length * size;
+        drawList->AddTriangleFilled(ImVec2(to.x + d.x, to.y + d.y), ImVec2(to.x + d.y, to.y - d.x),
+                                    ImVec2(to.x - d.y, to.y + d.x), colour);
+    }
+
+    void DrawSquareArrow(glm::vec2 from, glm::vec2 to, ImDrawList* drawList, ImU32 colour, float thickness,
+                         float halfSize)
+    {
+        drawList->AddLine(ImVec2(from.x, from.y), ImVec2(to.x, to.y), colour, thickness);
+        const glm::vec2 line = to - from;
+        const float length = std::sqrt(line.x * line.x + line.y * line.y);
+        const float c = length > 0.0f ? line.x / length : 1.0f;
+        const float s = length > 0.0f ? line.y / length : 0.0f;
+        const float h = halfSize;
+        const glm::vec2 corners[4] = {{-h, -h}, {h, -h}, {h, h}, {-h, h}};
+        ImVec2 points[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            const glm::vec2 p = corners[i];
+            points[i] = ImVec2(to.x + p.x * c - p.y * s, to.y + p.x * s + p.y * c);
+        }
+        drawList->AddConvexPolyFilled(points, 4, colour);
+    }
+}

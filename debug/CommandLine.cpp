@@ -1,0 +1,206 @@
+#include "debug/CommandLine.h"
+
+#include <cctype>
+#include <exception>
+#include <sstream>
+
+#include <lua.hpp>
+
+#include "debug/ConsoleCommands.h"
+#include "debug/ConsoleLua.h"
+#include "engine/LogSystem.h"
+#include "engine/platform/ContentPath.h"
+#include "engine/platform/Platform.h"
+#include "scripting/ScriptingSystem.h"
+
+namespace
+{
+    std::string Lowered(std::string word)
+    {
+        for (char& c : word)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return word;
+    }
+
+    // Compile and run errors of an assignment are dropped: the log then shows the old value.
+    void RunQuietly(const std::string& chunk)
+    {
+        std::string ignored;
+        ConsoleLua::Run(chunk, ignored);
+    }
+}
+
+CommandLine::CommandLine() { AddConsoleCommands(*this); }
+
+void CommandLine::AddCommand(const std::string& name, Command command)
+{
+    if (commands.emplace(name, std::move(command)).second)
+        commandNames.push_back(name);
+}
+
+void CommandLine::AddVariable(const std::string& name, Command command) { variables.emplace(name, std::move(command)); }
+
+std::vector<std::string> CommandLine::Tokenize() const
+{
+    if (input.find(' ') == std::string::npos)
+        return {input};
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : input)
+    {
+        if (c != ' ')
+        {
+            word += c;
+            continue;
+        }
+        if (!word.empty())
+            words.push_back(word);
+        word.clear();
+    }
+    // Only the word that ends the line is lowered; a line ending in a space has none.
+    if (!word.empty())
+        words.push_back(Lowered(word));
+    return words;
+}
+
+bool CommandLine::Dispatch(std::vector<std::string>& words)
+{
+    const auto found = commands.find(words.front());
+    if (found == commands.end())
+        return false;
+    words.erase(words.begin());
+    found->second(words);
+    return true;
+}
+
+void CommandLine::Execute()
+{
+    std::vector<std::string> words = Tokenize();
+    if (commands.find(words.front()) == commands.end())
+    {
+        input.clear();
+        return;
+    }
+    std::string line;
+    for (const std::string& word : words)
+        line += word + " ";
+    try
+    {
+        Dispatch(words);
+    }
+    catch (const std::exception& error)
+    {
+        // The line stays in the input so that it can be corrected.
+        LogError("%s", error.what());
+        return;
+    }
+    history.push_back(line);
+    input.clear();
+    historyPosition = 0;
+}
+
+void CommandLine::ExecuteLine(const std::string& line)
+{
+    if (line.empty())
+        return;
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : line)
+    {
+        if (c == ' ')
+        {
+            words.push_back(word);
+            word.clear();
+        }
+        else
+        {
+            word += c;
+        }
+    }
+    if (!word.empty())
+        words.push_back(word);
+    if (words.empty() || commands.find(words.front()) == commands.end())
+    {
+        input.clear();
+        return;
+    }
+    try
+    {
+        Dispatch(words);
+    }
+    catch (const std::exception& error)
+    {
+        LogError("%s", error.what());
+    }
+    historyPosition = 0;
+}
+
+void CommandLine::RunFile(const std::string& name)
+{
+    const auto path = Platform::ContentPath("Content/" + name);
+    if (!path)
+    {
+        LogWarning("Cannot run \"%s\": scripts are read from Content only.", name.c_str());
+    }
+    else if (runDepth >= MaxRunDepth)
+    {
+        LogWarning("Cannot run \"%s\": scripts may run other scripts only %d deep.", name.c_str(), MaxRunDepth);
+    }
+    else if (const auto text = Platform::ReadTextFile(*path))
+    {
+        ++runDepth;
+        std::istringstream lines(*text);
+        std::string line;
+        while (std::getline(lines, line))
+            ExecuteLine(line);
+        --runDepth;
+    }
+    LogMessage("Run config.cfg");
+}
+
+bool CommandLine::IsDefined(const std::string& name) const
+{
+    for (const std::string& defined : definedNames)
+        if (defined == name)
+            return true;
+    return false;
+}
+
+void CommandLine::SetScriptGlobal(const std::string& name, const std::string& value)
+{
+    RunQuietly("Globals." + name + "=" + value);
+}
+
+void CommandLine::DefineScriptGlobal(const std::string& name, const std::string& value)
+{
+    RunQuietly("Globals." + name + "=" + value);
+    definedNames.push_back(name);
+}
+
+std::string CommandLine::ScriptGlobalText(const std::string& name)
+{
+    lua_State* L = ScriptingSystem::luaState;
+    if (L == nullptr)
+        return "nil";
+    const int top = lua_gettop(L);
+    std::string text = "nil";
+    if (lua_getglobal(L, "Globals") == LUA_TTABLE)
+    {
+        lua_getfield(L, -1, name.c_str());
+        // tostring may run a __tostring that fails; that reads as the value's absence.
+        lua_pushcfunction(L, [](lua_State* s) -> int {
+            luaL_tolstring(s, 1, nullptr);
+            return 1;
+        });
+        lua_insert(L, -2);
+        if (lua_pcall(L, 1, 1, 0) == LUA_OK)
+        {
+            std::size_t length = 0;
+            const char* chars = lua_tolstring(L, -1, &length);
+            if (chars != nullptr)
+                text.assign(chars, length);
+        }
+    }
+    lua_settop(L, top);
+    return text;
+}

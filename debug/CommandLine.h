@@ -1,0 +1,68 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// The in-game console: its two command tables, the input line with its history, and the three
+// ways lines run: typed (Execute), from a script in Content (RunFile) and from bound keys
+// (ExecuteLine). Lines can only run the commands of the table; nothing else is reachable.
+// Draw is the only function that calls ImGui (CommandLineWindow.cpp).
+class CommandLine
+{
+public:
+    // A command receives the words after its name, which it may change.
+    using Command = std::function<void(std::vector<std::string>&)>;
+
+    // Scripts run from scripts nest at most this deep; deeper "run"s are refused.
+    static constexpr int MaxRunDepth = 8;
+
+    CommandLine();
+
+    // The log pane and the input line; called by the debug system in its console mode.
+    void Draw();
+
+    // The words of the input: no empty words; the last word is lower-cased when the input holds a
+    // space and does not end with one.
+    std::vector<std::string> Tokenize() const;
+    // Runs the input line. A line naming no command only clears the input. A command that throws is
+    // logged as an error and its line stays in the input and out of the history.
+    void Execute();
+    // Runs one script or key line: split at every single space (two spaces give an empty word), no
+    // lower-casing, no history. A command that throws is logged as an error.
+    void ExecuteLine(const std::string& line);
+    // Runs the lines of "Content/" + name in order, then logs "Run config.cfg" (whatever the name,
+    // and also when the file cannot be read). Names leaving Content are refused.
+    void RunFile(const std::string& name);
+
+    // "Globals.<name>=<value>" as a Lua chunk; compile and run errors leave the global as it was.
+    void SetScriptGlobal(const std::string& name, const std::string& value);
+    // The same, and the name becomes defined (also when the chunk fails).
+    void DefineScriptGlobal(const std::string& name, const std::string& value);
+    bool IsDefined(const std::string& name) const;
+    // tostring(Globals[name]) in Lua; "nil" without a Lua state.
+    static std::string ScriptGlobalText(const std::string& name);
+
+    void AddCommand(const std::string& name, Command command);
+    void AddVariable(const std::string& name, Command command);
+    // Command names in the order they were added: the input line's suggestions.
+    const std::vector<std::string>& CommandNames() const { return commandNames; }
+
+    // The state the window draws and the tests read.
+    std::vector<std::string> definedNames;
+    std::string input;
+    std::unordered_map<std::string, Command> variables;
+    std::unordered_map<std::string, Command> commands;
+    std::vector<std::string> history;
+    int historyPosition = 0;
+    bool scrollRequest = false;
+    // Set by the arrows: the input line reloads its text and selects it in the next frame.
+    bool reloadInput = false;
+
+private:
+    // Calls the command named by the first word with the rest; false when no command has that name.
+    bool Dispatch(std::vector<std::string>& words);
+
+    std::vector<std::string> commandNames;
+    int runDepth = 0;
+};

@@ -1,0 +1,117 @@
+// The console's two windows: the log pane and the input line. The only ImGui code of the console.
+#include <string>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "debug/CommandLine.h"
+#include "debug/ImGuiExtensions.h"
+#include "engine/LogSystem.h"
+
+namespace
+{
+    constexpr ImGuiWindowFlags ConsoleFlags =
+        ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove;
+
+    ImVec4 LevelColour(int level, const ImVec4& previous)
+    {
+        switch (level)
+        {
+        case 0:
+            return {1.0f, 1.0f, 1.0f, 1.0f};
+        case 1:
+            return {0.5f, 0.5f, 0.0f, 1.0f};
+        case 2:
+            return {1.0f, 0.0f, 0.0f, 1.0f};
+        default:
+            return previous;
+        }
+    }
+
+    void DrawLogPane(CommandLine& console, const ImVec2& size)
+    {
+        ImGui::SetNextWindowBgAlpha(0.6f);
+        if (ImGui::Begin("CommandLine", nullptr, ConsoleFlags))
+        {
+            ImGui::SetWindowSize(ImVec2(size.x, size.y / 2.0f));
+            ImGui::SetWindowPos(ImVec2(0.0f, 0.0f));
+            ImVec4 colour(1.0f, 1.0f, 1.0f, 1.0f);
+            if (const auto& log = LogSystem::Get().impl)
+            {
+                std::string line;
+                for (const LogSystem::Entry& entry : log->GetEntries())
+                {
+                    colour = LevelColour(entry.level, colour);
+                    line.clear();
+                    if (entry.count > 1)
+                        line = "[" + std::to_string(entry.count) + "]";
+                    line += entry.text;
+                    // Shown as it is: log texts are never formats.
+                    ImGui::PushStyleColor(ImGuiCol_Text, colour);
+                    ImGui::TextUnformatted(line.c_str(), line.c_str() + line.size());
+                    ImGui::PopStyleColor();
+                }
+            }
+            ImGui::Separator();
+            if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY() || console.scrollRequest)
+                ImGui::SetScrollHereY(1.0f);
+            console.scrollRequest = false;
+        }
+        ImGui::End();
+    }
+
+    void RecallHistory(CommandLine& console, int step)
+    {
+        const int last = static_cast<int>(console.history.size()) - 1;
+        int& position = console.historyPosition;
+        position = step > 0 ? (position < last ? position + 1 : last) : (position - 1 > 0 ? position - 1 : 0);
+        console.input = console.history[static_cast<std::size_t>(position)];
+        console.reloadInput = true;
+    }
+
+    void DrawInputLine(CommandLine& console, const ImVec2& size)
+    {
+        ImGui::SetNextWindowBgAlpha(0.6f);
+        if (!ImGui::Begin("CommandLineInput", nullptr, ConsoleFlags))
+        {
+            ImGui::End();
+            return;
+        }
+        ImGui::SetWindowSize(ImVec2(size.x, size.y * 0.03125f));
+        ImGui::SetWindowPos(ImVec2(0.0f, size.y / 2.0f + 1.0f));
+
+        // A recalled history line: the field lets go of its own copy of the text and takes the
+        // keyboard back at once, which reloads the input and selects all of it.
+        if (console.reloadInput)
+        {
+            ImGui::SetKeyboardFocusHere();
+            console.reloadInput = false;
+        }
+        if (ImGuiExtensions::SearchBar("##CMDLINE", console.CommandNames(), &console.input, 200.0f))
+            ImGui::SetKeyboardFocusHere(-1);
+
+        if (ImGui::GetIO().WantCaptureKeyboard)
+        {
+            if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), true))
+            {
+                console.Execute();
+                console.scrollRequest = true;
+            }
+            const bool up = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_UpArrow), true);
+            const bool down = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_DownArrow), true);
+            if (!console.history.empty() && (up || down))
+            {
+                RecallHistory(console, up ? 1 : -1);
+                ImGui::ClearActiveID();
+            }
+        }
+        ImGui::End();
+    }
+}
+
+void CommandLine::Draw()
+{
+    const ImVec2 size = ImGui::GetMainViewport()->Size;
+    DrawLogPane(*this, size);
+    DrawInputLine(*this, size);
+}

@@ -1,0 +1,343 @@
+#include "debug/ConsoleCommands.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+#include "assets/AssetDatabase.h"
+#include "assets/AssetManager.h"
+#include "assets/Archetype.h"
+#include "assets/SceneSystem.h"
+#include "debug/CommandLine.h"
+#include "debug/ConsoleLua.h"
+#include "debug/KeyNames.h"
+#include "engine/Engine.h"
+#include "engine/Input.h"
+#include "engine/LogSystem.h"
+#include "engine/ecs/EntityManager.h"
+#include "engine/ecs/Tag.h"
+#include "engine/ecs/Transform.h"
+#include "engine/ecs/View.h"
+#include "physics/PhysicsSystem.h"
+#include "scripting/ScriptComponent.h"
+
+namespace
+{
+    using Args = std::vector<std::string>;
+
+    // The conversions "spawn" and "play" use: they throw for text that is no number, with the
+    // texts the console has always shown for these cases.
+    float ToFloat(const std::string& text)
+    {
+        try
+        {
+            return std::stof(text);
+        }
+        catch (const std::invalid_argument&)
+        {
+            throw std::invalid_argument("invalid stof argument");
+        }
+        catch (const std::out_of_range&)
+        {
+            throw std::out_of_range("stof argument out of range");
+        }
+    }
+
+    int ToInt(const std::string& text)
+    {
+        try
+        {
+            return std::stoi(text);
+        }
+        catch (const std::invalid_argument&)
+        {
+            throw std::invalid_argument("invalid stoi argument");
+        }
+        catch (const std::out_of_range&)
+        {
+            throw std::out_of_range("stoi argument out of range");
+        }
+    }
+
+    // Every word followed by `separator`, from `first` on.
+    std::string Join(const Args& args, std::size_t first, const std::string& separator)
+    {
+        std::string text;
+        for (std::size_t i = first; i < args.size(); ++i)
+            text += args[i] + separator;
+        return text;
+    }
+
+    // The live entities of the active world tagged `tag` that have a script, in index order,
+    // collected first: the calls may create or destroy entities.
+    std::vector<EntityID> ScriptedWithTag(const std::string& tag)
+    {
+        EntityManager& world = EntityManager::Active();
+        std::vector<EntityID> found;
+        for (EntityID id : ECS::View<ECS::Tag, ECS::ScriptComponent>(world))
+            if (EntityGetComponent<ECS::Tag>(world, id)->text == tag)
+                found.push_back(id);
+        return found;
+    }
+
+    std::string FormatFloat(double value)
+    {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%f", value);
+        return buffer;
+    }
+
+    std::string EntrySceneName()
+    {
+        const std::string* entry = GetConsoleHooks().entrySceneName;
+        return entry ? *entry : "MainScene";
+    }
+
+    void Kill(Args& args)
+    {
+        if (args.empty())
+        {
+            Engine::Quit();
+            return;
+        }
+        const std::string& text = args.front();
+        if (text.empty())
+            return;
+        // Automatic base: "0x" hexadecimal, a leading 0 octal, otherwise decimal.
+        char* end = nullptr;
+        errno = 0;
+        const long long value = std::strtoll(text.c_str(), &end, 0);
+        if (end == text.c_str() || *end != '\0')
+        {
+            LogWarning(ConsoleMessages::KillNeedsId, text.c_str());
+            return;
+        }
+        EntityManager::Active().DestroyEntity(EntityID(static_cast<std::uint64_t>(value)));
+    }
+
+    void Load(Args& args)
+    {
+        for (const std::string& name : args)
+            AssetManager::Get().GetAsset(name);
+    }
+
+    void Switch(Args& args)
+    {
+        if (args.empty())
+            return;
+        SceneSystem& scenes = SceneSystem::Get();
+        if (scenes.IsLoaded(args[0]) || scenes.LoadScene(args[0]))
+            scenes.SwitchScene(args[0]);
+    }
+
+    void Spawn(Args& args)
+    {
+        if (args.empty())
+            return;
+        void* asset = AssetManager::Get().GetAsset(args[0]);
+        if (asset == nullptr || AssetDatabase::Get().GetTypeString(args[0]) != "Archetype")
+            return;
+        EntityManager& world = EntityManager::Active();
+        const EntityID id = world.InstantiateArchetype(*static_cast<const ECS::Archetype*>(asset));
+        if (!id.IsValid())
+            return;
+        if (args.size() < 3 || args[1].empty() || args[2].empty())
+            return;
+        auto* transform = EntityGetComponent<ECS::Transform>(world, id);
+        if (transform == nullptr)
+            return;
+        const float x = ToFloat(args[1]);
+        const float y = ToFloat(args[2]);
+        transform->position = {x, y, 1.0f};
+        transform->dirty = true;
+    }
+
+    void Fire(Args& args)
+    {
+        if (args.size() != 2)
+            return;
+        EntityManager& world = EntityManager::Active();
+        for (EntityID id : ScriptedWithTag(args[0]))
+            if (auto* script = EntityGetComponent<ECS::ScriptComponent>(world, id))
+                ECS::ScriptComponent::CallFunction(*script, args[1], script->Data.table);
+    }
+
+    void Reload(Args& args)
+    {
+        if (args.empty())
+            return;
+        if (args[0] == "scene")
+        {
+            SceneSystem& scenes = SceneSystem::Get();
+            if (!scenes.currentScene.empty())
+                scenes.SwitchScene(scenes.currentScene);
+            return;
+        }
+        AssetManager::Get().ReloadAsset(args[0]);
+    }
+
+    void Bind(Args& args, bool consoleLine)
+    {
+        if (args.size() < 2)
+            return;
+        const int code = KeyNames::LookupOrAdd(args[0]);
+        // A console line keeps its words apart (each followed by one space); an action name is glued.
+        Input::AddAction(code, Join(args, 1, consoleLine ? " " : ""), consoleLine);
+    }
+
+    void BindAudio(Args& args, bool music)
+    {
+        if (args.size() < 2)
+            return;
+        const ConsoleAudio& audio = GetConsoleHooks().audio;
+        const auto& load = music ? audio.loadStream : audio.loadSound;
+        if (load)
+            load(args[0], args[1]);
+    }
+
+    void Lua(Args& args)
+    {
+        if (args.empty())
+            return;
+        const std::string code = Join(args, 1, " ");
+        for (EntityID id : ScriptedWithTag(args[0]))
+            ConsoleLua::RunOnEntity(id, code);
+    }
+
+    void Play(Args& args)
+    {
+        if (args.empty())
+            return;
+        if (args[0] == "help")
+        {
+            LogMessage("This command plays audio. args: [name] [isLooping(0:false, 1:true)] [volume] [pitch] [speed]");
+            return;
+        }
+        // Everything is read before anything plays, so a bad number plays nothing.
+        const bool looping = args.size() > 1 && ToInt(args[1]) != 0;
+        const float volume = args.size() > 2 ? ToFloat(args[2]) : 1.0f;
+        const float pitch = args.size() > 3 ? ToFloat(args[3]) : 1.0f;
+        const float speed = args.size() > 4 ? ToFloat(args[4]) : 1.0f;
+        const ConsoleAudio& audio = GetConsoleHooks().audio;
+        const auto& start = looping ? audio.loopSound : audio.playSound;
+        if (start)
+            start(args[0]);
+        if (audio.setVolume)
+            audio.setVolume(args[0], volume);
+        if (audio.setPitch)
+            audio.setPitch(args[0], pitch);
+        if (audio.setSpeed)
+            audio.setSpeed(args[0], speed);
+    }
+}
+
+ConsoleHooks& GetConsoleHooks()
+{
+    static ConsoleHooks hooks;
+    return hooks;
+}
+
+void AddConsoleCommands(CommandLine& console)
+{
+    console.AddCommand("kill", Kill);
+    console.AddCommand("load", Load);
+    console.AddCommand("switch", Switch);
+    console.AddCommand("spawn", Spawn);
+    console.AddCommand("save", [](Args&) {});
+    console.AddCommand("fire", Fire);
+    console.AddCommand("run", [&console](Args& args) {
+        if (args.size() == 1)
+            console.RunFile(args[0]);
+    });
+    console.AddCommand("reload", Reload);
+    console.AddCommand("bind", [](Args& args) { Bind(args, false); });
+    console.AddCommand("bindcmd", [](Args& args) { Bind(args, true); });
+    console.AddCommand("bindsound", [](Args& args) { BindAudio(args, false); });
+    console.AddCommand("bindmusic", [](Args& args) { BindAudio(args, true); });
+    console.AddCommand("log", [&console](Args& args) {
+        if (args.empty())
+            return;
+        if (const auto variable = console.variables.find(args[0]); variable != console.variables.end())
+        {
+            args.erase(args.begin());
+            variable->second(args);
+            return;
+        }
+        std::string text;
+        for (const std::string& arg : args)
+        {
+            const bool escapedVariable = arg.size() > 1 && arg[0] == '\\' && console.variables.count(arg.substr(1));
+            text += (escapedVariable ? arg.substr(1) : arg) + " ";
+        }
+        Logging::Log(text);
+    });
+    console.AddCommand("lua", Lua);
+    console.AddCommand("set", [&console](Args& args) {
+        if (args.empty())
+            return;
+        const std::string& name = args[0];
+        if (name == "help")
+        {
+            LogMessage("timescale: [float]");
+            LogMessage("gravity: [float]");
+            LogMessage("entry: [string]");
+            for (const std::string& defined : console.definedNames)
+                LogMessage("%s: [any]", defined.c_str());
+            return;
+        }
+        if (args.size() == 1)
+        {
+            LogMessage("Cannot set \"%s\" without a value.", name.c_str());
+            LogMessage("Type \"set help\" for a list of all assignable variables.");
+            return;
+        }
+        const std::string& value = args[1];
+        if (name == "timescale")
+        {
+            const double scale = std::strtod(value.c_str(), nullptr);
+            LogMessage("Set timescale to %f", scale);
+            Time::SetTimeScale(scale > 0.0 ? static_cast<float>(scale) : 0.0f);
+        }
+        else if (name == "gravity")
+        {
+            const double gravity = std::strtod(value.c_str(), nullptr);
+            LogMessage("Set gravity to %f", gravity);
+            PhysicsSystem::Get().gravity = static_cast<float>(gravity);
+        }
+        else if (name == "entry")
+        {
+            LogMessage("Set entry point to %s", value.c_str());
+            if (std::string* entry = GetConsoleHooks().entrySceneName)
+                *entry = value;
+        }
+        else if (console.IsDefined(name))
+        {
+            console.SetScriptGlobal(name, value);
+            LogMessage("set %s to %s", name.c_str(), CommandLine::ScriptGlobalText(name).c_str());
+        }
+        else
+        {
+            console.DefineScriptGlobal(name, value);
+            LogMessage("defined %s = %s", name.c_str(), CommandLine::ScriptGlobalText(name).c_str());
+        }
+    });
+    console.AddCommand("play", Play);
+
+    console.AddVariable("var", [&console](Args& args) {
+        if (args.empty())
+            return;
+        const std::string& name = args[0];
+        if (console.IsDefined(name))
+            LogMessage("%s = %s", name.c_str(), CommandLine::ScriptGlobalText(name).c_str());
+        else if (name == "gravity")
+            LogMessage("%s = %s", "gravity", FormatFloat(PhysicsSystem::Get().gravity).c_str());
+        else if (name == "timescale")
+            LogMessage("%s = %s", "timescale", FormatFloat(Time::GetTimeScale()).c_str());
+        else if (name == "entry")
+            LogMessage("%s = %s", "entry", EntrySceneName().c_str());
+        else
+            LogWarning("Variable \"%s\" does not exist.", name.c_str());
+    });
+}

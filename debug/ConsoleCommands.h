@@ -1,0 +1,39 @@
+#pragma once
+#include <functional>
+#include <string>
+
+class CommandLine;
+
+// Fills the console's command table ("kill", "load", "switch", "spawn", "save", "fire", "run",
+// "reload", "bind", "bindcmd", "bindsound", "bindmusic", "log", "lua", "set", "play", in that order)
+// and its variable table ("var").
+void AddConsoleCommands(CommandLine& console);
+
+// What "bindsound", "bindmusic" and "play" ask of the audio system; an empty hook does nothing.
+struct ConsoleAudio
+{
+    std::function<void(const std::string& handle, const std::string& path)> loadSound;
+    std::function<void(const std::string& handle, const std::string& path)> loadStream;
+    std::function<void(const std::string& handle)> playSound;
+    std::function<void(const std::string& handle)> loopSound;
+    std::function<void(const std::string& handle, float volume)> setVolume;
+    std::function<void(const std::string& handle, float pitch)> setPitch;
+    std::function<void(const std::string& handle, float speed)> setSpeed;
+};
+
+// What the console reaches above its own layer, connected by the program.
+struct ConsoleHooks
+{
+    // The entry-scene name that the console variable "entry" reads and writes ("MainScene" when
+    // nothing is connected, and then writes are dropped).
+    std::string* entrySceneName = nullptr;
+    ConsoleAudio audio;
+};
+
+ConsoleHooks& GetConsoleHooks();
+
+// The texts the console logs that are its own (the others are the commands' contract).
+namespace ConsoleMessages
+{
+    inline constexpr const char* KillNeedsId = "Cannot kill \"%s\": it is not an entity id.";
+}

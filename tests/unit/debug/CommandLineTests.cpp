@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ConsoleFixture.h"
+#include "debug/CommandLine.h"
+#include "engine/LogSystem.h"
+
+using Words = std::vector<std::string>;
+
+TEST(CommandLineTokenize, TypedLinesDropEmptyWordsAndLowerOnlyTheLastWord)
+{
+    struct Case
+    {
+        const char* input;
+        Words words;
+    };
+    const std::vector<Case> cases = {
+        {"", {""}},
+        {"Kill", {"Kill"}}, // no space: the input unchanged, nothing lowered
+        {"fire Player onJump", {"fire", "Player", "onjump"}},
+        {"set  Speed   Fast", {"set", "Speed", "fast"}},
+        {"  log A B ", {"log", "A", "B"}}, // ends in a space: no word is lowered
+        {" ", {}},
+    };
+    CommandLine console;
+    for (const Case& c : cases)
+    {
+        console.input = c.input;
+        EXPECT_EQ(console.Tokenize(), c.words) << '"' << c.input << '"';
+    }
+}
+
+// "log" writes its arguments each followed by one space, which shows how the line was split.
+TEST_F(ConsoleTest, TypedAndFileLinesSplitDifferently)
+{
+    struct Case
+    {
+        const char* line;
+        const char* typed; // what "log" writes for the typed line; "" for nothing
+        const char* file;
+    };
+    const std::vector<Case> cases = {
+        {"log Hello World", "Hello world ", "Hello World "},
+        {"log a  b", "a b ", "a  b "},
+        {"log Keep Case ", "Keep Case ", "Keep Case "},
+        {"  log lead", "lead ", ""},
+        {"Log x", "", ""},
+        {"LOG x", "", ""},
+        {"log", "", ""},
+    };
+    for (const Case& c : cases)
+    {
+        NewlyLogged();
+        Typed(c.line);
+        const Words typed = NewlyLogged();
+        // The log counts a repeated message instead of adding it: a line between keeps them apart.
+        LogMessage("--");
+        NewlyLogged();
+        Line(c.line);
+        const Words file = NewlyLogged();
+        EXPECT_EQ(typed, *c.typed ? Words{std::string("[Message]: ") + c.typed} : Words{}) << "typed: " << c.line;
+        EXPECT_EQ(file, *c.file ? Words{std::string("[Message]: ") + c.file} : Words{}) << "file: " << c.line;
+    }
+}
+
+TEST_F(ConsoleTest, TypedLinesGoToTheHistoryAndUnknownOnesOnlyClearTheInput)
+{
+    Typed("set timescale 0.5");
+    EXPECT_EQ(console->history, Words{"set timescale 0.5 "});
+    EXPECT_EQ(console->input, "");
+    EXPECT_EQ(console->historyPosition, 0);
+
+    Typed("Kill");
+    Typed("nonsense here");
+    EXPECT_EQ(console->history.size(), 1u);
+    EXPECT_EQ(console->input, "");
+
+    // A file line never reaches the history.
+    Line("log from a file");
+    EXPECT_EQ(console->history.size(), 1u);
+    // A line of a file or key that names no command clears what was being typed.
+    console->input = "half typed";
+    Line("nothing");
+    EXPECT_EQ(console->input, "");
+    console->input = "half typed";
+    Line("");
+    EXPECT_EQ(console->input, "half typed") << "an empty line does nothing";
+}
+
+TEST_F(ConsoleTest, AFailedTypedLineStaysInTheInputAndTheErrorIsLogged)
+{
+    Typed("play drum loud");
+    EXPECT_EQ(console->input, "play drum loud");
+    EXPECT_TRUE(console->history.empty());
+    EXPECT_EQ(Logged(), Words{"[Error]: invalid stoi argument"});
+
+    // The same from a file: logged, and the next line still runs.
+    Line("play drum 1 x");
+    Line("log after");
+    EXPECT_EQ(NewlyLogged(), (Words{"[Error]: invalid stoi argument", "[Error]: invalid stof argument",
+                                    "[Message]: after "}));
+}
+
+TEST_F(ConsoleTest, ScriptFilesRunInOrderAndAlwaysReportConfig)
+{
+    Write("Content/first.cfg", "log one\r\n\nnot a command\nrun second.cfg\nlog three");
+    Write("Content/second.cfg", "log two\n");
+    console->RunFile("first.cfg");
+    EXPECT_EQ(Logged(), (Words{"[Message]: one ", "[Message]: two ", "[Message]: Run config.cfg",
+                               "[Message]: three ", "[Message]: Run config.cfg"}));
+
+    LogMessage("--");
+    NewlyLogged();
+    console->RunFile("missing.cfg");
+    console->RunFile("../first.cfg");
+    EXPECT_EQ(NewlyLogged(), (Words{"[Message]: Run config.cfg",
+                                    "[Warning]: Cannot run \"../first.cfg\": scripts are read from Content only.",
+                                    "[Message]: Run config.cfg"}));
+}
+
+TEST_F(ConsoleTest, ScriptsThatRunThemselvesStopEightDeep)
+{
+    Write("Content/nest.cfg", "set Depth (Globals.Depth)and(Globals.Depth+1)or(1)\nrun nest.cfg\n");
+    console->RunFile("nest.cfg");
+    const Words log = Logged();
+    ASSERT_GE(log.size(), 10u);
+    EXPECT_EQ(log[0], "[Message]: defined Depth = 1");
+    EXPECT_EQ(log[7], "[Message]: set Depth to 8");
+    EXPECT_EQ(log[8], "[Warning]: Cannot run \"nest.cfg\": scripts may run other scripts only 8 deep.");
+    EXPECT_EQ(log[9], "[Message]: Run config.cfg");
+    EXPECT_EQ(Eval("Globals.Depth").ToString(), "8");
+
+    // The depth is back to 0 afterwards: a new run nests as deep again.
+    console->RunFile("nest.cfg");
+    EXPECT_EQ(Eval("Globals.Depth").ToString(), "16");
+}

@@ -1,0 +1,332 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <GLFW/glfw3.h>
+
+#include "ConsoleFixture.h"
+#include "assets/AssetManager.h"
+#include "assets/SceneSystem.h"
+#include "debug/ConsoleCommands.h"
+#include "debug/KeyNames.h"
+#include "engine/Engine.h"
+#include "engine/Input.h"
+#include "engine/ecs/EntityManager.h"
+#include "engine/ecs/NameComponent.h"
+#include "engine/ecs/Tag.h"
+#include "engine/ecs/Transform.h"
+#include "engine/ecs/View.h"
+#include "physics/PhysicsSystem.h"
+#include "scripting/ScriptingSystem.h"
+#include "unit/assets/SceneJson.h"
+
+using Words = std::vector<std::string>;
+
+namespace
+{
+    const char* Jumper = R"(---@class Jumper : Script
+Jumper = { height = 1 }
+function Jumper:onStart() end
+function Jumper:onUpdate() end
+function Jumper:onJump() table.insert(Globals.calls, "jump " .. self.height) end
+function Jumper:explode() error("boom", 0) end
+)";
+
+    std::vector<EntityID> LiveEntities()
+    {
+        std::vector<EntityID> live;
+        for (EntityID id : ECS::View<>(EntityManager::Active()))
+            live.push_back(id);
+        return live;
+    }
+}
+
+class ConsoleCommandsTest : public ConsoleTest
+{
+protected:
+    void SetUp() override
+    {
+        ConsoleTest::SetUp();
+        using namespace SceneJson;
+        Write("Content/Archetypes/Crate.json", Archetype("Crate", {Transform(0, 0), Tag("Box")}).dump());
+        Write("Content/Archetypes/Ghost.json", Archetype("Ghost", {Tag("Spirit")}).dump());
+        Write("Content/Scenes/Level1.json", Scene({Archetype("A", {Transform(1, 0)})}).dump());
+        WriteScript("Jumper", Jumper);
+        Start();
+        StartCapture(); // what the start-up of the assets logs is not the commands'
+    }
+
+    EntityID Tagged(const std::string& name, const std::string& tag)
+    {
+        const EntityID id = AddScripted(name, "Jumper");
+        EntityManager::AddComponent<ECS::Tag>(EntityManager::Active(), id)->text = tag;
+        return id;
+    }
+};
+
+TEST_F(ConsoleCommandsTest, KillQuitsOrDestroysTheEntityWithThatId)
+{
+    // The whole id: index in the high half, version in the low half; hexadecimal or decimal.
+    EXPECT_EQ(EntityID::Make(1, 0).Id, 4294967296ull);
+    EntityManager& world = EntityManager::Active();
+    const EntityID first = world.CreateEntity();
+    const EntityID second = world.CreateEntity();
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "kill 0x%llx", static_cast<unsigned long long>(second.Id));
+    Line(hex);
+    EXPECT_FALSE(world.IsLive(second));
+    const EntityID again = world.CreateEntity();
+    Line("kill " + std::to_string(again.Id));
+    EXPECT_FALSE(world.IsLive(again));
+
+    // Not a number: refused with a warning, entity 0 stays.
+    Line("kill zero");
+    Line("kill 5x");
+    Line("kill  0"); // an empty first word does nothing
+    EXPECT_TRUE(world.IsLive(first));
+    EXPECT_EQ(Logged(), (Words{"[Warning]: Cannot kill \"zero\": it is not an entity id.",
+                               "[Warning]: Cannot kill \"5x\": it is not an entity id."}));
+    EXPECT_FALSE(Engine::IsQuitting());
+    Typed("kill");
+    EXPECT_TRUE(Engine::IsQuitting());
+}
+
+TEST_F(ConsoleCommandsTest, LoadSwitchAndReloadReachTheAssetsAndScenes)
+{
+    AssetManager& assets = AssetManager::Get();
+    Line("load Crate.json Ghost.json");
+    EXPECT_NE(assets.FindRecord(".\\content\\archetypes\\crate.json"), nullptr);
+    EXPECT_NE(assets.FindRecord(".\\content\\archetypes\\ghost.json"), nullptr);
+
+    SceneSystem& scenes = SceneSystem::Get();
+    Line("switch Nowhere");
+    EXPECT_TRUE(scenes.PendingSwitches().empty());
+    Line("switch Level1");
+    ASSERT_EQ(scenes.PendingSwitches().size(), 1u);
+    scenes.PostUpdate();
+    EXPECT_EQ(scenes.currentScene, "level1.json");
+
+    Line("reload");
+    EXPECT_TRUE(scenes.PendingSwitches().empty());
+    Line("reload scene");
+    ASSERT_EQ(scenes.PendingSwitches().size(), 1u);
+    EXPECT_EQ(scenes.PendingSwitches().front(), "level1.json");
+    scenes.PostUpdate();
+    scenes.currentScene.clear();
+    Line("reload scene"); // no current scene: nothing
+    EXPECT_TRUE(scenes.PendingSwitches().empty());
+}
+
+TEST_F(ConsoleCommandsTest, SpawnPlacesANewEntityFromAnArchetype)
+{
+    EntityManager& world = EntityManager::Active();
+    // The named entities and their positions ("-" without a transform), in any order.
+    const auto spawned = [&world] {
+        std::multiset<std::string> found;
+        for (EntityID id : LiveEntities())
+        {
+            const auto* transform = EntityGetComponent<ECS::Transform>(world, id);
+            const glm::vec3 p = transform ? transform->position : glm::vec3(-1);
+            found.insert(EntityGetComponent<ECS::NameComponent>(world, id)->name + " " +
+                         (transform ? std::to_string(int(p.x * 10)) + "," + std::to_string(int(p.y * 10)) + "," +
+                                          std::to_string(int(p.z * 10))
+                                    : "-"));
+        }
+        return found;
+    };
+    Line("spawn Crate.json 40 -12.5");
+    EXPECT_EQ(spawned(), (std::multiset<std::string>{"Crate 400,-125,10"}));
+
+    Line("spawn Crate.json 7");   // no y: stays where the archetype puts it
+    Line("spawn Ghost.json 3 4"); // no transform: nothing to place
+    Line("spawn Level1.json");    // not an archetype
+    Line("spawn Nothing.json");
+    Line("spawn");
+    EXPECT_EQ(spawned(), (std::multiset<std::string>{"Crate 400,-125,10", "Crate 0,0,0", "Ghost -"}));
+
+    // A bad coordinate fails after the entity exists.
+    Typed("spawn Crate.json 1 up");
+    EXPECT_EQ(LiveEntities().size(), 4u);
+    EXPECT_EQ(Logged().back(), "[Error]: invalid stof argument");
+    EXPECT_EQ(console->input, "spawn Crate.json 1 up");
+}
+
+TEST_F(ConsoleCommandsTest, FireAndLuaReachTaggedScriptsOnly)
+{
+    Tagged("a", "Player");
+    Tagged("b", "Enemy");
+    const EntityID c = Tagged("c", "Player");
+    ScriptingSystem::Get().PreUpdate(); // starts the scripts
+    Run("Globals.calls = {}");
+    NewlyLogged();
+
+    Line("lua Player e.height = e.height + 1");
+    Line("fire Player onJump");
+    Line("fire Player");            // wrong count
+    Line("fire Player onJump more"); // wrong count
+    Line("fire Nobody onJump");
+    Line("fire Player missing");
+    EXPECT_EQ(Calls(), (Words{"jump 2", "jump 2"}));
+    EXPECT_EQ(NewlyLogged(), (Words{"[Message]: Ran Lua Code: e.height = e.height + 1  on Entity: Player"}));
+
+    // A Lua error in a fired function ends the command, logged; the console goes on.
+    Typed("fire Player explode");
+    EXPECT_EQ(NewlyLogged().back(), "[Error]: boom");
+    EXPECT_EQ(console->input, "fire Player explode");
+
+    // Lua from the console cannot reach the system.
+    Line("lua Player e.height = os.time() > 0 and 5 or 0");
+    Line("lua Player os.execute('true')");
+    Line("lua Player io.open('x', 'w')");
+    Line("lua Player _G.os.execute('true')");
+    Line("lua Player getmetatable(_ENV).__newindex('x', 1)");
+    Line("lua");
+    // Both tagged entities log the same lines, which the log counts as repeats.
+    const Words log = NewlyLogged();
+    ASSERT_EQ(log.size(), 5u);
+    EXPECT_EQ(log[0], "[Message]: Ran Lua Code: e.height = os.time() > 0 and 5 or 0  on Entity: Player");
+    for (std::size_t i = 1; i < log.size(); ++i)
+        EXPECT_EQ(log[i].find("[Message]: [string"), 0u) << log[i];
+    EXPECT_EQ(Eval("Globals.calls").Length(), 2);
+    Run("Globals.calls = {}");
+    Line("fire Player onJump");
+    EXPECT_EQ(Calls(), (Words{"jump 5", "jump 5"}));
+    (void)c;
+}
+
+TEST_F(ConsoleCommandsTest, SetAndLogVarReadAndWriteTheConsoleVariables)
+{
+    struct Case
+    {
+        const char* line;
+        Words logged;
+    };
+    const std::vector<Case> cases = {
+        {"set timescale 0.5", {"[Message]: Set timescale to 0.500000"}},
+        {"log var timescale", {"[Message]: timescale = 0.500000"}},
+        {"set timescale -2", {"[Message]: Set timescale to -2.000000"}},
+        {"log var timescale", {"[Message]: timescale = 0.000000"}},
+        {"set timescale fast", {"[Message]: Set timescale to 0.000000"}},
+        {"log var gravity", {"[Message]: gravity = -2600.000000"}},
+        {"set gravity -980.5", {"[Message]: Set gravity to -980.500000"}},
+        {"log var gravity", {"[Message]: gravity = -980.500000"}},
+        {"set entry Level1", {"[Message]: Set entry point to Level1"}},
+        {"log var entry", {"[Message]: entry = Level1"}},
+        {"set timescale", {"[Message]: Cannot set \"timescale\" without a value.",
+                           "[Message]: Type \"set help\" for a list of all assignable variables."}},
+        {"set Lives 3", {"[Message]: defined Lives = 3"}},
+        {"set Lives Lives+1", {"[Message]: set Lives to 3"}}, // a bare word is the global of that name (nil)
+        {"set Lives Globals.Lives+1", {"[Message]: set Lives to 4"}},
+        {"set Name \"fen\"", {"[Message]: defined Name = fen"}},
+        {"set Broken (", {"[Message]: defined Broken = nil"}},
+        {"set Lives {", {"[Message]: set Lives to 4"}},
+        {"log var Lives", {"[Message]: Lives = 4"}},
+        {"log var nothing", {"[Warning]: Variable \"nothing\" does not exist."}},
+        {"log var", {}},
+        {"set help", {"[Message]: timescale: [float]", "[Message]: gravity: [float]", "[Message]: entry: [string]",
+                      "[Message]: Lives: [any]", "[Message]: Name: [any]", "[Message]: Broken: [any]"}},
+        {"set", {}},
+        {"var gravity", {}}, // only through "log"
+        {"log hello world", {"[Message]: hello world "}},
+        {"log \\var gravity", {"[Message]: var gravity "}},
+        {"log %s%n", {"[Message]: %s%n "}},
+        {"save anything at all", {}},
+    };
+    for (const Case& c : cases)
+    {
+        NewlyLogged();
+        Line(c.line);
+        EXPECT_EQ(NewlyLogged(), c.logged) << c.line;
+    }
+    EXPECT_EQ(Time::GetTimeScale(), 0.0f);
+    EXPECT_EQ(PhysicsSystem::Get().gravity, -980.5f);
+    EXPECT_EQ(entryScene, "Level1");
+    EXPECT_EQ(Eval("Globals.Lives").ToString(), "4");
+
+    // Typed, the last word is lowered: the value is the global named "fast".
+    NewlyLogged();
+    Typed("set Speed Fast");
+    EXPECT_EQ(NewlyLogged(), Words{"[Message]: defined Speed = nil"});
+}
+
+TEST_F(ConsoleCommandsTest, BindingsAddCodesToActionsAndBoundLinesRunOncePerPress)
+{
+    Line("bind KEY_SPACE jump");
+    Line("bind KEY_SPACE jump");
+    Line("bind GAMEPAD_A jump");
+    Line("bind NO_SUCH_KEY some thing");
+    Line("bind KEY_A"); // too few
+    EXPECT_EQ(KeyNames::Table().at("NO_SUCH_KEY"), 0);
+    EXPECT_FALSE(Input::HasAction("KEY_A"));
+    ASSERT_TRUE(Input::HasAction("jump"));
+    ASSERT_TRUE(Input::HasAction("something"));
+
+    Line("bindcmd KEY_SPACE log space pressed");
+    Line("bindcmd KEY_SPACE kill");
+    Line("bindcmd GAMEPAD_A log never");
+    ASSERT_TRUE(Input::HasAction("kill "));
+    ASSERT_TRUE(Input::HasAction("log space pressed "));
+
+    NewlyLogged();
+    Input::KeyCallback(nullptr, GLFW_KEY_SPACE, 0, GLFW_PRESS, 0);
+    Input::KeyCallback(nullptr, GLFW_KEY_SPACE, 0, GLFW_REPEAT, 0);
+    EXPECT_TRUE(Input::IsActionPressed("jump"));
+    EXPECT_EQ(NewlyLogged(), (Words{"[Message]: Ran Console Command: kill ", "[Message]: Ran Console Command: log space pressed ",
+                                    "[Message]: space pressed "}));
+    EXPECT_TRUE(Engine::IsQuitting());
+    Input::KeyCallback(nullptr, GLFW_KEY_SPACE, 0, GLFW_RELEASE, 0);
+    EXPECT_TRUE(NewlyLogged().empty());
+
+    // The next press runs them again.
+    Engine::SetQuit(false);
+    Input::KeyCallback(nullptr, GLFW_KEY_SPACE, 0, GLFW_PRESS, 0);
+    EXPECT_TRUE(Engine::IsQuitting());
+    EXPECT_EQ(NewlyLogged().size(), 3u);
+}
+
+TEST_F(ConsoleCommandsTest, SoundCommandsReadTheirArgumentsBeforeAnythingPlays)
+{
+    std::vector<std::string> calls;
+    ConsoleAudio& audio = GetConsoleHooks().audio;
+    audio.loadSound = [&](const std::string& h, const std::string& p) { calls.push_back("sound " + h + " " + p); };
+    audio.loadStream = [&](const std::string& h, const std::string& p) { calls.push_back("music " + h + " " + p); };
+    audio.playSound = [&](const std::string& h) { calls.push_back("play " + h); };
+    audio.loopSound = [&](const std::string& h) { calls.push_back("loop " + h); };
+    audio.setVolume = [&](const std::string& h, float v) { calls.push_back("volume " + std::to_string(v)); };
+    audio.setPitch = [&](const std::string& h, float v) { calls.push_back("pitch " + std::to_string(v)); };
+    audio.setSpeed = [&](const std::string& h, float v) { calls.push_back("speed " + std::to_string(v)); };
+
+    Line("bindsound Drum ./Content/RawAssets/SFX/drum.wav");
+    Line("bindmusic Theme ./Content/RawAssets/Music/theme.ogg");
+    Line("bindsound Drum");
+    Line("play Drum");
+    Line("play Theme 1 0.5 2 0.75");
+    Line("play Drum 0 1 x");
+    Line("play");
+    EXPECT_EQ(calls, (Words{"sound Drum ./Content/RawAssets/SFX/drum.wav", "music Theme ./Content/RawAssets/Music/theme.ogg",
+                            "play Drum", "volume 1.000000", "pitch 1.000000", "speed 1.000000", "loop Theme",
+                            "volume 0.500000", "pitch 2.000000", "speed 0.750000"}));
+    Line("play help");
+    EXPECT_EQ(NewlyLogged(), (Words{"[Error]: invalid stof argument",
+                                    "[Message]: This command plays audio. args: [name] [isLooping(0:false, 1:true)] "
+                                    "[volume] [pitch] [speed]"}));
+
+    // A key bound to a sound: the bound line plays it.
+    calls.clear();
+    Line("bindcmd KEY_P play Drum");
+    Input::KeyCallback(nullptr, GLFW_KEY_P, 0, GLFW_PRESS, 0);
+    EXPECT_EQ(calls.front(), "play Drum");
+}
+
+TEST_F(ConsoleCommandsTest, TheTablesHoldTheSixteenCommandsAndVar)
+{
+    EXPECT_EQ(console->CommandNames(),
+              (Words{"kill", "load", "switch", "spawn", "save", "fire", "run", "reload", "bind", "bindcmd", "bindsound",
+                     "bindmusic", "log", "lua", "set", "play"}));
+    EXPECT_EQ(console->commands.size(), 16u);
+    EXPECT_EQ(console->variables.size(), 1u);
+    EXPECT_EQ(console->variables.count("var"), 1u);
+}

@@ -1,9 +1,11 @@
 #include <memory>
 
+#include "app/Entry.h"
 #include "app/Program.h"
 #include "assets/AssetManager.h"
 #include "assets/SceneSystem.h"
 #include "assets/ScenePreset.h"
+#include "debug/ConsoleCommands.h"
 #include "engine/WindowSystem.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/ShaderLoader.h"
@@ -73,5 +75,8 @@ namespace Program
         });
 
         InstallPhysicsScriptHooks();
+
+        // The console variable "entry" is the entry's scene name. Its sound commands wait for audio.
+        GetConsoleHooks().entrySceneName = &Entry::EntrySceneName();
     }
 }

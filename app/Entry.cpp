@@ -5,6 +5,7 @@
 #include "app/Program.h"
 #include "assets/AssetManager.h"
 #include "assets/SceneSystem.h"
+#include "debug/DebugSystem.h"
 #include "engine/Engine.h"
 #include "engine/LogSystem.h"
 #include "engine/TestSystem.h"
@@ -42,6 +43,7 @@ namespace Entry
         Engine::AddSystem(&TriggerSystem::Get());
         Engine::AddSystem(&CameraSystem::Get());
         Engine::AddSystem(&TestSystem::Get());
+        Engine::AddSystem(&DebugSystem::Get());
 
         LogMessage("Running Engine...");
         const bool started = Engine::Init();

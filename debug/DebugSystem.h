@@ -1,8 +1,61 @@
 #pragma once
-#include "engine/Profiler.h"
+#include <memory>
+#include <vector>
 
-// The debug tools' home. The profiler it hosts is the core's; the overlay and console join it as
-// a system of the engine's list.
-class DebugSystem : public Profiler
+#include "engine/Profiler.h"
+#include "engine/System.h"
+
+class CommandLine;
+class DebugTab;
+struct ImGuiContext;
+
+// The debug tools' system, the last of the engine's list: it owns the running game's Dear ImGui
+// context, runs "config.cfg" at start-up and, in every frame, draws one ImGui frame over the
+// finished game picture: by the mode nothing, the console or the window "Debug" with its tabs,
+// and in every mode the tabs' overlays. The grave-accent key cycles the modes.
+// The profiler it carries is the core's.
+class DebugSystem : public SystemSingleton<DebugSystem>, public Profiler
 {
+public:
+    enum Mode : int
+    {
+        Hidden = 0,
+        Console = 1,
+        Window = 2,
+    };
+
+    // The state the frame is drawn from.
+    struct Impl
+    {
+        Impl();
+        ~Impl();
+
+        // Creates the context and its back ends on the window, runs "config.cfg", creates the tabs.
+        bool Init();
+        // One ImGui frame: back ends, the frame's contents, render.
+        void Update();
+        // Everything between ImGui's new frame and render, in the current context: the mode key,
+        // the console or the window "Debug", the overlays. An exception thrown by a window is logged
+        // and the frame's open windows are closed, so the frame still ends balanced.
+        void DrawFrame();
+
+        int mode = Hidden;
+        // Grave-accent presses since the last frame; each advances the mode: 0 -> 1 -> 2 -> 0.
+        int modeKeyPresses = 0;
+        ImGuiContext* context = nullptr;
+        std::vector<std::shared_ptr<DebugTab>> tabs;
+        std::unique_ptr<CommandLine> console;
+        bool backends = false;
+    };
+
+    DebugSystem() : SystemSingleton("Debug") {}
+    bool Startup() override;
+    void Update() override;
+    void Shutdown() override;
+
+    // Whether this system created the ImGui context because none was current at its start-up.
+    static bool OwnsImGuiContext();
+    static void SetOwnsImGuiContext(bool owns);
+
+    std::shared_ptr<Impl> impl;
 };

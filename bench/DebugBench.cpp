@@ -1,0 +1,123 @@
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include <glad/gl.h>
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+
+#include "debug/CommandLine.h"
+#include "debug/DebugSystem.h"
+#include "engine/LogSystem.h"
+#include "engine/TransformSystem.h"
+#include "engine/WindowSystem.h"
+#include "engine/ecs/EntityManager.h"
+#include "engine/ecs/Transform.h"
+#include "engine/ecs/View.h"
+#include "physics/Collider.h"
+#include "physics/CollisionSystem.h"
+
+namespace
+{
+    // The debug system's frame on a hidden 1920 x 1080 window with the real back ends, over a log of
+    // a few hundred lines (what the console pane draws every frame it is shown).
+    struct Overlay
+    {
+        Overlay()
+        {
+            if (!glfwInit())
+                return;
+            glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
+            glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 5);
+            glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+            glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+            window = glfwCreateWindow(1920, 1080, "debug bench", nullptr, nullptr);
+            if (window == nullptr)
+                return;
+            glfwMakeContextCurrent(window);
+            gladLoadGL(glfwGetProcAddress);
+            glfwSwapInterval(0);
+            for (int i = 0; i < 300; ++i)
+                LogMessage("bench line %d: the quick brown fox jumps over the lazy dog", i);
+            WindowSystem::Get().window = window;
+            impl = std::make_shared<DebugSystem::Impl>();
+            impl->Init();
+            WindowSystem::Get().window = nullptr;
+        }
+
+        bool Ready() const { return impl && impl->context != nullptr; }
+
+        void Frame(int mode)
+        {
+            glfwMakeContextCurrent(window);
+            impl->mode = mode;
+            impl->Update();
+            glFinish();
+        }
+
+        GLFWwindow* window = nullptr;
+        std::shared_ptr<DebugSystem::Impl> impl;
+    };
+
+    Overlay& TheOverlay()
+    {
+        static Overlay overlay;
+        return overlay;
+    }
+
+    // Mode 0 draws only the overlays; mode 1 the console over them. The difference is the cost the
+    // open console adds to a frame (aim: under 1 ms).
+    void BM_DebugOverlayFrame(benchmark::State& state)
+    {
+        Overlay& overlay = TheOverlay();
+        if (!overlay.Ready())
+        {
+            state.SkipWithError("no OpenGL window (run under Xvfb)");
+            return;
+        }
+        const int mode = static_cast<int>(state.range(0));
+        for (int i = 0; i < 3; ++i)
+            overlay.Frame(mode); // the font texture and the windows' first layout
+        for (auto _ : state)
+            overlay.Frame(mode);
+        state.SetLabel(mode == 0 ? "hidden" : "console open");
+    }
+    BENCHMARK(BM_DebugOverlayFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+    // 500 square colliders in a grid across the layers; the segment crosses the grid's middle row
+    // and hits the far end's nearest square (aim: under 20 us).
+    void BM_RayCast500(benchmark::State& state)
+    {
+        EntityManager& world = EntityManager::Active();
+        for (const EntityRecord& record : std::vector<EntityRecord>(world.Records()))
+            if (record.id.Index() != EntityID::InvalidIndex)
+                world.DestroyEntity(record.id);
+        const ECS::ColliderLayer layers[] = {ECS::Ground, ECS::Wall, ECS::Enemy, ECS::Pickup, ECS::Obstacle};
+        for (int i = 0; i < 500; ++i)
+        {
+            const EntityID id = world.CreateEntity();
+            auto* transform = EntityManager::AddComponent<ECS::Transform>(world, id);
+            transform->position = {static_cast<float>(i % 25) * 40.0f, static_cast<float>(i / 25) * 40.0f, 0.0f};
+            transform->scale = {10.0f, 10.0f};
+            TransformSystem::UpdateTransform(transform);
+            auto* collider = EntityManager::AddComponent<ECS::Collider>(world, id);
+            collider->colliderShape = (i % 7 == 0) ? ECS::Triangle : ECS::Square;
+            collider->colliderLayer = layers[i % 5];
+        }
+        CollisionSystem& collision = CollisionSystem::Get();
+        const std::int32_t mask = ECS::Ground | ECS::Wall | ECS::Enemy | ECS::Pickup | ECS::Obstacle;
+        int hits = 0;
+        for (auto _ : state)
+        {
+            const ECS::HitResult hit = collision.RayCast({-100.0f, 395.0f}, {2000.0f, 395.0f}, mask);
+            hits += hit.hit;
+            benchmark::DoNotOptimize(hit);
+        }
+        if (hits == 0)
+            state.SkipWithError("the ray hit nothing");
+        for (const EntityRecord& record : std::vector<EntityRecord>(world.Records()))
+            if (record.id.Index() != EntityID::InvalidIndex)
+                world.DestroyEntity(record.id);
+    }
+    BENCHMARK(BM_RayCast500)->Unit(benchmark::kMicrosecond);
+}

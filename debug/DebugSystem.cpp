@@ -1,0 +1,197 @@
+#include "debug/DebugSystem.h"
+
+#include <exception>
+
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <backends/imgui_impl_glfw.h>
+#include <backends/imgui_impl_opengl3.h>
+
+#include "debug/CommandLine.h"
+#include "debug/DebugTab.h"
+#include "debug/VisualsTab.h"
+#include "engine/Input.h"
+#include "engine/LogSystem.h"
+#include "engine/WindowSystem.h"
+
+namespace
+{
+    bool ownsImGuiContext = false;
+    // The state whose mode the grave-accent key advances, and the key callback it replaced.
+    DebugSystem::Impl* keyTarget = nullptr;
+    GLFWkeyfun previousKeyCallback = nullptr;
+
+    // ImGui 1.86 keeps keys as a state sampled once per frame, so a press and release within one slow
+    // frame would be lost: the presses (and the system's key repeats) are counted as they arrive.
+    void CountModeKey(GLFWwindow* window, int key, int scancode, int action, int mods)
+    {
+        if (key == GLFW_KEY_GRAVE_ACCENT && (action == GLFW_PRESS || action == GLFW_REPEAT) && keyTarget != nullptr)
+            ++keyTarget->modeKeyPresses;
+        if (previousKeyCallback != nullptr)
+            previousKeyCallback(window, key, scancode, action, mods);
+    }
+
+    void LogRecovery(void*, const char* fmt, ...)
+    {
+        // ImGui names each scope it closes; the error itself has been logged already.
+        (void)fmt;
+    }
+
+    // Closes whatever a failed drawing left open, so the frame still ends balanced. ImGui's own
+    // recovery would end the tab bar of an outer window from inside a child window (1.86), so the
+    // child windows and popups are closed here first, each with the outer tab bar set aside.
+    void RecoverFrame()
+    {
+        ImGuiContext& g = *GImGui;
+        while (g.CurrentWindowStack.Size > 1 && g.CurrentWindow != nullptr &&
+               (g.CurrentWindow->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_Popup)))
+        {
+            const bool popup = (g.CurrentWindow->Flags & ImGuiWindowFlags_Popup) != 0;
+            ImGuiTabBar* outer = g.CurrentTabBar;
+            g.CurrentTabBar = nullptr;
+            ImGui::ErrorCheckEndWindowRecover(LogRecovery);
+            g.CurrentTabBar = outer;
+            if (popup)
+                ImGui::EndPopup();
+            else
+                ImGui::EndChild();
+        }
+        ImGui::ErrorCheckEndFrameRecover(LogRecovery);
+    }
+}
+
+bool DebugSystem::OwnsImGuiContext() { return ownsImGuiContext; }
+void DebugSystem::SetOwnsImGuiContext(bool owns) { ownsImGuiContext = owns; }
+
+DebugSystem::Impl::Impl() : console(std::make_unique<CommandLine>()) {}
+
+DebugSystem::Impl::~Impl()
+{
+    if (keyTarget == this)
+        keyTarget = nullptr;
+}
+
+bool DebugSystem::Impl::Init()
+{
+    GLFWwindow* window = WindowSystem::Get().window;
+    if (window == nullptr)
+        return false; // no window, no OpenGL: nothing to draw on
+
+    ownsImGuiContext = ImGui::GetCurrentContext() == nullptr;
+    context = ImGui::CreateContext();
+    ImGui::SetCurrentContext(context);
+    // 1.86 has no docking: only the cursor flag of the pair is set.
+    ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+    ImGui::StyleColorsDark();
+    // The back ends forward every event to the callbacks the window system installed before.
+    ImGui_ImplGlfw_InitForOpenGL(window, true);
+    ImGui_ImplOpenGL3_Init("#version 450");
+    backends = true;
+    keyTarget = this;
+    previousKeyCallback = glfwSetKeyCallback(window, CountModeKey);
+
+    // Bound keys run their lines through this console.
+    Input::SetCommandExecutor([this](const std::string& line) { console->ExecuteLine(line); });
+    console->RunFile("config.cfg");
+
+    tabs.push_back(std::make_shared<VisualsTab>());
+    return true;
+}
+
+void DebugSystem::Impl::DrawFrame()
+{
+    try
+    {
+        mode = (mode + modeKeyPresses) % 3;
+        modeKeyPresses = 0;
+
+        if (mode == Console)
+            console->Draw();
+        if (mode == Window)
+        {
+            if (ImGui::Begin("Debug", nullptr, ImGuiWindowFlags_NoCollapse))
+            {
+                if (ImGui::BeginTabBar("##DebugTabBar"))
+                {
+                    for (const auto& tab : tabs)
+                    {
+                        if (ImGui::BeginTabItem(tab->GetName()))
+                        {
+                            tab->DrawTab();
+                            ImGui::EndTabItem();
+                        }
+                    }
+                    ImGui::EndTabBar();
+                }
+            }
+            ImGui::End();
+        }
+        for (const auto& tab : tabs)
+            tab->DrawOverlay();
+    }
+    catch (const std::exception& error)
+    {
+        LogError("%s", error.what());
+        RecoverFrame();
+    }
+}
+
+void DebugSystem::Impl::Update()
+{
+    if (context == nullptr)
+        return;
+    ImGui::SetCurrentContext(context);
+    ImGuiIO& io = ImGui::GetIO();
+    if (mode != Hidden)
+    {
+        // ImGui may shape the cursor, which the game must show for this frame even when it hides it.
+        io.ConfigFlags = ImGuiConfigFlags_None;
+        WindowSystem::Get().forceCursorShown = true;
+    }
+    else
+    {
+        io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+    }
+
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplGlfw_NewFrame();
+    ImGui::NewFrame();
+    DrawFrame();
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+bool DebugSystem::Startup()
+{
+    impl = std::make_shared<Impl>();
+    return impl->Init();
+}
+
+void DebugSystem::Update()
+{
+    if (impl)
+        impl->Update();
+}
+
+void DebugSystem::Shutdown()
+{
+    if (!impl)
+        return;
+    Input::SetCommandExecutor(nullptr);
+    if (ownsImGuiContext && impl->context != nullptr)
+    {
+        ImGui::SetCurrentContext(impl->context);
+        if (impl->backends)
+        {
+            if (GLFWwindow* window = WindowSystem::Get().window)
+                glfwSetKeyCallback(window, previousKeyCallback);
+            previousKeyCallback = nullptr;
+            ImGui_ImplOpenGL3_Shutdown();
+            ImGui_ImplGlfw_Shutdown();
+            impl->backends = false;
+        }
+        ImGui::DestroyContext(impl->context);
+        impl->context = nullptr;
+    }
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+// One page of the window "Debug". Tabs are created as their concrete class and held by shared
+// pointers made from it.
+class DebugTab
+{
+public:
+    virtual ~DebugTab() = default;
+    // The tab's label.
+    virtual const char* GetName() const = 0;
+    // Called in every frame and every debug mode, inside the ImGui frame.
+    virtual void DrawOverlay() {}
+    // The page, while its tab item is selected.
+    virtual void DrawTab() = 0;
+};

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "debug/CommandLine.h"
+#include "debug/DebugSystem.h"
+#include "debug/VisualsTab.h"
+#include "engine/DebugShapes.h"
+#include "engine/Engine.h"
+#include "engine/System.h"
+#include "support/HeadlessImGui.h"
+#include "support/TestSupport.h"
+
+using TestSupport::HeadlessImGui;
+
+namespace
+{
+    bool Shown(const char* window)
+    {
+        const ImGuiWindow* found = ImGui::FindWindowByName(window);
+        return found != nullptr && found->Active;
+    }
+
+    class ThrowingTab : public DebugTab
+    {
+    public:
+        const char* GetName() const override { return "Throws"; }
+        void DrawTab() override
+        {
+            ImGui::BeginChild("half drawn");
+            throw std::runtime_error("tab failed");
+        }
+    };
+
+    // Draws one debug frame per engine frame and quits after `frames`.
+    class OverlayProbe : public SystemSingleton<OverlayProbe>
+    {
+    public:
+        OverlayProbe() : SystemSingleton("Overlay Probe") {}
+        bool Startup() override { return true; }
+        void Shutdown() override {}
+        void Update() override
+        {
+            gui->Frame([this] { impl->DrawFrame(); });
+            queued.push_back(DebugShapes().Shapes().size());
+            if (static_cast<int>(queued.size()) == frames)
+                Engine::Quit();
+        }
+
+        HeadlessImGui* gui = nullptr;
+        DebugSystem::Impl* impl = nullptr;
+        int frames = 0;
+        std::vector<std::size_t> queued;
+    };
+}
+
+TEST(DebugOverlay, TheGraveAccentCyclesConsoleDebugWindowAndNothing)
+{
+    HeadlessImGui gui;
+    DebugSystem::Impl impl;
+    impl.tabs.push_back(std::make_shared<VisualsTab>());
+    const auto draw = [&] { impl.DrawFrame(); };
+
+    gui.Frame(draw);
+    EXPECT_EQ(impl.mode, DebugSystem::Hidden);
+    const std::vector<std::pair<int, std::vector<bool>>> expected = {
+        {DebugSystem::Console, {true, true, false}},
+        {DebugSystem::Window, {false, false, true}},
+        {DebugSystem::Hidden, {false, false, false}},
+    };
+    // The presses since the last frame count, each one step.
+    for (const auto& [mode, shown] : expected)
+    {
+        impl.modeKeyPresses = 1;
+        gui.Frame(draw);
+        EXPECT_EQ(impl.mode, mode);
+        EXPECT_EQ(Shown("CommandLine"), shown[0]) << mode;
+        EXPECT_EQ(Shown("CommandLineInput"), shown[1]) << mode;
+        EXPECT_EQ(Shown("Debug"), shown[2]) << mode;
+    }
+    impl.modeKeyPresses = 5;
+    gui.Frame(draw);
+    EXPECT_EQ(impl.mode, DebugSystem::Window);
+    EXPECT_EQ(impl.modeKeyPresses, 0);
+}
+
+TEST(DebugOverlay, AFailingTabIsLoggedAndTheFrameStillEnds)
+{
+    HeadlessImGui gui;
+    DebugSystem::Impl impl;
+    impl.tabs.push_back(std::make_shared<ThrowingTab>());
+    impl.mode = DebugSystem::Window;
+    TestSupport::LogCapture log;
+    gui.Frame([&] { impl.DrawFrame(); });
+    gui.Frame([&] { impl.DrawFrame(); });
+    EXPECT_EQ(log.Texts(), std::vector<std::string>({"[Error]: tab failed"}));
+}
+
+TEST(DebugOverlay, DebugShapesAgeWithScaledTimeOnlyWhileTheirSwitchIsOn)
+{
+    struct Case
+    {
+        bool drawn;
+        float timeScale;
+        std::vector<std::size_t> queued; // after each frame
+    };
+    // Frames last 50 ms; the first frame has no time behind it. The shape lives 0.12 s.
+    const std::vector<Case> cases = {
+        {true, 1.0f, {1, 1, 1, 0, 0}},
+        {true, 0.5f, {1, 1, 1, 1, 1, 0}},
+        {true, 0.0f, {1, 1, 1, 1}},
+        {false, 1.0f, {1, 1, 1, 1, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        HeadlessImGui gui;
+        DebugSystem::Impl impl;
+        auto tab = std::make_shared<VisualsTab>();
+        tab->drawDebugShapes = c.drawn;
+        impl.tabs.push_back(tab);
+        DebugShapes().Clear();
+        DebugShapes().Add(DebugShape{{{0, 0}, {100, 100}}, 0.0f, DebugShape::Line, 0.12f});
+
+        Engine::ResetForTests();
+        std::int64_t now = 0;
+        Engine::SetClock([&now] { return now += 50'000'000; });
+        OverlayProbe probe;
+        probe.gui = &gui;
+        probe.impl = &impl;
+        probe.frames = static_cast<int>(c.queued.size());
+        Engine::AddSystem(&probe);
+        Engine::Init();
+        Time::SetTimeScale(c.timeScale);
+        Engine::Run();
+        EXPECT_EQ(probe.queued, c.queued) << "drawn " << c.drawn << " scale " << c.timeScale;
+        Engine::ResetForTests();
+    }
+    DebugShapes().Clear();
+}
+
+TEST(DebugOverlay, QueuedShapesAreDrawnOnTheBackgroundList)
+{
+    HeadlessImGui gui;
+    VisualsTab tab;
+    DebugShapes().Clear();
+    DebugShapes().Add(DebugShape{{{0, 0}}, 8.0f, DebugShape::Circle, 5.0f});
+    DebugShapes().Add(DebugShape{{{0, 0}}, 0.2f, DebugShape::Circle, 5.0f}); // below half a pixel: nothing
+    std::vector<int> vertices;
+    for (bool on : {false, true})
+    {
+        tab.drawDebugShapes = on;
+        gui.Frame([&] {
+            tab.DrawOverlay();
+            vertices.push_back(ImGui::GetBackgroundDrawList()->VtxBuffer.Size);
+        });
+    }
+    EXPECT_EQ(vertices[0], 0);
+    EXPECT_GT(vertices[1], 0);
+    DebugShapes().Clear();
+}

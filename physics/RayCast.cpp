@@ -56,16 +56,16 @@ ECS::HitResult CollisionSystem::RayCast(const glm::vec2& start, const glm::vec2&
     const glm::vec2 d = end - start;
     float best = glm::dot(d, d);
 
-    EntityManager& world = EntityManager::Active();
-    for (EntityID id : ECS::View<ECS::Collider, ECS::Transform>(world))
+    const ECS::View<ECS::Collider, ECS::Transform> view(EntityManager::Active());
+    for (EntityID id : view)
     {
-        auto* collider = EntityGetComponent<ECS::Collider>(world, id);
+        ECS::Collider* collider = view.Get<ECS::Collider>(id);
         if (collider->colliderShape == ECS::Circle)
             continue;
         const std::int32_t layer = collider->colliderLayer;
         if ((layerMask & layer) != layer)
             continue;
-        Collision::TransformShape(*EntityGetComponent<ECS::Transform>(world, id), *collider);
+        Collision::TransformShape(*view.Get<ECS::Transform>(id), *collider);
         const ECS::HitResult candidate =
             Collision::LineVsPolygon(start, end, collider->worldVertices, collider->vertexCount);
         if (!candidate.hit)

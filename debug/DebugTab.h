@@ -10,6 +10,8 @@ public:
     virtual const char* GetName() const = 0;
     // Called in every frame and every debug mode, inside the ImGui frame.
     virtual void DrawOverlay() {}
-    // The page, while its tab item is selected.
+    // The page's contents, while its tab item is selected.
     virtual void DrawTab() = 0;
+    // The same contents in a window of their own, titled with the label.
+    void DrawWindow(bool* open = nullptr);
 };

@@ -90,6 +90,16 @@ TEST(DebugOverlay, TheGraveAccentCyclesConsoleDebugWindowAndNothing)
     EXPECT_EQ(impl.modeKeyPresses, 0);
 }
 
+TEST(DebugOverlay, ATabsPageIsAlsoAWindowOfItsOwn)
+{
+    HeadlessImGui gui;
+    VisualsTab tab;
+    gui.Frame([&] { tab.DrawWindow(); });
+    EXPECT_TRUE(Shown("Visuals"));
+    gui.Frame([] {});
+    EXPECT_FALSE(Shown("Visuals"));
+}
+
 TEST(DebugOverlay, AFailingTabIsLoggedAndTheFrameStillEnds)
 {
     HeadlessImGui gui;

@@ -1,3 +1,4 @@
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 
 #include "engine/DebugShapes.h"
@@ -49,12 +50,33 @@ namespace Collision
     }
 }
 
+namespace
+{
+    // Whether the box of the vertices lies clearly beside the segment's box: then no edge can cross
+    // the segment. The margin covers any rounding of the crossing test, so no hit is ever skipped.
+    bool ClearlyBeside(const glm::vec2& low, const glm::vec2& high, const glm::vec2* vertices, int count)
+    {
+        glm::vec2 vLow = vertices[0], vHigh = vertices[0];
+        for (int i = 1; i < count; ++i)
+        {
+            vLow = glm::min(vLow, vertices[i]);
+            vHigh = glm::max(vHigh, vertices[i]);
+        }
+        const glm::vec2 extent = glm::max(glm::abs(high), glm::abs(low)) + glm::max(glm::abs(vHigh), glm::abs(vLow));
+        const float slack = 1e-4f * (extent.x + extent.y) + 1e-6f;
+        return vLow.x > high.x + slack || vHigh.x < low.x - slack || vLow.y > high.y + slack ||
+               vHigh.y < low.y - slack;
+    }
+}
+
 ECS::HitResult CollisionSystem::RayCast(const glm::vec2& start, const glm::vec2& end, std::int32_t layerMask)
 {
     ECS::HitResult result;
     result.hitPosition = end;
     const glm::vec2 d = end - start;
     float best = glm::dot(d, d);
+    const glm::vec2 low = glm::min(start, end);
+    const glm::vec2 high = glm::max(start, end);
 
     const ECS::View<ECS::Collider, ECS::Transform> view(EntityManager::Active());
     for (EntityID id : view)
@@ -66,6 +88,8 @@ ECS::HitResult CollisionSystem::RayCast(const glm::vec2& start, const glm::vec2&
         if ((layerMask & layer) != layer)
             continue;
         Collision::TransformShape(*view.Get<ECS::Transform>(id), *collider);
+        if (collider->vertexCount <= 0 || ClearlyBeside(low, high, collider->worldVertices, collider->vertexCount))
+            continue;
         const ECS::HitResult candidate =
             Collision::LineVsPolygon(start, end, collider->worldVertices, collider->vertexCount);
         if (!candidate.hit)

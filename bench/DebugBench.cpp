@@ -84,6 +84,37 @@ namespace
     }
     BENCHMARK(BM_DebugOverlayFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+    // The same frame's interface work alone (no window, no GPU): what the main thread spends before
+    // the draw data goes to OpenGL.
+    void BM_DebugOverlayBuild(benchmark::State& state)
+    {
+        ImGuiContext* previous = ImGui::GetCurrentContext();
+        ImGuiContext* context = ImGui::CreateContext();
+        ImGui::SetCurrentContext(context);
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(1920.0f, 1080.0f);
+        io.DeltaTime = 1.0f / 60.0f;
+        io.IniFilename = nullptr;
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        for (int i = 0; i < 300; ++i)
+            LogMessage("bench line %d: the quick brown fox jumps over the lazy dog", i);
+        DebugSystem::Impl impl;
+        impl.mode = static_cast<int>(state.range(0));
+        for (auto _ : state)
+        {
+            ImGui::NewFrame();
+            impl.DrawFrame();
+            ImGui::Render();
+            benchmark::DoNotOptimize(ImGui::GetDrawData()->TotalVtxCount);
+        }
+        state.SetLabel(impl.mode == 0 ? "hidden" : "console open");
+        ImGui::DestroyContext(context);
+        ImGui::SetCurrentContext(previous);
+    }
+    BENCHMARK(BM_DebugOverlayBuild)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
     // 500 square colliders in a grid across the layers; the segment crosses the grid's middle row
     // and hits the far end's nearest square (aim: under 20 us).
     void BM_RayCast500(benchmark::State& state)

@@ -35,10 +35,19 @@ namespace TestSupport
         ImGui::Render();
     }
 
+    void HeadlessImGui::Press(int key, const std::function<void()>& body)
+    {
+        ImGui::GetIO().KeysDown[key] = true;
+        Frame(body);
+        ImGui::GetIO().KeysDown[key] = false;
+        Frame(body);
+    }
+
     void HeadlessImGui::Click(float x, float y, const std::function<void()>& body)
     {
         ImGuiIO& io = ImGui::GetIO();
         io.MousePos = ImVec2(x, y);
+        Frame(body); // hovered first, as a real mouse arrives before it presses
         io.MouseDown[0] = true;
         Frame(body);
         io.MouseDown[0] = false;

@@ -17,7 +17,9 @@ namespace TestSupport
 
         // NewFrame, the body, Render.
         void Frame(const std::function<void()>& body);
-        // A frame with the left button held at (x, y), then one with it released.
+        // A frame with the key (a GLFW key number) held, then one with it released.
+        void Press(int key, const std::function<void()>& body);
+        // A frame with the mouse moved to (x, y), one with the left button held, one with it released.
         void Click(float x, float y, const std::function<void()>& body);
 
         ImGuiContext* context = nullptr;

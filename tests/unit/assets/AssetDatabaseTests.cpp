@@ -339,6 +339,12 @@ TEST(AssetDatabase, AnIndexThatCannotBeWrittenIsReportedOncePerScan)
     fs::path temp = fixture.DatabaseFile();
     temp += ".tmp" + std::to_string(::getpid());
     fs::create_directories(temp / "blocker");
+    // The index lives in the per-user folder every later test shares: take the blocker away again.
+    struct RemoveAfter
+    {
+        fs::path path;
+        ~RemoveAfter() { fs::remove_all(path); }
+    } removeAfter{temp};
 
     int warnings = 0;
     LogSystem::Get().impl->listener = [&warnings](const char* text, int) {

@@ -1,17 +1,22 @@
 #include "engine/Random.h"
 
-#include <random>
 #include <utility>
 
 namespace Random
 {
+    std::mt19937& Generator()
+    {
+        // Seeding a fresh generator per draw would cost a device read and a full twist each time
+        // and give no better numbers.
+        thread_local std::mt19937 generator{std::random_device{}()};
+        return generator;
+    }
+
     float RangeFloat(float min, float max)
     {
         if (min > max)
             std::swap(min, max);
-        std::random_device device;
-        std::mt19937 generator(device());
-        const auto x = static_cast<float>(generator());
+        const auto x = static_cast<float>(Generator()());
         return x * 0x1p-32f * (max - min) + min;
     }
 

@@ -142,4 +142,25 @@ namespace
         state.SetItemsProcessed(state.iterations() * 10000);
     }
     BENCHMARK(ParticleSpawn10k)->Unit(benchmark::kMillisecond);
+
+    // The same burst into an emitter whose 10,000 slots were freed: the steady state, no allocation.
+    void ParticleSpawn10kReused(benchmark::State& state)
+    {
+        const ECS::Transform transform;
+        ECS::ParticleEmitter e;
+        e.maxParticleCount = 10000;
+        e.emissionRate = 10000.0f;
+        e.emissionOuterRadius = 50.0f;
+        e.Burst(transform);
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            e.Clear();
+            state.ResumeTiming();
+            e.Burst(transform);
+            benchmark::DoNotOptimize(e.particleCount);
+        }
+        state.SetItemsProcessed(state.iterations() * 10000);
+    }
+    BENCHMARK(ParticleSpawn10kReused)->Unit(benchmark::kMillisecond);
 }

@@ -135,6 +135,8 @@ namespace ECS
         // Clamped before the conversion: a huge or non-finite rate must not overflow the count.
         const float rate = emissionRate >= 0.0f ? std::min(emissionRate, static_cast<float>(maxParticleCount)) : 0.0f;
         const auto count = static_cast<std::int32_t>(rate);
+        // Free slots are reused first, so this many live particles never need more slots than that.
+        pool.Reserve(particleCount + static_cast<std::size_t>(count));
         for (std::int32_t i = 0; i < count && particleCount < maxParticleCount; ++i)
             SpawnParticle(transform);
         emissionAccumulator = 0.0f;

@@ -1,5 +1,7 @@
 #include "graphics/ParticlePool.h"
 
+#include <algorithm>
+
 namespace ECS
 {
     const Particle ParticlePool::Template{};
@@ -20,6 +22,14 @@ namespace ECS
         const ParticleId id = ParticleIds::Make(static_cast<std::uint32_t>(slots.size()), 0);
         slots.push_back({id, particle});
         return id;
+    }
+
+    void ParticlePool::Reserve(std::size_t liveCount)
+    {
+        // Geometric, so that bursts adding a few particles each do not reallocate every time.
+        const std::size_t wanted = std::min<std::size_t>(liveCount, Capacity);
+        if (wanted > slots.capacity())
+            slots.reserve(std::min<std::size_t>(std::max(wanted, slots.capacity() * 2), Capacity));
     }
 
     bool ParticlePool::IsLive(ParticleId id) const

@@ -63,6 +63,8 @@ namespace ECS
         // and goes on the free stack. False for a free id or one that no longer names its slot.
         bool Free(ParticleId id);
         bool IsLive(ParticleId id) const;
+        // Makes room for that many live particles at once (never beyond Capacity) in one allocation.
+        void Reserve(std::size_t liveCount);
         // The live particle the id names, or null.
         Particle* Get(ParticleId id);
 

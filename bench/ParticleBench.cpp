@@ -126,31 +126,44 @@ namespace
     }
     BENCHMARK(ParticleUpdate100k)->Unit(benchmark::kMillisecond);
 
-    // A burst of 10,000 into a fresh emitter: every slot is new (the array grows as it goes).
+    // 10,000 per burst. Argument 0: the default settings (half the ranges are fixed values, which
+    // cost no draw); 1: every range open, the full sixteen draws and the double per particle.
+    ECS::ParticleEmitter Spawner(benchmark::State& state)
+    {
+        ECS::ParticleEmitter e;
+        e.maxParticleCount = 10000;
+        e.emissionRate = 10000.0f;
+        e.emissionOuterRadius = 50.0f;
+        if (state.range(0) == 1)
+        {
+            e.emissionInnerRadius = 10.0f;
+            e.particleLifetime = {1.0f, 2.0f};
+            e.positionOffset = {glm::vec2(-1.0f), glm::vec2(1.0f)};
+            e.startColor = {glm::vec4(0.5f), glm::vec4(1.0f)};
+            e.startAngularVelocity = {-90.0f, 90.0f};
+        }
+        return e;
+    }
+
+    // Into a fresh emitter: every slot is new.
     void ParticleSpawn10k(benchmark::State& state)
     {
         const ECS::Transform transform;
         for (auto _ : state)
         {
-            ECS::ParticleEmitter e;
-            e.maxParticleCount = 10000;
-            e.emissionRate = 10000.0f;
-            e.emissionOuterRadius = 50.0f;
+            ECS::ParticleEmitter e = Spawner(state);
             e.Burst(transform);
             benchmark::DoNotOptimize(e.particleCount);
         }
         state.SetItemsProcessed(state.iterations() * 10000);
     }
-    BENCHMARK(ParticleSpawn10k)->Unit(benchmark::kMillisecond);
+    BENCHMARK(ParticleSpawn10k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-    // The same burst into an emitter whose 10,000 slots were freed: the steady state, no allocation.
+    // Into an emitter whose 10,000 slots were freed: the steady state, no allocation.
     void ParticleSpawn10kReused(benchmark::State& state)
     {
         const ECS::Transform transform;
-        ECS::ParticleEmitter e;
-        e.maxParticleCount = 10000;
-        e.emissionRate = 10000.0f;
-        e.emissionOuterRadius = 50.0f;
+        ECS::ParticleEmitter e = Spawner(state);
         e.Burst(transform);
         for (auto _ : state)
         {
@@ -162,5 +175,5 @@ namespace
         }
         state.SetItemsProcessed(state.iterations() * 10000);
     }
-    BENCHMARK(ParticleSpawn10kReused)->Unit(benchmark::kMillisecond);
+    BENCHMARK(ParticleSpawn10kReused)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 }

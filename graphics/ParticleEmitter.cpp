@@ -155,16 +155,17 @@ namespace ECS
         const glm::vec2 offset = positionOffset.GetRandom();
 
         Particle p;
-        p.position = {std::cos(angleRadians) * radius * transform.globalScale.x + offset.x + transform.globalPosition.x,
-                      std::sin(angleRadians) * radius * transform.globalScale.y + offset.y + transform.globalPosition.y};
+        const glm::vec3& origin = transform.globalPosition;
+        p.position = {std::cos(angleRadians) * radius * transform.globalScale.x + offset.x + origin.x,
+                      std::sin(angleRadians) * radius * transform.globalScale.y + offset.y + origin.y};
         p.startSize = startSize.GetRandom();
         p.endSize = endSize.GetRandom();
         p.lifetime = particleLifetime.GetRandom();
         p.startColor = startColor.GetRandom();
         p.angularVelocity = startAngularVelocity.GetRandom();
         p.rotation = startRotation.GetRandom() + rotation + tilt + (angleEffectsRotation ? angle : 0.0f);
-        const float direction = (rotationAffectsStartSpeedDirection ? rotation : 0.0f) + startSpeedDirection.GetRandom() +
-                                (angleEffectsVelocity ? angle : 0.0f);
+        const float direction = (rotationAffectsStartSpeedDirection ? rotation : 0.0f) +
+                                startSpeedDirection.GetRandom() + (angleEffectsVelocity ? angle : 0.0f);
         const float speed = startSpeed.GetRandom();
         p.velocity = {std::cos(direction * DegreesToRadians) * speed, std::sin(direction * DegreesToRadians) * speed};
         p.size = p.startSize;

@@ -80,7 +80,8 @@ namespace ECS
         void UpdateParticle(const Transform& transform, Particle& particle, ParticleId id, float dt);
         static bool FreeParticle(ParticlePool& pool, ParticleId id);
 
-        static constexpr const char* BurstWithoutTransformMessage = "Cannot burst a particle emitter without a transform";
+        static constexpr const char* BurstWithoutTransformMessage =
+            "Cannot burst a particle emitter without a transform";
     };
 
     void RegisterParticleEmitterTypes();

@@ -8,7 +8,8 @@ namespace
     // Lightness and coverage of the scene buffer at a world point (fallback view: 1 unit = 1 pixel).
     std::pair<int, int> SceneAt(const std::vector<std::uint8_t>& pixels, float x, float y)
     {
-        const std::size_t at = (static_cast<std::size_t>(540 + static_cast<int>(y)) * 1920 + 960 + static_cast<int>(x)) * 4;
+        const auto row = static_cast<std::size_t>(540 + static_cast<int>(y));
+        const std::size_t at = (row * 1920 + static_cast<std::size_t>(960 + static_cast<int>(x))) * 4;
         return {pixels[at], pixels[at + 3]};
     }
 }

@@ -77,7 +77,7 @@ TEST(Random, DrawsStayWithinTheirBounds)
 
 TEST(Random, DrawsComeFromTheThreadsOwnGeneratorWithoutReseeding)
 {
-    std::mt19937 expected = Random::Generator();
+    Random::Engine expected = Random::Generator();
     Random::RangeFloat(0.0f, 1.0f);
     expected.discard(1);
     EXPECT_TRUE(expected == Random::Generator()) << "one 32-bit draw per float";
@@ -87,8 +87,13 @@ TEST(Random, DrawsComeFromTheThreadsOwnGeneratorWithoutReseeding)
     EXPECT_GE(d, -2.0);
     EXPECT_LE(d, 4.0);
 
-    const std::mt19937* mine = &Random::Generator();
-    const std::mt19937* other = nullptr;
+    const Random::Engine* mine = &Random::Generator();
+    const Random::Engine* other = nullptr;
     std::thread([&] { other = &Random::Generator(); }).join();
     EXPECT_NE(mine, other);
+
+    // The standard generator's sequence.
+    Random::Engine engine(5489u);
+    engine.discard(9999);
+    EXPECT_EQ(engine(), 4123659995u);
 }

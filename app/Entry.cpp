@@ -13,6 +13,7 @@
 #include "engine/WindowSystem.h"
 #include "graphics/CameraSystem.h"
 #include "graphics/GraphicsSystem.h"
+#include "graphics/ParticleSystem.h"
 #include "physics/CollisionSystem.h"
 #include "physics/PhysicsSystem.h"
 #include "physics/TriggerSystem.h"
@@ -39,6 +40,7 @@ namespace Entry
         Engine::AddSystem(&TransformSystem::Get());
         Engine::AddSystem(&CollisionSystem::Get());
         Engine::AddSystem(&PhysicsSystem::Get());
+        Engine::AddSystem(&ParticleSystem::Get());
         Engine::AddSystem(&GraphicsSystem::Get());
         Engine::AddSystem(&TriggerSystem::Get());
         Engine::AddSystem(&CameraSystem::Get());

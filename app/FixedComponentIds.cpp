@@ -3,9 +3,11 @@
 #include "engine/ecs/NameComponent.h"
 #include "engine/ecs/Tag.h"
 #include "engine/ecs/Transform.h"
+#include "graphics/AnimationComponent.h"
 #include "graphics/Camera.h"
 #include "graphics/Graphics.h"
 #include "graphics/Light.h"
+#include "graphics/ParticleEmitter.h"
 #include "physics/Collider.h"
 #include "physics/Physics.h"
 #include "physics/TriggerComponent.h"
@@ -24,6 +26,8 @@ namespace Program
         ComponentId<Graphics>();
         ComponentId<Camera>();
         ComponentId<Light>();
+        ComponentId<ParticleEmitter>();
+        ComponentId<AnimationComponent>();
         ComponentId<Collider>();
         ComponentId<Physics>();
         ComponentId<TriggerComponent>();

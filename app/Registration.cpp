@@ -22,6 +22,7 @@ namespace ECS
     void RegisterLightTypes();
     void RegisterRenderLayerTypes();
     void RegisterScriptComponentTypes();
+    void RegisterParticleEmitterTypes();
 }
 void RegisterEntityIDTypes();
 void RegisterTextureViewTypes();
@@ -58,7 +59,7 @@ namespace Reflection
             &RegisterShaderTextureTypes, // 17 "Shader", "Texture"
             &ECS::RegisterNameComponentTypes, // 18 "NameComponent"
             // 19 "NavMesh", "NavNodeType", "NavNode", "NavLink", "ivec", "NavLinkAction"
-            // 20 "ParticleEmitter"
+            &ECS::RegisterParticleEmitterTypes, // 20 "ParticleEmitter"
             // 21 "Perception"
             &ECS::Physics::RegisterType, // 22 "Physics"
             &ECS::RegisterRenderLayerTypes, // 23 "RenderLayer"

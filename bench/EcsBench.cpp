@@ -16,6 +16,7 @@
 #include "engine/ecs/Transform.h"
 #include "engine/ecs/View.h"
 #include "engine/math/MathTypes.h"
+#include "FlatComparison.h"
 
 // Each benchmark times the engine's way, then the same work over a flat array for as many
 // iterations, and reports both and their ratio (engine / flat).
@@ -23,23 +24,8 @@ namespace
 {
     constexpr std::uint32_t Count = EntityManager::MaxEntities;
 
-    using Clock = std::chrono::steady_clock;
-
-    template <typename Flat>
-    void ReportAgainstFlat(benchmark::State& state, Clock::duration engine, double itemsPerIteration, Flat&& flat)
-    {
-        const auto iterations = state.iterations();
-        const auto start = Clock::now();
-        for (benchmark::IterationCount i = 0; i < iterations; ++i)
-            flat();
-        const auto flatTime = Clock::now() - start;
-        const double engineNs = std::chrono::duration<double, std::nano>(engine).count();
-        const double flatNs = std::chrono::duration<double, std::nano>(flatTime).count();
-        const double items = static_cast<double>(iterations) * itemsPerIteration;
-        state.counters["ns_per_item"] = engineNs / items;
-        state.counters["flat_ns_per_item"] = flatNs / items;
-        state.counters["ratio"] = flatNs > 0.0 ? engineNs / flatNs : 0.0;
-    }
+    using Bench::Clock;
+    using Bench::ReportAgainstFlat;
 
     void CreateDestroy4096(benchmark::State& state)
     {

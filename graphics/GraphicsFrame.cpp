@@ -17,6 +17,7 @@
 #include "graphics/GLDebug.h"
 #include "graphics/Graphics.h"
 #include "graphics/GraphicsSystem.h"
+#include "graphics/ParticleEmitter.h"
 #include "graphics/Shader.h"
 #include "assets/Texture.h"
 #include "scripting/bind/LuaRef.h"
@@ -70,6 +71,8 @@ void GraphicsSystem::RenderFrame()
     Profiler::ProfileBegin("GS | Create Render Stack");
     for (EntityID id : ECS::View<ECS::Transform, ECS::Graphics>(world))
         renderStack.push_back({EntityGetComponent<ECS::Transform>(world, id), EntityGetComponent<ECS::Graphics>(world, id)});
+    for (EntityID id : ECS::View<ECS::Transform, ECS::ParticleEmitter>(world))
+        CollectParticleInstances(EntityGetComponent<ECS::ParticleEmitter>(world, id));
 
     // The culling rectangle reaches 1280 x 720 world units each way at zoom 1 and grows with the
     // zoom, so a zoomed-out view (which spans 960 x zoom) keeps its edges.
@@ -120,6 +123,8 @@ void GraphicsSystem::RenderEditorFrame(const ECS::ScenePreset& preset)
         if (graphics != nullptr && transform != nullptr)
             renderStack.push_back({transform, graphics});
     }
+    for (const ECS::Archetype& archetype : preset.entities)
+        CollectParticleInstances(archetype.GetComponent<ECS::ParticleEmitter>());
     // The world layers in their enumeration order here.
     RenderPass(ECS::RenderLayer::Background, false);
     RenderPass(ECS::RenderLayer::Objects, false);

@@ -25,6 +25,7 @@ namespace ECS
     struct ScenePreset;
     struct Graphics;
     struct Transform;
+    struct ParticleEmitter;
     enum class RenderLayer : std::int32_t;
 }
 
@@ -61,6 +62,8 @@ public:
     void RenderEditorFrame(const ECS::ScenePreset& preset);
     void RenderPass(ECS::RenderLayer layer, bool cull);
     void RenderParticles();
+    // Appends the emitter's live particles (slot order) to this frame's instances, up to the limit.
+    void CollectParticleInstances(const ECS::ParticleEmitter* emitter);
     // Uploads each entry of a script's uniform table whose value is a number, a boolean or a
     // vec2/vec3/vec4 under its key's name; other values are ignored.
     static void ApplyShaderUniforms(std::uint32_t program, const luabridge::LuaRef& table);

@@ -1,6 +1,8 @@
 #include "engine/math/MathTypes.h"
 
 #include <cmath>
+#include <random>
+#include <utility>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -39,6 +41,13 @@ namespace MFMath
     glm::vec4 Range<glm::vec4>::GetRandom() const
     {
         return RandomVector(min, max);
+    }
+
+    double RandomRange(double a, double b)
+    {
+        if (a > b)
+            std::swap(a, b);
+        return a + (b - a) * std::generate_canonical<double, 53>(Random::Generator());
     }
 
     glm::mat4 ComposeTransform(const glm::vec3& position, const glm::vec2& scale, float rotation)

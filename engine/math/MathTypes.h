@@ -41,6 +41,9 @@ namespace MFMath
         float m_power = 1.0f;
     };
 
+    // A uniform double between a and b (swapped when a > b), with 53 bits of resolution.
+    double RandomRange(double a, double b);
+
     // The 2D model matrix: translate(position.x, position.y, 0) x rotateZ(angle) x scale(scale.x, scale.y, 1).
     // The position's depth does not enter the matrix.
     glm::mat4 ComposeTransform(const glm::vec3& position, const glm::vec2& scale, float rotation);

@@ -2,7 +2,7 @@ import time
 import unittest
 
 from harness import GameRun
-from screenshot import capture_window, check_against_reference
+from screenshot import capture_window, check_against_reference, compare
 
 ENTRY_APPLIED = "[Message]: Applied Scene mainscene.json"
 
@@ -12,6 +12,11 @@ def blank(image):
     first = image.rgba[:4]
     stride = 4 * 97
     return all(image.rgba[i:i + 4] == first for i in range(0, len(image.rgba), stride))
+
+
+def settled(previous, image):
+    """True when two captures differ at most in small moving details (the torches' embers)."""
+    return compare(previous, image)[1] < 0.001
 
 
 class ShippedSceneIsDrawn(unittest.TestCase):
@@ -25,14 +30,15 @@ class ShippedSceneIsDrawn(unittest.TestCase):
                 window = game._find_window()
                 time.sleep(0.1)
             self.assertIsNotNone(window, "the game's window was not found")
-            # Once the crates rest nothing moves: two captures a while apart agree. A blank window
-            # (before the scene's first frame, which can take seconds on a busy machine) does not count.
+            # Once the crates rest only the embers move: two captures a while apart agree but for them.
+            # A blank window (before the scene's first frame, which can take seconds on a busy machine)
+            # does not count.
             previous, image, still = None, None, False
             deadline = time.time() + 180
             while not still and time.time() < deadline:
                 time.sleep(3)
                 previous, image = image, capture_window(window)
-                still = previous is not None and previous.rgba == image.rgba and not blank(image)
+                still = previous is not None and settled(previous, image) and not blank(image)
             self.assertTrue(game.close_window())
             game.wait(timeout=120)
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "engine/Profiler.h"
 #include "engine/Random.h"
+#include "engine/math/MathTypes.h"
 
 class ProfilerTest : public ::testing::Test
 {
@@ -70,4 +73,27 @@ TEST(Random, DrawsStayWithinTheirBounds)
         EXPECT_LE(avg, 12.0f);
     }
     EXPECT_EQ(Random::RangeFloat(3.0f, 3.0f), 3.0f);
+}
+
+TEST(Random, DrawsComeFromTheThreadsOwnGeneratorWithoutReseeding)
+{
+    Random::Engine expected = Random::Generator();
+    Random::RangeFloat(0.0f, 1.0f);
+    expected.discard(1);
+    EXPECT_TRUE(expected == Random::Generator()) << "one 32-bit draw per float";
+    const double d = MFMath::RandomRange(4.0, -2.0);
+    expected.discard(2);
+    EXPECT_TRUE(expected == Random::Generator()) << "two 32-bit draws per double";
+    EXPECT_GE(d, -2.0);
+    EXPECT_LE(d, 4.0);
+
+    const Random::Engine* mine = &Random::Generator();
+    const Random::Engine* other = nullptr;
+    std::thread([&] { other = &Random::Generator(); }).join();
+    EXPECT_NE(mine, other);
+
+    // The standard generator's sequence.
+    Random::Engine engine(5489u);
+    engine.discard(9999);
+    EXPECT_EQ(engine(), 4123659995u);
 }

@@ -4,6 +4,7 @@
 
 #include "app/Program.h"
 #include "assets/AssetManager.h"
+#include "audio/AudioSystem.h"
 #include "assets/SceneSystem.h"
 #include "debug/DebugSystem.h"
 #include "engine/Engine.h"
@@ -33,6 +34,7 @@ namespace Entry
 
         Engine::AddSystem(&WindowSystem::Get());
         Engine::AddSystem(&LogSystem::Get());
+        Engine::AddSystem(&AudioSystem::Get());
         Engine::AddSystem(&SceneSystem::Get());
         Engine::AddSystem(&ScriptingSystem::Get());
         Engine::AddSystem(&AssetManager::Get());

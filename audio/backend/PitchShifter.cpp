@@ -1,0 +1,62 @@
+#include "audio/backend/PitchShifter.h"
+
+#include <cmath>
+
+namespace AudioBackend
+{
+    PitchShifter::PitchShifter() : line(Size, 0.0f) {}
+
+    void PitchShifter::Reset()
+    {
+        std::fill(line.begin(), line.end(), 0.0f);
+        write = 0;
+        delay = 0.0f;
+    }
+
+    void PitchShifter::Process(float* samples, int count, float factor)
+    {
+        constexpr float W = static_cast<float>(Window);
+        constexpr float Half = W * 0.5f;
+        constexpr float Slope = 2.0f / W;
+        constexpr int Mask = Size - 1;
+        const float glide = 1.0f - factor;
+        float* buffer = line.data();
+        int w = write;
+        float d = delay;
+
+        for (int i = 0; i < count; ++i)
+        {
+            buffer[w] = samples[i];
+
+            float d2 = d + Half;
+            if (d2 >= W)
+                d2 -= W;
+
+            // Read position w - d, split into whole and fractional parts.
+            const float r1 = static_cast<float>(w + Size) - d;
+            const float r2 = static_cast<float>(w + Size) - d2;
+            const int i1 = static_cast<int>(r1);
+            const int i2 = static_cast<int>(r2);
+            const float f1 = r1 - static_cast<float>(i1);
+            const float f2 = r2 - static_cast<float>(i2);
+            const float a1 = buffer[i1 & Mask], b1 = buffer[(i1 + 1) & Mask];
+            const float a2 = buffer[i2 & Mask], b2 = buffer[(i2 + 1) & Mask];
+            const float s1 = a1 + f1 * (b1 - a1);
+            const float s2 = a2 + f2 * (b2 - a2);
+
+            // Triangular windows, 0 at delays 0 and W (where the taps jump) and 1 half-way.
+            const float g1 = 1.0f - std::fabs(d * Slope - 1.0f);
+            const float g2 = 1.0f - g1;
+            samples[i] = g1 * s1 + g2 * s2;
+
+            d += glide;
+            if (d >= W)
+                d -= W;
+            else if (d < 0.0f)
+                d += W;
+            w = (w + 1) & Mask;
+        }
+        write = w;
+        delay = d;
+    }
+}

@@ -1,0 +1,195 @@
+#include "audio/backend/Voice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "audio/backend/Effect.h"
+
+namespace AudioBackend
+{
+    namespace
+    {
+        constexpr int Block = 256;
+        constexpr std::int64_t StreamChunk = 4096;
+
+        // Fills up to `count` frames of planar samples at the voice's position, stepping `step`
+        // source frames per output frame (linear interpolation). Returns the frames made; fewer
+        // when the sound ended (`ended` set).
+        int Resample(Voice& voice, SoundData& sound, float* const* planar, int count, double step, bool& ended)
+        {
+            const int ch = sound.channels;
+            int made = 0;
+            while (made < count)
+            {
+                if (voice.position >= static_cast<double>(sound.frames))
+                {
+                    if (!voice.loop || voice.loopCount == 0)
+                    {
+                        ended = true;
+                        return made;
+                    }
+                    if (voice.loopCount > 0)
+                        --voice.loopCount;
+                    voice.position = std::fmod(voice.position, static_cast<double>(sound.frames));
+                }
+                const auto first = static_cast<std::int64_t>(voice.position);
+                const float* data = nullptr;
+                const std::int64_t available = sound.Frames(first, data);
+                if (available <= 0)
+                {
+                    // A stream that ends before its header said: end here.
+                    voice.position = static_cast<double>(sound.frames);
+                    continue;
+                }
+                double pos = voice.position;
+                if (available >= 2)
+                {
+                    // floor(pos) + 1 must stay inside the frames in memory.
+                    const double limit = static_cast<double>(first + available - 1);
+                    const double base = static_cast<double>(first);
+                    if (ch == 1)
+                    {
+                        float* out = planar[0];
+                        while (made < count && pos < limit)
+                        {
+                            const double offset = pos - base;
+                            const auto i = static_cast<std::int64_t>(offset);
+                            const float f = static_cast<float>(offset - static_cast<double>(i));
+                            const float a = data[i], b = data[i + 1];
+                            out[made++] = a + f * (b - a);
+                            pos += step;
+                        }
+                    }
+                    else
+                    {
+                        float* left = planar[0];
+                        float* right = planar[1];
+                        while (made < count && pos < limit)
+                        {
+                            const double offset = pos - base;
+                            const auto i = static_cast<std::int64_t>(offset);
+                            const float f = static_cast<float>(offset - static_cast<double>(i));
+                            const float* p = data + i * 2;
+                            left[made] = p[0] + f * (p[2] - p[0]);
+                            right[made] = p[1] + f * (p[3] - p[1]);
+                            ++made;
+                            pos += step;
+                        }
+                    }
+                }
+                else
+                {
+                    // The sound's last frame: it leads into the first when looping, else into silence.
+                    const bool wraps = voice.loop && voice.loopCount != 0 && !sound.samples.empty();
+                    const float f = static_cast<float>(pos - static_cast<double>(first));
+                    for (int c = 0; c < ch; ++c)
+                    {
+                        const float a = data[c];
+                        const float b = wraps ? sound.samples[static_cast<std::size_t>(c)] : 0.0f;
+                        planar[c][made] = a + f * (b - a);
+                    }
+                    ++made;
+                    pos += step;
+                }
+                voice.position = pos;
+                if (step <= 0.0)
+                {
+                    // A stopped playback rate holds the current frame.
+                    for (int c = 0; c < ch; ++c)
+                        std::fill(planar[c] + made, planar[c] + count, planar[c][made - 1]);
+                    return count;
+                }
+            }
+            return made;
+        }
+
+        void MixInto(Voice& voice, const float* const* planar, int channels, float* stereo, int count)
+        {
+            const float targetLeft = voice.volume * (voice.pan > 0.0f ? 1.0f - voice.pan : 1.0f);
+            const float targetRight = voice.volume * (voice.pan < 0.0f ? 1.0f + voice.pan : 1.0f);
+            if (!voice.glide)
+            {
+                voice.gainLeft = targetLeft;
+                voice.gainRight = targetRight;
+                voice.glide = true;
+            }
+            float gl = voice.gainLeft, gr = voice.gainRight;
+            const float dl = (targetLeft - gl) / static_cast<float>(count);
+            const float dr = (targetRight - gr) / static_cast<float>(count);
+            const float* left = planar[0];
+            const float* right = channels == 2 ? planar[1] : planar[0];
+            for (int i = 0; i < count; ++i)
+            {
+                gl += dl;
+                gr += dr;
+                stereo[2 * i] += gl * left[i];
+                stereo[2 * i + 1] += gr * right[i];
+            }
+            voice.gainLeft = targetLeft;
+            voice.gainRight = targetRight;
+        }
+    }
+
+    std::int64_t SoundData::Frames(std::int64_t first, const float*& data)
+    {
+        if (first < 0 || first >= frames)
+            return 0;
+        if (!stream)
+        {
+            data = samples.data() + first * channels;
+            return frames - first;
+        }
+        const std::int64_t end = windowStart + windowFrames;
+        const bool inside = first >= windowStart && first < end;
+        if (inside && (first + 1 < end || end >= frames))
+        {
+            data = window.data() + (first - windowStart) * channels;
+            return end - first;
+        }
+        window.resize(static_cast<std::size_t>(StreamChunk * channels));
+        if (inside)
+        {
+            // Only the last frame is left: keep it in front and decode on from where the file stands.
+            std::memmove(window.data(), window.data() + (first - windowStart) * channels,
+                         sizeof(float) * static_cast<std::size_t>(channels));
+            const std::int64_t got = stream->Read(end, window.data() + channels, StreamChunk - 1);
+            windowFrames = 1 + got;
+        }
+        else
+        {
+            windowFrames = stream->Read(first, window.data(), StreamChunk);
+        }
+        windowStart = first;
+        frames = stream->Frames();
+        if (windowFrames <= 0)
+            return 0;
+        data = window.data();
+        return windowFrames;
+    }
+
+    bool RenderVoice(Voice& voice, SoundData& sound, Effect* const* effects, std::size_t effectCount, float* stereo,
+                     int frames, int outputRate)
+    {
+        float work[2][Block];
+        float* planar[2] = {work[0], work[1]};
+        const int ch = sound.channels;
+        const double step = static_cast<double>(voice.rate) * sound.sampleRate / outputRate;
+        int done = 0;
+        while (done < frames)
+        {
+            const int n = std::min(Block, frames - done);
+            bool ended = false;
+            const int made = Resample(voice, sound, planar, n, step, ended);
+            for (int c = 0; c < ch; ++c)
+                std::fill(planar[c] + made, planar[c] + n, 0.0f);
+            for (std::size_t e = 0; e < effectCount; ++e)
+                effects[e]->Process(planar, ch, n);
+            MixInto(voice, planar, ch, stereo + 2 * done, n);
+            done += n;
+            if (ended)
+                return false;
+        }
+        return true;
+    }
+}

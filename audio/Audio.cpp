@@ -24,13 +24,6 @@ namespace
         return nullptr;
     }
 
-    // |numerator / denominator| as a pitch factor: 0/0 leaves the pitch alone.
-    float PitchFactor(float numerator, float denominator)
-    {
-        const float factor = std::fabs(numerator / denominator);
-        return std::isnan(factor) ? 1.0f : factor;
-    }
-
     void Load(const std::string& handle, const std::string& path, bool stream)
     {
         if (Find(handle) != nullptr)
@@ -216,7 +209,7 @@ namespace Audio
         if (record == nullptr)
             return;
         record->pitch = value;
-        TheAudioSystem().Backend().SetEffectParameter(record->pitchEffect, 0, PitchFactor(value, record->speed));
+        TheAudioSystem().Backend().SetEffectParameter(record->pitchEffect, 0, AudioSystem::PitchFactor(value, record->speed));
     }
 
     float GetSpeed(const std::string& handle)
@@ -233,7 +226,7 @@ namespace Audio
         record->speed = value;
         SoundSystem& backend = TheAudioSystem().Backend();
         backend.SetPitch(record->channel, std::fabs(value));
-        backend.SetEffectParameter(record->pitchEffect, 0, PitchFactor(record->pitch, value));
+        backend.SetEffectParameter(record->pitchEffect, 0, AudioSystem::PitchFactor(record->pitch, value));
     }
 
     float GetLowPass(const std::string& handle)

@@ -13,6 +13,7 @@
 #include "audio/ReverbPresets.h"
 #include "audio/ReverbZone.h"
 #include "audio/backend/BackendMessages.h"
+#include "audio/backend/Effect.h"
 #include "audio/backend/OpenALOutput.h"
 #include "engine/LogSystem.h"
 #include "engine/Random.h"
@@ -48,14 +49,6 @@ namespace
     bool Contains(const std::string& text, const std::string& part)
     {
         return text.find(part) != std::string::npos;
-    }
-
-    // |numerator / denominator| as a pitch factor: 0/0 leaves the pitch alone, x/0 is as high as
-    // the shifter goes.
-    float PitchFactor(float numerator, float denominator)
-    {
-        const float factor = std::fabs(numerator / denominator);
-        return std::isnan(factor) ? 1.0f : factor;
     }
 
     const glm::vec3* GlobalPosition(EntityManager& world, EntityID id)
@@ -153,6 +146,14 @@ float AudioSystem::TypeVolume(const std::string& type) const
     if (type == "SFX")
         return effectsVolume;
     return 1.0f;
+}
+
+float AudioSystem::PitchFactor(float pitch, float speed)
+{
+    const float factor = std::fabs(pitch / speed);
+    if (std::isnan(factor))
+        return 1.0f;
+    return std::isinf(factor) ? MaxEffectValue(EffectType::PitchShift) : factor;
 }
 
 bool AudioSystem::TypeMuted(const std::string& type) const

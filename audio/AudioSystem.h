@@ -60,6 +60,9 @@ public:
     static AudioBackend::ReverbProperties GetReverbProperties(const ECS::ReverbZone& zone);
     // "Music": the music volume, "SFX": the effects volume, anything else 1.
     float TypeVolume(const std::string& type) const;
+    // |pitch / speed|, the pitch-shift factor that keeps a pitch at a speed: 0/0 leaves the
+    // pitch alone, x/0 is as high as the shifter goes.
+    static float PitchFactor(float pitch, float speed);
     // Only "Music" and "SFX" can be muted.
     bool TypeMuted(const std::string& type) const;
     // Opens a file named in data (never outside the working folder); none when it cannot be opened.

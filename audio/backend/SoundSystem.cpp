@@ -444,6 +444,16 @@ namespace AudioBackend
         return Result::Ok;
     }
 
+    Result SoundSystem::GetPitch(ChannelHandle channel, float& rate) const
+    {
+        std::lock_guard lock(mutex);
+        const Voice* voice = FindVoice(channel);
+        if (voice == nullptr)
+            return Result::InvalidHandle;
+        rate = voice->rate;
+        return Result::Ok;
+    }
+
     Result SoundSystem::SetPan(ChannelHandle channel, float pan)
     {
         std::lock_guard lock(mutex);

@@ -76,6 +76,7 @@ namespace AudioBackend
         Result GetLoopCount(ChannelHandle channel, int& count) const;
         // Playback rate: 2 plays twice as fast and an octave higher; held within [0, 16].
         Result SetPitch(ChannelHandle channel, float rate);
+        Result GetPitch(ChannelHandle channel, float& rate) const;
         // Balance: -1 left only, 0 both at full level, 1 right only.
         Result SetPan(ChannelHandle channel, float pan);
         Result GetPan(ChannelHandle channel, float& pan) const;

@@ -64,20 +64,25 @@ namespace AudioBackend
         r.lfReference = std::clamp(Finite(p[LowShelfFrequency], 250.0f), 20.0f, 1000.0f);
         r.gainLF = std::clamp(FromDecibels(Finite(p[LowShelfGain], 0.0f)), 0.0f, 1.0f);
         const float cut = Finite(p[HighCut], MaxHighCut);
-        r.gainHF = cut <= 0.0f ? 0.0f
-                               : std::clamp(1.0f / std::sqrt(1.0f + (r.hfReference / cut) * (r.hfReference / cut)),
+        r.gainHF = cut <= 0.0f         ? 0.0f
+                   : cut >= MaxHighCut ? 1.0f
+                                       : std::clamp(1.0f / std::sqrt(1.0f + (r.hfReference / cut) * (r.hfReference / cut)),
                                             0.0f, 1.0f);
-        r.gain = std::clamp(FromDecibels(Finite(p[WetLevel], -100.0f)), 0.0f, 1.0f);
+        // The late level is gain times late-reverb gain: the gain takes it up to 1, the late
+        // gain the rest; the reflections follow from the early/late mix.
+        const float level = std::clamp(FromDecibels(Finite(p[WetLevel], -100.0f)), 0.0f, 10.0f);
+        r.gain = std::min(level, 1.0f);
+        const float late = r.gain > 0.0f ? level / r.gain : 0.0f;
         const float mix = std::clamp(Finite(p[EarlyLateMix], 100.0f), 0.0f, 100.0f);
         if (mix > 0.0f)
         {
-            r.lateReverbGain = 1.0f;
-            r.reflectionsGain = std::clamp((100.0f - mix) / mix, 0.0f, 3.16f);
+            r.lateReverbGain = late;
+            r.reflectionsGain = std::clamp(late * (100.0f - mix) / mix, 0.0f, 3.16f);
         }
         else
         {
             r.lateReverbGain = 0.0f;
-            r.reflectionsGain = 1.0f;
+            r.reflectionsGain = std::min(late, 3.16f);
         }
         return r;
     }

@@ -20,7 +20,7 @@ namespace AudioBackend
     //   decay, early and late delay: seconds to milliseconds; HF reference and low shelf
     //   frequency (the LF reference) as they are; HF decay ratio, diffusion and density as percent;
     //   low shelf gain: the LF gain in decibels; high cut: the corner of a one-pole low-pass that
-    //   lets the HF gain through at the HF reference; early/late mix: the late reverb's share of
+    //   lets the HF gain through at the HF reference (20000 Hz: no cut); early/late mix: the late reverb's share of
     //   reflections plus late reverb, in percent; wet level: gain times late-reverb gain, in decibels.
     ReverbProperties FromEfxPreset(const EFXEAXREVERBPROPERTIES& preset);
 

@@ -204,6 +204,8 @@ namespace AudioBackend
                 alSourcePlay(source); // ran dry: start again with what is queued
             std::this_thread::sleep_for(3ms);
         }
+        if (alcIsExtensionPresent(device, "ALC_EXT_thread_local_context"))
+            alcSetThreadContext(nullptr);
     }
 
     void OpenALOutput::RenderLoopback(float* stereo, int frames)

@@ -4,8 +4,8 @@
 
 #include "app/Program.h"
 #include "assets/AssetManager.h"
-#include "audio/AudioSystem.h"
 #include "assets/SceneSystem.h"
+#include "audio/AudioSystem.h"
 #include "debug/DebugSystem.h"
 #include "engine/Engine.h"
 #include "engine/LogSystem.h"

@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -13,7 +13,7 @@
 #include "audio/backend/SoundSystem.h"
 
 // Mixing cost: 10 s of 32 channels rendered through OpenAL Soft's loopback output on the calling
-// thread, once with every channel through pitch shift, low-pass and high-pass plus the global
+// thread (its processor time is measured), once with every channel through pitch shift, low-pass and high-pass plus the global
 // reverb, once plain. Counters: real-time factors (audio seconds per second of work) and the
 // ratio of the two times.
 namespace
@@ -45,6 +45,14 @@ namespace
             return file;
         }();
         return path;
+    }
+
+    // The rendering thread's processor time: on a shared machine, waiting for a core is not mixing.
+    double ThreadSeconds()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
     }
 
     // Seconds of work to render the whole span.
@@ -82,13 +90,13 @@ namespace
         constexpr int Block = 4096;
         std::vector<float> stereo(2 * Block);
         const int total = static_cast<int>(Seconds * Rate);
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadSeconds();
         for (int done = 0; done < total; done += Block)
         {
             loopback->RenderLoopback(stereo.data(), std::min(Block, total - done));
             benchmark::DoNotOptimize(stereo.data());
         }
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return ThreadSeconds() - start;
     }
 
     void BM_AudioMixing32Channels(benchmark::State& state)

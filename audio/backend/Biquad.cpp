@@ -34,16 +34,53 @@ namespace AudioBackend
 
     void Biquad::Process(float* samples, int count)
     {
-        float s1 = z1, s2 = z2;
+        // Locals: the samples could alias the members as far as the compiler knows.
+        const float c0 = b0, c1 = b1, c2 = b2, d1 = a1, d2 = a2;
+        float px1 = x1, px2 = x2, py1 = y1, py2 = y2;
         for (int i = 0; i < count; ++i)
         {
             const float x = samples[i];
-            const float y = b0 * x + s1;
-            s1 = b1 * x - a1 * y + s2;
-            s2 = b2 * x - a2 * y;
+            const float y = (c0 * x + c1 * px1 + c2 * px2 - d2 * py2) - d1 * py1;
+            px2 = px1;
+            px1 = x;
+            py2 = py1;
+            py1 = y;
             samples[i] = y;
         }
-        z1 = s1;
-        z2 = s2;
+        x1 = px1;
+        x2 = px2;
+        y1 = py1;
+        y2 = py2;
+    }
+
+    void Biquad::ProcessPair(Biquad& f, Biquad& g, float* samples, int count)
+    {
+        const float f0 = f.b0, f1 = f.b1, f2 = f.b2, fa1 = f.a1, fa2 = f.a2;
+        const float g0 = g.b0, g1 = g.b1, g2 = g.b2, ga1 = g.a1, ga2 = g.a2;
+        float fx1 = f.x1, fx2 = f.x2, fy1 = f.y1, fy2 = f.y2;
+        float gx1 = g.x1, gx2 = g.x2, gy1 = g.y1, gy2 = g.y2;
+        for (int i = 0; i < count; ++i)
+        {
+            const float x = samples[i];
+            const float u = (f0 * x + f1 * fx1 + f2 * fx2 - fa2 * fy2) - fa1 * fy1;
+            fx2 = fx1;
+            fx1 = x;
+            fy2 = fy1;
+            fy1 = u;
+            const float y = (g0 * u + g1 * gx1 + g2 * gx2 - ga2 * gy2) - ga1 * gy1;
+            gx2 = gx1;
+            gx1 = u;
+            gy2 = gy1;
+            gy1 = y;
+            samples[i] = y;
+        }
+        f.x1 = fx1;
+        f.x2 = fx2;
+        f.y1 = fy1;
+        f.y2 = fy2;
+        g.x1 = gx1;
+        g.x2 = gx2;
+        g.y1 = gy1;
+        g.y2 = gy2;
     }
 }

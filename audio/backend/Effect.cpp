@@ -74,6 +74,15 @@ namespace AudioBackend
         shifting = false;
     }
 
+    void Effect::ProcessFilters(Effect& first, Effect& second, float* const* planar, int channels, int count)
+    {
+        for (int c = 0; c < channels; ++c)
+        {
+            const auto i = static_cast<std::size_t>(c);
+            Biquad::ProcessPair(first.filters[i], second.filters[i], planar[c], count);
+        }
+    }
+
     void Effect::Process(float* const* planar, int channels, int count)
     {
         if (type != EffectType::PitchShift)

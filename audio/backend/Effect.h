@@ -26,6 +26,9 @@ namespace AudioBackend
         void Reset();
         // Processes one block of planar samples (one pointer per channel).
         void Process(float* const* planar, int channels, int count);
+        bool IsFilter() const { return type != EffectType::PitchShift; }
+        // Two filters in a row, in one pass (the same result as one after the other).
+        static void ProcessFilters(Effect& first, Effect& second, float* const* planar, int channels, int count);
 
         ChannelHandle channel; // the channel whose chain holds it, if any
 

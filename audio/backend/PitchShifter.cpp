@@ -29,8 +29,7 @@ namespace AudioBackend
             buffer[w] = samples[i];
 
             float d2 = d + Half;
-            if (d2 >= W)
-                d2 -= W;
+            d2 -= d2 >= W ? W : 0.0f;
 
             // Read position w - d, split into whole and fractional parts.
             const float r1 = static_cast<float>(w + Size) - d;
@@ -46,14 +45,11 @@ namespace AudioBackend
 
             // Triangular windows, 0 at delays 0 and W (where the taps jump) and 1 half-way.
             const float g1 = 1.0f - std::fabs(d * Slope - 1.0f);
-            const float g2 = 1.0f - g1;
-            samples[i] = g1 * s1 + g2 * s2;
+            samples[i] = s2 + g1 * (s1 - s2);
 
             d += glide;
-            if (d >= W)
-                d -= W;
-            else if (d < 0.0f)
-                d += W;
+            d -= d >= W ? W : 0.0f;
+            d += d < 0.0f ? W : 0.0f;
             w = (w + 1) & Mask;
         }
         write = w;

@@ -45,38 +45,44 @@ namespace AudioBackend
                 double pos = voice.position;
                 if (available >= 2)
                 {
-                    // floor(pos) + 1 must stay inside the frames in memory.
-                    const double limit = static_cast<double>(first + available - 1);
+                    // Position in 32.32 fixed point from the first frame in memory; floor + 1 must
+                    // stay below `available`.
+                    constexpr double One = 4294967296.0;
+                    constexpr float Fraction = 1.0f / 4294967296.0f;
                     const double base = static_cast<double>(first);
+                    std::uint64_t p = static_cast<std::uint64_t>((pos - base) * One);
+                    const auto increment = static_cast<std::uint64_t>(step * One);
+                    const std::uint64_t end = static_cast<std::uint64_t>(available - 1) << 32;
+                    std::uint64_t steps = static_cast<std::uint64_t>(count - made);
+                    if (increment > 0)
+                        steps = std::min(steps, (end - p + increment - 1) / increment);
+                    const int n = static_cast<int>(steps);
                     if (ch == 1)
                     {
-                        float* out = planar[0];
-                        while (made < count && pos < limit)
+                        float* out = planar[0] + made;
+                        for (int j = 0; j < n; ++j)
                         {
-                            const double offset = pos - base;
-                            const auto i = static_cast<std::int64_t>(offset);
-                            const float f = static_cast<float>(offset - static_cast<double>(i));
-                            const float a = data[i], b = data[i + 1];
-                            out[made++] = a + f * (b - a);
-                            pos += step;
+                            const float* q = data + (p >> 32);
+                            const float f = static_cast<float>(static_cast<std::uint32_t>(p)) * Fraction;
+                            out[j] = q[0] + f * (q[1] - q[0]);
+                            p += increment;
                         }
                     }
                     else
                     {
-                        float* left = planar[0];
-                        float* right = planar[1];
-                        while (made < count && pos < limit)
+                        float* left = planar[0] + made;
+                        float* right = planar[1] + made;
+                        for (int j = 0; j < n; ++j)
                         {
-                            const double offset = pos - base;
-                            const auto i = static_cast<std::int64_t>(offset);
-                            const float f = static_cast<float>(offset - static_cast<double>(i));
-                            const float* p = data + i * 2;
-                            left[made] = p[0] + f * (p[2] - p[0]);
-                            right[made] = p[1] + f * (p[3] - p[1]);
-                            ++made;
-                            pos += step;
+                            const float* q = data + (p >> 32) * 2;
+                            const float f = static_cast<float>(static_cast<std::uint32_t>(p)) * Fraction;
+                            left[j] = q[0] + f * (q[2] - q[0]);
+                            right[j] = q[1] + f * (q[3] - q[1]);
+                            p += increment;
                         }
                     }
+                    made += n;
+                    pos = base + static_cast<double>(p) / One;
                 }
                 else
                 {
@@ -114,17 +120,16 @@ namespace AudioBackend
                 voice.gainRight = targetRight;
                 voice.glide = true;
             }
-            float gl = voice.gainLeft, gr = voice.gainRight;
+            const float gl = voice.gainLeft, gr = voice.gainRight;
             const float dl = (targetLeft - gl) / static_cast<float>(count);
             const float dr = (targetRight - gr) / static_cast<float>(count);
             const float* left = planar[0];
             const float* right = channels == 2 ? planar[1] : planar[0];
             for (int i = 0; i < count; ++i)
             {
-                gl += dl;
-                gr += dr;
-                stereo[2 * i] += gl * left[i];
-                stereo[2 * i + 1] += gr * right[i];
+                const float step = static_cast<float>(i + 1);
+                stereo[2 * i] += (gl + dl * step) * left[i];
+                stereo[2 * i + 1] += (gr + dr * step) * right[i];
             }
             voice.gainLeft = targetLeft;
             voice.gainRight = targetRight;
@@ -183,8 +188,18 @@ namespace AudioBackend
             const int made = Resample(voice, sound, planar, n, step, ended);
             for (int c = 0; c < ch; ++c)
                 std::fill(planar[c] + made, planar[c] + n, 0.0f);
-            for (std::size_t e = 0; e < effectCount; ++e)
-                effects[e]->Process(planar, ch, n);
+            for (std::size_t e = 0; e < effectCount;)
+            {
+                if (e + 1 < effectCount && effects[e]->IsFilter() && effects[e + 1]->IsFilter())
+                {
+                    Effect::ProcessFilters(*effects[e], *effects[e + 1], planar, ch, n);
+                    e += 2;
+                }
+                else
+                {
+                    effects[e++]->Process(planar, ch, n);
+                }
+            }
             MixInto(voice, planar, ch, stereo + 2 * done, n);
             done += n;
             if (ended)

@@ -40,6 +40,7 @@ namespace AudioBackend
     bool OpenALOutput::Setup(bool useLoopback, int rate)
     {
         loopback = useLoopback;
+        blockFrames = loopback ? LoopbackBlockFrames : DeviceBlockFrames;
         sampleRate = rate;
         if (loopback)
         {
@@ -114,7 +115,7 @@ namespace AudioBackend
             Release();
             return false;
         }
-        block.assign(static_cast<std::size_t>(BlockFrames) * 2, 0.0f);
+        block.assign(static_cast<std::size_t>(blockFrames) * 2, 0.0f);
         return true;
     }
 
@@ -146,7 +147,7 @@ namespace AudioBackend
 
     void OpenALOutput::QueueBlock(unsigned buffer)
     {
-        mix(block.data(), BlockFrames);
+        mix(block.data(), blockFrames);
         alBufferData(buffer, AL_FORMAT_STEREO_FLOAT32, block.data(),
                      static_cast<ALsizei>(block.size() * sizeof(float)), sampleRate);
         alSourceQueueBuffers(source, 1, &buffer);
@@ -215,7 +216,7 @@ namespace AudioBackend
         alcMakeContextCurrent(context);
         while (frames > 0)
         {
-            const int n = frames < BlockFrames ? frames : BlockFrames;
+            const int n = frames < blockFrames ? frames : blockFrames;
             alcRenderSamplesSOFT(device, stereo, n);
             ALint processed = 0;
             alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);

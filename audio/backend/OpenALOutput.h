@@ -33,11 +33,13 @@ namespace AudioBackend
         // Loopback only: the next frames of the device's output, interleaved stereo. The mix
         // reaches it after the queue's length (QueuedFrames).
         void RenderLoopback(float* stereo, int frames);
-        static int QueuedFrames() { return BufferCount * BlockFrames; }
+        int QueuedFrames() const { return BufferCount * blockFrames; }
 
     private:
         static constexpr int BufferCount = 4;
-        static constexpr int BlockFrames = 512;
+        // A device wants short blocks (latency); rendering into memory is cheaper in long ones.
+        static constexpr int DeviceBlockFrames = 512;
+        static constexpr int LoopbackBlockFrames = 2048;
 
         OpenALOutput() = default;
         bool Setup(bool loopback, int rate);
@@ -48,6 +50,7 @@ namespace AudioBackend
         ALCdevice* device = nullptr;
         ALCcontext* context = nullptr;
         bool loopback = false;
+        int blockFrames = DeviceBlockFrames;
         int sampleRate = 44100;
         unsigned source = 0;
         unsigned buffers[BufferCount] = {};

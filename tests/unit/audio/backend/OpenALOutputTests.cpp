@@ -24,11 +24,13 @@ namespace
         // Renders the output of `seconds` while a 0.2 s burst plays from the start.
         std::vector<float> RenderBurst(const ReverbProperties& reverb, float seconds)
         {
+            latency = 0;
             auto output = OpenALOutput::OpenLoopback(Rate);
             EXPECT_NE(output, nullptr);
             if (!output)
                 return {};
             OpenALOutput* loopback = output.get();
+            latency = loopback->QueuedFrames();
             SoundSystem system;
             system.Init(DefaultChannelCount, std::move(output));
             system.SetReverbProperties(reverb);
@@ -40,6 +42,7 @@ namespace
         }
 
         TestSupport::TempDir dir;
+        int latency = 0; // frames between the mix and the output
     };
 }
 
@@ -48,7 +51,6 @@ TEST_F(OpenALOutputTest, TheMixComesOutOfTheLoopback)
     const auto stereo = RenderBurst(ReverbProperties{}, 0.5f);
     ASSERT_FALSE(stereo.empty());
     // The queue delays the mix by a few blocks; the burst comes out whole, both sides alike.
-    const int latency = OpenALOutput::QueuedFrames();
     const float expected = 0.5f / std::sqrt(2.0f);
     EXPECT_NEAR(AudioSignals::Rms(stereo, 0, latency + 1000, latency + Rate / 5 - 1000), expected, 0.03f);
     EXPECT_NEAR(AudioSignals::Rms(stereo, 1, latency + 1000, latency + Rate / 5 - 1000), expected, 0.03f);
@@ -61,7 +63,7 @@ TEST_F(OpenALOutputTest, TheReverbLeavesATail)
     const ReverbProperties hall = {3900, 20, 29, 5000, 70, 100, 100, 250, 0, 5650, 80, -9.8f};
     const auto stereo = RenderBurst(hall, 0.8f);
     ASSERT_FALSE(stereo.empty());
-    const int afterBurst = OpenALOutput::QueuedFrames() + Rate / 5 + 2000;
+    const int afterBurst = latency + Rate / 5 + 2000;
     EXPECT_GT(AudioSignals::Rms(stereo, 0, afterBurst, afterBurst + Rate / 10), 1e-3f);
 }
 

@@ -9,6 +9,7 @@
 #include <glm/geometric.hpp>
 
 #include "audio/AudioListener.h"
+#include "audio/AudioMessages.h"
 #include "audio/AudioSource.h"
 #include "audio/ReverbPresets.h"
 #include "audio/ReverbZone.h"
@@ -115,7 +116,7 @@ bool AudioSystem::Startup()
     }
     catch (const std::exception& e)
     {
-        LogWarning("Audio: the stored volumes could not be read (%s); the defaults are used", e.what());
+        LogWarning(AudioMessages::VolumesUnreadable, e.what());
     }
     return true;
 }
@@ -129,7 +130,7 @@ void AudioSystem::Shutdown()
     }
     catch (const std::exception& e)
     {
-        LogWarning("Audio: the volumes could not be stored (%s)", e.what());
+        LogWarning(AudioMessages::VolumesUnstored, e.what());
     }
     for (auto& record : scriptSounds)
         ReleaseRecord(*record);
@@ -183,7 +184,7 @@ SoundHandle AudioSystem::OpenSound(const std::string& path, bool stream, unsigne
     const auto native = Platform::ContentPath(path);
     if (!native)
     {
-        LogWarning(Messages::CannotOpenFile, path.c_str(), "the path must stay inside the game's folder");
+        LogWarning(Messages::CannotOpenFile, path.c_str(), AudioMessages::PathOutsideGame);
         return {};
     }
     return stream ? backend.CreateStream(native->string(), mode) : backend.CreateSound(native->string(), mode);

@@ -2,10 +2,12 @@
 
 #include "AudioSystemFixture.h"
 #include "audio/AudioListener.h"
+#include "audio/AudioMessages.h"
 #include "audio/AudioSource.h"
 #include "audio/ReverbPresets.h"
 #include "audio/ReverbZone.h"
 #include "engine/ecs/Transform.h"
+#include "engine/platform/Platform.h"
 #include "support/TestSupport.h"
 
 using namespace AudioBackend;
@@ -223,7 +225,7 @@ TEST_F(AudioSourceTest, AMissingFileStaysSilentAndIsTriedOnce)
     source.filepath = "../../etc/passwd";
     audio.Update();
     ASSERT_EQ(log.Texts().size(), 2u);
-    EXPECT_NE(log.Texts()[1].find("inside the game's folder"), std::string::npos);
+    EXPECT_NE(log.Texts()[1].find(AudioMessages::PathOutsideGame), std::string::npos);
 }
 
 TEST_F(AudioSourceTest, FiltersFollowTheirFlagsAtTheirPlaces)
@@ -299,4 +301,18 @@ TEST_F(AudioSourceTest, TypeVolumesAreReadAtStartAndStoredAtShutdown)
     audio.Startup();
     EXPECT_EQ(audio.musicVolume, 0.25f);
     EXPECT_EQ(audio.effectsVolume, 0.75f);
+}
+
+TEST_F(AudioSourceTest, AStoredVolumeThatIsNoNumberKeepsTheDefault)
+{
+    const auto local = *Platform::UserFolder(Platform::Folder::Local);
+    TestSupport::WriteFile(local / "save.json", R"({"musicVolume":"loud","sfxVolume":0.5})");
+    audio.Shutdown();
+    Save::LoadFiles();
+    audio.musicVolume = 1.0f;
+    TestSupport::LogCapture log;
+    audio.Startup();
+    EXPECT_EQ(audio.musicVolume, 1.0f);
+    ASSERT_EQ(log.Texts().size(), 1u);
+    EXPECT_EQ(log.Texts()[0].rfind("[Warning]: Audio: the stored volumes could not be read", 0), 0u);
 }

@@ -28,22 +28,19 @@ namespace AudioBackend
         {
             buffer[w] = samples[i];
 
-            float d2 = d + Half;
-            d2 -= d2 >= W ? W : 0.0f;
+            // Read position w - d, split into whole and fractional parts. The second tap lies
+            // half a window (a whole number of samples) away, so it shares the fraction.
+            const float r = static_cast<float>(w + Size) - d;
+            const int whole = static_cast<int>(r);
+            const float f = r - static_cast<float>(whole);
+            const int other = whole + (d < Half ? -Window / 2 : Window / 2);
+            const float a1 = buffer[whole & Mask], b1 = buffer[(whole + 1) & Mask];
+            const float a2 = buffer[other & Mask], b2 = buffer[(other + 1) & Mask];
+            const float s1 = a1 + f * (b1 - a1);
+            const float s2 = a2 + f * (b2 - a2);
 
-            // Read position w - d, split into whole and fractional parts.
-            const float r1 = static_cast<float>(w + Size) - d;
-            const float r2 = static_cast<float>(w + Size) - d2;
-            const int i1 = static_cast<int>(r1);
-            const int i2 = static_cast<int>(r2);
-            const float f1 = r1 - static_cast<float>(i1);
-            const float f2 = r2 - static_cast<float>(i2);
-            const float a1 = buffer[i1 & Mask], b1 = buffer[(i1 + 1) & Mask];
-            const float a2 = buffer[i2 & Mask], b2 = buffer[(i2 + 1) & Mask];
-            const float s1 = a1 + f1 * (b1 - a1);
-            const float s2 = a2 + f2 * (b2 - a2);
-
-            // Triangular windows, 0 at delays 0 and W (where the taps jump) and 1 half-way.
+            // Triangular windows, 0 at delays 0 and W (where the taps jump) and 1 half-way; the
+            // second tap's is the complement.
             const float g1 = 1.0f - std::fabs(d * Slope - 1.0f);
             samples[i] = s2 + g1 * (s1 - s2);
 

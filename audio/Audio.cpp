@@ -74,7 +74,7 @@ namespace
             return 0.0f;
         return value;
     }
-}
+} // namespace
 
 namespace Audio
 {
@@ -209,7 +209,8 @@ namespace Audio
         if (record == nullptr)
             return;
         record->pitch = value;
-        TheAudioSystem().Backend().SetEffectParameter(record->pitchEffect, 0, AudioSystem::PitchFactor(value, record->speed));
+        TheAudioSystem().Backend().SetEffectParameter(record->pitchEffect, 0,
+                                                      AudioSystem::PitchFactor(value, record->speed));
     }
 
     float GetSpeed(const std::string& handle)
@@ -277,7 +278,8 @@ namespace Audio
     void ReleaseSound(const std::string& handle)
     {
         auto& sounds = TheAudioSystem().scriptSounds;
-        auto it = std::find_if(sounds.begin(), sounds.end(), [&](const auto& record) { return record->handle == handle; });
+        auto it =
+            std::find_if(sounds.begin(), sounds.end(), [&](const auto& record) { return record->handle == handle; });
         if (it == sounds.end())
             return;
         TheAudioSystem().ReleaseRecord(**it);
@@ -289,4 +291,4 @@ namespace Audio
         const Record* record = Find(handle);
         return record != nullptr ? record->path : "INVALID_HANDLE";
     }
-}
+} // namespace Audio

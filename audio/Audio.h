@@ -39,4 +39,4 @@ namespace Audio
     void StopSound(const std::string& handle);
     void ReleaseSound(const std::string& handle);
     std::string GetPathFromHandle(const std::string& handle);
-}
+} // namespace Audio

@@ -11,4 +11,4 @@ namespace ECS
             .AddProperty("Hearing Distance", &AudioListener::hearingDistance)
             .AddProperty("Full Pan Distance", &AudioListener::fullPanDistance);
     }
-}
+} // namespace ECS

@@ -13,6 +13,6 @@ namespace ECS
 
         static void RegisterType();
     };
-}
+} // namespace ECS
 
 REFLECT_TYPE_NAME(struct, ECS::AudioListener)

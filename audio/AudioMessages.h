@@ -4,8 +4,9 @@
 namespace AudioMessages
 {
     // reason
-    inline constexpr const char* VolumesUnreadable = "Audio: the stored volumes could not be read (%s); the defaults are used";
+    inline constexpr const char* VolumesUnreadable =
+        "Audio: the stored volumes could not be read (%s); the defaults are used";
     inline constexpr const char* VolumesUnstored = "Audio: the volumes could not be stored (%s)";
     // the reason given with the back end's CannotOpenFile
     inline constexpr const char* PathOutsideGame = "the path must stay inside the game's folder";
-}
+} // namespace AudioMessages

@@ -27,4 +27,4 @@ namespace ECS
             .AddProperty("High Pass Filter", &AudioSource::highPassFilter)
             .AddProperty("High Pass Filter Cutoff Frequency", &AudioSource::highPassCutoff);
     }
-}
+} // namespace ECS

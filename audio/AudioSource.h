@@ -44,6 +44,6 @@ namespace ECS
 
         static void RegisterType();
     };
-}
+} // namespace ECS
 
 REFLECT_TYPE_NAME(struct, ECS::AudioSource)

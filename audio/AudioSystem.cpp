@@ -95,7 +95,7 @@ namespace
                 value = 0.0f;
         return sum;
     }
-}
+} // namespace
 
 AudioSystem::AudioSystem() : SystemSingleton("Audio System") {}
 
@@ -174,9 +174,9 @@ ReverbProperties AudioSystem::GetReverbProperties(const ECS::ReverbZone& zone)
     std::erase(name, ' ');
     if (auto preset = ReverbPresets::Find(name))
         return *preset;
-    return {zone.decayTime,  zone.earlyDelay, zone.lateDelay,         zone.hfReference,
-            zone.hfDecayRatio, zone.diffusion, zone.density,         zone.lowShelfFrequency,
-            zone.lowShelfGain, zone.highCut,   zone.earlyLateMix,    zone.wetLevel};
+    return {zone.decayTime,    zone.earlyDelay, zone.lateDelay,    zone.hfReference,
+            zone.hfDecayRatio, zone.diffusion,  zone.density,      zone.lowShelfFrequency,
+            zone.lowShelfGain, zone.highCut,    zone.earlyLateMix, zone.wetLevel};
 }
 
 SoundHandle AudioSystem::OpenSound(const std::string& path, bool stream, unsigned mode)
@@ -285,12 +285,14 @@ void AudioSystem::Update()
     }
 
     // Records no source refers to any more.
-    std::erase_if(sourceSounds, [&](std::unique_ptr<Sound>& record) {
-        if (handles.contains(record->handle))
-            return false;
-        ReleaseRecord(*record);
-        return true;
-    });
+    std::erase_if(sourceSounds,
+                  [&](std::unique_ptr<Sound>& record)
+                  {
+                      if (handles.contains(record->handle))
+                          return false;
+                      ReleaseRecord(*record);
+                      return true;
+                  });
 
     // The listener is the first entity with one; without a transform it cannot be placed.
     const glm::vec3* listenerPosition = nullptr;
@@ -313,8 +315,8 @@ void AudioSystem::Update()
 
         UpdateFilter(record, record.lowPassEffect, source.lowPassFilter, EffectType::LowPass, source.lowPassCutoff,
                      LowPassPosition);
-        UpdateFilter(record, record.highPassEffect, source.highPassFilter, EffectType::HighPass,
-                     source.highPassCutoff, HighPassPosition);
+        UpdateFilter(record, record.highPassEffect, source.highPassFilter, EffectType::HighPass, source.highPassCutoff,
+                     HighPassPosition);
 
         const float typeVolume = TypeVolume(source.type);
         bool startedNow = false;

@@ -14,7 +14,7 @@ namespace ECS
 {
     struct AudioSource;
     struct ReverbZone;
-}
+} // namespace ECS
 
 // Plays the audio sources of the active world: opens their files on first use, carries out
 // their play and stop requests, keeps their pitch, low-pass and high-pass effects, and pans,

@@ -27,7 +27,8 @@ namespace ReverbPresets
         // room with its wet signal at -80 dB.
         const std::array<Entry, 24>& Table()
         {
-            static const std::array<Entry, 24> table = [] {
+            static const std::array<Entry, 24> table = []
+            {
                 AudioBackend::ReverbProperties off = Convert(EFX_REVERB_PRESET_GENERIC);
                 off[AudioBackend::WetLevel] = -80.0f;
                 return std::array<Entry, 24>{{
@@ -59,7 +60,7 @@ namespace ReverbPresets
             }();
             return table;
         }
-    }
+    } // namespace
 
     std::optional<AudioBackend::ReverbProperties> Find(std::string_view name)
     {
@@ -68,4 +69,4 @@ namespace ReverbPresets
                 return entry.values;
         return std::nullopt;
     }
-}
+} // namespace ReverbPresets

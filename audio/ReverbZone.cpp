@@ -24,4 +24,4 @@ namespace ECS
             .AddProperty("Early Late Mix", &ReverbZone::earlyLateMix)
             .AddProperty("Wet Level", &ReverbZone::wetLevel);
     }
-}
+} // namespace ECS

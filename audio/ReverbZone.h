@@ -27,6 +27,6 @@ namespace ECS
 
         static void RegisterType();
     };
-}
+} // namespace ECS
 
 REFLECT_TYPE_NAME(struct, ECS::ReverbZone)

@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <numbers>
 #include <random>
@@ -13,9 +13,9 @@
 #include "audio/backend/SoundSystem.h"
 
 // Mixing cost: 10 s of 32 channels rendered through OpenAL Soft's loopback output on the calling
-// thread (its processor time is measured), once with every channel through pitch shift, low-pass and high-pass plus the global
-// reverb, once plain. Counters: real-time factors (audio seconds per second of work) and the
-// ratio of the two times.
+// thread (its processor time is measured), once with every channel through pitch shift, low-pass and high-pass plus the
+// global reverb, once plain. Counters: real-time factors (audio seconds per second of work) and the ratio of the two
+// times.
 namespace
 {
     using namespace AudioBackend;
@@ -28,7 +28,8 @@ namespace
     // Two seconds of a tone with some noise (mono, 44.1 kHz), written once.
     fs::path SourceFile()
     {
-        static const fs::path path = [] {
+        static const fs::path path = []
+        {
             const fs::path file = fs::temp_directory_path() / "marrowfen-audio-bench.wav";
             SF_INFO info{};
             info.samplerate = Rate;
@@ -38,7 +39,8 @@ namespace
             std::mt19937 random(7);
             std::uniform_real_distribution<float> noise(-0.05f, 0.05f);
             for (std::size_t i = 0; i < samples.size(); ++i)
-                samples[i] = 0.3f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 330.0 * i / Rate)) + noise(random);
+                samples[i] =
+                    0.3f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 330.0 * i / Rate)) + noise(random);
             SNDFILE* out = sf_open(file.c_str(), SFM_WRITE, &info);
             sf_writef_float(out, samples.data(), static_cast<sf_count_t>(samples.size()));
             sf_close(out);
@@ -121,4 +123,4 @@ namespace
         state.counters["full_over_plain"] = full / plain;
     }
     BENCHMARK(BM_AudioMixing32Channels)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-}
+} // namespace

@@ -50,4 +50,4 @@ namespace AudioBackend
         ReverbProperties reverb{};
         double lastTime = -1.0;
     };
-}
+} // namespace AudioBackend

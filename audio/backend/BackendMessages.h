@@ -10,4 +10,4 @@ namespace AudioBackend::Messages
     inline constexpr const char* NoReverb = "Audio: the sound device offers no EFX reverb; reverb is off";
     // reason
     inline constexpr const char* OutputFailed = "Audio: the sound output could not be set up: %s";
-}
+} // namespace AudioBackend::Messages

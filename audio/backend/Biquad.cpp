@@ -83,4 +83,4 @@ namespace AudioBackend
         g.y1 = gy1;
         g.y2 = gy2;
     }
-}
+} // namespace AudioBackend

@@ -106,4 +106,4 @@ namespace AudioBackend
         for (int c = 0; c < channels; ++c)
             shifters[static_cast<std::size_t>(c)]->Process(planar[c], count, value);
     }
-}
+} // namespace AudioBackend

@@ -47,4 +47,4 @@ namespace AudioBackend
     float DefaultEffectValue(EffectType type);
     float MinEffectValue(EffectType type);
     float MaxEffectValue(EffectType type);
-}
+} // namespace AudioBackend

@@ -24,7 +24,7 @@ namespace AudioBackend
         {
             return std::isfinite(value) ? value : fallback;
         }
-    }
+    } // namespace
 
     ReverbProperties FromEfxPreset(const EFXEAXREVERBPROPERTIES& preset)
     {
@@ -39,9 +39,9 @@ namespace AudioBackend
         p[LowShelfFrequency] = preset.flLFReference;
         p[LowShelfGain] = ToDecibels(preset.flGainLF);
         const float g = preset.flGainHF;
-        p[HighCut] = g >= 1.0f ? MaxHighCut
-                               : std::clamp(preset.flHFReference / std::sqrt(1.0f / (g * g) - 1.0f), MinHighCut,
-                                            MaxHighCut);
+        p[HighCut] = g >= 1.0f
+                         ? MaxHighCut
+                         : std::clamp(preset.flHFReference / std::sqrt(1.0f / (g * g) - 1.0f), MinHighCut, MaxHighCut);
         const float sum = preset.flReflectionsGain + preset.flLateReverbGain;
         p[EarlyLateMix] = sum > 0.0f ? 100.0f * preset.flLateReverbGain / sum : 0.0f;
         p[WetLevel] = ToDecibels(preset.flGain * preset.flLateReverbGain);
@@ -64,10 +64,10 @@ namespace AudioBackend
         r.lfReference = std::clamp(Finite(p[LowShelfFrequency], 250.0f), 20.0f, 1000.0f);
         r.gainLF = std::clamp(FromDecibels(Finite(p[LowShelfGain], 0.0f)), 0.0f, 1.0f);
         const float cut = Finite(p[HighCut], MaxHighCut);
-        r.gainHF = cut <= 0.0f         ? 0.0f
-                   : cut >= MaxHighCut ? 1.0f
-                                       : std::clamp(1.0f / std::sqrt(1.0f + (r.hfReference / cut) * (r.hfReference / cut)),
-                                            0.0f, 1.0f);
+        r.gainHF = cut <= 0.0f ? 0.0f
+                   : cut >= MaxHighCut
+                       ? 1.0f
+                       : std::clamp(1.0f / std::sqrt(1.0f + (r.hfReference / cut) * (r.hfReference / cut)), 0.0f, 1.0f);
         // The late level is gain times late-reverb gain: the gain takes it up to 1, the late
         // gain the rest; the reflections follow from the early/late mix.
         const float level = std::clamp(FromDecibels(Finite(p[WetLevel], -100.0f)), 0.0f, 10.0f);
@@ -86,4 +86,4 @@ namespace AudioBackend
         }
         return r;
     }
-}
+} // namespace AudioBackend

@@ -26,4 +26,4 @@ namespace AudioBackend
 
     // The inverse of FromEfxPreset, with every value held within the EAX reverb's ranges.
     EaxReverb ToEaxReverb(const ReverbProperties& properties);
-}
+} // namespace AudioBackend

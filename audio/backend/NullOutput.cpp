@@ -13,7 +13,7 @@ namespace AudioBackend
             using namespace std::chrono;
             return duration<double>(steady_clock::now().time_since_epoch()).count();
         }
-    }
+    } // namespace
 
     NullOutput::NullOutput(Pace pace, int sampleRate) : pace(pace), sampleRate(sampleRate) {}
 
@@ -45,4 +45,4 @@ namespace AudioBackend
         scratch.resize(static_cast<std::size_t>(frames) * 2);
         mix(scratch.data(), frames);
     }
-}
+} // namespace AudioBackend

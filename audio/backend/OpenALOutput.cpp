@@ -50,8 +50,7 @@ namespace AudioBackend
                 return false;
             }
             device = alcLoopbackOpenDeviceSOFT(nullptr);
-            if (device == nullptr ||
-                !alcIsRenderFormatSupportedSOFT(device, rate, ALC_STEREO_SOFT, ALC_FLOAT_SOFT))
+            if (device == nullptr || !alcIsRenderFormatSupportedSOFT(device, rate, ALC_STEREO_SOFT, ALC_FLOAT_SOFT))
             {
                 LogWarning(Messages::OutputFailed, "no float stereo loopback");
                 Release();
@@ -148,8 +147,8 @@ namespace AudioBackend
     void OpenALOutput::QueueBlock(unsigned buffer)
     {
         mix(block.data(), blockFrames);
-        alBufferData(buffer, AL_FORMAT_STEREO_FLOAT32, block.data(),
-                     static_cast<ALsizei>(block.size() * sizeof(float)), sampleRate);
+        alBufferData(buffer, AL_FORMAT_STEREO_FLOAT32, block.data(), static_cast<ALsizei>(block.size() * sizeof(float)),
+                     sampleRate);
         alSourceQueueBuffers(source, 1, &buffer);
     }
 
@@ -278,4 +277,4 @@ namespace AudioBackend
         // A slot takes an effect's values when the effect is attached again.
         alAuxiliaryEffectSloti(effectSlot, AL_EFFECTSLOT_EFFECT, static_cast<ALint>(effect));
     }
-}
+} // namespace AudioBackend

@@ -62,4 +62,4 @@ namespace AudioBackend
         std::atomic<bool> running{false};
         std::thread feeder;
     };
-}
+} // namespace AudioBackend

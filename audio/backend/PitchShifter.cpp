@@ -52,4 +52,4 @@ namespace AudioBackend
         write = w;
         delay = d;
     }
-}
+} // namespace AudioBackend

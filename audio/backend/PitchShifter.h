@@ -22,4 +22,4 @@ namespace AudioBackend
         int write = 0;
         float delay = 0.0f; // of the first tap, in [0, Window)
     };
-}
+} // namespace AudioBackend

@@ -33,7 +33,7 @@ namespace AudioBackend
                 for (int c = 0; c < outChannels; ++c)
                     out[f * outChannels + c] = in[f * inChannels + c];
         }
-    }
+    } // namespace
 
     std::optional<DecodedSound> DecodeFile(const std::string& path, std::string& error)
     {
@@ -125,4 +125,4 @@ namespace AudioBackend
             frames = position;
         return got;
     }
-}
+} // namespace AudioBackend

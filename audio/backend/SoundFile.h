@@ -52,4 +52,4 @@ namespace AudioBackend
         std::int64_t position = 0;
         std::vector<float> scratch; // whole frames of a file with more than two channels
     };
-}
+} // namespace AudioBackend

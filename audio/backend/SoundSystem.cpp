@@ -36,8 +36,7 @@ namespace AudioBackend
         }
 
         // Slot reuse: the first free slot, else a new one at the end.
-        template <typename Slot, typename IsFree>
-        std::uint32_t FreeSlot(std::vector<Slot>& slots, IsFree isFree)
+        template <typename Slot, typename IsFree> std::uint32_t FreeSlot(std::vector<Slot>& slots, IsFree isFree)
         {
             for (std::size_t i = 0; i < slots.size(); ++i)
                 if (isFree(slots[i]))
@@ -51,14 +50,20 @@ namespace AudioBackend
         {
         public:
 #if defined(__SSE__)
-            FlushDenormals() : saved(_mm_getcsr()) { _mm_setcsr(saved | 0x8040); }
-            ~FlushDenormals() { _mm_setcsr(saved); }
+            FlushDenormals() : saved(_mm_getcsr())
+            {
+                _mm_setcsr(saved | 0x8040);
+            }
+            ~FlushDenormals()
+            {
+                _mm_setcsr(saved);
+            }
 
         private:
             unsigned saved;
 #endif
         };
-    }
+    } // namespace
 
     SoundSystem::SoundSystem() = default;
 
@@ -550,4 +555,4 @@ namespace AudioBackend
                 EndVoice(i);
         }
     }
-}
+} // namespace AudioBackend

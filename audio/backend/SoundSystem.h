@@ -114,4 +114,4 @@ namespace AudioBackend
         ReverbProperties reverb{};
         bool reverbChanged = false;
     };
-}
+} // namespace AudioBackend

@@ -51,4 +51,4 @@ namespace AudioBackend
     inline constexpr int DefaultChannelCount = 32;
     // Effects one channel can hold in its chain.
     inline constexpr std::size_t MaxEffectsPerChannel = 8;
-}
+} // namespace AudioBackend

@@ -134,7 +134,7 @@ namespace AudioBackend
             voice.gainLeft = targetLeft;
             voice.gainRight = targetRight;
         }
-    }
+    } // namespace
 
     std::int64_t SoundData::Frames(std::int64_t first, const float*& data)
     {
@@ -207,4 +207,4 @@ namespace AudioBackend
         }
         return true;
     }
-}
+} // namespace AudioBackend

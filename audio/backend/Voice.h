@@ -56,6 +56,6 @@ namespace AudioBackend
 
     // Adds `frames` frames of the voice to the interleaved stereo mix, through its effects
     // (those given, in chain order). Returns false when the sound ended (the voice is done).
-    bool RenderVoice(Voice& voice, SoundData& sound, Effect* const* effects, std::size_t effectCount,
-                     float* stereo, int frames, int outputRate);
-}
+    bool RenderVoice(Voice& voice, SoundData& sound, Effect* const* effects, std::size_t effectCount, float* stereo,
+                     int frames, int outputRate);
+} // namespace AudioBackend

@@ -17,7 +17,8 @@ namespace AudioSignals
         SF_INFO info{};
         info.samplerate = rate;
         info.channels = channels;
-        info.format = path.extension() == ".ogg" ? (SF_FORMAT_OGG | SF_FORMAT_VORBIS) : (SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+        info.format =
+            path.extension() == ".ogg" ? (SF_FORMAT_OGG | SF_FORMAT_VORBIS) : (SF_FORMAT_WAV | SF_FORMAT_FLOAT);
         SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
         if (file == nullptr)
             throw std::runtime_error(sf_strerror(nullptr));
@@ -25,8 +26,9 @@ namespace AudioSignals
         std::vector<float> samples(static_cast<std::size_t>(frames * channels));
         for (sf_count_t f = 0; f < frames; ++f)
         {
-            const float value = amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * hertz *
-                                                                         static_cast<double>(f) / rate));
+            const float value =
+                amplitude *
+                static_cast<float>(std::sin(2.0 * std::numbers::pi * hertz * static_cast<double>(f) / rate));
             for (int c = 0; c < channels; ++c)
                 samples[static_cast<std::size_t>(f * channels + c)] = value;
         }
@@ -48,7 +50,7 @@ namespace AudioSignals
             const int frames = static_cast<int>(stereo.size() / 2);
             return last < 0 || last > frames ? frames : last;
         }
-    }
+    } // namespace
 
     float Rms(const std::vector<float>& stereo, int channel, int first, int last)
     {
@@ -85,8 +87,8 @@ namespace AudioSignals
         return static_cast<float>((crossings - 1) * rate / (lastCrossing - firstCrossing));
     }
 
-    float PeakFrequency(const std::vector<float>& stereo, int channel, int first, int last, float lowest,
-                        float highest, int rate)
+    float PeakFrequency(const std::vector<float>& stereo, int channel, int first, int last, float lowest, float highest,
+                        int rate)
     {
         last = End(stereo, last);
         const int n = last - first;
@@ -95,7 +97,8 @@ namespace AudioSignals
             x[static_cast<std::size_t>(i)] = stereo[static_cast<std::size_t>(2 * (first + i) + channel)] *
                                              (0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / (n - 1)));
         // Goertzel power at one frequency.
-        auto power = [&](double hz) {
+        auto power = [&](double hz)
+        {
             const double k = 2.0 * std::cos(2.0 * std::numbers::pi * hz / rate);
             double s1 = 0.0, s2 = 0.0;
             for (double v : x)
@@ -106,7 +109,8 @@ namespace AudioSignals
             }
             return s1 * s1 + s2 * s2 - k * s1 * s2;
         };
-        auto search = [&](double from, double to, double step) {
+        auto search = [&](double from, double to, double step)
+        {
             double best = from, bestPower = -1.0;
             for (double hz = from; hz <= to; hz += step)
                 if (const double p = power(hz); p > bestPower)
@@ -133,4 +137,4 @@ namespace AudioSignals
     {
         return 20.0f * std::log10(ratio);
     }
-}
+} // namespace AudioSignals

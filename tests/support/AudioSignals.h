@@ -25,9 +25,9 @@ namespace AudioSignals
     float Frequency(const std::vector<float>& stereo, int channel, int first = 0, int last = -1, int rate = Rate);
     // The strongest frequency between the bounds (Hann-windowed spectrum), in hertz: robust
     // where the waveform's phase jumps, as a pitch shifter's output does.
-    float PeakFrequency(const std::vector<float>& stereo, int channel, int first, int last, float lowest,
-                        float highest, int rate = Rate);
+    float PeakFrequency(const std::vector<float>& stereo, int channel, int first, int last, float lowest, float highest,
+                        int rate = Rate);
     // The index of the last frame louder than the threshold on either channel, -1 if none.
     int LastAudibleFrame(const std::vector<float>& stereo, float threshold = 1e-4f);
     float Decibels(float ratio);
-}
+} // namespace AudioSignals

@@ -16,16 +16,14 @@ using nlohmann::json;
 
 namespace
 {
-    template <typename T>
-    json Save(const char* type, const T& object)
+    template <typename T> json Save(const char* type, const T& object)
     {
         json saved = {{"Type", type}};
         PresetLoader::SaveValue("audio.json", saved, &object, Reflection::Database::GetTypeByName(type));
         return saved;
     }
 
-    template <typename T>
-    void Load(const char* type, const json& saved, T& object)
+    template <typename T> void Load(const char* type, const json& saved, T& object)
     {
         PresetLoader::LoadValue("audio.json", saved, &object, Reflection::Database::GetTypeByName(type));
     }
@@ -37,7 +35,7 @@ namespace
             names.push_back(property.name);
         return names;
     }
-}
+} // namespace
 
 TEST(AudioComponents, ReflectedNamesAndOrder)
 {
@@ -49,9 +47,8 @@ TEST(AudioComponents, ReflectedNamesAndOrder)
     EXPECT_EQ(PropertyNames("Audio Listener"), (std::vector<std::string>{"Hearing Distance", "Full Pan Distance"}));
     EXPECT_EQ(PropertyNames("Reverb Zone"),
               (std::vector<std::string>{"Radius", "Intensity", "Preset", "Decay Time", "Early Delay", "Late Delay",
-                                        "HF Reference", "HF Decay Ratio", "Diffusion", "Density",
-                                        "Low Shelf Frequency", "Low Shelf Gain", "High Cut", "Early Late Mix",
-                                        "Wet Level"}));
+                                        "HF Reference", "HF Decay Ratio", "Diffusion", "Density", "Low Shelf Frequency",
+                                        "Low Shelf Gain", "High Cut", "Early Late Mix", "Wet Level"}));
     EXPECT_EQ(ECS::ComponentId<ECS::AudioListener>(), 9);
     EXPECT_EQ(ECS::ComponentId<ECS::AudioSource>(), 10);
     EXPECT_EQ(ECS::ComponentId<ECS::ReverbZone>(), 11);

@@ -53,7 +53,7 @@ namespace
         // Past the first update, which does nothing.
         void Start() { audio.Update(); }
     };
-}
+} // namespace
 
 TEST_F(AudioSourceTest, PathsTakeTheFolderAndExtensionOfTheirType)
 {
@@ -142,7 +142,7 @@ TEST_F(AudioSourceTest, ZonesAroundTheListenerWeighTheReverb)
 {
     EntityManager::AddComponent<ECS::AudioListener>(world, Place(0));
     const ECS::ReverbZone& stoneZone = Zone(Place(0), 100.0f, "Stone Room"); // weight 1
-    ECS::ReverbZone& custom = Zone(Place(50), 100.0f, "Studio"); // weight 0.5, its own values
+    ECS::ReverbZone& custom = Zone(Place(50), 100.0f, "Studio");             // weight 0.5, its own values
     custom.decayTime = 1000.0f;
     custom.wetLevel = -6.0f;
     Zone(Place(500), 100.0f, "Cave"); // out of reach

@@ -24,7 +24,7 @@ namespace
         }
         ChannelHandle Channel(const std::string& handle) { return Sound(handle).channel; }
     };
-}
+} // namespace
 
 TEST_F(ScriptSoundTest, EveryOperationAnswersAMissingHandleQuietly)
 {

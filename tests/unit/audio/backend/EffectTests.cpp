@@ -45,7 +45,7 @@ namespace
         TestSupport::TempDir dir;
         SoundSystem system;
     };
-}
+} // namespace
 
 TEST_F(EffectTest, FiltersCutAtTheirCutoffInHertz)
 {

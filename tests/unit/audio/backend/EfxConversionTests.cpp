@@ -47,10 +47,11 @@ TEST(EfxConversion, NoDecayMeansNoReverbAndWildValuesStayInRange)
 
 TEST(ReverbPresets, TheGamesNamesAreAllThereAndTheConcertHallHoldsItsNumbers)
 {
-    for (const char* name : {"off", "generic", "paddedcell", "room", "bathroom", "livingroom", "stoneroom",
-                             "auditorium", "concerthall", "cave", "arena", "hangar", "carpettedhallway", "hallway",
-                             "stonecorridor", "alley", "forest", "city", "mountains", "quarry", "plain", "parkinglot",
-                             "sewerpipe", "underwater"})
+    for (const char* name :
+         {"off",           "generic",     "paddedcell", "room",  "bathroom",  "livingroom",       "stoneroom",
+          "auditorium",    "concerthall", "cave",       "arena", "hangar",    "carpettedhallway", "hallway",
+          "stonecorridor", "alley",       "forest",     "city",  "mountains", "quarry",           "plain",
+          "parkinglot",    "sewerpipe",   "underwater"})
         EXPECT_TRUE(ReverbPresets::Find(name).has_value()) << name;
     EXPECT_FALSE(ReverbPresets::Find("Concert Hall").has_value()); // callers normalise
     EXPECT_FALSE(ReverbPresets::Find("studio").has_value());

@@ -44,7 +44,7 @@ namespace
         TestSupport::TempDir dir;
         int latency = 0; // frames between the mix and the output
     };
-}
+} // namespace
 
 TEST_F(OpenALOutputTest, TheMixComesOutOfTheLoopback)
 {

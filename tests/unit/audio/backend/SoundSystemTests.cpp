@@ -38,7 +38,7 @@ namespace
         SoundSystem system;
         SoundHandle tone, shortTone;
     };
-}
+} // namespace
 
 TEST_F(SoundSystemTest, ASoundPlaysOnceThenItsChannelIsGone)
 {
@@ -213,9 +213,12 @@ TEST_F(SoundSystemTest, EffectParametersAreCheckedAgainstTheirRanges)
         Result result;
         float read;
     } cases[] = {
-        {pitch, 0, 1.5f, Result::Ok, 1.5f},  {pitch, 0, 8.0f, Result::Ok, 2.0f},
-        {pitch, 0, 0.0f, Result::Ok, 0.5f},  {pitch, 0, NAN, Result::InvalidParameter, 0.5f},
-        {low, 0, 500.0f, Result::Ok, 500.0f}, {low, 0, 0.0f, Result::InvalidParameter, 500.0f},
+        {pitch, 0, 1.5f, Result::Ok, 1.5f},
+        {pitch, 0, 8.0f, Result::Ok, 2.0f},
+        {pitch, 0, 0.0f, Result::Ok, 0.5f},
+        {pitch, 0, NAN, Result::InvalidParameter, 0.5f},
+        {low, 0, 500.0f, Result::Ok, 500.0f},
+        {low, 0, 0.0f, Result::InvalidParameter, 500.0f},
         {low, 1, 2.0f, Result::InvalidParameter, 500.0f},
     };
     for (const Case& c : cases)

@@ -22,8 +22,7 @@ namespace
         }
 
         // Plays the file, lets `steer` set the channel up, and mixes a second.
-        template <typename Steer>
-        std::vector<float> Play(const char* file, Steer steer)
+        template <typename Steer> std::vector<float> Play(const char* file, Steer steer)
         {
             const SoundHandle sound = system.CreateSound((dir.Path() / file).string(), TwoD);
             const ChannelHandle channel = system.PlaySound(sound);
@@ -36,7 +35,7 @@ namespace
         TestSupport::TempDir dir;
         SoundSystem system;
     };
-}
+} // namespace
 
 TEST_F(VoiceTest, VolumeScalesLinearly)
 {

@@ -25,28 +25,23 @@ namespace
     constexpr int Channels = 32;
     constexpr double Seconds = 10.0;
 
-    // Two seconds of a tone with some noise (mono, 44.1 kHz), written once.
-    fs::path SourceFile()
+    // Two seconds of a tone with some noise (mono, 44.1 kHz) in a file; the caller removes it.
+    fs::path WriteSourceFile()
     {
-        static const fs::path path = []
-        {
-            const fs::path file = fs::temp_directory_path() / "marrowfen-audio-bench.wav";
-            SF_INFO info{};
-            info.samplerate = Rate;
-            info.channels = 1;
-            info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-            std::vector<float> samples(2 * Rate);
-            std::mt19937 random(7);
-            std::uniform_real_distribution<float> noise(-0.05f, 0.05f);
-            for (std::size_t i = 0; i < samples.size(); ++i)
-                samples[i] =
-                    0.3f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 330.0 * i / Rate)) + noise(random);
-            SNDFILE* out = sf_open(file.c_str(), SFM_WRITE, &info);
-            sf_writef_float(out, samples.data(), static_cast<sf_count_t>(samples.size()));
-            sf_close(out);
-            return file;
-        }();
-        return path;
+        const fs::path file = fs::temp_directory_path() / "marrowfen-audio-bench.wav";
+        SF_INFO info{};
+        info.samplerate = Rate;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+        std::vector<float> samples(2 * Rate);
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> noise(-0.05f, 0.05f);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = 0.3f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 330.0 * i / Rate)) + noise(random);
+        SNDFILE* out = sf_open(file.c_str(), SFM_WRITE, &info);
+        sf_writef_float(out, samples.data(), static_cast<sf_count_t>(samples.size()));
+        sf_close(out);
+        return file;
     }
 
     // The rendering thread's processor time: on a shared machine, waiting for a core is not mixing.
@@ -66,7 +61,12 @@ namespace
         OpenALOutput* loopback = output.get();
         SoundSystem system;
         system.Init(Channels, std::move(output));
-        const SoundHandle sound = system.CreateSound(SourceFile().string(), LoopNormal | TwoD);
+        const fs::path file = WriteSourceFile();
+        const SoundHandle sound = system.CreateSound(file.string(), LoopNormal | TwoD); // decoded whole
+        std::error_code ignored;
+        fs::remove(file, ignored);
+        if (!sound)
+            return -1.0;
         for (int i = 0; i < Channels; ++i)
         {
             const ChannelHandle channel = system.PlaySound(sound);
@@ -110,7 +110,7 @@ namespace
             const double p = Render(false);
             if (f < 0.0 || p < 0.0)
             {
-                state.SkipWithError("no OpenAL loopback output");
+                state.SkipWithError("no OpenAL loopback output or no sound");
                 return;
             }
             full += f;

@@ -5,6 +5,7 @@
 #include "app/Program.h"
 #include "assets/AssetManager.h"
 #include "assets/SceneSystem.h"
+#include "audio/AudioSystem.h"
 #include "debug/DebugSystem.h"
 #include "engine/Engine.h"
 #include "engine/LogSystem.h"
@@ -34,6 +35,7 @@ namespace Entry
 
         Engine::AddSystem(&WindowSystem::Get());
         Engine::AddSystem(&LogSystem::Get());
+        Engine::AddSystem(&AudioSystem::Get());
         Engine::AddSystem(&SceneSystem::Get());
         Engine::AddSystem(&ScriptingSystem::Get());
         Engine::AddSystem(&AssetManager::Get());

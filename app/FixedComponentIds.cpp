@@ -1,4 +1,7 @@
 #include "app/Program.h"
+#include "audio/AudioListener.h"
+#include "audio/AudioSource.h"
+#include "audio/ReverbZone.h"
 #include "engine/ecs/ComponentInfo.h"
 #include "engine/ecs/NameComponent.h"
 #include "engine/ecs/Tag.h"
@@ -24,6 +27,9 @@ namespace Program
         ComponentId<Tag>();
         ComponentId<NameComponent>();
         ComponentId<Graphics>();
+        ComponentId<AudioListener>();
+        ComponentId<AudioSource>();
+        ComponentId<ReverbZone>();
         ComponentId<Camera>();
         ComponentId<Light>();
         ComponentId<ParticleEmitter>();

@@ -2,6 +2,9 @@
 
 #include <mutex>
 
+#include "audio/AudioListener.h"
+#include "audio/AudioSource.h"
+#include "audio/ReverbZone.h"
 #include "editor/EditorPreferences.h"
 #include "physics/Collider.h"
 #include "physics/Physics.h"
@@ -40,8 +43,8 @@ namespace Reflection
         using RegistrationBody = void (*)();
 
         constexpr RegistrationBody Bodies[] = {
-            // 1 "Audio Listener"
-            // 2 "AudioSource"
+            &ECS::AudioListener::RegisterType, // 1 "Audio Listener"
+            &ECS::AudioSource::RegisterType, // 2 "AudioSource"
             // 3 "BehaviorComponent"
             // 4 "BehaviorTree" and the behaviour-tree node types
             // 5 "Button"
@@ -63,7 +66,7 @@ namespace Reflection
             // 21 "Perception"
             &ECS::Physics::RegisterType, // 22 "Physics"
             &ECS::RegisterRenderLayerTypes, // 23 "RenderLayer"
-            // 24 "Reverb Zone"
+            &ECS::ReverbZone::RegisterType, // 24 "Reverb Zone"
             &ECS::RegisterPresetTypes, // 25 "Archetype", "ScenePreset"
             &ECS::RegisterScriptComponentTypes, // 26 "ScriptComponent"
             &RegisterScriptTypes, // 27 "Script", "ScriptData", "VoidPointer"

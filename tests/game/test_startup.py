@@ -60,7 +60,9 @@ class StartupAndShutdown(unittest.TestCase):
             self.assertGreaterEqual(code, 0, "the program crashed:\n" + "\n".join(out))
             self.assertNotIn("[Message]: Window Created", out)
             self.assertIsNotNone(index_in_order(out, ["[Message]: Running Engine...", SHUTDOWN]), "\n".join(out))
-            self.assertEqual(game.read_user_file("local", "save.json"), "null")
+            # The audio system stores its volumes in the local document; nothing else writes.
+            self.assertEqual(json.loads(game.read_user_file("local", "save.json")),
+                             {"musicVolume": 1.0, "sfxVolume": 1.0})
             self.assertEqual(game.read_user_file("roaming", "save.json"), "null")
 
 

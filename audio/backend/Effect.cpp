@@ -1,0 +1,109 @@
+#include "audio/backend/Effect.h"
+
+#include <cmath>
+
+namespace AudioBackend
+{
+    float DefaultEffectValue(EffectType type)
+    {
+        switch (type)
+        {
+        case EffectType::PitchShift:
+            return 1.0f;
+        case EffectType::LowPass:
+            return 5000.0f;
+        case EffectType::HighPass:
+            return 5000.0f;
+        }
+        return 0.0f;
+    }
+
+    float MinEffectValue(EffectType type)
+    {
+        return type == EffectType::PitchShift ? 0.5f : 10.0f;
+    }
+
+    float MaxEffectValue(EffectType type)
+    {
+        return type == EffectType::PitchShift ? 2.0f : 22000.0f;
+    }
+
+    Effect::Effect(EffectType type, float sampleRate)
+        : type(type), sampleRate(sampleRate), value(DefaultEffectValue(type))
+    {
+        if (type == EffectType::PitchShift)
+            for (auto& shifter : shifters)
+                shifter = std::make_unique<PitchShifter>();
+        Configure();
+    }
+
+    bool Effect::SetValue(float newValue)
+    {
+        if (!std::isfinite(newValue))
+            return false;
+        // Pitch factors beyond the shifter's range are held at its ends, as the game asks for
+        // factors computed from speeds and pitches of any size.
+        if (type == EffectType::PitchShift)
+            newValue = std::fmin(std::fmax(newValue, MinEffectValue(type)), MaxEffectValue(type));
+        else if (newValue < MinEffectValue(type) || newValue > MaxEffectValue(type))
+            return false;
+        if (newValue != value)
+        {
+            value = newValue;
+            Configure();
+        }
+        return true;
+    }
+
+    void Effect::Configure()
+    {
+        if (type == EffectType::PitchShift)
+            return;
+        const auto kind = type == EffectType::LowPass ? Biquad::Kind::LowPass : Biquad::Kind::HighPass;
+        for (auto& filter : filters)
+            filter.Configure(kind, value, sampleRate);
+    }
+
+    void Effect::Reset()
+    {
+        for (auto& filter : filters)
+            filter.Reset();
+        for (auto& shifter : shifters)
+            if (shifter)
+                shifter->Reset();
+        shifting = false;
+    }
+
+    void Effect::ProcessFilters(Effect& first, Effect& second, float* const* planar, int channels, int count)
+    {
+        for (int c = 0; c < channels; ++c)
+        {
+            const auto i = static_cast<std::size_t>(c);
+            Biquad::ProcessPair(first.filters[i], second.filters[i], planar[c], count);
+        }
+    }
+
+    void Effect::Process(float* const* planar, int channels, int count)
+    {
+        if (type != EffectType::PitchShift)
+        {
+            for (int c = 0; c < channels; ++c)
+                filters[static_cast<std::size_t>(c)].Process(planar[c], count);
+            return;
+        }
+        // A factor of 1 passes the sound untouched; the delay line starts afresh when shifting resumes.
+        if (value == 1.0f)
+        {
+            shifting = false;
+            return;
+        }
+        if (!shifting)
+        {
+            for (auto& shifter : shifters)
+                shifter->Reset();
+            shifting = true;
+        }
+        for (int c = 0; c < channels; ++c)
+            shifters[static_cast<std::size_t>(c)]->Process(planar[c], count, value);
+    }
+} // namespace AudioBackend

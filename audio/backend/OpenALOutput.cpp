@@ -1,0 +1,280 @@
+#include "audio/backend/OpenALOutput.h"
+
+#include <chrono>
+#include <string>
+
+#define AL_ALEXT_PROTOTYPES
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+#include <AL/efx.h>
+
+#include "audio/backend/BackendMessages.h"
+#include "audio/backend/EfxConversion.h"
+#include "engine/LogSystem.h"
+
+namespace AudioBackend
+{
+    std::unique_ptr<OpenALOutput> OpenALOutput::OpenDevice(int sampleRate)
+    {
+        std::unique_ptr<OpenALOutput> output(new OpenALOutput());
+        if (!output->Setup(false, sampleRate))
+            return nullptr;
+        return output;
+    }
+
+    std::unique_ptr<OpenALOutput> OpenALOutput::OpenLoopback(int sampleRate)
+    {
+        std::unique_ptr<OpenALOutput> output(new OpenALOutput());
+        if (!output->Setup(true, sampleRate))
+            return nullptr;
+        return output;
+    }
+
+    OpenALOutput::~OpenALOutput()
+    {
+        Stop();
+        Release();
+    }
+
+    bool OpenALOutput::Setup(bool useLoopback, int rate)
+    {
+        loopback = useLoopback;
+        blockFrames = loopback ? LoopbackBlockFrames : DeviceBlockFrames;
+        sampleRate = rate;
+        if (loopback)
+        {
+            if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback"))
+            {
+                LogWarning(Messages::OutputFailed, "no loopback rendering");
+                return false;
+            }
+            device = alcLoopbackOpenDeviceSOFT(nullptr);
+            if (device == nullptr || !alcIsRenderFormatSupportedSOFT(device, rate, ALC_STEREO_SOFT, ALC_FLOAT_SOFT))
+            {
+                LogWarning(Messages::OutputFailed, "no float stereo loopback");
+                Release();
+                return false;
+            }
+        }
+        else
+        {
+            device = alcOpenDevice(nullptr);
+            if (device == nullptr)
+                return false;
+        }
+
+        std::vector<ALCint> attributes = {ALC_FREQUENCY, rate, ALC_MAX_AUXILIARY_SENDS, 1};
+        if (loopback)
+        {
+            attributes.insert(attributes.end(), {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
+                                                 ALC_FLOAT_SOFT, ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE});
+        }
+        attributes.push_back(0);
+        context = alcCreateContext(device, attributes.data());
+        if (context == nullptr || !alcMakeContextCurrent(context))
+        {
+            LogWarning(Messages::OutputFailed, "no OpenAL context");
+            Release();
+            return false;
+        }
+        if (!alIsExtensionPresent("AL_EXT_float32"))
+        {
+            LogWarning(Messages::OutputFailed, "no float buffers");
+            Release();
+            return false;
+        }
+
+        alGenSources(1, &source);
+        alGenBuffers(BufferCount, buffers);
+        alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
+        if (alIsExtensionPresent("AL_SOFT_direct_channels"))
+            alSourcei(source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+
+        if (alcIsExtensionPresent(device, "ALC_EXT_EFX"))
+        {
+            alGetError();
+            alGenEffects(1, &effect);
+            alEffecti(effect, AL_EFFECT_TYPE, AL_EFFECT_EAXREVERB);
+            eaxReverb = alGetError() == AL_NO_ERROR;
+            if (!eaxReverb)
+                alEffecti(effect, AL_EFFECT_TYPE, AL_EFFECT_REVERB);
+            alGenAuxiliaryEffectSlots(1, &effectSlot);
+            if (alGetError() != AL_NO_ERROR)
+                effectSlot = 0;
+            else
+                alSource3i(source, AL_AUXILIARY_SEND_FILTER, static_cast<ALint>(effectSlot), 0, AL_FILTER_NULL);
+        }
+        if (effectSlot == 0)
+            LogWarning("%s", Messages::NoReverb);
+        if (alGetError() != AL_NO_ERROR)
+        {
+            LogWarning(Messages::OutputFailed, "OpenAL refused the source set-up");
+            Release();
+            return false;
+        }
+        block.assign(static_cast<std::size_t>(blockFrames) * 2, 0.0f);
+        return true;
+    }
+
+    void OpenALOutput::Release()
+    {
+        if (context != nullptr)
+        {
+            alcMakeContextCurrent(context);
+            if (source != 0)
+            {
+                alSourceStop(source);
+                alSourcei(source, AL_BUFFER, 0);
+                alDeleteSources(1, &source);
+                alDeleteBuffers(BufferCount, buffers);
+            }
+            if (effectSlot != 0)
+                alDeleteAuxiliaryEffectSlots(1, &effectSlot);
+            if (effect != 0)
+                alDeleteEffects(1, &effect);
+            alcMakeContextCurrent(nullptr);
+            alcDestroyContext(context);
+        }
+        if (device != nullptr)
+            alcCloseDevice(device);
+        source = effect = effectSlot = 0;
+        context = nullptr;
+        device = nullptr;
+    }
+
+    void OpenALOutput::QueueBlock(unsigned buffer)
+    {
+        mix(block.data(), blockFrames);
+        alBufferData(buffer, AL_FORMAT_STEREO_FLOAT32, block.data(), static_cast<ALsizei>(block.size() * sizeof(float)),
+                     sampleRate);
+        alSourceQueueBuffers(source, 1, &buffer);
+    }
+
+    void OpenALOutput::Start(MixFunction function)
+    {
+        Stop();
+        if (context == nullptr)
+            return;
+        mix = std::move(function);
+        alcMakeContextCurrent(context);
+        for (unsigned buffer : buffers)
+            QueueBlock(buffer);
+        alSourcePlay(source);
+        if (!loopback)
+        {
+            running = true;
+            feeder = std::thread([this] { Feed(); });
+        }
+    }
+
+    void OpenALOutput::Stop()
+    {
+        running = false;
+        if (feeder.joinable())
+            feeder.join();
+        if (context != nullptr && source != 0)
+        {
+            alSourceStop(source);
+            alSourcei(source, AL_BUFFER, 0);
+        }
+        mix = nullptr;
+    }
+
+    void OpenALOutput::Feed()
+    {
+        using namespace std::chrono_literals;
+        // Other outputs (tests) may make their own context current meanwhile.
+        if (alcIsExtensionPresent(device, "ALC_EXT_thread_local_context"))
+            alcSetThreadContext(context);
+        while (running)
+        {
+            ALint processed = 0;
+            alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
+            while (processed-- > 0)
+            {
+                ALuint buffer = 0;
+                alSourceUnqueueBuffers(source, 1, &buffer);
+                QueueBlock(buffer);
+            }
+            ALint state = AL_PLAYING;
+            alGetSourcei(source, AL_SOURCE_STATE, &state);
+            if (state != AL_PLAYING)
+                alSourcePlay(source); // ran dry: start again with what is queued
+            std::this_thread::sleep_for(3ms);
+        }
+        if (alcIsExtensionPresent(device, "ALC_EXT_thread_local_context"))
+            alcSetThreadContext(nullptr);
+    }
+
+    void OpenALOutput::RenderLoopback(float* stereo, int frames)
+    {
+        if (!loopback || !mix)
+            return;
+        alcMakeContextCurrent(context);
+        while (frames > 0)
+        {
+            const int n = frames < blockFrames ? frames : blockFrames;
+            alcRenderSamplesSOFT(device, stereo, n);
+            ALint processed = 0;
+            alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
+            while (processed-- > 0)
+            {
+                ALuint buffer = 0;
+                alSourceUnqueueBuffers(source, 1, &buffer);
+                QueueBlock(buffer);
+            }
+            ALint state = AL_PLAYING;
+            alGetSourcei(source, AL_SOURCE_STATE, &state);
+            if (state != AL_PLAYING)
+                alSourcePlay(source);
+            stereo += 2 * n;
+            frames -= n;
+        }
+    }
+
+    void OpenALOutput::SetReverb(const ReverbProperties& properties)
+    {
+        if (effectSlot == 0)
+            return;
+        alcMakeContextCurrent(context);
+        const EaxReverb r = ToEaxReverb(properties);
+        if (!r.on)
+        {
+            alAuxiliaryEffectSloti(effectSlot, AL_EFFECTSLOT_EFFECT, AL_EFFECT_NULL);
+            return;
+        }
+        if (eaxReverb)
+        {
+            alEffectf(effect, AL_EAXREVERB_DENSITY, r.density);
+            alEffectf(effect, AL_EAXREVERB_DIFFUSION, r.diffusion);
+            alEffectf(effect, AL_EAXREVERB_GAIN, r.gain);
+            alEffectf(effect, AL_EAXREVERB_GAINHF, r.gainHF);
+            alEffectf(effect, AL_EAXREVERB_GAINLF, r.gainLF);
+            alEffectf(effect, AL_EAXREVERB_DECAY_TIME, r.decayTime);
+            alEffectf(effect, AL_EAXREVERB_DECAY_HFRATIO, r.decayHFRatio);
+            alEffectf(effect, AL_EAXREVERB_REFLECTIONS_GAIN, r.reflectionsGain);
+            alEffectf(effect, AL_EAXREVERB_REFLECTIONS_DELAY, r.reflectionsDelay);
+            alEffectf(effect, AL_EAXREVERB_LATE_REVERB_GAIN, r.lateReverbGain);
+            alEffectf(effect, AL_EAXREVERB_LATE_REVERB_DELAY, r.lateReverbDelay);
+            alEffectf(effect, AL_EAXREVERB_HFREFERENCE, r.hfReference);
+            alEffectf(effect, AL_EAXREVERB_LFREFERENCE, r.lfReference);
+        }
+        else
+        {
+            alEffectf(effect, AL_REVERB_DENSITY, r.density);
+            alEffectf(effect, AL_REVERB_DIFFUSION, r.diffusion);
+            alEffectf(effect, AL_REVERB_GAIN, r.gain);
+            alEffectf(effect, AL_REVERB_GAINHF, r.gainHF);
+            alEffectf(effect, AL_REVERB_DECAY_TIME, r.decayTime);
+            alEffectf(effect, AL_REVERB_DECAY_HFRATIO, r.decayHFRatio);
+            alEffectf(effect, AL_REVERB_REFLECTIONS_GAIN, r.reflectionsGain);
+            alEffectf(effect, AL_REVERB_REFLECTIONS_DELAY, r.reflectionsDelay);
+            alEffectf(effect, AL_REVERB_LATE_REVERB_GAIN, r.lateReverbGain);
+            alEffectf(effect, AL_REVERB_LATE_REVERB_DELAY, r.lateReverbDelay);
+        }
+        // A slot takes an effect's values when the effect is attached again.
+        alAuxiliaryEffectSloti(effectSlot, AL_EFFECTSLOT_EFFECT, static_cast<ALint>(effect));
+    }
+} // namespace AudioBackend

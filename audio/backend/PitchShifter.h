@@ -1,0 +1,25 @@
+#pragma once
+#include <vector>
+
+namespace AudioBackend
+{
+    // Shifts the pitch of one channel by a factor while keeping its length: two read taps glide
+    // through a delay line at (1 - factor) samples per sample, half a window apart, each faded
+    // in and out with a triangular window so that their sum keeps the level.
+    class PitchShifter
+    {
+    public:
+        // The window in samples: longer keeps low notes cleaner, shorter smears transients less.
+        static constexpr int Window = 2048;
+
+        PitchShifter();
+        void Reset();
+        void Process(float* samples, int count, float factor);
+
+    private:
+        static constexpr int Size = 4096; // power of two above the window
+        std::vector<float> line;
+        int write = 0;
+        float delay = 0.0f; // of the first tap, in [0, Window)
+    };
+} // namespace AudioBackend

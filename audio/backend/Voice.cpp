@@ -1,0 +1,210 @@
+#include "audio/backend/Voice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "audio/backend/Effect.h"
+
+namespace AudioBackend
+{
+    namespace
+    {
+        constexpr int Block = 256;
+        constexpr std::int64_t StreamChunk = 4096;
+
+        // Fills up to `count` frames of planar samples at the voice's position, stepping `step`
+        // source frames per output frame (linear interpolation). Returns the frames made; fewer
+        // when the sound ended (`ended` set).
+        int Resample(Voice& voice, SoundData& sound, float* const* planar, int count, double step, bool& ended)
+        {
+            const int ch = sound.channels;
+            int made = 0;
+            while (made < count)
+            {
+                if (voice.position >= static_cast<double>(sound.frames))
+                {
+                    if (!voice.loop || voice.loopCount == 0)
+                    {
+                        ended = true;
+                        return made;
+                    }
+                    if (voice.loopCount > 0)
+                        --voice.loopCount;
+                    voice.position = std::fmod(voice.position, static_cast<double>(sound.frames));
+                }
+                const auto first = static_cast<std::int64_t>(voice.position);
+                const float* data = nullptr;
+                const std::int64_t available = sound.Frames(first, data);
+                if (available <= 0)
+                {
+                    // A stream that ends before its header said: end here.
+                    voice.position = static_cast<double>(sound.frames);
+                    continue;
+                }
+                double pos = voice.position;
+                if (available >= 2)
+                {
+                    // Position in 32.32 fixed point from the first frame in memory; floor + 1 must
+                    // stay below `available`.
+                    constexpr double One = 4294967296.0;
+                    constexpr float Fraction = 1.0f / 4294967296.0f;
+                    const double base = static_cast<double>(first);
+                    std::uint64_t p = static_cast<std::uint64_t>((pos - base) * One);
+                    const auto increment = static_cast<std::uint64_t>(step * One);
+                    const std::uint64_t end = static_cast<std::uint64_t>(available - 1) << 32;
+                    std::uint64_t steps = static_cast<std::uint64_t>(count - made);
+                    if (increment > 0)
+                        steps = std::min(steps, (end - p + increment - 1) / increment);
+                    const int n = static_cast<int>(steps);
+                    if (ch == 1)
+                    {
+                        float* out = planar[0] + made;
+                        for (int j = 0; j < n; ++j)
+                        {
+                            const float* q = data + (p >> 32);
+                            const float f = static_cast<float>(static_cast<std::uint32_t>(p)) * Fraction;
+                            out[j] = q[0] + f * (q[1] - q[0]);
+                            p += increment;
+                        }
+                    }
+                    else
+                    {
+                        float* left = planar[0] + made;
+                        float* right = planar[1] + made;
+                        for (int j = 0; j < n; ++j)
+                        {
+                            const float* q = data + (p >> 32) * 2;
+                            const float f = static_cast<float>(static_cast<std::uint32_t>(p)) * Fraction;
+                            left[j] = q[0] + f * (q[2] - q[0]);
+                            right[j] = q[1] + f * (q[3] - q[1]);
+                            p += increment;
+                        }
+                    }
+                    made += n;
+                    pos = base + static_cast<double>(p) / One;
+                }
+                else
+                {
+                    // The sound's last frame: it leads into the first when looping, else into silence.
+                    const bool wraps = voice.loop && voice.loopCount != 0 && !sound.samples.empty();
+                    const float f = static_cast<float>(pos - static_cast<double>(first));
+                    for (int c = 0; c < ch; ++c)
+                    {
+                        const float a = data[c];
+                        const float b = wraps ? sound.samples[static_cast<std::size_t>(c)] : 0.0f;
+                        planar[c][made] = a + f * (b - a);
+                    }
+                    ++made;
+                    pos += step;
+                }
+                voice.position = pos;
+                if (step <= 0.0)
+                {
+                    // A stopped playback rate holds the current frame.
+                    for (int c = 0; c < ch; ++c)
+                        std::fill(planar[c] + made, planar[c] + count, planar[c][made - 1]);
+                    return count;
+                }
+            }
+            return made;
+        }
+
+        void MixInto(Voice& voice, const float* const* planar, int channels, float* stereo, int count)
+        {
+            const float targetLeft = voice.volume * (voice.pan > 0.0f ? 1.0f - voice.pan : 1.0f);
+            const float targetRight = voice.volume * (voice.pan < 0.0f ? 1.0f + voice.pan : 1.0f);
+            if (!voice.glide)
+            {
+                voice.gainLeft = targetLeft;
+                voice.gainRight = targetRight;
+                voice.glide = true;
+            }
+            const float gl = voice.gainLeft, gr = voice.gainRight;
+            const float dl = (targetLeft - gl) / static_cast<float>(count);
+            const float dr = (targetRight - gr) / static_cast<float>(count);
+            const float* left = planar[0];
+            const float* right = channels == 2 ? planar[1] : planar[0];
+            for (int i = 0; i < count; ++i)
+            {
+                const float step = static_cast<float>(i + 1);
+                stereo[2 * i] += (gl + dl * step) * left[i];
+                stereo[2 * i + 1] += (gr + dr * step) * right[i];
+            }
+            voice.gainLeft = targetLeft;
+            voice.gainRight = targetRight;
+        }
+    } // namespace
+
+    std::int64_t SoundData::Frames(std::int64_t first, const float*& data)
+    {
+        if (first < 0 || first >= frames)
+            return 0;
+        if (!stream)
+        {
+            data = samples.data() + first * channels;
+            return frames - first;
+        }
+        const std::int64_t end = windowStart + windowFrames;
+        const bool inside = first >= windowStart && first < end;
+        if (inside && (first + 1 < end || end >= frames))
+        {
+            data = window.data() + (first - windowStart) * channels;
+            return end - first;
+        }
+        window.resize(static_cast<std::size_t>(StreamChunk * channels));
+        if (inside)
+        {
+            // Only the last frame is left: keep it in front and decode on from where the file stands.
+            std::memmove(window.data(), window.data() + (first - windowStart) * channels,
+                         sizeof(float) * static_cast<std::size_t>(channels));
+            const std::int64_t got = stream->Read(end, window.data() + channels, StreamChunk - 1);
+            windowFrames = 1 + got;
+        }
+        else
+        {
+            windowFrames = stream->Read(first, window.data(), StreamChunk);
+        }
+        windowStart = first;
+        frames = stream->Frames();
+        if (windowFrames <= 0)
+            return 0;
+        data = window.data();
+        return windowFrames;
+    }
+
+    bool RenderVoice(Voice& voice, SoundData& sound, Effect* const* effects, std::size_t effectCount, float* stereo,
+                     int frames, int outputRate)
+    {
+        float work[2][Block];
+        float* planar[2] = {work[0], work[1]};
+        const int ch = sound.channels;
+        const double step = static_cast<double>(voice.rate) * sound.sampleRate / outputRate;
+        int done = 0;
+        while (done < frames)
+        {
+            const int n = std::min(Block, frames - done);
+            bool ended = false;
+            const int made = Resample(voice, sound, planar, n, step, ended);
+            for (int c = 0; c < ch; ++c)
+                std::fill(planar[c] + made, planar[c] + n, 0.0f);
+            for (std::size_t e = 0; e < effectCount;)
+            {
+                if (e + 1 < effectCount && effects[e]->IsFilter() && effects[e + 1]->IsFilter())
+                {
+                    Effect::ProcessFilters(*effects[e], *effects[e + 1], planar, ch, n);
+                    e += 2;
+                }
+                else
+                {
+                    effects[e++]->Process(planar, ch, n);
+                }
+            }
+            MixInto(voice, planar, ch, stereo + 2 * done, n);
+            done += n;
+            if (ended)
+                return false;
+        }
+        return true;
+    }
+} // namespace AudioBackend

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "audio/backend/OpenALOutput.h"
+#include "audio/backend/SoundSystem.h"
+#include "support/AudioSignals.h"
+#include "support/TestSupport.h"
+
+using namespace AudioBackend;
+using AudioSignals::Rate;
+
+// These run on OpenAL Soft's loopback rendering and its null device (ALSOFT_DRIVERS=null in
+// the test environment): no sound card is needed.
+namespace
+{
+    class OpenALOutputTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override { AudioSignals::WriteTone(dir.Path() / "burst.wav", 440.0f, 0.2f); }
+
+        // Renders the output of `seconds` while a 0.2 s burst plays from the start.
+        std::vector<float> RenderBurst(const ReverbProperties& reverb, float seconds)
+        {
+            latency = 0;
+            auto output = OpenALOutput::OpenLoopback(Rate);
+            EXPECT_NE(output, nullptr);
+            if (!output)
+                return {};
+            OpenALOutput* loopback = output.get();
+            latency = loopback->QueuedFrames();
+            SoundSystem system;
+            system.Init(DefaultChannelCount, std::move(output));
+            system.SetReverbProperties(reverb);
+            system.Update();
+            system.PlaySound(system.CreateSound((dir.Path() / "burst.wav").string(), TwoD));
+            std::vector<float> stereo(static_cast<std::size_t>(seconds * Rate) * 2);
+            loopback->RenderLoopback(stereo.data(), static_cast<int>(stereo.size() / 2));
+            return stereo;
+        }
+
+        TestSupport::TempDir dir;
+        int latency = 0; // frames between the mix and the output
+    };
+} // namespace
+
+TEST_F(OpenALOutputTest, TheMixComesOutOfTheLoopback)
+{
+    const auto stereo = RenderBurst(ReverbProperties{}, 0.5f);
+    ASSERT_FALSE(stereo.empty());
+    // The queue delays the mix by a few blocks; the burst comes out whole, both sides alike.
+    const float expected = 0.5f / std::sqrt(2.0f);
+    EXPECT_NEAR(AudioSignals::Rms(stereo, 0, latency + 1000, latency + Rate / 5 - 1000), expected, 0.03f);
+    EXPECT_NEAR(AudioSignals::Rms(stereo, 1, latency + 1000, latency + Rate / 5 - 1000), expected, 0.03f);
+    EXPECT_NEAR(AudioSignals::Frequency(stereo, 0, latency, latency + Rate / 5), 440.0f, 2.0f);
+    EXPECT_LT(AudioSignals::Rms(stereo, 0, latency + Rate / 5 + 1000), 1e-4f);
+}
+
+TEST_F(OpenALOutputTest, TheReverbLeavesATail)
+{
+    const ReverbProperties hall = {3900, 20, 29, 5000, 70, 100, 100, 250, 0, 5650, 80, -9.8f};
+    const auto stereo = RenderBurst(hall, 0.8f);
+    ASSERT_FALSE(stereo.empty());
+    const int afterBurst = latency + Rate / 5 + 2000;
+    EXPECT_GT(AudioSignals::Rms(stereo, 0, afterBurst, afterBurst + Rate / 10), 1e-3f);
+}
+
+TEST_F(OpenALOutputTest, TheDeviceOutputPlaysInRealTime)
+{
+    auto output = OpenALOutput::OpenDevice(Rate);
+    ASSERT_NE(output, nullptr) << "OpenAL Soft's null device is expected (ALSOFT_DRIVERS=null)";
+    SoundSystem system;
+    system.Init(DefaultChannelCount, std::move(output));
+    const ChannelHandle channel = system.PlaySound(system.CreateSound((dir.Path() / "burst.wav").string(), TwoD));
+    bool playing = true;
+    const auto start = std::chrono::steady_clock::now();
+    while (playing && std::chrono::steady_clock::now() - start < std::chrono::seconds(3))
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        system.IsPlaying(channel, playing);
+    }
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_FALSE(playing);
+    EXPECT_GT(elapsed, 0.1); // not mixed ahead of time
+    system.Close();
+}

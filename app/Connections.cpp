@@ -3,6 +3,7 @@
 #include "app/Entry.h"
 #include "app/Program.h"
 #include "assets/AssetManager.h"
+#include "audio/Audio.h"
 #include "assets/SceneSystem.h"
 #include "assets/ScenePreset.h"
 #include "debug/ConsoleCommands.h"
@@ -76,7 +77,10 @@ namespace Program
 
         InstallPhysicsScriptHooks();
 
-        // The console variable "entry" is the entry's scene name. Its sound commands wait for audio.
-        GetConsoleHooks().entrySceneName = &Entry::EntrySceneName();
+        // The console variable "entry" is the entry's scene name; its sound commands reach the audio system.
+        ConsoleHooks& console = GetConsoleHooks();
+        console.entrySceneName = &Entry::EntrySceneName();
+        console.audio = ConsoleAudio{&Audio::LoadSound, &Audio::LoadStream, &Audio::PlaySound, &Audio::LoopSound,
+                                     &Audio::SetVolume,  &Audio::SetPitch,   &Audio::SetSpeed};
     }
 }

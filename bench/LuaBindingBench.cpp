@@ -70,6 +70,48 @@ namespace
         state.counters["property_ratio"] = property / plain;
         lua_close(L);
     }
+
+    // The time limit on the engine's calls into Lua: a C++ call of a small Lua function with the
+    // limit on and off, and a long Lua loop under the limit's count hook against the same loop
+    // without it.
+    void BM_LuaCallTimeLimit(benchmark::State& state)
+    {
+        lua_State* L = luaL_newstate();
+        luaL_openlibs(L);
+        luaL_dostring(L, "function Step(x) return x + 1 end Plain = { Add = function(a, b) return a + b end }; N = 1000000");
+        const luabridge::LuaRef step = luabridge::LuaRef::Global(L, "Step");
+        const auto limit = luabridge::CallTimeLimit::Limit();
+        constexpr int calls = 200000;
+        const auto timeCalls = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < calls; ++i)
+                benchmark::DoNotOptimize(step(i));
+            return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+        };
+        const char* loop = "local s = 0 for i = 1, N do s = Plain.Add(s, i) end";
+
+        double limited = 0, unlimited = 0, loopLimited = 0, loopPlain = 0;
+        for (auto _ : state)
+        {
+            luabridge::CallTimeLimit::SetLimit(limit);
+            limited += timeCalls();
+            {
+                const luabridge::CallTimeLimit held(L);
+                loopLimited += TimeChunk(L, loop);
+            }
+            luabridge::CallTimeLimit::SetLimit(std::chrono::milliseconds(0));
+            unlimited += timeCalls();
+            loopPlain += TimeChunk(L, loop);
+        }
+        luabridge::CallTimeLimit::SetLimit(limit);
+        const double totalCalls = static_cast<double>(state.iterations()) * calls;
+        state.counters["call_limited_ns"] = limited / totalCalls;
+        state.counters["call_unlimited_ns"] = unlimited / totalCalls;
+        state.counters["call_overhead_ns"] = (limited - unlimited) / totalCalls;
+        state.counters["loop_ratio"] = loopLimited / loopPlain;
+        lua_close(L);
+    }
 } // namespace
 
 BENCHMARK(BM_LuaBindingCalls)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LuaCallTimeLimit)->Unit(benchmark::kMillisecond)->Iterations(5);

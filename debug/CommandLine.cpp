@@ -12,6 +12,7 @@
 #include "engine/platform/ContentPath.h"
 #include "engine/platform/Platform.h"
 #include "scripting/ScriptingSystem.h"
+#include "scripting/bind/CallTimeLimit.h"
 
 namespace
 {
@@ -193,6 +194,7 @@ std::string CommandLine::ScriptGlobalText(const std::string& name)
             return 1;
         });
         lua_insert(L, -2);
+        const luabridge::CallTimeLimit limit(L);
         if (lua_pcall(L, 1, 1, 0) == LUA_OK)
         {
             std::size_t length = 0;

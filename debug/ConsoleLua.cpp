@@ -7,6 +7,7 @@
 #include "engine/ecs/Tag.h"
 #include "scripting/ScriptComponent.h"
 #include "scripting/ScriptingSystem.h"
+#include "scripting/bind/CallTimeLimit.h"
 
 namespace
 {
@@ -41,7 +42,10 @@ namespace ConsoleLua
         }
         const int top = lua_gettop(L);
         bool ok = false;
-        if (luaL_loadstring(L, chunk.c_str()) != LUA_OK)
+        // A typed line that never ends is stopped like any other Lua the engine runs.
+        const luabridge::CallTimeLimit limit(L, "console");
+        // Text only: Lua does not check precompiled chunks, and a damaged one crashes the interpreter.
+        if (luaL_loadbufferx(L, chunk.data(), chunk.size(), chunk.c_str(), "t") != LUA_OK)
         {
             error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
         }

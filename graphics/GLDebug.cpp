@@ -1,8 +1,14 @@
 #include "graphics/GLDebug.h"
 
 #include <glad/gl.h>
+#include <GLFW/glfw3.h>
 
 #include "engine/LogSystem.h"
+
+bool GLContextCurrent()
+{
+    return glfwGetCurrentContext() != nullptr && glad_glGetString != nullptr;
+}
 
 const char* GLErrorName(std::uint32_t code)
 {

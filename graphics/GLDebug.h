@@ -4,6 +4,10 @@
 
 // The renderer's GL error check and debug annotations. None of them ever stops anything.
 
+// True when this thread has a current OpenGL context and the GL functions are loaded: without both,
+// no GL call may be made.
+bool GLContextCurrent();
+
 // "GL_INVALID_ENUM" and the other names of the core error codes; null for any other code.
 const char* GLErrorName(std::uint32_t code);
 

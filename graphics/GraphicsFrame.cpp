@@ -109,6 +109,8 @@ void GraphicsSystem::RenderFrame()
 
 void GraphicsSystem::RenderEditorFrame(const ECS::ScenePreset& preset)
 {
+    // The editor's own windows make their programs current between these frames.
+    cachedProgram = 0;
     UploadPalette();
     BindFramebuffer("main_fb");
     glBindVertexArray(quadVao);

@@ -5,7 +5,6 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <glad/gl.h>
-#include <GLFW/glfw3.h>
 
 #include "assets/AssetManager.h"
 #include "engine/Profiler.h"
@@ -107,7 +106,7 @@ GraphicsSystem::GraphicsSystem() : SystemSingleton("Graphics System")
 bool GraphicsSystem::Startup()
 {
     // Without the window's context there is nothing to set up (and no GL call may be made).
-    if (glfwGetCurrentContext() == nullptr || glad_glGetString == nullptr)
+    if (!GLContextCurrent())
     {
         LogError("Graphics System: no OpenGL context");
         return false;
@@ -221,6 +220,9 @@ void GraphicsSystem::CreateFramebuffer(const std::string& name, std::int32_t wid
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     const GLuint texture = CreateTexture(name, width, height, format, filter);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    // A new texture's contents are undefined, and some targets (the text layer) are composited
+    // before anything draws into them: each starts transparent.
+    ClearTarget();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 

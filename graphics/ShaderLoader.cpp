@@ -23,6 +23,12 @@ void* ShaderLoader::Load(const std::string& name, const nlohmann::json& document
         return storage;
     const nlohmann::json& data = document["Data"];
 
+    // No GL call may be made without a context: the load fails instead of going on blind.
+    if (!GLContextCurrent())
+    {
+        LogError("Shader %s: no OpenGL context is active", name.c_str());
+        return nullptr;
+    }
     GLLoaderCheck();
     const GLuint program = glCreateProgram();
     GLLoaderCheck();
@@ -120,7 +126,11 @@ std::uint32_t ShaderLoader::CompileStage(const std::string& path, std::uint32_t 
 
 void ShaderLoader::Unload(void* object)
 {
-    glDeleteProgram(static_cast<GLuint>(static_cast<Shader*>(object)->program));
+    // A load that failed (no context, a stage that did not compile) made no program to delete.
+    const auto program = static_cast<GLuint>(static_cast<Shader*>(object)->program);
+    if (program == 0)
+        return;
+    glDeleteProgram(program);
 }
 
 std::string ShaderLoader::GetFolderName()

@@ -4,7 +4,6 @@
 #include <memory>
 
 #include <glad/gl.h>
-#include <GLFW/glfw3.h>
 #include <nlohmann/json.hpp>
 #include <stb/stb_image.h>
 
@@ -66,7 +65,7 @@ void* TextureLoader::Load(const std::string& name, const nlohmann::json& documen
     const Pixels pixels = Decode(path);
 
     // No GL call may be made without a context: the load fails instead of going on blind.
-    if (glfwGetCurrentContext() == nullptr || glad_glGenTextures == nullptr)
+    if (!GLContextCurrent())
     {
         LogError("No OpenGL context is active");
         return nullptr;
@@ -107,7 +106,10 @@ void* TextureLoader::Load(const std::string& name, const nlohmann::json& documen
 
 void TextureLoader::Unload(void* object)
 {
+    // A load that failed (no context, no image) made no texture; there is nothing for GL to delete.
     const auto texture = static_cast<GLuint>(static_cast<Texture*>(object)->tex);
+    if (texture == 0)
+        return;
     glDeleteTextures(1, &texture);
 }
 

@@ -26,6 +26,7 @@ namespace
             component->instance->GetFunction(function).IsNil())
             return;
         const Script* script = component->instance;
+        const luabridge::CallTimeLimit limit(L, script->name.c_str(), function.c_str());
         try
         {
             ECS::ScriptComponent::CallFunction(*component, function, component->Data.table, makeArgument(L));

@@ -8,6 +8,7 @@
 #include "scripting/ScriptParser.h"
 #include "scripting/ScriptReload.h"
 #include "scripting/ScriptingSystem.h"
+#include "scripting/bind/CallTimeLimit.h"
 
 using luabridge::LuaRef;
 
@@ -18,7 +19,10 @@ namespace ECS
         if (component.Data.table.IsNil() || !component.started || component.instance == nullptr)
             return LuaRef();
         const LuaRef function = component.instance->GetFunction(name);
-        return function.IsNil() ? LuaRef() : function(argument);
+        if (function.IsNil())
+            return LuaRef();
+        const luabridge::CallTimeLimit limit(function.State(), component.instance->name.c_str(), name.c_str());
+        return function(argument);
     }
 
     LuaRef ScriptComponent::CallFunction(ScriptComponent& component, const std::string& name, const LuaRef& instance,
@@ -27,7 +31,10 @@ namespace ECS
         if (component.Data.table.IsNil() || !component.started || component.instance == nullptr)
             return LuaRef();
         const LuaRef function = component.instance->GetFunction(name);
-        return function.IsNil() ? LuaRef() : function(instance, argument);
+        if (function.IsNil())
+            return LuaRef();
+        const luabridge::CallTimeLimit limit(function.State(), component.instance->name.c_str(), name.c_str());
+        return function(instance, argument);
     }
 
     bool ScriptComponent::ReloadScript(ScriptComponent* component)

@@ -10,6 +10,7 @@
 #include "scripting/Script.h"
 #include "scripting/ScriptParser.h"
 #include "scripting/ScriptingSystem.h"
+#include "scripting/bind/CallTimeLimit.h"
 
 using json = nlohmann::json;
 using luabridge::LuaRef;
@@ -31,13 +32,19 @@ namespace
 
     // The names of the tables that the file defines as globals, found by running it where
     // nothing else is defined (no standard libraries).
-    std::vector<std::string> GlobalTableNames(const char* source)
+    std::vector<std::string> GlobalTableNames(const std::string& name, const char* source)
     {
         std::vector<std::string> names;
         lua_State* scratch = luaL_newstate();
         if (!scratch)
             return names;
-        if (luaL_loadstring(scratch, source) == LUA_OK && lua_pcall(scratch, 0, LUA_MULTRET, 0) == LUA_OK)
+        bool ran = false;
+        if (luaL_loadbufferx(scratch, source, std::strlen(source), source, "t") == LUA_OK)
+        {
+            const luabridge::CallTimeLimit limit(scratch, name.c_str());
+            ran = lua_pcall(scratch, 0, LUA_MULTRET, 0) == LUA_OK;
+        }
+        if (ran)
         {
             lua_settop(scratch, 0);
             lua_pushglobaltable(scratch);
@@ -74,12 +81,15 @@ Script* ScriptLoader::LoadScript(const std::string& name, const json& document, 
     lua_State* L = ScriptingSystem::luaState;
     if (!L)
         return nullptr;
+    // A top level that never ends is run no more: the script stays without functions.
+    if (script.source != nullptr && ScriptParser::WasStopped(script.source))
+        return &script;
     const LuaRef functions = ScriptParser::CopyFunctions(ScriptParser::GetRawTable(path));
     for (const auto& [key, value] : functions)
         script.functions.push_back(Script::Function{key.ToString(), value});
 
     if (script.source != nullptr)
-        for (const std::string& global : GlobalTableNames(script.source))
+        for (const std::string& global : GlobalTableNames(name, script.source))
             script.globalTables.emplace(global, LuaRef::Global(L, global.c_str()));
     return &script;
 }
@@ -100,10 +110,16 @@ void ScriptLoader::CheckScript(const std::string& name, const char* text)
     if (text == nullptr || !L)
         return;
     const int top = lua_gettop(L);
-    if (luaL_loadstring(L, text) != LUA_OK || lua_pcall(L, 0, 0, 0) != LUA_OK)
+    const luabridge::CallTimeLimit limit(L, name.c_str());
+    const unsigned stops = luabridge::CallTimeLimit::StopCount();
+    // Text only: Lua does not check precompiled chunks, and a damaged one crashes the interpreter.
+    if (luaL_loadbufferx(L, text, std::strlen(text), text, "t") != LUA_OK || lua_pcall(L, 0, 0, 0) != LUA_OK)
     {
+        if (luabridge::CallTimeLimit::StopCount() != stops)
+            ScriptParser::MarkStopped(text);
         const char* message = lua_tostring(L, -1);
-        Logging::LogError("Failed to Import Script: " + name + "\n\t" + (message ? message : ""));
+        if (luabridge::CallTimeLimit::ClaimReport())
+            Logging::LogError("Failed to Import Script: " + name + "\n\t" + (message ? message : ""));
     }
     lua_settop(L, top);
 }

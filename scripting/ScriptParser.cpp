@@ -3,6 +3,7 @@
 #include <lua.hpp>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <unordered_set>
 
 #include "assets/AssetDatabase.h"
 #include "engine/LogSystem.h"
@@ -10,6 +11,7 @@
 #include "engine/platform/Platform.h"
 #include "engine/reflection/Database.h"
 #include "scripting/ScriptingSystem.h"
+#include "scripting/bind/CallTimeLimit.h"
 #include "scripting/bind/LuaException.h"
 
 using json = nlohmann::json;
@@ -134,6 +136,22 @@ namespace
     }
 
     void SetField(const LuaRef& target, const std::string& key, const LuaRef& value) { target.Set(key.c_str(), value); }
+
+    std::unordered_set<std::size_t>& StoppedTexts()
+    {
+        static std::unordered_set<std::size_t> texts;
+        return texts;
+    }
+}
+
+void ScriptParser::MarkStopped(const std::string& text)
+{
+    StoppedTexts().insert(std::hash<std::string>{}(text));
+}
+
+bool ScriptParser::WasStopped(const std::string& text)
+{
+    return StoppedTexts().count(std::hash<std::string>{}(text)) != 0;
 }
 
 std::optional<std::string> ScriptParser::ReadSource(const std::string& path)
@@ -169,20 +187,29 @@ LuaRef ScriptParser::GetRawTable(const std::string& path)
         LogError("%s - %s doesn't contain a valid script table.", "GetRawTable", path.c_str());
         return LuaRef(L);
     }
-    auto lines = ReadLines("GetRawTable", path);
-    if (!lines)
+    const auto text = ReadSource(path);
+    if (!text)
+    {
+        LogError("%s - Cannot open file at path %s", "GetRawTable", path.c_str());
+        return LuaRef(L);
+    }
+    if (WasStopped(*text))
         return LuaRef(L);
     std::string chunk;
-    for (const std::string& line : *lines)
+    for (const std::string& line : SplitLines(*text))
         chunk += line + "\n";
     chunk += "return " + name + "\n";
+    const unsigned stops = luabridge::CallTimeLimit::StopCount();
     try
     {
         return ScriptingSystem::RunChunk(chunk);
     }
     catch (const std::exception& e)
     {
-        LogError("ScriptParser::GetRawTable: %s", e.what());
+        if (luabridge::CallTimeLimit::StopCount() != stops)
+            MarkStopped(*text);
+        if (luabridge::CallTimeLimit::ClaimReport())
+            LogError("ScriptParser::GetRawTable: %s", e.what());
         return LuaRef(L);
     }
 }

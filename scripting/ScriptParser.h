@@ -30,6 +30,10 @@ public:
     static std::optional<std::string> ReadSource(const std::string& path);
 
     static std::string GetScriptName(const std::string& path);
+    // A file whose top level ran past the time limit is not run again while its text stays the
+    // same: each run would hold the game for the whole limit once more.
+    static void MarkStopped(const std::string& text);
+    static bool WasStopped(const std::string& text);
     // The class table, built afresh by running the file; nil (logged) on any failure.
     static luabridge::LuaRef GetRawTable(const std::string& path);
     static luabridge::LuaRef CopyFunctions(const luabridge::LuaRef& table);

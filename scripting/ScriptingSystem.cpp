@@ -13,6 +13,7 @@
 #include "scripting/ScriptComponent.h"
 #include "scripting/ScriptParser.h"
 #include "scripting/bind/Binder.h"
+#include "scripting/bind/CallTimeLimit.h"
 #include "scripting/bind/LuaException.h"
 
 using luabridge::LuaRef;
@@ -144,6 +145,7 @@ void ScriptingSystem::Call(EntityID entity, const char* callback, const LuaRef& 
     const LuaRef function = script->GetFunction(callback);
     if (function.IsNil())
         return;
+    const luabridge::CallTimeLimit limit(luaState, script->name.c_str(), callback);
     try
     {
         if (argument.IsNil())
@@ -210,7 +212,11 @@ void ScriptingSystem::PostUpdate()
 {
     CallStarted("onPostUpdate");
     if (luaState)
+    {
+        // Finalizers written in Lua run here.
+        const luabridge::CallTimeLimit limit(luaState, "Lua garbage collection");
         lua_gc(luaState, LUA_GCCOLLECT);
+    }
 }
 
 void ScriptingSystem::PreFixedUpdate() { CallStarted("onPreFixedUpdate"); }
@@ -283,6 +289,8 @@ void ScriptingSystem::ReportLuaError(const luabridge::LuaException& error, const
 {
     // Chunk names of this form carry no information: the first 60 characters are dropped.
     static const std::string pattern = "[string \"" + std::string(44, '-') + " - ...\"]:";
+    if (!luabridge::CallTimeLimit::ClaimReport())
+        return; // the stop of a call that ran too long, already logged further in
     std::string text = error.what();
     if (text.size() >= pattern.size() && text.find(pattern) != std::string::npos)
         text.erase(0, 60);
@@ -294,9 +302,11 @@ LuaRef ScriptingSystem::RunChunk(const std::string& code)
     lua_State* L = luaState;
     if (!L)
         throw luabridge::LuaException("there is no Lua state");
-    int status = luaL_loadbuffer(L, code.data(), code.size(), code.c_str());
+    // Text only: Lua does not check precompiled chunks, and a damaged one crashes the interpreter.
+    int status = luaL_loadbufferx(L, code.data(), code.size(), code.c_str(), "t");
     if (status != LUA_OK)
         throw luabridge::LuaException(L, status);
+    const luabridge::CallTimeLimit limit(L);
     status = lua_pcall(L, 0, 1, 0);
     if (status != LUA_OK)
         throw luabridge::LuaException(L, status);
@@ -305,13 +315,15 @@ LuaRef ScriptingSystem::RunChunk(const std::string& code)
 
 LuaRef ScriptingSystem::EvaluateLua(const std::string& code)
 {
+    const luabridge::CallTimeLimit limit(luaState);
     try
     {
         return RunChunk(code);
     }
     catch (const luabridge::LuaException& error)
     {
-        LogMessage("%s", error.what());
+        if (luabridge::CallTimeLimit::ClaimReport())
+            LogMessage("%s", error.what());
         return LuaRef(luaState);
     }
 }
@@ -326,6 +338,7 @@ void ScriptingSystem::RunLuaCode(EntityID entity, const std::string& code)
     const std::string tagText = tag->text;
     component->Data.table.Push(luaState);
     lua_setglobal(luaState, "e");
+    const luabridge::CallTimeLimit limit(luaState);
     try
     {
         RunChunk(code);
@@ -333,6 +346,7 @@ void ScriptingSystem::RunLuaCode(EntityID entity, const std::string& code)
     }
     catch (const luabridge::LuaException& error)
     {
-        LogMessage("%s", error.what());
+        if (luabridge::CallTimeLimit::ClaimReport())
+            LogMessage("%s", error.what());
     }
 }

@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils python3-xlib mesa-utils libgl1-mesa-dri
   sox fonts-dejavu-core
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include "scripting/bind/CallTimeLimit.h"
 #include "scripting/bind/LuaException.h"
 
 namespace luabridge
@@ -282,6 +283,7 @@ namespace luabridge
         const int top = lua_gettop(L);
         lua_getglobal(L, "tostring");
         Push(L);
+        const CallTimeLimit limit(L);
         if (lua_pcall(L, 1, 1, 0) != LUA_OK)
         {
             lua_settop(L, top);
@@ -316,6 +318,7 @@ namespace luabridge
             lua_insert(L, -2);
             table.Push(L);
             lua_insert(L, -2);
+            const CallTimeLimit limit(L);
             if (lua_pcall(L, 2, 1, 0) != LUA_OK)
                 throw LuaException(L, LUA_ERRRUN);
             return LuaRef::FromTop(L);
@@ -328,6 +331,7 @@ namespace luabridge
             lua_insert(L, -3);
             table.Push(L);
             lua_insert(L, -3);
+            const CallTimeLimit limit(L);
             if (lua_pcall(L, 3, 0, 0) != LUA_OK)
                 throw LuaException(L, LUA_ERRRUN);
         }
@@ -418,6 +422,7 @@ namespace luabridge
 
     LuaRef LuaRef::EndCall(lua_State* L, int argumentCount) const
     {
+        const CallTimeLimit limit(L);
         if (lua_pcall(L, argumentCount, 1, 0) != LUA_OK)
             throw LuaException(L, LUA_ERRRUN);
         return FromTop(L);

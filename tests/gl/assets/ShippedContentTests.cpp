@@ -32,6 +32,17 @@ TEST(ShippedContent, ScenesAndArchetypesSaveBackByteForByte)
     if (ScriptingSystem::luaState == nullptr)
         ScriptingSystem::Get().Startup();
     AssetManager::Get().Startup();
+    // Whatever the test's outcome, the assets go before the folder does, as at the game's end.
+    struct Release
+    {
+        const fs::path& previous;
+        ~Release()
+        {
+            AssetManager::Get().Shutdown();
+            ScriptingSystem::Get().Shutdown();
+            fs::current_path(previous);
+        }
+    } release{previous};
 
     const char* files[] = {"Scenes/MainScene.json", "Scenes/LoadingScene.json", "Archetypes/Torch.json"};
     for (const char* file : files)
@@ -48,5 +59,4 @@ TEST(ShippedContent, ScenesAndArchetypesSaveBackByteForByte)
     EXPECT_EQ(main->entities[2].BaseArchetype, AssetManager::Get().GetAsset("torch.json"));
     // A preset keeps parent positions whole: the torch hangs below the player.
     EXPECT_EQ(main->entities[2].GetComponent<ECS::Transform>()->parent.Id, 0u);
-    fs::current_path(previous);
 }

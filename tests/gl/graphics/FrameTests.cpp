@@ -34,6 +34,20 @@ namespace
     {
         return {value, value, value, 1.0f};
     }
+
+    // The worst case for a stale program cache: the renderer believes the program it selects first
+    // in a frame (the first shader asset's, for the camera matrices) is current, while other code
+    // (the text system, the debug overlay, the editor's windows) left none.
+    void LeaveAStaleProgramCache(GraphicsSystem& graphics)
+    {
+        for (const auto& [name, record] : AssetManager::Get().assets)
+            if (record->kind == AssetType::Shader && record->loaded && record->data != nullptr)
+            {
+                graphics.cachedProgram = static_cast<std::uint32_t>(static_cast<Shader*>(record->data)->program);
+                break;
+            }
+        glUseProgram(0);
+    }
 }
 
 class Frame : public RendererTest
@@ -240,10 +254,14 @@ TEST_F(Frame, EditorFrameDrawsThePresetUnlitWithForegroundLast)
     preset.entities[1].components = {&t2, &objects};
 
     glViewport(0, 0, 1920, 1080);
+    graphics.Update();
+    LeaveAStaleProgramCache(graphics); // as the editor's windows may leave it between its frames
+    LogCapture log;
     graphics.RenderEditorFrame(preset);
     preset.entities[0].components.clear();
     preset.entities[1].components.clear();
     EXPECT_TRUE(graphics.renderStack.empty());
+    EXPECT_FALSE(LoggedPrefix(log, "[Error]: GL_ERROR"));
 
     // Lightness 1 under the flat light map (0.025, stored as 6/255) and the ambient light 0.35:
     // 0.3735, stored as 95/255, column 11 of row 0.
@@ -287,15 +305,7 @@ TEST_F(Frame, ProgramsMadeCurrentElsewhereDoNotConfuseTheNextFrame)
 {
     MakeSprite({0, 0, 0}, {20, 20}, ECS::RenderLayer::Objects, Grey(1.0f));
     graphics.Update();
-    // The worst case: the renderer believes the program it selects first in a frame (the first
-    // shader asset's, for the camera matrices) is current, while other code left another one.
-    for (const auto& [name, record] : AssetManager::Get().assets)
-        if (record->kind == AssetType::Shader && record->loaded && record->data != nullptr)
-        {
-            graphics.cachedProgram = static_cast<std::uint32_t>(static_cast<Shader*>(record->data)->program);
-            break;
-        }
-    glUseProgram(0); // as the text system or the debug overlay may leave it
+    LeaveAStaleProgramCache(graphics);
     LogCapture log;
     graphics.Update();
     EXPECT_FALSE(LoggedPrefix(log, "[Error]: GL_ERROR"));

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include <glad/gl.h>
 #include <gtest/gtest.h>
@@ -13,6 +15,22 @@ using TestSupport::LogCapture;
 
 namespace
 {
+    PFNGLTEXIMAGE2DPROC driverTexImage2D = nullptr;
+
+    // Stands for a driver that leaves a new texture's memory as it found it (Mesa zeroes it).
+    void GLAD_API_PTR TexImage2DWithLeftovers(GLenum target, GLint level, GLint internalFormat, GLsizei width,
+                                              GLsizei height, GLint border, GLenum format, GLenum type,
+                                              const void* pixels)
+    {
+        std::vector<std::uint8_t> leftovers;
+        if (pixels == nullptr)
+        {
+            leftovers.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0xA5);
+            pixels = leftovers.data();
+        }
+        driverTexImage2D(target, level, internalFormat, width, height, border, format, type, pixels);
+    }
+
     // Start-up reads "Content\palette.pal" from the working folder, which starts empty.
     class GraphicsSetup : public GlFolderTest
     {
@@ -210,4 +228,24 @@ TEST(GLDebug, ErrorNamesAndUnnamedCodes)
     GLCheck();
     GLCheck(); // nothing pending: nothing logged
     EXPECT_EQ(log.Texts(), std::vector<std::string>{"[Error]: GL_ERROR: 1280 - GL_INVALID_ENUM"});
+}
+
+TEST_F(GraphicsSetup, NewTargetsStartTransparent)
+{
+    // The text layer is composited over every frame, whether or not anything drew text into it.
+    driverTexImage2D = glad_glTexImage2D;
+    glad_glTexImage2D = TexImage2DWithLeftovers;
+    GraphicsSystem graphics;
+    const bool started = graphics.Startup();
+    glad_glTexImage2D = driverTexImage2D;
+    ASSERT_TRUE(started);
+
+    for (const char* name : {"text_fb", "final_fb"})
+    {
+        SCOPED_TRACE(name);
+        int width = 0, height = 0;
+        const auto pixels = TestSupport::ReadTexture(graphics.textures.at(name), width, height);
+        ASSERT_EQ(pixels.size(), static_cast<std::size_t>(1920 * 1080 * 4));
+        EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](std::uint8_t v) { return v == 0; }));
+    }
 }

@@ -17,6 +17,23 @@
 #include "assets/AssetManager.h"
 #include "support/GlContext.h"
 
+namespace
+{
+    // The renderer and its assets stay for the whole process; the assets are released at its end,
+    // as the game's shutdown releases them (the sanitizer build counts what is left as leaked).
+    class RendererEnvironment : public ::testing::Environment
+    {
+    public:
+        void TearDown() override
+        {
+            if (GraphicsSystem::Get().started)
+                AssetManager::Get().Shutdown();
+        }
+    };
+    [[maybe_unused]] ::testing::Environment* const rendererEnvironment =
+        ::testing::AddGlobalTestEnvironment(new RendererEnvironment);
+}
+
 Shader* RendererTest::ShippedShader(const std::string& fileName)
 {
     auto* shader = static_cast<Shader*>(AssetManager::Get().GetAsset(".\\Content\\Shaders\\" + fileName));

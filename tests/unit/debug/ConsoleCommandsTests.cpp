@@ -21,6 +21,7 @@
 #include "engine/ecs/View.h"
 #include "physics/PhysicsSystem.h"
 #include "scripting/ScriptingSystem.h"
+#include "scripting/bind/CallTimeLimit.h"
 #include "unit/assets/SceneJson.h"
 
 using Words = std::vector<std::string>;
@@ -195,6 +196,22 @@ TEST_F(ConsoleCommandsTest, FireAndLuaReachTaggedScriptsOnly)
     Line("fire Player onJump");
     EXPECT_EQ(Calls(), (Words{"jump 5", "jump 5"}));
     (void)c;
+}
+
+TEST_F(ConsoleCommandsTest, LuaThatNeverEndsIsStoppedAndTheConsoleGoesOn)
+{
+    const auto limit = luabridge::CallTimeLimit::Limit();
+    luabridge::CallTimeLimit::SetLimit(std::chrono::milliseconds(50));
+    Tagged("a", "Player");
+    ScriptingSystem::Get().PreUpdate();
+    NewlyLogged();
+    Line("lua Player while true do end");
+    const Words log = NewlyLogged();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("console ran past the time limit of 0.05 s and was stopped"), std::string::npos) << log[0];
+    Line("lua Player e.height = 3");
+    EXPECT_EQ(NewlyLogged(), (Words{"[Message]: Ran Lua Code: e.height = 3  on Entity: Player"}));
+    luabridge::CallTimeLimit::SetLimit(limit);
 }
 
 TEST_F(ConsoleCommandsTest, SetAndLogVarReadAndWriteTheConsoleVariables)

@@ -209,6 +209,13 @@ function Recorder:onSceneChanged(scene) note(self, "onSceneChanged " .. scene) e
         EXPECT_THAT(log.Texts()[0], HasSubstr("unexpected symbol"));
         // "PauseGame()" without a definition is a logged failure, nothing more.
         EXPECT_TRUE(ScriptingSystem::EvaluateLua("PauseGame()").IsNil());
+
+        // Precompiled code is refused: Lua does not check it, and a damaged chunk crashes it.
+        const std::string compiled = Eval("string.dump(function() return 7 end)").ToString();
+        ASSERT_EQ(compiled.substr(0, 4), "\x1bLua");
+        TestSupport::LogCapture refused;
+        EXPECT_TRUE(ScriptingSystem::EvaluateLua(compiled).IsNil());
+        EXPECT_THAT(refused.Texts(), ElementsAre(HasSubstr("attempt to load a binary chunk")));
     }
 
     TEST_F(ScriptingSystemTest, CallFunctionCallsOnlyStartedScripts)

@@ -1,0 +1,41 @@
+#pragma once
+#include <chrono>
+
+struct lua_State;
+
+namespace luabridge
+{
+    // Bounds the time of Lua code that C++ runs. Held around a call into Lua: the outermost one on
+    // this thread starts the clock, and once the limit has passed, the running Lua code fails with
+    // a Lua error ("<script>.<function> ran past the time limit of 5 s and was stopped") at its next
+    // check, and at every instruction after it, so a script's own pcall cannot keep it running.
+    // Nested calls share the outermost call's time. A count hook reads the clock every few thousand
+    // instructions; while no limit is held the state carries no hook.
+    class CallTimeLimit
+    {
+    public:
+        // owner and function name the call in the message (either may be null).
+        explicit CallTimeLimit(lua_State* L, const char* owner = nullptr, const char* function = nullptr);
+        ~CallTimeLimit();
+        CallTimeLimit(const CallTimeLimit&) = delete;
+        CallTimeLimit& operator=(const CallTimeLimit&) = delete;
+
+        // True once the outermost call's time has run out (until that call ends).
+        static bool Expired();
+        // How many calls on this thread have been stopped so far: a caller compares it before and
+        // after a call to learn whether the call was stopped.
+        static unsigned StopCount();
+        // Whether an error seen now should be logged: false only for a repeat of the stop of an
+        // expired call that has already been logged, so one runaway call is logged once.
+        static bool ClaimReport();
+
+        // The limit for each outermost call: 5 s unless set; zero or less turns it off.
+        static void SetLimit(std::chrono::milliseconds limit);
+        static std::chrono::milliseconds Limit();
+
+    private:
+        lua_State* state = nullptr;
+        bool counted = false;   // this object holds a place in the nesting
+        bool installed = false; // this object put the hook on the state
+    };
+} // namespace luabridge

@@ -1,0 +1,124 @@
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "ScriptFixture.h"
+#include "engine/ecs/EntityManager.h"
+#include "engine/ecs/Tag.h"
+#include "scripting/ScriptComponent.h"
+#include "scripting/ScriptingSystem.h"
+#include "scripting/bind/CallTimeLimit.h"
+#include "support/TestSupport.h"
+
+using ::testing::AllOf;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using namespace std::chrono_literals;
+
+namespace ScriptTests
+{
+    namespace
+    {
+        // Scripts that never return, under a limit short enough for a test.
+        class ScriptTimeLimitTest : public ScriptFixture
+        {
+        protected:
+            void SetUp() override
+            {
+                previous = luabridge::CallTimeLimit::Limit();
+                luabridge::CallTimeLimit::SetLimit(50ms);
+                ScriptFixture::SetUp();
+            }
+            void TearDown() override
+            {
+                ScriptFixture::TearDown();
+                luabridge::CallTimeLimit::SetLimit(previous);
+            }
+
+            static void Frame()
+            {
+                ScriptingSystem::Get().PreUpdate();
+                ScriptingSystem::Get().Update();
+                ScriptingSystem::Get().PostUpdate();
+            }
+
+            static long Stops(const TestSupport::LogCapture& log)
+            {
+                const auto texts = log.Texts();
+                return std::count_if(texts.begin(), texts.end(), [](const std::string& text) {
+                    return text.find("ran past the time limit of 0.05 s and was stopped") != std::string::npos;
+                });
+            }
+
+            std::chrono::milliseconds previous{};
+        };
+
+        const char* Recorder = R"(---@class Recorder : Script
+Recorder = {}
+function Recorder:onStart() table.insert(Globals.calls, "start") end
+function Recorder:onUpdate() table.insert(Globals.calls, "update") end
+)";
+    }
+
+    TEST_F(ScriptTimeLimitTest, ARunawayCallbackIsStoppedLoggedOnceAndTheGameGoesOn)
+    {
+        WriteScript("Stuck", R"(---@class Stuck : Script
+Stuck = {}
+function Stuck:onStart()
+    while true do pcall(function() while true do end end) end
+end
+function Stuck:onUpdate() table.insert(Globals.calls, "stuck update") end
+)");
+        WriteScript("Recorder", Recorder);
+        Start();
+        AddScripted("stuck", "Stuck");
+        AddScripted("fine", "Recorder");
+        TestSupport::LogCapture log;
+        Frame();
+        Frame();
+        EXPECT_EQ(Stops(log), 1) << ::testing::PrintToString(log.Texts());
+        EXPECT_TRUE(log.Contains("[Error]: Lua Error: Stuck [string \"---@class Stuck : Script...\"]:4: Stuck.onStart "
+                                 "ran past the time limit of 0.05 s and was stopped "))
+            << ::testing::PrintToString(log.Texts());
+        EXPECT_THAT(Calls(), ElementsAre("start", "stuck update", "update", "stuck update", "update"));
+    }
+
+    TEST_F(ScriptTimeLimitTest, AFileWhoseTopLevelNeverEndsIsStoppedOnceAndNotRunAgain)
+    {
+        WriteScript("Endless", R"(---@class Endless : Script
+Endless = {}
+while true do end
+function Endless:onStart() end
+function Endless:onUpdate() end
+)");
+        WriteScript("Recorder", Recorder);
+        Start();
+        TestSupport::LogCapture log;
+        AddScripted("endless", "Endless");
+        AddScripted("fine", "Recorder");
+        Frame();
+        EXPECT_EQ(Stops(log), 1) << ::testing::PrintToString(log.Texts());
+        EXPECT_THAT(log.Texts(), Contains(AllOf(HasSubstr("Failed to Import Script: "), HasSubstr(":3: "))));
+        // Without its functions the class is reported as incomplete, as any such class.
+        EXPECT_TRUE(log.Contains("[Error]: Cannot find start function for script Endless. This is REQUIRED, even if "
+                                 "it is not being used."));
+        EXPECT_THAT(Calls(), ElementsAre("start", "update"));
+    }
+
+    TEST_F(ScriptTimeLimitTest, ConsoleAndEvaluatedCodeIsStopped)
+    {
+        TestSupport::LogCapture log;
+        EXPECT_TRUE(ScriptingSystem::EvaluateLua("while true do end return 1").IsNil());
+
+        EntityManager& world = EntityManager::Active();
+        const EntityID entity = world.CreateEntity();
+        EntityManager::AddComponent<ECS::Tag>(world, entity)->text = "target";
+        EntityManager::AddComponent<ECS::ScriptComponent>(world, entity)->Data.table =
+            luabridge::LuaRef::NewTable(ScriptingSystem::luaState);
+        ScriptingSystem::RunLuaCode(entity, "while true do end");
+        EXPECT_EQ(Stops(log), 2) << ::testing::PrintToString(log.Texts());
+        EXPECT_EQ(ScriptingSystem::EvaluateLua("return 1 + 1").ToInteger(), 2);
+    }
+}

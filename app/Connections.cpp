@@ -39,6 +39,9 @@ namespace
             &ScriptingSystem::InitAPI_Light,
             &ScriptingSystem::InitAPI_Collider,
             &ScriptingSystem::InitAPI_Physics,
+            &ScriptingSystem::InitAPI_Button,
+            &ScriptingSystem::InitAPI_Text,
+            &ScriptingSystem::InitAPI_Slider,
             &ScriptingSystem::InitAPI_Trigger,
         });
     }

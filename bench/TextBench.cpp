@@ -1,6 +1,7 @@
 // Text per frame: 10,000 glyphs (100 texts of 100 characters) laid out, uploaded and drawn into
 // "text_fb" by the text system, each frame finished with glFinish. BM_Text_Layout times the
-// layout alone, to split the frame's time between the CPU and the upload and draw.
+// layout alone and BM_Text_FrameWithoutText the same frame with every text emptied (clearing the
+// buffer and finishing), to split the frame's time between layout, upload and drawing.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "engine/TransformSystem.h"
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/Transform.h"
+#include "engine/ecs/View.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/Text.h"
 #include "graphics/TextLayout.h"
@@ -115,6 +117,23 @@ namespace
         state.counters["glyphs"] = static_cast<double>(TextSystem::Get().VertexCount() / 6);
     }
     BENCHMARK(BM_Text_Frame10000Glyphs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+    void BM_Text_FrameWithoutText(benchmark::State& state)
+    {
+        if (!Scene().ready)
+            return state.SkipWithError("no OpenGL 4.5 context, font or text shaders");
+        EntityManager& world = EntityManager::Active();
+        for (EntityID id : ECS::View<ECS::Text>(world))
+            EntityGetComponent<ECS::Text>(world, id)->text.clear();
+        for (auto _ : state)
+        {
+            TextSystem::Get().Update();
+            glFinish();
+        }
+        for (EntityID id : ECS::View<ECS::Text>(world))
+            EntityGetComponent<ECS::Text>(world, id)->text = Scene().sample;
+    }
+    BENCHMARK(BM_Text_FrameWithoutText)->Unit(benchmark::kMillisecond)->UseRealTime();
 
     void BM_Text_Layout10000Glyphs(benchmark::State& state)
     {

@@ -1,3 +1,5 @@
+import os
+import subprocess
 import time
 import unittest
 
@@ -44,6 +46,31 @@ class Pointer:
         self.disp.close()
 
 
+class PrivateDisplay:
+    """An X server of this test's own: the other games of a test run share theirs, and their windows
+    would cover this one and take its pointer. Sets DISPLAY for this process while it lives."""
+
+    def __enter__(self):
+        read, write = os.pipe()
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1080x24",
+                                        "-nolisten", "tcp"], pass_fds=(write,),
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            number = f.readline().strip()
+        self.previous = os.environ.get("DISPLAY")
+        os.environ["DISPLAY"] = ":" + number
+        return self
+
+    def __exit__(self, *exc):
+        if self.previous is None:
+            os.environ.pop("DISPLAY", None)
+        else:
+            os.environ["DISPLAY"] = self.previous
+        self.server.terminate()
+        self.server.wait(timeout=30)
+
+
 class ShippedInterfaceReacts(unittest.TestCase):
     """The main scene's button counts a click into its label and its slider's value follows a drag."""
 
@@ -62,7 +89,7 @@ class ShippedInterfaceReacts(unittest.TestCase):
         self.fail(what)
 
     def test_click_and_drag(self):
-        with GameRun() as game:
+        with PrivateDisplay(), GameRun() as game:
             game.start()
             self.assertTrue(game.wait_for_line(ENTRY_APPLIED, timeout=120), "\n".join(game.stdout_lines()))
             window = None

@@ -5,12 +5,14 @@
 #include "assets/AssetManager.h"
 #include "audio/Audio.h"
 #include "assets/SceneSystem.h"
+#include "audio/Audio.h"
 #include "assets/ScenePreset.h"
 #include "debug/ConsoleCommands.h"
 #include "engine/WindowSystem.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/ShaderLoader.h"
 #include "graphics/TextureLoader.h"
+#include "graphics/UISounds.h"
 #include "physics/PhysicsScriptHooks.h"
 #include "scripting/ScriptComponent.h"
 #include "scripting/ScriptDataLoader.h"
@@ -40,6 +42,9 @@ namespace
             &ScriptingSystem::InitAPI_Light,
             &ScriptingSystem::InitAPI_Collider,
             &ScriptingSystem::InitAPI_Physics,
+            &ScriptingSystem::InitAPI_Button,
+            &ScriptingSystem::InitAPI_Text,
+            &ScriptingSystem::InitAPI_Slider,
             &ScriptingSystem::InitAPI_Trigger,
         });
     }
@@ -68,6 +73,10 @@ namespace Program
 
         ConnectLuaAPI();
         ConnectWindow();
+
+        // Buttons and sliders play their sounds by handle through the audio system.
+        UISounds::Get().playSound = [](const std::string& handle) { Audio::PlaySound(handle); };
+        UISounds::Get().setVolume = [](const std::string& handle, float volume) { Audio::SetVolume(handle, volume); };
 
         // An instantiated entity's script starts at once, so its onStart has run when the call returns.
         ECS::SetInstantiatedHook([](EntityManager& world, EntityID entity) {

@@ -12,9 +12,12 @@
 #include "engine/TestSystem.h"
 #include "engine/TransformSystem.h"
 #include "engine/WindowSystem.h"
+#include "graphics/ButtonSystem.h"
 #include "graphics/CameraSystem.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/ParticleSystem.h"
+#include "graphics/SliderSystem.h"
+#include "graphics/TextSystem.h"
 #include "physics/CollisionSystem.h"
 #include "physics/PhysicsSystem.h"
 #include "physics/TriggerSystem.h"
@@ -36,6 +39,8 @@ namespace Entry
         Engine::AddSystem(&WindowSystem::Get());
         Engine::AddSystem(&LogSystem::Get());
         Engine::AddSystem(&AudioSystem::Get());
+        Engine::AddSystem(&ButtonSystem::Get());
+        Engine::AddSystem(&SliderSystem::Get());
         Engine::AddSystem(&SceneSystem::Get());
         Engine::AddSystem(&ScriptingSystem::Get());
         Engine::AddSystem(&AssetManager::Get());
@@ -45,6 +50,7 @@ namespace Entry
         Engine::AddSystem(&ParticleSystem::Get());
         Engine::AddSystem(&GraphicsSystem::Get());
         Engine::AddSystem(&TriggerSystem::Get());
+        Engine::AddSystem(&TextSystem::Get());
         Engine::AddSystem(&CameraSystem::Get());
         Engine::AddSystem(&TestSystem::Get());
         Engine::AddSystem(&DebugSystem::Get());

@@ -7,10 +7,13 @@
 #include "engine/ecs/Tag.h"
 #include "engine/ecs/Transform.h"
 #include "graphics/AnimationComponent.h"
+#include "graphics/Button.h"
 #include "graphics/Camera.h"
 #include "graphics/Graphics.h"
 #include "graphics/Light.h"
 #include "graphics/ParticleEmitter.h"
+#include "graphics/Slider.h"
+#include "graphics/Text.h"
 #include "physics/Collider.h"
 #include "physics/Physics.h"
 #include "physics/TriggerComponent.h"
@@ -30,6 +33,9 @@ namespace Program
         ComponentId<AudioListener>();
         ComponentId<AudioSource>();
         ComponentId<ReverbZone>();
+        ComponentId<Text>();
+        ComponentId<Button>();
+        ComponentId<Slider>();
         ComponentId<Camera>();
         ComponentId<Light>();
         ComponentId<ParticleEmitter>();

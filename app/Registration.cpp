@@ -6,6 +6,9 @@
 #include "audio/AudioSource.h"
 #include "audio/ReverbZone.h"
 #include "editor/EditorPreferences.h"
+#include "graphics/Button.h"
+#include "graphics/Slider.h"
+#include "graphics/Text.h"
 #include "physics/Collider.h"
 #include "physics/Physics.h"
 #include "physics/Shape.h"
@@ -47,7 +50,7 @@ namespace Reflection
             &ECS::AudioSource::RegisterType, // 2 "AudioSource"
             // 3 "BehaviorComponent"
             // 4 "BehaviorTree" and the behaviour-tree node types
-            // 5 "Button"
+            &ECS::RegisterButtonTypes, // 5 "Button"
             &ECS::RegisterCameraTypes, // 6 "Camera"
             &ECS::Collider::RegisterType, // 7 "Collider"
             &ECS::RegisterColliderLayerType, // 8 "ColliderLayer"
@@ -70,10 +73,10 @@ namespace Reflection
             &ECS::RegisterPresetTypes, // 25 "Archetype", "ScenePreset"
             &ECS::RegisterScriptComponentTypes, // 26 "ScriptComponent"
             &RegisterScriptTypes, // 27 "Script", "ScriptData", "VoidPointer"
-            // 28 "Slider"
+            &ECS::RegisterSliderTypes, // 28 "Slider"
             &MFMath::RegisterTypes, // 29 vectors, "EasingType", ranges, interpolators, curves
             &ECS::RegisterTagTypes, // 30 "Tag"
-            // 31 "Text"
+            &ECS::RegisterTextTypes, // 31 "Text"
             &ECS::RegisterTransformTypes, // 32 "Transform"
             &ECS::TriggerComponent::RegisterType, // 33 "TriggerComponent"
         };

@@ -73,6 +73,9 @@ public:
     static void InitAPI_Light();
     static void InitAPI_Collider();
     static void InitAPI_Physics();
+    static void InitAPI_Button();
+    static void InitAPI_Text();
+    static void InitAPI_Slider();
     static void InitAPI_Trigger();
 
     static inline lua_State* luaState = nullptr;

@@ -16,6 +16,15 @@ SOURCE_DIR = os.environ.get("MARROWFEN_SOURCE_DIR", os.path.join(os.path.dirname
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
 
 
+def copy_text_content(content):
+    """The font and the text shaders, without which the text system, and so the game, does not start."""
+    shutil.copytree(os.path.join(SOURCE_DIR, "Content", "RawAssets", "fonts"), os.path.join(content, "RawAssets", "fonts"))
+    shaders = os.path.join(content, "RawAssets", "Shaders")
+    os.makedirs(shaders, exist_ok=True)
+    for name in ("TextShader_Vertex.glsl", "TextShader_Fragment.glsl"):
+        shutil.copy(os.path.join(SOURCE_DIR, "Content", "RawAssets", "Shaders", name), shaders)
+
+
 class GameRun:
     """One run of the game. Use as a context manager; the folder is removed afterwards."""
 

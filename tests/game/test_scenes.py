@@ -4,7 +4,7 @@ import shutil
 import tempfile
 import unittest
 
-from harness import GameRun, SOURCE_DIR, index_in_order
+from harness import GameRun, SOURCE_DIR, copy_text_content, index_in_order
 
 LOADING = [
     "[Message]: Loaded: loadingscene.json",
@@ -24,6 +24,7 @@ def content_fixture(with_loading_scene=True, with_entry_scene=True):
     content = os.path.join(root, "Content")
     for folder in ("Scenes", "Archetypes"):
         shutil.copytree(os.path.join(SOURCE_DIR, "Content", folder), os.path.join(content, folder))
+    copy_text_content(content)
     if not with_loading_scene:
         os.remove(os.path.join(content, "Scenes", "LoadingScene.json"))
     if not with_entry_scene:

@@ -4,7 +4,7 @@ import shutil
 import tempfile
 import unittest
 
-from harness import GameRun, index_in_order
+from harness import GameRun, copy_text_content, index_in_order
 
 STRING = "std::basic_string<char,struct std::char_traits<char>,class std::allocator<char> >"
 
@@ -75,6 +75,7 @@ def content_fixture():
             script_entity("Probe", "probe.json", {"count": envelope("int", 41), "gone": envelope("int", 5)}),
         ])})
     write(os.path.join(content, "Scenes", "MainScene.json"), json.dumps(scene, indent=4))
+    copy_text_content(content)
     return root, content
 
 

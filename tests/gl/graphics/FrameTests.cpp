@@ -325,7 +325,7 @@ TEST_F(Frame, LitSceneMatchesItsReference)
     MakeSprite({0, -400, 0}, {900, 60}, RenderLayer::Foreground, Grey(0.8f));
     MakeSprite({-200, -150, 0}, {30, 200}, RenderLayer::Foreground, Grey(0.8f));
     MakeSprite({250, -250, 0}, {60, 60}, RenderLayer::Objects, Grey(1.0f));
-    MakeSprite({0, 0.85f, 0}, {0.3f, 0.05f}, RenderLayer::UI, Grey(0.9f), graphics.shaders[GraphicsSystem::NoTransformShader]);
+    MakeSprite({0, -0.85f, 0}, {0.3f, 0.05f}, RenderLayer::UI, Grey(0.9f), graphics.shaders[GraphicsSystem::NoTransformShader]);
     EntityGetComponent<ECS::Graphics>(EntityManager::Active(), MakeSprite({-500, 100, 0}, {80, 80}, RenderLayer::Objects, Grey(0.7f)))->paletteTint = 0.8f;
     MakeLight({-400, -100, 0}, 1.0f, {1.0f, 0.6f, 0.3f}, 1.4f);
     auto* spot = EntityGetComponent<ECS::Light>(EntityManager::Active(), MakeLight({300, 300, 0}, 1.5f, {0.5f, 0.6f, 1.0f}));

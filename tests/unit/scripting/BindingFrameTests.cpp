@@ -7,7 +7,10 @@
 #include "engine/ecs/Tag.h"
 #include "engine/ecs/Transform.h"
 #include "graphics/Camera.h"
+#include "graphics/Button.h"
 #include "graphics/Light.h"
+#include "graphics/Slider.h"
+#include "graphics/Text.h"
 #include "physics/CollisionInfo.h"
 #include "scripting/ScriptingSystem.h"
 #include "scripting/bind/Binder.h"
@@ -58,6 +61,9 @@ TEST_F(BindingFrameTest, ComponentIdsOfTheRegisteredComponents)
     EXPECT_EQ(Eval("ComponentID.Collider").ToInteger(), 4);
     EXPECT_EQ(Eval("ComponentID.Physics").ToInteger(), 5);
     EXPECT_EQ(Eval("ComponentID.Trigger").ToInteger(), 15);
+    EXPECT_EQ(Eval("ComponentID.Text").ToInteger(), 6);
+    EXPECT_EQ(Eval("ComponentID.Button").ToInteger(), 7);
+    EXPECT_EQ(Eval("ComponentID.Slider").ToInteger(), 8);
     EXPECT_TRUE(Eval("ComponentID.Behavior == nil and ComponentID.Perception == nil").ToBool());
 }
 
@@ -71,7 +77,8 @@ TEST_F(BindingFrameTest, EveryClassHasItsSpecialMembersOnTheClassAndItsMetatable
     for (const Case& c : {Case{"vec2", "vec2"}, Case{"vec3", "vec3"}, Case{"vec4", "vec4"}, Case{"Entity", "EntityID"},
                           Case{"Tag", "Tag"}, Case{"Transform", "Transform"}, Case{"Graphics", "Graphics"},
                           Case{"Camera", "Camera"}, Case{"Light", "Light"}, Case{"Collider", "Collider"},
-                          Case{"Physics", "Physics"}, Case{"Trigger", "TriggerComponent"}})
+                          Case{"Physics", "Physics"}, Case{"Trigger", "TriggerComponent"}, Case{"Button", "Button"},
+                          Case{"Text", "Text"}, Case{"Slider", "Slider"}})
     {
         const std::string name = c.luaName;
         const std::string value = name + ".__defaultCtor()";
@@ -159,4 +166,34 @@ TEST_F(BindingFrameTest, CollisionInfoIsAValueWithReferencesIntoItsFields)
     TestSupport::LogCapture log;
     EXPECT_EQ(Eval("CollisionInfo.__ctype()").ToString(), "");
     EXPECT_TRUE(log.Contains("[Error]: Reflected Type (\"ECS::CollisionInfo\") Not Found"));
+}
+
+TEST_F(BindingFrameTest, ButtonsTextsAndSlidersAreReadAndWrittenInPlace)
+{
+    EntityManager& world = EntityManager::Active();
+    auto* button = EntityManager::AddComponent<ECS::Button>(world, entity);
+    auto* text = EntityManager::AddComponent<ECS::Text>(world, entity);
+    auto* slider = EntityManager::AddComponent<ECS::Slider>(world, entity);
+    ASSERT_EQ(Run(R"(
+        local b, t, s = GetButton(e), e:GetText(), GetSlider(e)
+        b.targetEntity = "Door"; b.targetFunction = "Open"; b.enabled = false
+        b.hoverTint.x = 0.25
+        t.text = "Score 10"; t.size = 2; t.color = vec4(1, 0, 0, 1); t.offset.y = 0.5
+        s.value = 7; s.max = 5; s.wholeNumbers = true; s.minPos = -0.5
+        Globals.read = string.format("%s %s %g %g", b.targetFunction, t.text, s.value, s.max)
+    )"), "");
+    EXPECT_EQ(button->TargetEntity, "Door");
+    EXPECT_EQ(button->TargetFunction, "Open");
+    EXPECT_FALSE(button->Enabled);
+    EXPECT_FLOAT_EQ(button->HoverTint.x, 0.25f); // vector members are references
+    EXPECT_EQ(text->text, "Score 10");
+    EXPECT_FLOAT_EQ(text->Size, 2.0f);
+    EXPECT_EQ(text->Color, glm::vec4(1, 0, 0, 1));
+    EXPECT_FLOAT_EQ(text->Offset.y, 0.5f);
+    EXPECT_FLOAT_EQ(slider->CurrentValue, 7.0f); // stored as given: the slider system clamps
+    EXPECT_TRUE(slider->WholeNumbers);
+    EXPECT_FLOAT_EQ(slider->MinimumPosition, -0.5f);
+    EXPECT_EQ(Eval("Globals.read").ToString(), "Open Score 10 7 5");
+    // The sound names are not bound.
+    EXPECT_TRUE(Eval("GetButton(e).clickSFX == nil and GetSlider(e).hoverSFX == nil").ToBool());
 }

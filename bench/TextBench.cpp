@@ -1,0 +1,153 @@
+// Text per frame: 10,000 glyphs (100 texts of 100 characters) laid out, uploaded and drawn into
+// "text_fb" by the text system, each frame finished with glFinish. BM_Text_Layout times the
+// layout alone and BM_Text_FrameWithoutText the same frame with every text emptied (clearing the
+// buffer and finishing), to split the frame's time between layout, upload and drawing.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <glad/gl.h>
+#include <GLFW/glfw3.h>
+
+#include "engine/TransformSystem.h"
+#include "engine/ecs/EntityManager.h"
+#include "engine/ecs/Transform.h"
+#include "engine/ecs/View.h"
+#include "graphics/GraphicsSystem.h"
+#include "graphics/Text.h"
+#include "graphics/TextLayout.h"
+#include "graphics/TextSystem.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+    constexpr int Texts = 100;
+    constexpr int GlyphsPerText = 100;
+
+    fs::path SourceContent()
+    {
+        if (const char* dir = std::getenv("MARROWFEN_SOURCE_DIR"))
+            return fs::path(dir) / "Content";
+        for (fs::path at = fs::canonical("/proc/self/exe").parent_path(); at != at.parent_path(); at = at.parent_path())
+            if (fs::exists(at / "Content" / "RawAssets" / "fonts"))
+                return at / "Content";
+        return {};
+    }
+
+    // A hidden window, the text system started on the shipped font and shaders in a throw-away
+    // working folder, "text_fb" made as the renderer makes it, and the 100 texts.
+    struct TextScene
+    {
+        GLFWwindow* window = nullptr;
+        fs::path work;
+        bool ready = false;
+        std::string sample;
+
+        TextScene()
+        {
+            const fs::path content = SourceContent();
+            work = fs::temp_directory_path() / ("marrowfen-textbench-" + std::to_string(::getpid()));
+            fs::create_directories(work / "Content" / "RawAssets");
+            fs::copy(content / "RawAssets" / "fonts", work / "Content" / "RawAssets" / "fonts",
+                     fs::copy_options::recursive);
+            fs::copy(content / "RawAssets" / "Shaders", work / "Content" / "RawAssets" / "Shaders",
+                     fs::copy_options::recursive);
+            fs::current_path(work);
+
+            if (!glfwInit())
+                return;
+            glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
+            glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 5);
+            glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+            glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+            window = glfwCreateWindow(1920, 1080, "text bench", nullptr, nullptr);
+            if (window == nullptr)
+                return;
+            glfwMakeContextCurrent(window);
+            gladLoadGL(glfwGetProcAddress);
+            GraphicsSystem::Get().CreateFramebuffer("text_fb", 1920, 1080, GL_RGBA, GL_NEAREST);
+            if (!TextSystem::Get().Startup())
+                return;
+
+            // Printable text of every kind of glyph, wrapped over the screen.
+            for (int i = 0; i < GlyphsPerText; ++i)
+                sample.push_back(static_cast<char>(33 + (i * 7) % 94));
+            EntityManager& world = EntityManager::Active();
+            for (int i = 0; i < Texts; ++i)
+            {
+                const EntityID id = world.CreateEntity();
+                auto* t = EntityManager::AddComponent<ECS::Transform>(world, id);
+                t->position = {-0.5f + 0.1f * static_cast<float>(i % 10), -0.9f + 0.18f * static_cast<float>(i / 10), 0.0f};
+                t->dirty = true;
+                TransformSystem::UpdateTransform(t);
+                auto* text = EntityManager::AddComponent<ECS::Text>(world, id);
+                text->text = sample;
+                text->Size = 0.25f;
+            }
+            ready = true;
+        }
+
+        ~TextScene()
+        {
+            std::error_code ignored;
+            fs::current_path(fs::temp_directory_path(), ignored);
+            fs::remove_all(work, ignored);
+        }
+    };
+
+    TextScene& Scene()
+    {
+        static TextScene scene;
+        return scene;
+    }
+
+    void BM_Text_Frame10000Glyphs(benchmark::State& state)
+    {
+        if (!Scene().ready)
+            return state.SkipWithError("no OpenGL 4.5 context, font or text shaders");
+        for (auto _ : state)
+        {
+            TextSystem::Get().Update();
+            glFinish();
+        }
+        state.counters["glyphs"] = static_cast<double>(TextSystem::Get().VertexCount() / 6);
+    }
+    BENCHMARK(BM_Text_Frame10000Glyphs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+    void BM_Text_FrameWithoutText(benchmark::State& state)
+    {
+        if (!Scene().ready)
+            return state.SkipWithError("no OpenGL 4.5 context, font or text shaders");
+        EntityManager& world = EntityManager::Active();
+        for (EntityID id : ECS::View<ECS::Text>(world))
+            EntityGetComponent<ECS::Text>(world, id)->text.clear();
+        for (auto _ : state)
+        {
+            TextSystem::Get().Update();
+            glFinish();
+        }
+        for (EntityID id : ECS::View<ECS::Text>(world))
+            EntityGetComponent<ECS::Text>(world, id)->text = Scene().sample;
+    }
+    BENCHMARK(BM_Text_FrameWithoutText)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+    void BM_Text_Layout10000Glyphs(benchmark::State& state)
+    {
+        if (!Scene().ready)
+            return state.SkipWithError("no OpenGL 4.5 context, font or text shaders");
+        std::vector<TextVertex> vertices;
+        for (auto _ : state)
+        {
+            vertices.clear();
+            for (int i = 0; i < Texts; ++i)
+                TextLayout::Append(vertices, TextSystem::Get().Atlas(), Scene().sample, {0.0f, 0.0f}, 0.25f,
+                                   glm::vec4(1.0f));
+            benchmark::DoNotOptimize(vertices.data());
+        }
+    }
+    BENCHMARK(BM_Text_Layout10000Glyphs)->Unit(benchmark::kMicrosecond);
+}

@@ -107,6 +107,10 @@ class DebugOverlay(unittest.TestCase):
                 keys.focus()
                 hidden = still_capture(window)
                 w, h = hidden.width, hidden.height
+                # Embers, falling crates and slow software frames keep the picture moving: what
+                # the overlay leaves alone may change by as much as two frames without it do.
+                time.sleep(2)
+                moving = capture_window(window)
 
                 def top(image):
                     return region_difference(image, hidden, 0, 0, w, h // 2 - 4)
@@ -121,7 +125,7 @@ class DebugOverlay(unittest.TestCase):
                 keys.tap("grave")
                 console = capture_when(window, lambda image: top(image) > 8.0)
                 self.assertGreater(top(console), 8.0)
-                self.assertLess(bottom(console), 2.0)
+                self.assertLess(bottom(console), 2.0 + 2 * bottom(moving))
 
                 # A typed line runs through the console. The interface samples the mouse and Enter
                 # once a frame and software frames are slow, so a missed click or Enter is tried

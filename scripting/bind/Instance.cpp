@@ -83,7 +83,7 @@ namespace luabridge::detail
             return;
         }
         PushClassMetatable(L, key);
-        auto* header = new (lua_newuserdatauv(L, sizeof(InstanceHeader), 1)) InstanceHeader();
+        auto* header = new (lua_newuserdatauv(L, sizeof(InstanceHeader), InstanceUserValues)) InstanceHeader();
         header->object = object;
         if (guard)
         {
@@ -98,9 +98,26 @@ namespace luabridge::detail
     void PushMemberReference(lua_State* L, void* member, const void* key, int ownerIndex)
     {
         ownerIndex = lua_absindex(L, ownerIndex);
+        if (lua_getiuservalue(L, ownerIndex, 2) != LUA_TTABLE)
+        {
+            lua_pop(L, 1);
+            lua_createtable(L, 0, 2);
+            lua_pushvalue(L, -1);
+            lua_setiuservalue(L, ownerIndex, 2);
+        }
+        // Distinct members of one object have distinct addresses (a member nested at offset 0 is
+        // reached through its own owner's cache), so the address alone names the reference.
+        const int cache = lua_gettop(L);
+        if (lua_rawgetp(L, cache, member) == LUA_TUSERDATA)
+        {
+            lua_remove(L, cache);
+            return;
+        }
+        lua_pop(L, 1);
+
         const auto* owner = static_cast<const InstanceHeader*>(lua_touserdata(L, ownerIndex));
         PushClassMetatable(L, key);
-        auto* header = new (lua_newuserdatauv(L, sizeof(InstanceHeader), 1)) InstanceHeader();
+        auto* header = new (lua_newuserdatauv(L, sizeof(InstanceHeader), InstanceUserValues)) InstanceHeader();
         header->object = member;
         if (owner)
         {
@@ -112,5 +129,8 @@ namespace luabridge::detail
         lua_setmetatable(L, -2);
         lua_pushvalue(L, ownerIndex);
         lua_setiuservalue(L, -2, 1);
+        lua_pushvalue(L, -1);
+        lua_rawsetp(L, cache, member);
+        lua_remove(L, cache);
     }
 } // namespace luabridge::detail

@@ -42,6 +42,10 @@ namespace luabridge
             static inline const ReferenceGuard* guard = nullptr;
         };
 
+        // The user values of every instance: 1 the instance it is a member of (kept alive), 2 the
+        // cache of its own member references, made on first use.
+        inline constexpr int InstanceUserValues = 2;
+
         // Keys of the class metatable's hidden fields.
         extern const char classNameKey;
         extern const char staticTableKey;
@@ -60,7 +64,8 @@ namespace luabridge
         // Pushes a reference instance (nil for a null object).
         void PushReference(lua_State* L, void* object, const void* key, const ReferenceGuard* guard);
         // Pushes a reference to a member of the instance at ownerIndex: it keeps that instance alive
-        // and inherits its guard.
+        // and inherits its guard. The owner keeps the reference, so reading the same member again
+        // gives the same reference without a new allocation.
         void PushMemberReference(lua_State* L, void* member, const void* key, int ownerIndex);
 
         template <class T> void Destroy(void* object)
@@ -73,7 +78,7 @@ namespace luabridge
         {
             PushClassMetatable(L, key);
             constexpr std::size_t extra = alignof(T) > alignof(std::max_align_t) ? alignof(T) : 0;
-            void* memory = lua_newuserdatauv(L, sizeof(InstanceHeader) + sizeof(T) + extra, 1);
+            void* memory = lua_newuserdatauv(L, sizeof(InstanceHeader) + sizeof(T) + extra, InstanceUserValues);
             auto* header = new (memory) InstanceHeader();
             void* storage = static_cast<char*>(memory) + sizeof(InstanceHeader);
             if constexpr (extra != 0)

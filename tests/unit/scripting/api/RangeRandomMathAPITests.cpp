@@ -15,6 +15,10 @@ TEST_F(RangeRandomMathAPITest, RangesAreConstructedCopiedAndCompared)
         {"local r = RangeNumber(1, 2); assert(r.min == 1 and r.max == 2)"},
         {"assert(RangeNumber(1, 2) == RangeNumber(1, 2) and RangeNumber(1, 2) ~= RangeNumber(1, 3))"},
         {"local r = RangeVec2(vec2(1, 2), vec2(3, 4)); r.min.x = 9; assert(r.min.x == 9 and r.max.y == 4)"},
+        // A member read twice is the same reference, and it still follows the range.
+        {"local r = RangeVec2(vec2(1, 2), vec2(3, 4)); local m = r.min\n"
+         "assert(rawequal(m, r.min) and not rawequal(r.min, r.max))\n"
+         "r.min = vec2(7, 7); assert(m.x == 7)"},
         {"assert(RangeVec4(vec4(1, 2, 3, 4), vec4(0, 0, 0, 0)) == RangeVec4.new(vec4(1, 2, 3, 4), vec4(0, 0, 0, 0)))"},
         {"local r = RangeNumber.new(2); assert(r.min == 2 and r.max == 2)"},
         {"local r = RangeNumber.new(); assert(r.min == 0 and r.max == 0)"},

@@ -39,14 +39,14 @@ namespace luabridge::detail
         }
     } // namespace
 
+    // Every instance starts with a marked header naming its class; only our code makes userdata
+    // of that size with that mark, so no metatable lookup is needed.
     bool IsInstance(lua_State* L, int index, const void* key)
     {
-        if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
+        if (lua_type(L, index) != LUA_TUSERDATA || lua_rawlen(L, index) < sizeof(InstanceHeader))
             return false;
-        lua_rawgetp(L, LUA_REGISTRYINDEX, key);
-        const bool same = lua_rawequal(L, -1, -2) != 0;
-        lua_pop(L, 2);
-        return same;
+        const auto* header = static_cast<const InstanceHeader*>(lua_touserdata(L, index));
+        return header->mark == InstanceHeader::Mark && header->classKey == key;
     }
 
     InstanceHeader* GetInstance(lua_State* L, int index, const void* key, bool allowNil)
@@ -84,6 +84,7 @@ namespace luabridge::detail
         }
         PushClassMetatable(L, key);
         auto* header = new (lua_newuserdatauv(L, sizeof(InstanceHeader), InstanceUserValues)) InstanceHeader();
+        header->classKey = key;
         header->object = object;
         if (guard)
         {
@@ -118,6 +119,7 @@ namespace luabridge::detail
         const auto* owner = static_cast<const InstanceHeader*>(lua_touserdata(L, ownerIndex));
         PushClassMetatable(L, key);
         auto* header = new (lua_newuserdatauv(L, sizeof(InstanceHeader), InstanceUserValues)) InstanceHeader();
+        header->classKey = key;
         header->object = member;
         if (owner)
         {

@@ -24,6 +24,9 @@ namespace luabridge
     {
         struct InstanceHeader
         {
+            static constexpr std::uint64_t Mark = 0x4d46494e53544e43ull;
+            std::uint64_t mark = Mark;        // tells our instances from other userdata
+            const void* classKey = nullptr;   // the class it is an instance of
             void* object = nullptr;           // the C++ object (inside this userdata for values)
             void (*destroy)(void*) = nullptr; // set for value instances only
             const ReferenceGuard* guard = nullptr;
@@ -80,6 +83,7 @@ namespace luabridge
             constexpr std::size_t extra = alignof(T) > alignof(std::max_align_t) ? alignof(T) : 0;
             void* memory = lua_newuserdatauv(L, sizeof(InstanceHeader) + sizeof(T) + extra, InstanceUserValues);
             auto* header = new (memory) InstanceHeader();
+            header->classKey = key;
             void* storage = static_cast<char*>(memory) + sizeof(InstanceHeader);
             if constexpr (extra != 0)
             {

@@ -140,6 +140,9 @@ TEST_F(EntityManagerAPITest, AddsGetsAndRemovesComponents)
         {"EntityManager.AddTransform(nil)", "nil passed to reference"},
         {"EntityManager.AddTransform(5)", "Entity expected, got number"},
         {"GetScript('e')", "Entity expected, got string"},
+        // Userdata that is no Entity is refused, even wearing the Entity metatable.
+        {"GetTransform(io.stdout)", "Entity expected, got userdata"},
+        {"local v = vec2(1, 2); debug.setmetatable(v, getmetatable(Entity())); GetTransform(v)", "Entity expected"},
     });
 }
 

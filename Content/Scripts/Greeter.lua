@@ -10,8 +10,8 @@ Greeter = {
 }
 
 -- The player's script: it greets, counts the visits in the local save document, walks on the
--- keyboard (arrows or WASD) and the gamepad's directional pad, and switches between the two
--- scenes on N or the gamepad's Start button.
+-- arrow keys and the gamepad's directional pad, and switches between the two scenes on F2 or the
+-- gamepad's Start button (keys that typing into the console never presses).
 
 -- Gamepad buttons of joystick 0 are input codes 350 + the button (standard layout).
 local PAD_START, PAD_UP, PAD_RIGHT, PAD_DOWN, PAD_LEFT = 357, 361, 362, 363, 364
@@ -50,15 +50,15 @@ function Greeter:onUpdate()
 
     local transform = self.entity:GetTransform()
     if transform then
-        local x = Axis(Held(Input.KEY_LEFT, Input.KEY_A, PAD_LEFT), Held(Input.KEY_RIGHT, Input.KEY_D, PAD_RIGHT))
-        local y = Axis(Held(Input.KEY_DOWN, Input.KEY_S, PAD_DOWN), Held(Input.KEY_UP, Input.KEY_W, PAD_UP))
+        local x = Axis(Held(Input.KEY_LEFT, PAD_LEFT), Held(Input.KEY_RIGHT, PAD_RIGHT))
+        local y = Axis(Held(Input.KEY_DOWN, PAD_DOWN), Held(Input.KEY_UP, PAD_UP))
         local step = self.speed * PIXELS_PER_SPEED * Time.deltaTime
         local p = transform.position
         p.x = p.x + x * step
         p.y = p.y + y * step
     end
 
-    if Input.IsKeyPressed(Input.KEY_N) or Input.IsKeyPressed(PAD_START) then
+    if Input.IsKeyPressed(Input.KEY_F2) or Input.IsKeyPressed(PAD_START) then
         local target = SCENES[SceneSystem.ActiveScene()] or "MainScene"
         SceneSystem.LoadScene(target)
         Say("Greeter: switching to " .. target)

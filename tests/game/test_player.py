@@ -39,7 +39,7 @@ class ThePlayerScript(unittest.TestCase):
             game.start()
             started = game.wait_for_line("[Message]: Greeter: onUpdate frame 1")
             self.assertTrue(started, "\n".join(game.stdout_lines()))
-            self.assertTrue(press_key(game, "n"), "the game's window was not found")
+            self.assertTrue(press_key(game, "F2"), "the game's window was not found")
             switched = game.wait_for_line(GREETING % ("cellar", 2), timeout=60)
             self.assertTrue(game.close_window(), "the game's window was not found")
             game.wait(timeout=60)

@@ -3,6 +3,7 @@
 #include "engine/ecs/EntityID.h"
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/NameComponent.h"
+#include "graphics/AnimationComponent.h"
 #include "scripting/ScriptingSystem.h"
 #include "scripting/api/ClassConventions.h"
 
@@ -35,5 +36,10 @@ void ScriptingSystem::InitAPI_Entity()
     entity
         .AddConstructorFunction([](lua_State*) { return EntityID(); }) // arguments are ignored
         .AddData("ID", &EntityID::Id, false)
-        .AddProperty("name", &GetName, &SetName);
+        .AddProperty("name", &GetName, &SetName)
+        // No Lua class exists for the animation component: an entity that has one raises "The
+        // class is not registered in LuaBridge", one without answers nil.
+        .AddFunction("GetAnimationComponent",
+                     [](const EntityID& entity)
+                     { return EntityGetComponent<ECS::AnimationComponent>(EntityManager::Active(), entity); });
 }

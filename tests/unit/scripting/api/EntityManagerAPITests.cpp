@@ -6,6 +6,7 @@
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/Tag.h"
 #include "engine/ecs/Transform.h"
+#include "graphics/AnimationComponent.h"
 #include "physics/Physics.h"
 #include "scripting/ScriptComponent.h"
 #include "scripting/ScriptingSystem.h"
@@ -75,7 +76,13 @@ TEST_F(EntityManagerAPITest, EntitiesAreIdValues)
         {"local e = EntityManager.SpawnEntity(); EntityManager.Destroy(e)\n"
          "e.name = 'Ghost'; assert(e.name == 'unnamed entity' and EntityManager.FindEntityByName('Ghost') == nil)"},
         {"assert(Entity().name == 'unnamed entity')"},
+        {"assert(EntityManager.SpawnEntity():GetAnimationComponent() == nil)"},
     });
+    const EntityID animated = EntityManager::Active().CreateEntity();
+    EntityManager::AddComponent<ECS::AnimationComponent>(EntityManager::Active(), animated);
+    luabridge::Push(L(), animated);
+    lua_setglobal(L(), "animated");
+    Cases({{"animated:GetAnimationComponent()", "The class is not registered in LuaBridge"}});
 }
 
 TEST_F(EntityManagerAPITest, ListsAndFindsEntitiesInIndexOrder)

@@ -24,8 +24,8 @@ namespace
         AssetManager::OfferLoader(kind, [] { return std::make_shared<Loader>(); });
     }
 
-    // The Lua API in its fixed start-up order. The steps still to come (audio and the remaining
-    // components) join at their place as they land.
+    // The Lua API in its fixed start-up order. The steps still to come (the remaining components)
+    // join at their place as they land.
     void ConnectLuaAPI()
     {
         ScriptingSystem::SetAPISteps({
@@ -36,6 +36,7 @@ namespace
             &ScriptingSystem::InitAPI_Input, // the key constants first
             &ScriptingSystem::InitAPI_Save,
             &ScriptingSystem::InitAPI_Assets,
+            &ScriptingSystem::InitAPI_Audio,
             &ScriptingSystem::InitAPI_SceneSystem,
             &ScriptingSystem::InitAPI_EntityManager,
             &ScriptingSystem::InitAPI_Entity,

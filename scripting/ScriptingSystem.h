@@ -74,6 +74,7 @@ public:
     static void InitAPI_Input();
     static void InitAPI_Save();
     static void InitAPI_Assets();
+    static void InitAPI_Audio();
     static void InitAPI_SceneSystem();
     static void InitAPI_EntityManager();
     static void InitAPI_Entity();

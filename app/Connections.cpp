@@ -27,14 +27,23 @@ namespace
         AssetManager::OfferLoader(kind, [] { return std::make_shared<Loader>(); });
     }
 
-    // The Lua API in its fixed start-up order. The steps of subsystems still to come (engine,
-    // logging, time, input, save, assets, audio, scenes, the entity manager, script components and
-    // the other components) join at their place as they land.
+    // The Lua API in its fixed start-up order. The steps still to come (the remaining components)
+    // join at their place as they land.
     void ConnectLuaAPI()
     {
         ScriptingSystem::SetAPISteps({
-            &ScriptingSystem::InitAPI_Math,
+            &ScriptingSystem::InitAPI_Math, // vectors, ranges, Random, the math additions
+            &ScriptingSystem::InitAPI_Engine,
+            &ScriptingSystem::InitAPI_Logging,
+            &ScriptingSystem::InitAPI_Time,
+            &ScriptingSystem::InitAPI_Input, // the key constants first
+            &ScriptingSystem::InitAPI_Save,
+            &ScriptingSystem::InitAPI_Assets,
+            &ScriptingSystem::InitAPI_Audio,
+            &ScriptingSystem::InitAPI_SceneSystem,
+            &ScriptingSystem::InitAPI_EntityManager,
             &ScriptingSystem::InitAPI_Entity,
+            &ScriptingSystem::InitAPI_ScriptComponent,
             &ScriptingSystem::InitAPI_Tag,
             &ScriptingSystem::InitAPI_Transform,
             &ScriptingSystem::InitAPI_Graphics,

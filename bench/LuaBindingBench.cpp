@@ -1,8 +1,14 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <stdexcept>
+#include <vector>
 
+#include "app/Program.h"
+#include "engine/ecs/EntityManager.h"
+#include "engine/ecs/Transform.h"
+#include "scripting/ScriptingSystem.h"
 #include "scripting/bind/Binder.h"
 
 // The cost of crossing the binding layer: one Lua loop of a million calls per kind, against the
@@ -115,3 +121,75 @@ namespace
 
 BENCHMARK(BM_LuaBindingCalls)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_LuaCallTimeLimit)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A script's frame over 10,000 entities: read and write each transform's position through the API
+// and ask Input.IsKeyDown, against the same loop over plain Lua tables and a plain Lua function,
+// in the same state and run.
+namespace
+{
+    constexpr int entityCount = 10000;
+
+    // The thread's CPU time of a chunk in nanoseconds: the ratio holds on a busy machine too.
+    double ThreadTimeChunk(lua_State* L, const char* code)
+    {
+        if (luaL_loadstring(L, code) != LUA_OK)
+            throw std::runtime_error(lua_tostring(L, -1));
+        timespec start{}, end{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+        if (lua_pcall(L, 0, 0, 0) != LUA_OK)
+            throw std::runtime_error(lua_tostring(L, -1));
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+        return static_cast<double>(end.tv_sec - start.tv_sec) * 1e9 + static_cast<double>(end.tv_nsec - start.tv_nsec);
+    }
+
+    void BM_LuaEntityFrame(benchmark::State& state)
+    {
+        Program::Prepare();
+        ScriptingSystem::Get().Startup();
+        lua_State* L = ScriptingSystem::luaState;
+        EntityManager& world = EntityManager::Active();
+        std::vector<EntityID> entities;
+        for (int i = 0; i < entityCount; ++i)
+        {
+            const EntityID id = world.CreateEntity();
+            EntityManager::AddComponent<ECS::Transform>(world, id);
+            entities.push_back(id);
+        }
+        luaL_dostring(L, R"(
+            Transforms, Plain = {}, {}
+            for i, e in ipairs(EntityManager.GetEntitiesWithComponent(ComponentID.Transform)) do
+                Transforms[i] = GetTransform(e)
+                Plain[i] = { position = { x = 0, y = 0, z = 0 } }
+            end
+            PlainInput = { IsKeyDown = function(code) return false end, KEY_D = 68 }
+        )");
+
+        double bound = 0, plain = 0;
+        for (auto _ : state)
+        {
+            bound += ThreadTimeChunk(L, R"(
+                local transforms, input, right = Transforms, Input, Input.KEY_D
+                for i = 1, #transforms do
+                    local p = transforms[i].position
+                    if input.IsKeyDown(right) then p.x = p.x + 1 else p.x = p.x + 0.5 end
+                end)");
+            plain += ThreadTimeChunk(L, R"(
+                local transforms, input, right = Plain, PlainInput, PlainInput.KEY_D
+                for i = 1, #transforms do
+                    local p = transforms[i].position
+                    if input.IsKeyDown(right) then p.x = p.x + 1 else p.x = p.x + 0.5 end
+                end)");
+            lua_gc(L, LUA_GCCOLLECT); // as the scripting system does after every frame
+        }
+        const double frames = static_cast<double>(state.iterations());
+        state.counters["bound_us_per_frame"] = bound / frames / 1000.0;
+        state.counters["plain_us_per_frame"] = plain / frames / 1000.0;
+        state.counters["ratio"] = bound / plain;
+
+        ScriptingSystem::Get().Shutdown();
+        for (EntityID id : entities)
+            world.DestroyEntity(id);
+    }
+} // namespace
+
+BENCHMARK(BM_LuaEntityFrame)->Unit(benchmark::kMillisecond)->Iterations(50);

@@ -34,4 +34,6 @@ namespace Random
 
     // centre + a uniform draw between -spread/2 and spread/2.
     float RangeAvgFloat(float centre, float spread);
+    // A uniform integer in [min, max], both ends included (swapped when min > max).
+    int RangeInt(int min, int max);
 } // namespace Random

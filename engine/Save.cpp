@@ -1,6 +1,7 @@
 #include "engine/Save.h"
 
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -70,7 +71,10 @@ namespace
         if (!folder)
             return;
         const fs::path file = *folder / SaveFileName;
-        if (!Platform::WriteFileAtomic(file, Document(global).dump()))
+        // Text that is not UTF-8 (a script may store any bytes) is written with replacement
+        // characters rather than making the whole document unwritable.
+        const std::string text = Document(global).dump(-1, ' ', false, json::error_handler_t::replace);
+        if (!Platform::WriteFileAtomic(file, text))
             LogWarning("Could not write %s", file.string().c_str());
     }
 }
@@ -105,6 +109,58 @@ namespace Save
     void SetFloat(const std::string& key, float value, bool global)
     {
         Document(global)[key] = static_cast<double>(value);
+    }
+
+    namespace
+    {
+        // The stored value under the key, or null when the document is no object or lacks it.
+        const json* Find(const std::string& key, bool global)
+        {
+            const json& document = Document(global);
+            if (!document.is_object())
+                return nullptr;
+            auto it = document.find(key);
+            return it == document.end() ? nullptr : &*it;
+        }
+    }
+
+    std::int64_t GetInt(const std::string& key, std::int64_t defaultValue, bool global)
+    {
+        const json* value = Find(key, global);
+        if (value == nullptr)
+            return defaultValue;
+        if (value->is_number_float())
+        {
+            // Converting a double outside the integer range is undefined; NaN reads as 0.
+            const double number = value->get<double>();
+            if (!(number == number))
+                return 0;
+            constexpr double limit = 9223372036854775807.0;
+            if (number >= limit)
+                return std::numeric_limits<std::int64_t>::max();
+            if (number <= -limit)
+                return std::numeric_limits<std::int64_t>::min();
+            return static_cast<std::int64_t>(number);
+        }
+        if (value->is_number_unsigned() && value->get<std::uint64_t>() > std::numeric_limits<std::int64_t>::max())
+            return std::numeric_limits<std::int64_t>::max();
+        return value->get<std::int64_t>();
+    }
+
+    void SetInt(const std::string& key, std::int64_t value, bool global)
+    {
+        Document(global)[key] = value;
+    }
+
+    std::string GetString(const std::string& key, const std::string& defaultValue, bool global)
+    {
+        const json* value = Find(key, global);
+        return value == nullptr ? defaultValue : value->get<std::string>();
+    }
+
+    void SetString(const std::string& key, const std::string& value, bool global)
+    {
+        Document(global)[key] = value;
     }
 
     void ResetForTests()

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 // The two save documents: "save.json" under the roaming folder (global) and under the local one.
@@ -11,6 +12,14 @@ namespace Save
     float GetFloat(const std::string& key, float defaultValue, bool global);
     // Throws the JSON library's type error when the document holds something other than null or an object.
     void SetFloat(const std::string& key, float value, bool global);
+
+    // Typed values of the same documents. A getter answers the default when the document is no
+    // object or lacks the key; a stored value of another JSON type throws the library's type error.
+    // A stored floating-point number reads as an integer towards zero (clamped to the 64-bit range).
+    std::int64_t GetInt(const std::string& key, std::int64_t defaultValue, bool global);
+    void SetInt(const std::string& key, std::int64_t value, bool global);
+    std::string GetString(const std::string& key, const std::string& defaultValue, bool global);
+    void SetString(const std::string& key, const std::string& value, bool global);
 
     // Forgets both documents (tests).
     void ResetForTests();

@@ -94,6 +94,55 @@ namespace Engine
     void HideCursor() { WindowSystem::Get().cursorHidden = true; }
     void ShowCursor() { WindowSystem::Get().cursorHidden = false; }
     bool IsCursorShown() { return !WindowSystem::Get().cursorHidden; }
+
+    namespace
+    {
+        void ReportSize(const WindowSystem& w)
+        {
+            if (w.outputSizeChanged)
+                w.outputSizeChanged(static_cast<std::uint32_t>(w.width), static_cast<std::uint32_t>(w.height));
+        }
+    }
+
+    void SetResolution(int width, int height)
+    {
+        WindowSystem& w = WindowSystem::Get();
+        if (w.window != nullptr)
+            glfwSetWindowSize(w.window, width, height);
+        w.width = width;
+        w.height = height;
+        ReportSize(w);
+    }
+
+    void EnableFullscreen()
+    {
+        WindowSystem& w = WindowSystem::Get();
+        if (w.window != nullptr)
+        {
+            GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+            if (const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr)
+                glfwSetWindowMonitor(w.window, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
+        }
+        ReportSize(w);
+        w.fullscreen = true;
+        if (w.window != nullptr)
+            glfwSwapInterval(1);
+    }
+
+    void DisableFullscreen()
+    {
+        WindowSystem& w = WindowSystem::Get();
+        if (w.window != nullptr)
+        {
+            GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+            if (const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr)
+                glfwSetWindowMonitor(w.window, nullptr, w.positionX, w.positionY, mode->width, mode->height, 0);
+        }
+        ReportSize(w);
+        w.fullscreen = false;
+    }
+
+    bool IsFullscreen() { return WindowSystem::Get().fullscreen; }
 }
 
 namespace

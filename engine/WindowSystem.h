@@ -50,4 +50,14 @@ namespace Engine
     void HideCursor();
     void ShowCursor();
     bool IsCursorShown();
+
+    // The window's size as scripts set it. Each hands the size the window system then records to
+    // the output-size hook (the renderer's viewport and camera). Without a window only the
+    // recorded size and flag change.
+    void SetResolution(int width, int height);
+    // The window on the primary monitor at its current video mode, the swap interval 1.
+    void EnableFullscreen();
+    // Back to a window at the stored position, at the monitor mode's size.
+    void DisableFullscreen();
+    bool IsFullscreen();
 }

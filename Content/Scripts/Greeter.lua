@@ -9,24 +9,60 @@ Greeter = {
     frames = 0,
 }
 
--- The engine's log when the scripts can reach it, standard output otherwise.
+-- The player's script: it greets, counts the visits in the local save document, walks on the
+-- arrow keys and the gamepad's directional pad, and switches between the two scenes on F2 or the
+-- gamepad's Start button (keys that typing into the console never presses).
+
+-- Gamepad buttons of joystick 0 are input codes 350 + the button (standard layout).
+local PAD_START, PAD_UP, PAD_RIGHT, PAD_DOWN, PAD_LEFT = 357, 361, 362, 363, 364
+local SCENES = { mainscene = "Cellar", cellar = "MainScene" }
+local PIXELS_PER_SPEED = 160 -- world units per second for each unit of `speed`
+
 local function Say(text)
-    if Logging and Logging.Log then
-        Logging.Log(text)
-    else
-        print(text)
+    Logging.Log(text)
+end
+
+local function Held(...)
+    for _, code in ipairs({ ... }) do
+        if Input.IsKeyDown(code) then
+            return true
+        end
     end
+    return false
+end
+
+local function Axis(negative, positive)
+    return (positive and 1 or 0) - (negative and 1 or 0)
 end
 
 function Greeter:onStart()
-    self.visits = self.visits + 1
-    Say(string.format("Greeter: %s (visit %d, speed %.1f)", self.greeting, self.visits, self.speed))
+    self.visits = Save.GetInt("visits", 0, false) + 1
+    Save.SetInt("visits", self.visits, false)
+    Say(string.format("Greeter: %s in %s (visit %d, speed %.1f)", self.greeting, SceneSystem.ActiveScene(),
+        self.visits, self.speed))
 end
 
 function Greeter:onUpdate()
     self.frames = self.frames + 1
     if self.frames == 1 or self.frames % 600 == 0 then
         Say(string.format("Greeter: onUpdate frame %d", self.frames))
+    end
+
+    local transform = self.entity:GetTransform()
+    if transform then
+        local x = Axis(Held(Input.KEY_LEFT, PAD_LEFT), Held(Input.KEY_RIGHT, PAD_RIGHT))
+        local y = Axis(Held(Input.KEY_DOWN, PAD_DOWN), Held(Input.KEY_UP, PAD_UP))
+        local step = self.speed * PIXELS_PER_SPEED * Time.deltaTime
+        local p = transform.position
+        p.x = p.x + x * step
+        p.y = p.y + y * step
+    end
+
+    if Input.IsKeyPressed(Input.KEY_F2) or Input.IsKeyPressed(PAD_START) then
+        local target = SCENES[SceneSystem.ActiveScene()] or "MainScene"
+        SceneSystem.LoadScene(target)
+        Say("Greeter: switching to " .. target)
+        SceneSystem.SwitchScene(target)
     end
 end
 

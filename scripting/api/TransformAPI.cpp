@@ -2,8 +2,10 @@
 #include "scripting/ScriptingSystem.h"
 #include "scripting/api/ComponentBinding.h"
 
-// Step 14: the Transform component class.
+// The Transform component class. Its local position is here already, so that scripts can move
+// entities; the other members join with the rest of the transform binding.
 void ScriptingSystem::InitAPI_Transform()
 {
-    ScriptAPI::BeginComponentClass<ECS::Transform>(luaState, "Transform");
+    ScriptAPI::BeginComponentClass<ECS::Transform>(luaState, "Transform")
+        .AddData("position", &ECS::Transform::position);
 }

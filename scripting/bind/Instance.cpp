@@ -39,14 +39,14 @@ namespace luabridge::detail
         }
     } // namespace
 
+    // Every instance starts with a marked header naming its class; only our code makes userdata
+    // of that size with that mark, so no metatable lookup is needed.
     bool IsInstance(lua_State* L, int index, const void* key)
     {
-        if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
+        if (lua_type(L, index) != LUA_TUSERDATA || lua_rawlen(L, index) < sizeof(InstanceHeader))
             return false;
-        lua_rawgetp(L, LUA_REGISTRYINDEX, key);
-        const bool same = lua_rawequal(L, -1, -2) != 0;
-        lua_pop(L, 2);
-        return same;
+        const auto* header = static_cast<const InstanceHeader*>(lua_touserdata(L, index));
+        return header->mark == InstanceHeader::Mark && header->classKey == key;
     }
 
     InstanceHeader* GetInstance(lua_State* L, int index, const void* key, bool allowNil)
@@ -83,7 +83,8 @@ namespace luabridge::detail
             return;
         }
         PushClassMetatable(L, key);
-        auto* header = new (lua_newuserdatauv(L, sizeof(InstanceHeader), 1)) InstanceHeader();
+        auto* header = new (lua_newuserdatauv(L, sizeof(InstanceHeader), InstanceUserValues)) InstanceHeader();
+        header->classKey = key;
         header->object = object;
         if (guard)
         {
@@ -98,9 +99,27 @@ namespace luabridge::detail
     void PushMemberReference(lua_State* L, void* member, const void* key, int ownerIndex)
     {
         ownerIndex = lua_absindex(L, ownerIndex);
+        if (lua_getiuservalue(L, ownerIndex, 2) != LUA_TTABLE)
+        {
+            lua_pop(L, 1);
+            lua_createtable(L, 0, 2);
+            lua_pushvalue(L, -1);
+            lua_setiuservalue(L, ownerIndex, 2);
+        }
+        // Distinct members of one object have distinct addresses (a member nested at offset 0 is
+        // reached through its own owner's cache), so the address alone names the reference.
+        const int cache = lua_gettop(L);
+        if (lua_rawgetp(L, cache, member) == LUA_TUSERDATA)
+        {
+            lua_remove(L, cache);
+            return;
+        }
+        lua_pop(L, 1);
+
         const auto* owner = static_cast<const InstanceHeader*>(lua_touserdata(L, ownerIndex));
         PushClassMetatable(L, key);
-        auto* header = new (lua_newuserdatauv(L, sizeof(InstanceHeader), 1)) InstanceHeader();
+        auto* header = new (lua_newuserdatauv(L, sizeof(InstanceHeader), InstanceUserValues)) InstanceHeader();
+        header->classKey = key;
         header->object = member;
         if (owner)
         {
@@ -112,5 +131,8 @@ namespace luabridge::detail
         lua_setmetatable(L, -2);
         lua_pushvalue(L, ownerIndex);
         lua_setiuservalue(L, -2, 1);
+        lua_pushvalue(L, -1);
+        lua_rawsetp(L, cache, member);
+        lua_remove(L, cache);
     }
 } // namespace luabridge::detail

@@ -24,6 +24,9 @@ namespace luabridge
     {
         struct InstanceHeader
         {
+            static constexpr std::uint64_t Mark = 0x4d46494e53544e43ull;
+            std::uint64_t mark = Mark;        // tells our instances from other userdata
+            const void* classKey = nullptr;   // the class it is an instance of
             void* object = nullptr;           // the C++ object (inside this userdata for values)
             void (*destroy)(void*) = nullptr; // set for value instances only
             const ReferenceGuard* guard = nullptr;
@@ -41,6 +44,10 @@ namespace luabridge
         {
             static inline const ReferenceGuard* guard = nullptr;
         };
+
+        // The user values of every instance: 1 the instance it is a member of (kept alive), 2 the
+        // cache of its own member references, made on first use.
+        inline constexpr int InstanceUserValues = 2;
 
         // Keys of the class metatable's hidden fields.
         extern const char classNameKey;
@@ -60,7 +67,8 @@ namespace luabridge
         // Pushes a reference instance (nil for a null object).
         void PushReference(lua_State* L, void* object, const void* key, const ReferenceGuard* guard);
         // Pushes a reference to a member of the instance at ownerIndex: it keeps that instance alive
-        // and inherits its guard.
+        // and inherits its guard. The owner keeps the reference, so reading the same member again
+        // gives the same reference without a new allocation.
         void PushMemberReference(lua_State* L, void* member, const void* key, int ownerIndex);
 
         template <class T> void Destroy(void* object)
@@ -73,8 +81,9 @@ namespace luabridge
         {
             PushClassMetatable(L, key);
             constexpr std::size_t extra = alignof(T) > alignof(std::max_align_t) ? alignof(T) : 0;
-            void* memory = lua_newuserdatauv(L, sizeof(InstanceHeader) + sizeof(T) + extra, 1);
+            void* memory = lua_newuserdatauv(L, sizeof(InstanceHeader) + sizeof(T) + extra, InstanceUserValues);
             auto* header = new (memory) InstanceHeader();
+            header->classKey = key;
             void* storage = static_cast<char*>(memory) + sizeof(InstanceHeader);
             if constexpr (extra != 0)
             {

@@ -64,8 +64,9 @@ class Audio(unittest.TestCase):
                 self.assertGreater(rms, 0.02, "side %d is silent" % side)
                 self.assertLess(max(abs(v) for v in values), 1.0)
 
-            # The type volumes are kept in the local save document.
-            self.assertEqual(json.loads(game.read_user_file("local", "save.json")),
+            # The type volumes are kept in the local save document (beside the player's visit count).
+            saved = json.loads(game.read_user_file("local", "save.json"))
+            self.assertEqual({key: saved.get(key) for key in ("musicVolume", "sfxVolume")},
                              {"musicVolume": 1.0, "sfxVolume": 1.0})
 
     def test_without_a_sound_device_the_game_runs_silently(self):

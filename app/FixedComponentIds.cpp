@@ -1,3 +1,4 @@
+#include "ai/BehaviorComponent.h"
 #include "app/Program.h"
 #include "engine/ecs/ComponentInfo.h"
 #include "engine/ecs/NameComponent.h"
@@ -32,5 +33,6 @@ namespace Program
         ComponentId<Physics>();
         ComponentId<TriggerComponent>();
         ComponentId<ScriptComponent>();
+        ComponentId<BehaviorComponent>();
     }
 }

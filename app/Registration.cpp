@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "ai/BehaviorComponent.h"
+#include "ai/BehaviorTree.h"
 #include "editor/EditorPreferences.h"
 #include "physics/Collider.h"
 #include "physics/Physics.h"
@@ -42,8 +44,8 @@ namespace Reflection
         constexpr RegistrationBody Bodies[] = {
             // 1 "Audio Listener"
             // 2 "AudioSource"
-            // 3 "BehaviorComponent"
-            // 4 "BehaviorTree" and the behaviour-tree node types
+            &ECS::BehaviorComponent::RegisterType, // 3 "BehaviorComponent"
+            &RegisterBehaviorTreeTypes, // 4 "BehaviorTree" and the behaviour-tree node types
             // 5 "Button"
             &ECS::RegisterCameraTypes, // 6 "Camera"
             &ECS::Collider::RegisterType, // 7 "Collider"

@@ -55,9 +55,9 @@ local function TransformOf(e)
     return transform
 end
 
--- Walks towards the current post, a fixed stride per tick (the node's tick rate sets the pace).
+-- Walks towards the current post, a fixed stride per tick (the node ticks every frame).
 GuardWalkToPost = {
-    stride = 9,
+    stride = 4,
     -- per owner: ticks spent walking, for owners that cannot move yet
     steps = {},
 }
@@ -70,10 +70,11 @@ function GuardWalkToPost:tick(e, bb)
     local target = TargetX(e, bb)
     local transform = TransformOf(e)
     if transform == nil then
-        -- Without a transform to move, the walk takes as many ticks as the distance would.
+        -- Without a transform to move, the walk takes as many ticks as the way between posts would.
         local steps = (self.steps[e.ID] or 0) + 1
         self.steps[e.ID] = steps
-        return steps * self.stride >= 400 and SUCCESS or RUNNING
+        local span = math.abs(GuardPosts.points[#GuardPosts.points] - GuardPosts.points[1])
+        return steps * self.stride >= span and SUCCESS or RUNNING
     end
     local x = transform.position.x
     local distance = target - x

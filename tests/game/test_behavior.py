@@ -34,7 +34,7 @@ class ShippedGuardTest(unittest.TestCase):
                 run.start()
                 self.assertTrue(run.wait_for_line("guard: next post", timeout=90), "\n".join(run.stdout_lines()[-30:]))
                 # A second round: the selector ended, the entry restarted the tree and it walked again.
-                deadline = time.time() + 30
+                deadline = time.time() + 90
                 while self.turns(run) < 2 and run.process.poll() is None and time.time() < deadline:
                     time.sleep(0.05)
                 self.assertGreaterEqual(self.turns(run), 2)

@@ -13,7 +13,7 @@
 #include "ai/Leaves.h"
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/View.h"
-#include "engine/reflection/Registration.h"
+#include "app/Program.h"
 #include "scripting/Script.h"
 #include "scripting/ScriptingSystem.h"
 #include "scripting/bind/Binder.h"
@@ -142,7 +142,7 @@ Sense = { tick = function(self, bb) Count.service = Count.service + 1 end }
 
     void BM_BehaviorTreeFrame(benchmark::State& state)
     {
-        Reflection::RegisterAllTypes();
+        Program::Prepare();
         ScriptingSystem::Get().Startup();
         lua_State* L = ScriptingSystem::luaState;
         luaL_dostring(L, Functions);

@@ -56,7 +56,7 @@ TEST(ShippedGuard, PatrolsBetweenItsPostsWithoutErrors)
     system.Shutdown();
     for (EntityID id : ECS::View<>(world))
         world.DestroyEntity(id);
-    scenes.Shutdown();
+    scenes.UnloadScene("MainScene");
     AssetManager::Get().Shutdown();
     ScriptingSystem::Get().Shutdown();
 }

@@ -2,7 +2,9 @@
 -- with evaluate(self, entity, blackboard) returning true or false.
 --
 -- This file is also run on its own to find its global tables: its top level only defines tables
--- and functions.
+-- and functions. Its class table is empty; the asset loader wants one in every script.
+---@class BehaviorConditions : Script
+BehaviorConditions = {}
 
 -- A guard keeps its rounds unless its blackboard says it is off duty.
 IsOnDuty = {}

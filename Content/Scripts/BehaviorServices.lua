@@ -2,7 +2,9 @@
 -- with tick(self, blackboard), run while the node that carries it is active.
 --
 -- This file is also run on its own to find its global tables: its top level only defines tables
--- and functions.
+-- and functions. Its class table is empty; the asset loader wants one in every script.
+---@class BehaviorServices : Script
+BehaviorServices = {}
 
 -- Writes the position of the post the guard heads for into the blackboard's "Post".
 ChoosePost = {

@@ -4,7 +4,9 @@
 -- 0 (Failure), 1 (Running) or 2 (Success).
 --
 -- This file is also run on its own to find its global tables: its top level only defines tables
--- and functions.
+-- and functions. Its class table is empty; the asset loader wants one in every script.
+---@class LogicNodes : Script
+LogicNodes = {}
 
 -- The guard's posts, as world x positions along its walkway; shared with BehaviorServices.lua.
 GuardPosts = {

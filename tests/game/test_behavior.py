@@ -1,3 +1,4 @@
+import json
 import os
 import shutil
 import tempfile
@@ -30,11 +31,20 @@ class ShippedGuardTest(unittest.TestCase):
             shutil.copytree(os.path.join(SOURCE_DIR, "Content"), content)
             with open(os.path.join(content, "Scripts", "LogicNodes.lua"), "a") as f:
                 f.write(PROBE)
+            # A short look around at each post: software rendering under load gives few frames.
+            tree_path = os.path.join(content, "BehaviorTrees", "GuardPatrol.json")
+            with open(tree_path) as f:
+                tree = json.load(f)
+            for node in tree["Data"]["Nodes"]["Data"]:
+                if node["Type"] == "WaitNode":
+                    node["Data"]["WaitTime"]["Data"] = 0.25
+            with open(tree_path, "w") as f:
+                json.dump(tree, f, indent=4, sort_keys=True)
             with GameRun(content=content) as run:
                 run.start()
-                self.assertTrue(run.wait_for_line("guard: next post", timeout=90), "\n".join(run.stdout_lines()[-30:]))
+                self.assertTrue(run.wait_for_line("guard: next post", timeout=180), "\n".join(run.stdout_lines()[-30:]))
                 # A second round: the selector ended, the entry restarted the tree and it walked again.
-                deadline = time.time() + 90
+                deadline = time.time() + 60
                 while self.turns(run) < 2 and run.process.poll() is None and time.time() < deadline:
                     time.sleep(0.05)
                 self.assertGreaterEqual(self.turns(run), 2)

@@ -2,6 +2,7 @@
 
 #include <GLFW/glfw3.h>
 
+#include "ai/BehaviorSystem.h"
 #include "app/Program.h"
 #include "assets/AssetManager.h"
 #include "assets/SceneSystem.h"
@@ -44,6 +45,7 @@ namespace Entry
         Engine::AddSystem(&SceneSystem::Get());
         Engine::AddSystem(&ScriptingSystem::Get());
         Engine::AddSystem(&AssetManager::Get());
+        Engine::AddSystem(&BehaviorSystem::Get());
         Engine::AddSystem(&TransformSystem::Get());
         Engine::AddSystem(&CollisionSystem::Get());
         Engine::AddSystem(&PhysicsSystem::Get());

@@ -1,3 +1,4 @@
+#include "ai/BehaviorComponent.h"
 #include "app/Program.h"
 #include "audio/AudioListener.h"
 #include "audio/AudioSource.h"
@@ -44,5 +45,6 @@ namespace Program
         ComponentId<Physics>();
         ComponentId<TriggerComponent>();
         ComponentId<ScriptComponent>();
+        ComponentId<BehaviorComponent>();
     }
 }

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "ai/BehaviorComponent.h"
+#include "ai/BehaviorTree.h"
 #include "audio/AudioListener.h"
 #include "audio/AudioSource.h"
 #include "audio/ReverbZone.h"
@@ -48,8 +50,8 @@ namespace Reflection
         constexpr RegistrationBody Bodies[] = {
             &ECS::AudioListener::RegisterType, // 1 "Audio Listener"
             &ECS::AudioSource::RegisterType, // 2 "AudioSource"
-            // 3 "BehaviorComponent"
-            // 4 "BehaviorTree" and the behaviour-tree node types
+            &ECS::BehaviorComponent::RegisterType, // 3 "BehaviorComponent"
+            &RegisterBehaviorTreeTypes, // 4 "BehaviorTree" and the behaviour-tree node types
             &ECS::RegisterButtonTypes, // 5 "Button"
             &ECS::RegisterCameraTypes, // 6 "Camera"
             &ECS::Collider::RegisterType, // 7 "Collider"

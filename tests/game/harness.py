@@ -158,3 +158,28 @@ def index_in_order(lines, expected):
         positions.append(found)
         start = found + 1
     return positions
+
+
+class PrivateDisplay:
+    """An X server of this test's own: the other games of a test run share theirs, and their windows
+    would cover this one and take its pointer. Sets DISPLAY for this process while it lives."""
+
+    def __enter__(self):
+        read, write = os.pipe()
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1080x24",
+                                        "-nolisten", "tcp"], pass_fds=(write,),
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            number = f.readline().strip()
+        self.previous = os.environ.get("DISPLAY")
+        os.environ["DISPLAY"] = ":" + number
+        return self
+
+    def __exit__(self, *exc):
+        if self.previous is None:
+            os.environ.pop("DISPLAY", None)
+        else:
+            os.environ["DISPLAY"] = self.previous
+        self.server.terminate()
+        self.server.wait(timeout=30)

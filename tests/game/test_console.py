@@ -5,7 +5,7 @@ import unittest
 from Xlib import X, XK, display as xdisplay
 from Xlib.ext import xtest
 
-from harness import GameRun, index_in_order
+from harness import GameRun, index_in_order, PrivateDisplay
 from screenshot import capture_window
 
 ENTRY_APPLIED = "[Message]: Applied Scene mainscene.json"
@@ -93,7 +93,7 @@ def capture_when(window, condition, timeout=90):
 
 class DebugOverlay(unittest.TestCase):
     def test_grave_accent_cycles_console_debug_window_and_nothing(self):
-        with GameRun() as game:
+        with PrivateDisplay(), GameRun() as game:
             game.start()
             self.assertTrue(game.wait_for_line(ENTRY_APPLIED, timeout=120), "\n".join(game.stdout_lines()))
             window = None

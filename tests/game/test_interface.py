@@ -6,7 +6,7 @@ import unittest
 from Xlib import X, display as xdisplay
 from Xlib.ext import xtest
 
-from harness import GameRun
+from harness import GameRun, PrivateDisplay
 from screenshot import capture_window
 
 ENTRY_APPLIED = "[Message]: Applied Scene mainscene.json"
@@ -44,31 +44,6 @@ class Pointer:
 
     def close(self):
         self.disp.close()
-
-
-class PrivateDisplay:
-    """An X server of this test's own: the other games of a test run share theirs, and their windows
-    would cover this one and take its pointer. Sets DISPLAY for this process while it lives."""
-
-    def __enter__(self):
-        read, write = os.pipe()
-        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1080x24",
-                                        "-nolisten", "tcp"], pass_fds=(write,),
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as f:
-            number = f.readline().strip()
-        self.previous = os.environ.get("DISPLAY")
-        os.environ["DISPLAY"] = ":" + number
-        return self
-
-    def __exit__(self, *exc):
-        if self.previous is None:
-            os.environ.pop("DISPLAY", None)
-        else:
-            os.environ["DISPLAY"] = self.previous
-        self.server.terminate()
-        self.server.wait(timeout=30)
 
 
 class ShippedInterfaceReacts(unittest.TestCase):

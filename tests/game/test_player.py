@@ -5,7 +5,7 @@ import unittest
 from Xlib import X, XK, display as xdisplay
 from Xlib.ext import xtest
 
-from harness import GameRun, index_in_order
+from harness import GameRun, PrivateDisplay, index_in_order
 
 
 def press_key(game, name):
@@ -35,7 +35,7 @@ GREETING = "[Message]: Greeter: Hello from MainScene in %s (visit %d, speed 2.5)
 
 class ThePlayerScript(unittest.TestCase):
     def test_counts_visits_in_the_save_document_and_switches_scenes_on_a_key(self):
-        with GameRun() as game:
+        with PrivateDisplay(), GameRun() as game:
             game.start()
             started = game.wait_for_line("[Message]: Greeter: onUpdate frame 1")
             self.assertTrue(started, "\n".join(game.stdout_lines()))

@@ -1,7 +1,7 @@
 import time
 import unittest
 
-from harness import GameRun
+from harness import GameRun, PrivateDisplay
 from screenshot import capture_window, check_against_reference, compare
 
 ENTRY_APPLIED = "[Message]: Applied Scene mainscene.json"
@@ -21,7 +21,7 @@ def settled(previous, image):
 
 class ShippedSceneIsDrawn(unittest.TestCase):
     def test_main_scene_frame_matches_the_reference(self):
-        with GameRun() as game:
+        with PrivateDisplay(), GameRun() as game:
             game.start()
             self.assertTrue(game.wait_for_line(ENTRY_APPLIED, timeout=120), "\n".join(game.stdout_lines()))
             window = None

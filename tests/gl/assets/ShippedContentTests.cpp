@@ -23,7 +23,7 @@ TEST(ShippedContent, ScenesAndArchetypesSaveBackByteForByte)
     const fs::path previous = fs::current_path();
     const fs::path source = fs::path(MARROWFEN_SOURCE_DIR) / "Content";
     fs::create_directories(dir.Path() / "Content");
-    for (const char* folder : {"Scenes", "Archetypes", "Scripts", "Shaders", "Textures", "RawAssets"})
+    for (const char* folder : {"Scenes", "Archetypes", "Scripts", "Shaders", "Textures", "RawAssets", "BehaviorTrees"})
         fs::copy(source / folder, dir.Path() / "Content" / folder, fs::copy_options::recursive);
     fs::current_path(dir.Path());
     fs::create_directories(*Platform::UserFolder(Platform::Folder::Roaming));

@@ -1,0 +1,220 @@
+#include "ai/BehaviorTree.h"
+
+#include <algorithm>
+
+#include "ai/BlackBoard.h"
+#include "ai/Composites.h"
+#include "engine/Engine.h"
+
+namespace
+{
+    std::function<float()>& StepSource()
+    {
+        static std::function<float()> source;
+        return source;
+    }
+
+    bool Contains(const std::vector<std::int64_t>& list, std::int64_t index)
+    {
+        return std::find(list.begin(), list.end(), index) != list.end();
+    }
+}
+
+BehaviorTree::BehaviorTree()
+{
+    Entry.OwnerTree = nullptr; // set by Init
+}
+
+float BehaviorTree::Step()
+{
+    const auto& source = StepSource();
+    return source ? source() : Time::deltaTime();
+}
+
+void BehaviorTree::SetStepSource(std::function<float()> source)
+{
+    StepSource() = std::move(source);
+}
+
+BehaviorNode* BehaviorTree::NodeAt(std::int64_t index) const
+{
+    if (index < 0 || index >= static_cast<std::int64_t>(Nodes.size()))
+        return nullptr;
+    return Nodes[static_cast<std::size_t>(index)];
+}
+
+std::int64_t BehaviorTree::IndexOf(const BehaviorNode* node) const
+{
+    if (node == &Entry)
+        return -1;
+    const auto found = std::find(Nodes.begin(), Nodes.end(), node);
+    return found == Nodes.end() ? -2 : static_cast<std::int64_t>(found - Nodes.begin());
+}
+
+void BehaviorTree::Init()
+{
+    for (const std::int64_t index : ActiveNodes)
+        if (BehaviorNode* node = NodeAt(index))
+            node->Status = BehaviorStatus::Success;
+    for (BehaviorNode* node : Nodes)
+    {
+        if (node == nullptr)
+            continue;
+        // Files written elsewhere hold -1 as the unsigned 32-bit 4294967295.
+        node->Parent = static_cast<std::int32_t>(static_cast<std::uint32_t>(node->Parent & 0xFFFFFFFF));
+        node->OwnerTree = this;
+    }
+    Entry.OwnerTree = this;
+    ActiveNodes.clear();
+    finishing.clear();
+}
+
+void BehaviorTree::StartEntry()
+{
+    Entry.Status = BehaviorStatus::Running;
+    BlackBoard* blackboard = Entry.Blackboard();
+    for (const Service& service : Entry.Services)
+        service.Tick(blackboard, &Entry);
+    Entry.Enter();
+}
+
+void BehaviorTree::StartNode(std::int64_t index, std::function<void(BehaviorStatus)> onFinished)
+{
+    BehaviorNode* node = NodeAt(index);
+    if (node == nullptr)
+        return;
+    ActiveNodes.push_back(index);
+    node->OnFinished = std::move(onFinished);
+}
+
+void BehaviorTree::FinishNode(std::int64_t index)
+{
+    // A parent that ends itself from its child's callback ends that child again from its Exit;
+    // the child is still listed then, but it must not exit twice.
+    if (!Contains(ActiveNodes, index) || Contains(finishing, index))
+        return;
+    finishing.push_back(index);
+    if (BehaviorNode* node = NodeAt(index))
+    {
+        node->Exit();
+        if (node->OnFinished)
+        {
+            // A copy: the callback may start this node again, which replaces the stored one.
+            const auto callback = node->OnFinished;
+            callback(node->Status);
+        }
+    }
+    finishing.erase(std::find(finishing.begin(), finishing.end(), index));
+    std::erase(ActiveNodes, index);
+}
+
+void BehaviorTree::Tick()
+{
+    if (ActiveNodes.empty())
+        StartEntry();
+
+    const std::vector<std::int64_t> walk = ActiveNodes;
+    std::vector<std::int64_t> ended;
+    for (const std::int64_t index : walk)
+    {
+        BehaviorNode* node = NodeAt(index);
+        if (node == nullptr)
+            continue;
+        if (node->OwnerTree == nullptr)
+            node->OwnerTree = this;
+
+        if (node->Status != BehaviorStatus::Running)
+        {
+            node->Status = BehaviorStatus::Running;
+            for (const Service& service : node->Services)
+                service.Tick(node->Blackboard(), node);
+            node->Enter();
+        }
+
+        for (Service& service : node->Services)
+        {
+            if (service.Elapsed > service.TickRate)
+            {
+                service.Tick(BB, node);
+                service.Elapsed = 0.0f;
+            }
+            else
+                service.Elapsed += Step();
+        }
+
+        if (!(node->TickAccumulator > node->TickRate || node->TickRate == 0.0f))
+        {
+            node->TickAccumulator += Step();
+            continue;
+        }
+
+        node->Status = node->Tick();
+        bool aborted = false;
+        const BehaviorTree& tree = *node->OwnerTree;
+        for (const Decorator& decorator : node->Decorators)
+            if (decorator.bAbortOnChange && !decorator.Evaluate(tree.Owner, tree.BB, node))
+                aborted = true; // every one is evaluated
+        if (aborted)
+            node->Status = BehaviorStatus::Failure;
+        node->TickAccumulator = 0.0f;
+
+        if (node->Status != BehaviorStatus::Running)
+            ended.push_back(index);
+    }
+
+    for (const std::int64_t index : ended)
+        FinishNode(index);
+}
+
+void BehaviorTree::RemoveNode(std::int64_t index)
+{
+    if (NodeAt(index) == nullptr)
+        return;
+    const auto renumber = [index](std::int64_t& value) {
+        if (value > index)
+            --value;
+    };
+    std::erase(ActiveNodes, index);
+    for (std::int64_t& active : ActiveNodes)
+        renumber(active);
+    Nodes.erase(Nodes.begin() + index);
+
+    for (BehaviorNode* node : Nodes)
+    {
+        if (node == nullptr)
+            continue;
+        if (node->Parent > 0 && node->Parent == index)
+            node->Parent = -2;
+        else
+            renumber(node->Parent);
+        if (auto* composite = dynamic_cast<CompositeNode*>(node))
+        {
+            std::erase(composite->Children, index);
+            for (std::int64_t& child : composite->Children)
+                renumber(child);
+        }
+    }
+    // The runtime reads the entry's index: it must keep naming the same node.
+    if (Entry.Entry == index)
+        Entry.Entry = -2;
+    else
+        renumber(Entry.Entry);
+}
+
+void BehaviorTree::AssignPriorities(BehaviorNode* node, std::uint64_t& counter)
+{
+    if (node == nullptr)
+        return;
+    node->Priority = counter++;
+    const auto* composite = dynamic_cast<const CompositeNode*>(node);
+    if (composite == nullptr)
+        return;
+    std::vector<BehaviorNode*> children;
+    for (const std::int64_t index : composite->Children)
+        if (BehaviorNode* child = NodeAt(index))
+            children.push_back(child);
+    std::stable_sort(children.begin(), children.end(),
+                     [](const BehaviorNode* a, const BehaviorNode* b) { return a->Position.x < b->Position.x; });
+    for (BehaviorNode* child : children)
+        AssignPriorities(child, counter);
+}

@@ -114,6 +114,19 @@ class GameRun:
     def work_path(self, *parts):
         return os.path.join(self.work, *parts)
 
+    def start_and_find_window(self, test, entry_line, timeout=120):
+        """Starts the game, waits for the entry line, and returns its window's id (the test fails
+        when either does not come)."""
+        self.start()
+        test.assertTrue(self.wait_for_line(entry_line, timeout=timeout), "\n".join(self.stdout_lines()))
+        window = None
+        deadline = time.time() + 30
+        while window is None and time.time() < deadline:
+            window = self._find_window()
+            time.sleep(0.1)
+        test.assertIsNotNone(window, "the game's window was not found")
+        return window
+
     # -- X11 ------------------------------------------------------------------------------------
     def _find_window(self):
         disp = xdisplay.Display()

@@ -94,14 +94,7 @@ def capture_when(window, condition, timeout=90):
 class DebugOverlay(unittest.TestCase):
     def test_grave_accent_cycles_console_debug_window_and_nothing(self):
         with PrivateDisplay(), GameRun() as game:
-            game.start()
-            self.assertTrue(game.wait_for_line(ENTRY_APPLIED, timeout=120), "\n".join(game.stdout_lines()))
-            window = None
-            deadline = time.time() + 30
-            while window is None and time.time() < deadline:
-                window = game._find_window()
-                time.sleep(0.1)
-            self.assertIsNotNone(window, "the game's window was not found")
+            window = game.start_and_find_window(self, ENTRY_APPLIED)
             keys = Keyboard(window)
             try:
                 keys.focus()

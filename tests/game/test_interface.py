@@ -65,14 +65,7 @@ class ShippedInterfaceReacts(unittest.TestCase):
 
     def test_click_and_drag(self):
         with PrivateDisplay(), GameRun() as game:
-            game.start()
-            self.assertTrue(game.wait_for_line(ENTRY_APPLIED, timeout=120), "\n".join(game.stdout_lines()))
-            window = None
-            deadline = time.time() + 30
-            while window is None and time.time() < deadline:
-                window = game._find_window()
-                time.sleep(0.1)
-            self.assertIsNotNone(window, "the game's window was not found")
+            window = game.start_and_find_window(self, ENTRY_APPLIED)
             pointer = Pointer(window)
             try:
                 # Buttons and sliders tint themselves while hovered and pressed: each step waits

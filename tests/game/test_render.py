@@ -22,14 +22,7 @@ def settled(previous, image):
 class ShippedSceneIsDrawn(unittest.TestCase):
     def test_main_scene_frame_matches_the_reference(self):
         with PrivateDisplay(), GameRun() as game:
-            game.start()
-            self.assertTrue(game.wait_for_line(ENTRY_APPLIED, timeout=120), "\n".join(game.stdout_lines()))
-            window = None
-            deadline = time.time() + 30
-            while window is None and time.time() < deadline:
-                window = game._find_window()
-                time.sleep(0.1)
-            self.assertIsNotNone(window, "the game's window was not found")
+            window = game.start_and_find_window(self, ENTRY_APPLIED)
             # Once the crates rest only the embers move: two captures a while apart agree but for them.
             # A blank window (before the scene's first frame, which can take seconds on a busy machine)
             # does not count.

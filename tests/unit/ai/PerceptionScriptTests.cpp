@@ -85,8 +85,8 @@ TEST_F(PerceptionScriptTest, ScriptsHearOfArrivalAndDepartureAndAFailingOneStops
     AI::ReportNoise(NoiseDef{source, {0, 0}, 0, 1, "step"}); // the same noise again: nobody is told
     PerceptionSystem::Get().Step(2.0f);
     EXPECT_THAT(ScriptFixture::Calls(), ElementsAre("w +step", "w +step", "w -step", "w -step"));
-    EXPECT_THAT(log.Texts(), ElementsAre("[Error]: Lua Error: Broken cannot listen ",
-                                         "[Error]: Lua Error: Broken cannot listen "));
+    // Both failures were logged; the log folds a repeat of its newest entry into that entry.
+    EXPECT_THAT(log.Texts(), ElementsAre("[Error]: Lua Error: Broken cannot listen "));
     EXPECT_TRUE(EntityGetComponent<ECS::PerceptionComponent>(EntityManager::Active(), plain)->Stimuli.empty());
 }
 

@@ -107,37 +107,52 @@ TEST_F(PerceptionTest, SightTakesTheConeAndRangeAtTheirEdges)
     {
         const char* name;
         float sightAngle;
-        glm::vec2 facingScale; // a zero x scale gives a zero facing
         glm::vec2 at;
         bool seen;
     };
     const std::vector<Case> cases = {
-        {"22 degrees off a 45 degree cone", 45, {1, 1}, At(22, 40), true},
-        {"23 degrees off", 45, {1, 1}, At(23, 40), false},
-        {"22 degrees the other side", 45, {1, 1}, At(-22, 40), true},
-        {"23 degrees the other side", 45, {1, 1}, At(-23, 40), false},
-        {"straight ahead at exactly the sight distance", 45, {1, 1}, {50, 0}, true},
-        {"just beyond the sight distance", 45, {1, 1}, {50.01f, 0}, false},
-        {"behind", 45, {1, 1}, {-10, 0}, false},
-        {"exactly on the edge of a 180 degree cone", 180, {1, 1}, {0, 30}, true},
-        {"just behind the edge of a 180 degree cone", 180, {1, 1}, At(91, 30), false},
-        {"at the perceiver's own position", 45, {1, 1}, {0, 0}, true},
-        {"behind a perceiver without a facing", 45, {0, 1}, {-10, 0}, true},
-        {"out of range of a perceiver without a facing", 45, {0, 1}, {-51, 0}, false},
+        {"22 degrees off a 45 degree cone", 45, At(22, 40), true},
+        {"23 degrees off", 45, At(23, 40), false},
+        {"22 degrees the other side", 45, At(-22, 40), true},
+        {"23 degrees the other side", 45, At(-23, 40), false},
+        {"straight ahead at exactly the sight distance", 45, {50, 0}, true},
+        {"just beyond the sight distance", 45, {50.01f, 0}, false},
+        {"behind", 45, {-10, 0}, false},
+        {"exactly on the edge of a 180 degree cone", 180, {0, 30}, true},
+        {"just behind the edge of a 180 degree cone", 180, At(91, 30), false},
+        {"at the perceiver's own position", 45, {0, 0}, true},
     };
     for (const Case& c : cases)
     {
         SetUp();
         perception->SightAngle = c.sightAngle;
-        auto* own = EntityGetComponent<ECS::Transform>(world, perceiver);
-        own->scale = c.facingScale;
-        TransformSystem::UpdateTransform(own);
         const EntityID target = Target(c.at);
         PerceptionSystem::Get().Step(Frame);
         EXPECT_EQ(perception->HasStimulus(target, ECS::SIGHT, ""), c.seen) << c.name;
         EXPECT_EQ(perception->Stimuli.size(), c.seen ? 1u : 0u) << c.name;
         TearDown();
     }
+}
+
+TEST_F(PerceptionTest, AConeWithoutADirectionPassesTheAngleAndNaNSettingsSeeNothing)
+{
+    const float nan = std::nanf("");
+    struct Case
+    {
+        const char* name;
+        ViewConeQuery query;
+        bool inside;
+    };
+    const std::vector<Case> cases = {
+        {"zero facing, target behind", {{0, 0}, {0, 0}, 45, 50, {-10, 0}}, true},
+        {"zero facing, target beyond range", {{0, 0}, {0, 0}, 45, 50, {-51, 0}}, false},
+        {"a long facing counts as its direction", {{0, 0}, {1000, 0}, 45, 50, At(22, 40)}, true},
+        {"angle not a number", {{0, 0}, {1, 0}, nan, 50, {10, 0}}, false},
+        {"range not a number", {{0, 0}, {1, 0}, 45, nan, {10, 0}}, false},
+        {"facing not finite", {{0, 0}, {INFINITY, 0}, 45, 50, {10, 0}}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PerceptionSystem::IsInViewCone(c.query), c.inside) << c.name;
 }
 
 TEST_F(PerceptionTest, WallsAndGroundBlockTheViewOtherLayersDoNot)

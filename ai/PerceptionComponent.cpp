@@ -25,4 +25,4 @@ namespace ECS
             .AddProperty("HearingDistance", &PerceptionComponent::HearingDistance)
             .AddProperty("MaxHearingAge", &PerceptionComponent::MaxHearingAge);
     }
-}
+} // namespace ECS

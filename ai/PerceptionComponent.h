@@ -19,14 +19,14 @@ namespace ECS
     // One perceived event. A plain value: the component owns its list and scripts get copies.
     struct Stimulus
     {
-        EntityID instigator;        // the entity seen, or the one that made the noise
+        EntityID instigator; // the entity seen, or the one that made the noise
         StimulusType type = NONE;
         glm::vec2 location{0.0f, 0.0f}; // world units: where it was perceived (the instigator's
                                         // position at that moment in a departure's copy)
-        float strength = 0.0f;      // 1 for sight; the noise's own strength for hearing
-        float age = 0.0f;           // seconds since it was perceived
-        bool successfulSense = false; // true while perceived; false in a departure's copy
-        std::string tag;            // the noise's tag; empty for sight
+        float strength = 0.0f;          // 1 for sight; the noise's own strength for hearing
+        float age = 0.0f;               // seconds since it was perceived
+        bool successfulSense = false;   // true while perceived; false in a departure's copy
+        std::string tag;                // the noise's tag; empty for sight
 
         // The same perception: instigator, type and tag; where, how strong and how old do not count.
         bool operator==(const Stimulus& other) const
@@ -45,15 +45,15 @@ namespace ECS
         float MaxSightAge = 0.0f;         // seconds a sight stimulus lasts; 0 means no limit
         float LoseSightDistance = 100.0f; // world units: how far a seen target stays seen
         bool HasHearing = false;
-        float HearingDistance = 100.0f;   // world units heard beyond a noise's own radius
-        float MaxHearingAge = 4.0f;       // seconds a hearing stimulus lasts; 0 means no limit
-        std::vector<Stimulus> Stimuli;    // in the order perceived
+        float HearingDistance = 100.0f; // world units heard beyond a noise's own radius
+        float MaxHearingAge = 4.0f;     // seconds a hearing stimulus lasts; 0 means no limit
+        std::vector<Stimulus> Stimuli;  // in the order perceived
 
         // Whether the list holds a stimulus equal to {instigator, type, tag}.
         bool HasStimulus(EntityID instigator, StimulusType type, const std::string& tag) const;
 
         static void RegisterType();
     };
-}
+} // namespace ECS
 
 REFLECT_TYPE_NAME(struct, ECS::PerceptionComponent)

@@ -31,7 +31,10 @@ namespace
     constexpr float NoiseCircleSeconds = 1.0f;
     const char* const CallbackName = "onPerceptionUpdated";
 
-    glm::vec2 Flat(const glm::vec3& v) { return {v.x, v.y}; }
+    glm::vec2 Flat(const glm::vec3& v)
+    {
+        return {v.x, v.y};
+    }
 
     // The perceiver touches the instigator when each lies within the other's half scale on the
     // sides the comparison names (the touch rule of sight, one-sided as it was specified).
@@ -41,8 +44,7 @@ namespace
         const glm::vec3 q = instigator.globalPosition;
         const glm::vec2 sp = perceiver.globalScale;
         const glm::vec2 sq = instigator.globalScale;
-        return q.x - p.x < sp.x / 2.0f && p.x - q.x < sq.x / 2.0f && q.y - p.y < sp.y / 2.0f &&
-               p.y - q.y < sq.y / 2.0f;
+        return q.x - p.x < sp.x / 2.0f && p.x - q.x < sq.x / 2.0f && q.y - p.y < sp.y / 2.0f && p.y - q.y < sq.y / 2.0f;
     }
 
     // A heard noise is forgotten early when its instigator comes within one world unit of a
@@ -64,7 +66,7 @@ namespace
             return 0.0f;
         }
     }
-}
+} // namespace
 
 PerceptionSystem::PerceptionSystem() : SystemSingleton("PerceptionSystem") {}
 
@@ -148,9 +150,8 @@ void PerceptionSystem::AgeStimuli(EntityID perceiver, PerceptionComponent& compo
         if (stimulus.age > limit && limit != 0.0f)
             forget = true;
         else if (stimulus.type == ECS::SIGHT)
-            forget = !Touching(*own, *other) &&
-                     !IsInViewCone({Flat(own->globalPosition), facing, component.SightAngle,
-                                    component.LoseSightDistance, forgetCopy.location});
+            forget = !Touching(*own, *other) && !IsInViewCone({Flat(own->globalPosition), facing, component.SightAngle,
+                                                               component.LoseSightDistance, forgetCopy.location});
         else if (stimulus.type == ECS::HEARING)
             forget = HearingForgetsEarly(glm::distance(other->globalPosition, own->globalPosition), component);
         if (forget)
@@ -275,4 +276,4 @@ namespace AI
     {
         PerceptionSystem::Get().ReportNoise(noise);
     }
-}
+} // namespace AI

@@ -30,11 +30,11 @@ struct ViewConeQuery
 // A noise that perceivers with hearing notice.
 struct NoiseDef
 {
-    EntityID instigator;           // who made it
+    EntityID instigator;            // who made it
     glm::vec2 location{0.0f, 0.0f}; // world units
-    float radius = 0.0f;           // world units the noise carries; heard up to radius + "HearingDistance"
-    float strength = 0.0f;         // handed on in the stimulus
-    std::string tag;               // tells noises of one instigator apart
+    float radius = 0.0f;            // world units the noise carries; heard up to radius + "HearingDistance"
+    float strength = 0.0f;          // handed on in the stimulus
+    std::string tag;                // tells noises of one instigator apart
 };
 
 // One arrival (stimulus.successfulSense true) or departure (false) of a perceiver's stimulus.
@@ -98,4 +98,4 @@ namespace AI
     // noise, unless it already holds the same one (instigator and tag); a debug circle of the
     // radius is queued for one second either way. Then the hearers' scripts are told.
     void ReportNoise(const NoiseDef& noise);
-}
+} // namespace AI

@@ -81,4 +81,4 @@ namespace
         ClearActiveWorld();
     }
     BENCHMARK(BM_PerceptionFrame)->Unit(benchmark::kMicrosecond);
-}
+} // namespace

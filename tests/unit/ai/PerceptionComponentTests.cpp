@@ -16,7 +16,8 @@ namespace
     json Save(const ECS::PerceptionComponent& component)
     {
         json saved = {{"Type", "Perception"}};
-        PresetLoader::SaveValue("perception.json", saved, &component, Reflection::Database::GetTypeByName("Perception"));
+        PresetLoader::SaveValue("perception.json", saved, &component,
+                                Reflection::Database::GetTypeByName("Perception"));
         return saved;
     }
 
@@ -31,7 +32,7 @@ namespace
         stimulus.age = age;
         return stimulus;
     }
-}
+} // namespace
 
 TEST(PerceptionComponent, SavesItsEightSettingsInOrderAndNotItsStimuli)
 {

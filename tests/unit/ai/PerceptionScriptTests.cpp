@@ -69,7 +69,7 @@ function Broken:onPerceptionUpdated(stimulus) error("cannot listen", 0) end
         // The noise maker, 50 units from the hearers.
         EntityID source = EntityManager::Active().CreateEntity();
     };
-}
+} // namespace
 
 TEST_F(PerceptionScriptTest, ScriptsHearOfArrivalAndDepartureAndAFailingOneStopsNobody)
 {
@@ -78,7 +78,7 @@ TEST_F(PerceptionScriptTest, ScriptsHearOfArrivalAndDepartureAndAFailingOneStops
     Hearer("Broken");
     Hearer("Watcher");
     EntityManager::AddComponent<ECS::PerceptionComponent>(EntityManager::Active(), source); // no script, no hearing
-    ScriptingSystem::Get().PreUpdate(); // starts the scripts
+    ScriptingSystem::Get().PreUpdate();                                                     // starts the scripts
 
     TestSupport::LogCapture log;
     AI::ReportNoise(NoiseDef{source, {0, 0}, 0, 1, "step"});
@@ -96,11 +96,14 @@ TEST_F(PerceptionScriptTest, ACallbackMayDestroyPerceiversAndEmptyListsMidway)
     const EntityID first = Hearer("Watcher");
     const EntityID second = Hearer("Watcher");
     ScriptingSystem::Get().PreUpdate();
-    luabridge::GetGlobalNamespace(ScriptingSystem::luaState).AddFunction("Havoc", [first, second] {
-        EntityManager& world = EntityManager::Active();
-        EntityGetComponent<ECS::PerceptionComponent>(world, first)->Stimuli.clear();
-        world.DestroyEntity(second);
-    });
+    luabridge::GetGlobalNamespace(ScriptingSystem::luaState)
+        .AddFunction("Havoc",
+                     [first, second]
+                     {
+                         EntityManager& world = EntityManager::Active();
+                         EntityGetComponent<ECS::PerceptionComponent>(world, first)->Stimuli.clear();
+                         world.DestroyEntity(second);
+                     });
     Run("Globals.onNotify = function() Havoc(); Globals.onNotify = nil end");
 
     AI::ReportNoise(NoiseDef{source, {0, 0}, 0, 1, "step"});

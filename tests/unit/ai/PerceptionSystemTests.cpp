@@ -99,7 +99,7 @@ namespace
         EntityID perceiver;
         ECS::PerceptionComponent* perception = nullptr;
     };
-}
+} // namespace
 
 TEST_F(PerceptionTest, SightTakesTheConeAndRangeAtTheirEdges)
 {

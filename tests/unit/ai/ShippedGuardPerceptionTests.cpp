@@ -10,9 +10,9 @@
 #include "support/TestSupport.h"
 #include "unit/assets/ContentFixture.h"
 
-// The entry scene's torch keeps watch: it sees the player where the scene places it and hears a
+// The entry scene's guard keeps watch: it sees the player where the scene places it and hears a
 // noise the player makes.
-TEST(ShippedTorch, NoticesThePlayerInTheMainScene)
+TEST(ShippedGuardPerception, NoticesThePlayerInTheMainScene)
 {
     AssetTests::ContentFixture content;
     const std::string source = MARROWFEN_SOURCE_DIR;
@@ -20,6 +20,8 @@ TEST(ShippedTorch, NoticesThePlayerInTheMainScene)
     for (const char* archetype : {"Torch.json", "Crate.json", "StoneBlock.json"})
         content.Write(std::string("Content/Archetypes/") + archetype,
                       TestSupport::ReadFile(source + "/Content/Archetypes/" + archetype));
+    content.Write("Content/BehaviorTrees/GuardPatrol.json",
+                  TestSupport::ReadFile(source + "/Content/BehaviorTrees/GuardPatrol.json"));
     content.StartAssets();
     SceneSystem& scenes = SceneSystem::Get();
     scenes.Startup();

@@ -3,6 +3,7 @@
 #include <GLFW/glfw3.h>
 
 #include "ai/BehaviorSystem.h"
+#include "ai/PerceptionSystem.h"
 #include "app/Program.h"
 #include "assets/AssetManager.h"
 #include "assets/SceneSystem.h"
@@ -49,6 +50,7 @@ namespace Entry
         Engine::AddSystem(&TransformSystem::Get());
         Engine::AddSystem(&CollisionSystem::Get());
         Engine::AddSystem(&PhysicsSystem::Get());
+        Engine::AddSystem(&PerceptionSystem::Get());
         Engine::AddSystem(&ParticleSystem::Get());
         Engine::AddSystem(&GraphicsSystem::Get());
         Engine::AddSystem(&TriggerSystem::Get());

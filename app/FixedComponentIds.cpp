@@ -1,4 +1,5 @@
 #include "ai/BehaviorComponent.h"
+#include "ai/PerceptionComponent.h"
 #include "app/Program.h"
 #include "audio/AudioListener.h"
 #include "audio/AudioSource.h"
@@ -46,5 +47,6 @@ namespace Program
         ComponentId<TriggerComponent>();
         ComponentId<ScriptComponent>();
         ComponentId<BehaviorComponent>();
+        ComponentId<PerceptionComponent>();
     }
 }

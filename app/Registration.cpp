@@ -4,6 +4,7 @@
 
 #include "ai/BehaviorComponent.h"
 #include "ai/BehaviorTree.h"
+#include "ai/PerceptionComponent.h"
 #include "audio/AudioListener.h"
 #include "audio/AudioSource.h"
 #include "audio/ReverbZone.h"
@@ -68,7 +69,7 @@ namespace Reflection
             &ECS::RegisterNameComponentTypes, // 18 "NameComponent"
             // 19 "NavMesh", "NavNodeType", "NavNode", "NavLink", "ivec", "NavLinkAction"
             &ECS::RegisterParticleEmitterTypes, // 20 "ParticleEmitter"
-            // 21 "Perception"
+            &ECS::PerceptionComponent::RegisterType, // 21 "Perception"
             &ECS::Physics::RegisterType, // 22 "Physics"
             &ECS::RegisterRenderLayerTypes, // 23 "RenderLayer"
             &ECS::ReverbZone::RegisterType, // 24 "Reverb Zone"

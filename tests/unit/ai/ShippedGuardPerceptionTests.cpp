@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ai/PerceptionSystem.h"
+#include "assets/SceneSystem.h"
+#include "engine/ecs/EntityManager.h"
+#include "engine/ecs/View.h"
+#include "support/TestSupport.h"
+#include "unit/assets/ContentFixture.h"
+
+// The entry scene's guard keeps watch: it sees the player where the scene places it and hears a
+// noise the player makes.
+TEST(ShippedGuardPerception, NoticesThePlayerInTheMainScene)
+{
+    AssetTests::ContentFixture content;
+    const std::string source = MARROWFEN_SOURCE_DIR;
+    content.Write("Content/Scenes/MainScene.json", TestSupport::ReadFile(source + "/Content/Scenes/MainScene.json"));
+    for (const char* archetype : {"Torch.json", "Crate.json", "StoneBlock.json"})
+        content.Write(std::string("Content/Archetypes/") + archetype,
+                      TestSupport::ReadFile(source + "/Content/Archetypes/" + archetype));
+    content.Write("Content/BehaviorTrees/GuardPatrol.json",
+                  TestSupport::ReadFile(source + "/Content/BehaviorTrees/GuardPatrol.json"));
+    content.StartAssets();
+    SceneSystem& scenes = SceneSystem::Get();
+    scenes.Startup();
+    ASSERT_TRUE(scenes.LoadScene("MainScene"));
+    scenes.SwitchScene("MainScene");
+    scenes.PostUpdate();
+
+    EntityManager& world = EntityManager::Active();
+    std::vector<EntityID> watchers;
+    for (EntityID id : ECS::View<ECS::PerceptionComponent>(world))
+        watchers.push_back(id);
+    ASSERT_EQ(watchers.size(), 1u);
+    auto* perception = EntityGetComponent<ECS::PerceptionComponent>(world, watchers[0]);
+    const EntityID player = EntityManager::FindEntityByName("Player");
+    ASSERT_TRUE(world.IsLive(player));
+
+    PerceptionSystem::Get().Step(1.0f / 60.0f);
+    EXPECT_TRUE(perception->HasStimulus(player, ECS::SIGHT, ""));
+    AI::ReportNoise(NoiseDef{player, {0.0f, -362.0f}, 100.0f, 1.0f, "footstep"});
+    EXPECT_TRUE(perception->HasStimulus(player, ECS::HEARING, "footstep"));
+
+    std::vector<EntityID> live;
+    for (EntityID id : ECS::View<>(world))
+        live.push_back(id);
+    for (EntityID id : live)
+        if (world.IsLive(id))
+            world.DestroyEntity(id);
+    scenes.UnloadScene("MainScene");
+}

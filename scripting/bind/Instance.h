@@ -1,4 +1,5 @@
 #pragma once
+#include <type_traits>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -91,7 +92,12 @@ namespace luabridge
                 storage = std::align(alignof(T), sizeof(T), storage, space);
             }
             // The metatable (and with it __gc) is set only once the object exists.
-            T* object = new (storage) T(std::forward<A>(args)...);
+            // Aggregates (ranges) take their members in braces: not every compiler builds them from parentheses.
+            T* object;
+            if constexpr (std::is_aggregate_v<T> && sizeof...(A) > 1)
+                object = new (storage) T{std::forward<A>(args)...};
+            else
+                object = new (storage) T(std::forward<A>(args)...);
             header->object = object;
             header->luaOwned = true;
             if constexpr (!std::is_trivially_destructible_v<T>)

@@ -1,4 +1,5 @@
 #include "ai/BehaviorComponent.h"
+#include "ai/NavMesh.h"
 #include "ai/PerceptionComponent.h"
 #include "app/Program.h"
 #include "audio/AudioListener.h"
@@ -48,5 +49,6 @@ namespace Program
         ComponentId<ScriptComponent>();
         ComponentId<BehaviorComponent>();
         ComponentId<PerceptionComponent>();
+        ComponentId<NavMeshComponent>();
     }
 }

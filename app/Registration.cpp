@@ -4,6 +4,7 @@
 
 #include "ai/BehaviorComponent.h"
 #include "ai/BehaviorTree.h"
+#include "ai/NavMesh.h"
 #include "ai/PerceptionComponent.h"
 #include "audio/AudioListener.h"
 #include "audio/AudioSource.h"
@@ -67,7 +68,7 @@ namespace Reflection
             &RegisterEntityIDTypes, // 16 "EntityID"
             &RegisterShaderTextureTypes, // 17 "Shader", "Texture"
             &ECS::RegisterNameComponentTypes, // 18 "NameComponent"
-            // 19 "NavMesh", "NavNodeType", "NavNode", "NavLink", "ivec", "NavLinkAction"
+            &ECS::RegisterNavMeshTypes, // 19 "NavMesh", "NavNodeType", "NavNode", "NavLink", "ivec", "NavLinkAction"
             &ECS::RegisterParticleEmitterTypes, // 20 "ParticleEmitter"
             &ECS::PerceptionComponent::RegisterType, // 21 "Perception"
             &ECS::Physics::RegisterType, // 22 "Physics"

@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "NavTestScene.h"
+#include "ai/NavMeshBake.h"
+#include "engine/LogSystem.h"
+#include "support/TestSupport.h"
+
+using ECS::NavNode;
+using Action = ECS::NavNode::Link::Action;
+
+namespace
+{
+    const NavNode* At(const ECS::NavMeshComponent& mesh, int row, int column)
+    {
+        for (const NavNode& node : mesh.Data)
+            if (node.Coordinates == glm::ivec2(row, column))
+                return &node;
+        return nullptr;
+    }
+
+    // The links of a node as (action, row, column), in order.
+    std::vector<std::tuple<Action, int, int>> LinksOf(const NavNode& node)
+    {
+        std::vector<std::tuple<Action, int, int>> links;
+        for (const NavNode::Link& link : node.Links)
+            links.emplace_back(link.ActionType, link.Other.x, link.Other.y);
+        return links;
+    }
+
+    bool HasLink(const NavNode& node, Action action, int row, int column)
+    {
+        for (const NavNode::Link& link : node.Links)
+            if (link.ActionType == action && link.Other == glm::ivec2(row, column))
+                return true;
+        return false;
+    }
+
+    ECS::NavMeshComponent Bake(NavTests::PresetScene& scene, glm::vec2 position, glm::vec2 scale,
+                               ECS::BakeThreads threads = ECS::BakeThreads::Jobs)
+    {
+        ECS::NavMeshComponent mesh;
+        auto transform = NavTests::MakeTransform(position, scale);
+        ECS::BakeNavigationMesh(mesh, transform.get(), &scene.preset, threads);
+        return mesh;
+    }
+} // namespace
+
+TEST(NavMeshBake, ScalesRoundToWholeCells)
+{
+    struct Case
+    {
+        float scale, grid, rounded;
+    };
+    const std::vector<Case> cases = {
+        {74.9f, 50, 50}, {75, 50, 100},  {124, 50, 100}, {-75, 50, -100},
+        {24, 50, 0},     {100, 50, 100}, {30, 0.5f, 30}, // a cell under one unit rounds by one
+        {64, 32.9f, 64},                                 // the cell size is truncated first
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ECS::RoundScaleToCells(c.scale, c.grid), c.rounded) << c.scale << " by " << c.grid;
+
+    // The bake rounds the local scale and leaves the global one for the transform system.
+    ECS::NavMeshComponent mesh;
+    auto transform = NavTests::MakeTransform({0, 0}, {124, 74.9f});
+    ECS::BakeNavigationMesh(mesh, transform.get(), nullptr);
+    EXPECT_EQ(transform->scale, glm::vec2(100, 50));
+    EXPECT_EQ(mesh.Data.size(), 2u); // still 124 x 74.9: two columns, one row
+}
+
+TEST(NavMeshBake, EmptySpaceGivesAirNodesJoinedByFlyLinks)
+{
+    NavTests::PresetScene scene;
+    const ECS::NavMeshComponent mesh = Bake(scene, {0, 0}, {100, 50});
+    EXPECT_TRUE(mesh.IsBaked);
+    ASSERT_EQ(mesh.Data.size(), 2u);
+    EXPECT_EQ(mesh.Data[0].NodeType, NavNode::Air);
+    EXPECT_EQ(mesh.Data[0].WorldCoordinates, glm::vec2(25, 25));
+    EXPECT_EQ(mesh.Data[1].NodeType, NavNode::Air);
+    EXPECT_EQ(mesh.Data[1].WorldCoordinates, glm::vec2(75, 25));
+    ASSERT_EQ(mesh.Data[0].Links.size(), 1u);
+    EXPECT_EQ(mesh.Data[0].Links[0].Score, 10);
+    EXPECT_EQ(mesh.Data[0].Links[0].ActionType, NavNode::Link::Fly);
+    EXPECT_EQ(mesh.Data[0].Links[0].Other, glm::ivec2(0, 1));
+    ASSERT_EQ(mesh.Data[1].Links.size(), 1u);
+    EXPECT_EQ(mesh.Data[1].Links[0].Other, glm::ivec2(0, 0));
+
+    // Diagonal neighbours score 14; a 3 x 3 block's centre flies to all eight.
+    const ECS::NavMeshComponent block = Bake(scene, {-30, 10}, {150, 150});
+    const NavNode* centre = At(block, 1, 1);
+    ASSERT_NE(centre, nullptr);
+    EXPECT_EQ(centre->WorldCoordinates, glm::vec2(45, 85));
+    ASSERT_EQ(centre->Links.size(), 8u);
+    for (const NavNode::Link& link : centre->Links)
+    {
+        const bool diagonal = link.Other.x != 1 && link.Other.y != 1;
+        EXPECT_EQ(link.Score, diagonal ? 14 : 10);
+    }
+}
+
+TEST(NavMeshBake, AFloorGivesEdgesAndPlatformsWalkingBothWays)
+{
+    NavTests::PresetScene scene;
+    scene.AddBox({0, 0}, {200, 45}); // fills row 0
+    const ECS::NavMeshComponent mesh = Bake(scene, {0, 0}, {200, 100});
+    ASSERT_EQ(mesh.Data.size(), 4u); // row 0 is blocked and stores nothing
+    const std::vector<NavNode::Type> types = {NavNode::LeftEdge, NavNode::Platform, NavNode::Platform,
+                                              NavNode::RightEdge};
+    for (int c = 0; c < 4; ++c)
+    {
+        const NavNode& node = mesh.Data[c];
+        EXPECT_EQ(node.Coordinates, glm::ivec2(1, c));
+        EXPECT_EQ(node.NodeType, types[c]) << c;
+        EXPECT_EQ(node.RunIndex, 0);
+        std::vector<std::tuple<Action, int, int>> expected;
+        if (c > 0)
+            expected.emplace_back(NavNode::Link::Walk, 1, c - 1);
+        if (c < 3)
+            expected.emplace_back(NavNode::Link::Walk, 1, c + 1);
+        EXPECT_EQ(LinksOf(node), expected) << c;
+        for (const NavNode::Link& link : node.Links)
+            EXPECT_EQ(link.Score, 10);
+    }
+}
+
+TEST(NavMeshBake, RunsOfOneCellAndRunNumbers)
+{
+    NavTests::PresetScene scene;
+    for (int column : {0, 2, 4})
+        scene.AddBox({column * 50.0f + 2, 0}, {column * 50.0f + 48, 45});
+    const ECS::NavMeshComponent mesh = Bake(scene, {0, 0}, {250, 100});
+    struct Expect
+    {
+        int row, column;
+        NavNode::Type type;
+        int run;
+    };
+    const std::vector<Expect> cells = {
+        {0, 1, NavNode::Air, 2},      {0, 3, NavNode::Air, 4}, // row 0 is never ground
+        {1, 0, NavNode::Single, 0},   {1, 1, NavNode::Air, 1}, // one cell, then air
+        {1, 2, NavNode::Single, 1},   {1, 3, NavNode::Air, 2},
+        {1, 4, NavNode::LeftEdge, 2}, // a one-cell run in the last column stays a left edge
+    };
+    EXPECT_EQ(mesh.Data.size(), cells.size());
+    for (const Expect& e : cells)
+    {
+        const NavNode* node = At(mesh, e.row, e.column);
+        ASSERT_NE(node, nullptr) << e.row << "," << e.column;
+        EXPECT_EQ(node->NodeType, e.type) << e.row << "," << e.column;
+        EXPECT_EQ(node->RunIndex, e.run) << e.row << "," << e.column;
+    }
+    // Singles are no jump targets; the left edge in the last column is one.
+    EXPECT_TRUE(HasLink(*At(mesh, 1, 0), NavNode::Link::Jump, 1, 4));
+    EXPECT_FALSE(HasLink(*At(mesh, 1, 0), NavNode::Link::Jump, 1, 2));
+}
+
+TEST(NavMeshBake, LedgesGetJumpsUpAndDropsDownWhereTheArcIsClear)
+{
+    NavTests::PresetScene scene;
+    scene.AddBox({0, 0}, {400, 45});      // the floor fills row 0
+    scene.AddBox({252, 105}, {400, 145}); // a ledge fills row 2 from column 5 on
+    const ECS::NavMeshComponent mesh = Bake(scene, {0, 0}, {400, 250});
+
+    for (int c = 0; c < 8; ++c)
+        ASSERT_NE(At(mesh, 1, c), nullptr) << c;
+    EXPECT_EQ(At(mesh, 1, 0)->NodeType, NavNode::LeftEdge);
+    EXPECT_EQ(At(mesh, 1, 7)->NodeType, NavNode::RightEdge);
+    EXPECT_EQ(At(mesh, 2, 5), nullptr); // blocked
+    EXPECT_EQ(At(mesh, 2, 4)->NodeType, NavNode::Air);
+    EXPECT_EQ(At(mesh, 3, 5)->NodeType, NavNode::LeftEdge);
+    EXPECT_EQ(At(mesh, 3, 6)->NodeType, NavNode::Platform);
+    EXPECT_EQ(At(mesh, 3, 7)->NodeType, NavNode::RightEdge);
+
+    // Walk links come first, then jumps; jump scores are world distances.
+    const NavNode& floor = *At(mesh, 1, 2);
+    ASSERT_GE(floor.Links.size(), 4u);
+    EXPECT_EQ(LinksOf(floor)[0], std::make_tuple(NavNode::Link::Walk, 1, 1));
+    EXPECT_EQ(LinksOf(floor)[1], std::make_tuple(NavNode::Link::Walk, 1, 3));
+    EXPECT_TRUE(HasLink(floor, NavNode::Link::Jump, 3, 5));
+    EXPECT_TRUE(HasLink(floor, NavNode::Link::Jump, 3, 7));
+    EXPECT_FALSE(HasLink(floor, NavNode::Link::Jump, 3, 6)); // platforms are no jump targets
+    for (const NavNode::Link& link : floor.Links)
+    {
+        if (link.Other == glm::ivec2(3, 5))
+            EXPECT_EQ(link.Score, 180); // (125, 75) to (275, 175)
+    }
+    // Straight up from under the ledge the arc runs into it.
+    EXPECT_FALSE(HasLink(*At(mesh, 1, 5), NavNode::Link::Jump, 3, 5));
+
+    // The ledge's edges drop to lower nodes in other columns only.
+    const NavNode& edge = *At(mesh, 3, 5);
+    EXPECT_TRUE(HasLink(edge, NavNode::Link::Drop, 1, 4));
+    EXPECT_TRUE(HasLink(edge, NavNode::Link::Drop, 1, 0));
+    EXPECT_FALSE(HasLink(edge, NavNode::Link::Drop, 1, 5));
+    EXPECT_FALSE(HasLink(*At(mesh, 3, 6), NavNode::Link::Drop, 1, 4)); // platforms do not drop
+    // Air flies, and only to air.
+    for (const NavNode::Link& link : At(mesh, 2, 4)->Links)
+    {
+        EXPECT_EQ(link.ActionType, NavNode::Link::Fly);
+        EXPECT_EQ(At(mesh, link.Other.x, link.Other.y)->NodeType, NavNode::Air);
+    }
+}
+
+TEST(NavMeshBake, ArcsAreBlockedByCollidersOfEveryLayerButNoCheck)
+{
+    struct Case
+    {
+        const char* name;
+        bool wall;
+        ECS::ColliderLayer layer;
+        bool clear;
+    };
+    const std::vector<Case> cases = {
+        {"open", false, ECS::Ground, true},
+        {"a wall in the way", true, ECS::Wall, false},
+        {"an obstacle in the way", true, ECS::Obstacle, false},
+        {"a NoCheck wall", true, ECS::NoCheck, true},
+    };
+    for (const Case& c : cases)
+    {
+        NavTests::PresetScene scene;
+        if (c.wall)
+            scene.AddBox({95, 0}, {105, 400}, c.layer);
+        ECS::NavObstacles obstacles = ECS::NavObstacles::FromPreset(scene.preset);
+        EXPECT_EQ(ECS::IsJumpArcClear({0, 0}, {200, 50}, 10.0f, obstacles), c.clear) << c.name;
+    }
+
+    // A NoCheck collider blocks no cell either.
+    NavTests::PresetScene scene;
+    scene.AddBox({0, 0}, {200, 45}, ECS::NoCheck);
+    const ECS::NavMeshComponent mesh = Bake(scene, {0, 0}, {200, 100});
+    ASSERT_EQ(mesh.Data.size(), 8u);
+    for (const NavNode& node : mesh.Data)
+        EXPECT_EQ(node.NodeType, NavNode::Air);
+}
+
+TEST(NavMeshBake, UnusableAreasGiveAnEmptyMeshWithAWarning)
+{
+    struct Case
+    {
+        const char* name;
+        glm::vec2 scale;
+        float grid;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<Case> cases = {
+        {"negative", {-200, 100}, 50},
+        {"not a number", {nan, 100}, 50},
+        {"infinite", {100, inf}, 50},
+        {"huge", {1e8f, 1e8f}, 50},
+        {"a zero cell size", {100, 100}, 0},
+        {"a negative cell size", {100, 100}, -50},
+        {"far too many tiny cells", {100, 100}, 1e-6f},
+    };
+    for (const Case& c : cases)
+    {
+        ECS::NavMeshComponent mesh;
+        mesh.GridSize = c.grid;
+        mesh.Data.push_back(NavTests::Cell(NavNode::Air, 0, 0)); // an earlier bake's node
+        auto transform = NavTests::MakeTransform({0, 0}, c.scale);
+        Logging::Log(c.name); // repeated lines share one log entry
+        TestSupport::LogCapture log;
+        ECS::BakeNavigationMesh(mesh, transform.get(), nullptr);
+        EXPECT_TRUE(mesh.Data.empty()) << c.name;
+        EXPECT_FALSE(mesh.IsBaked) << c.name;
+        bool warned = false;
+        for (const std::string& text : log.Texts())
+            warned = warned || text.find("Nav mesh not baked") != std::string::npos;
+        EXPECT_TRUE(warned) << c.name;
+    }
+}
+
+TEST(NavMeshBake, JobsBakeWhatTheCallingThreadBakes)
+{
+    NavTests::PresetScene scene;
+    scene.AddBox({0, 0}, {1000, 45});
+    for (int i = 0; i < 6; ++i)
+        scene.AddBox({80.0f + i * 150, 110.0f + (i % 3) * 60}, {170.0f + i * 150, 140.0f + (i % 3) * 60});
+    const ECS::NavMeshComponent jobs = Bake(scene, {0, 0}, {1000, 400}, ECS::BakeThreads::Jobs);
+    const ECS::NavMeshComponent alone = Bake(scene, {0, 0}, {1000, 400}, ECS::BakeThreads::CallingThread);
+    ASSERT_EQ(jobs.Data.size(), alone.Data.size());
+    ASSERT_GT(jobs.Data.size(), 100u);
+    for (std::size_t i = 0; i < jobs.Data.size(); ++i)
+    {
+        EXPECT_EQ(jobs.Data[i].Coordinates, alone.Data[i].Coordinates);
+        EXPECT_EQ(jobs.Data[i].NodeType, alone.Data[i].NodeType);
+        EXPECT_EQ(LinksOf(jobs.Data[i]), LinksOf(alone.Data[i]));
+    }
+}

@@ -6,6 +6,7 @@
 #include "ai/BlackBoard.h"
 #include "ai/Composites.h"
 #include "ai/Leaves.h"
+#include "ai/MoveToNode.h"
 #include "engine/reflection/AutoTypeRegister.h"
 #include "scripting/ScriptData.h"
 
@@ -54,7 +55,14 @@ void RegisterBehaviorTreeTypes()
         .AddMeta(always, true)
         .AddParent<BehaviorNode>()
         .AddProperty("Entry", &EntryNode::Entry);
-    // "MoveToNode" joins here with navigation.
+    AutoTypeRegister<MoveToNode>("MoveToNode")
+        .AddMeta(always, true)
+        .AddParent<BehaviorNode>()
+        .AddProperty("TargetName", &MoveToNode::TargetName)
+        .AddProperty("Speed", &MoveToNode::Speed)
+        .AddProperty("UsePathfinding", &MoveToNode::UsePathfinding)
+        .AddProperty("UseAir", &MoveToNode::UseAir)
+        .AddProperty("AcceptableDistance", &MoveToNode::AcceptableDistance);
 
     AutoTypeRegister<BlackBoard::EntryType>("BlackBoardEntryType")
         .AddEnumValue("Int", 3)

@@ -4,6 +4,7 @@
 
 #include "ai/BehaviorComponent.h"
 #include "ai/BehaviorTree.h"
+#include "ai/MoveToNode.h"
 #include "assets/AssetManager.h"
 #include "engine/LogSystem.h"
 #include "engine/ecs/EntityManager.h"
@@ -77,6 +78,8 @@ void BehaviorSystem::Shutdown()
             if (node != nullptr)
                 node->Cleanup();
     }
+    // Searches of trees that left the world with an earlier scene may still run.
+    MoveToNode::WaitForAllSearches();
     LogicNodesScript = nullptr;
     ConditionsScript = nullptr;
     ServicesScript = nullptr;

@@ -16,7 +16,8 @@ public:
     // leaves its pointer null (the asset manager has warned) and Startup still succeeds.
     bool Startup() override;
     void Update() override;
-    // Lets every node of every component's tree release what it holds.
+    // Lets every node of every component's tree release what it holds, then waits for every path
+    // search still running (also those of trees that left with an earlier scene).
     void Shutdown() override;
 
     Script* LogicNodesScript = nullptr;

@@ -1,0 +1,97 @@
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+#include "ai/BehaviorComponent.h"
+#include "ai/BehaviorSystem.h"
+#include "ai/BehaviorTree.h"
+#include "ai/MoveToNode.h"
+#include "ai/NavMeshBake.h"
+#include "assets/AssetManager.h"
+#include "assets/ScenePreset.h"
+#include "assets/SceneSystem.h"
+#include "engine/TransformSystem.h"
+#include "engine/ecs/EntityManager.h"
+#include "engine/ecs/Transform.h"
+#include "engine/ecs/View.h"
+#include "scripting/ScriptingSystem.h"
+#include "support/TestSupport.h"
+#include "unit/assets/ContentFixture.h"
+
+// The cellar's walker with the shipped scene, mesh and tree: it walks, jumps and drops to each of
+// its four points in turn, and the stored mesh is what a bake of the cellar gives today.
+TEST(ShippedWalker, VisitsItsPointsAlongTheCellarsBakedMesh)
+{
+    const std::string source = MARROWFEN_SOURCE_DIR;
+    AssetTests::ContentFixture content;
+    content.Write("Content/Scenes/Cellar.json", TestSupport::ReadFile(source + "/Content/Scenes/Cellar.json"));
+    content.Write("Content/BehaviorTrees/WalkerRoute.json",
+                  TestSupport::ReadFile(source + "/Content/BehaviorTrees/WalkerRoute.json"));
+    for (const char* script : {"LogicNodes.lua", "BehaviorConditions.lua", "BehaviorServices.lua"})
+        content.Write(std::string("Content/Scripts/") + script,
+                      TestSupport::ReadFile(source + "/Content/Scripts/" + script));
+    ASSERT_TRUE(ScriptingSystem::Get().Startup());
+    content.StartAssets();
+    SceneSystem& scenes = SceneSystem::Get();
+    scenes.Startup();
+    ASSERT_TRUE(scenes.LoadScene("Cellar"));
+    scenes.SwitchScene("Cellar");
+    scenes.PostUpdate();
+    BehaviorSystem& system = BehaviorSystem::Get();
+    ASSERT_TRUE(system.Startup());
+
+    EntityManager& world = EntityManager::Active();
+    const EntityID walker = EntityManager::FindEntityByName("Walker");
+    const EntityID navEntity = EntityManager::FindEntityByName("Nav Mesh");
+    ASSERT_TRUE(world.IsLive(walker));
+    ASSERT_TRUE(world.IsLive(navEntity));
+
+    // The stored mesh is a fresh bake of the scene's colliders.
+    const auto* stored = EntityGetComponent<ECS::NavMeshComponent>(world, navEntity);
+    ASSERT_NE(stored, nullptr);
+    ASSERT_GT(stored->Data.size(), 100u);
+    {
+        auto* preset = static_cast<ECS::ScenePreset*>(AssetManager::Get().GetAsset("cellar.json"));
+        ASSERT_NE(preset, nullptr);
+        ECS::NavMeshComponent fresh;
+        fresh.GridSize = stored->GridSize;
+        ECS::Transform area(*EntityGetComponent<ECS::Transform>(world, navEntity));
+        ECS::BakeNavigationMesh(fresh, &area, preset);
+        ASSERT_EQ(fresh.Data.size(), stored->Data.size());
+        for (std::size_t i = 0; i < fresh.Data.size(); ++i)
+        {
+            EXPECT_EQ(fresh.Data[i].Coordinates, stored->Data[i].Coordinates);
+            EXPECT_EQ(fresh.Data[i].NodeType, stored->Data[i].NodeType);
+            EXPECT_EQ(fresh.Data[i].Links.size(), stored->Data[i].Links.size());
+        }
+    }
+
+    const std::vector<glm::vec2> points = {{-500, -225}, {0, -105}, {800, -345}, {540, -185}};
+    std::vector<bool> visited(points.size(), false);
+    float highest = -1e9f;
+    BehaviorTree::SetStepSource([] { return 1.0f / 30.0f; });
+    TestSupport::LogCapture log;
+    for (int frame = 0; frame < 30 * 60; ++frame)
+    {
+        system.Update();
+        MoveToNode::WaitForAllSearches(); // a search per frame at most: keep the test deterministic
+        TransformSystem::Get().Update();
+        const glm::vec3 at = EntityGetComponent<ECS::Transform>(world, walker)->position;
+        highest = std::max(highest, at.y);
+        for (std::size_t i = 0; i < points.size(); ++i)
+            if (glm::length(glm::vec2(at) - points[i]) < 45.0f)
+                visited[i] = true;
+    }
+    BehaviorTree::SetStepSource({});
+    EXPECT_THAT(visited, ::testing::Each(true));
+    EXPECT_GT(highest, -105.0f + 40.0f); // the jump up to the high ledge arcs above it
+    EXPECT_THAT(log.Texts(), ::testing::IsEmpty());
+
+    system.Shutdown();
+    for (EntityID id : ECS::View<>(world))
+        world.DestroyEntity(id);
+    scenes.UnloadScene("Cellar");
+    AssetManager::Get().Shutdown();
+    ScriptingSystem::Get().Shutdown();
+}

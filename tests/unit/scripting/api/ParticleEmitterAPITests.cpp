@@ -17,7 +17,8 @@ TEST_F(ParticleEmitterAPITest, StopPauseAndStart)
         {"local p = e:GetParticleEmitter(); p:Stop(); assert(p.isPaused and not p.isEmitting and p.lifetime == 0)"},
         {"local p = e:GetParticleEmitter(); assert(p:TogglePaused() == nil and not p.isPaused and not p.isEmitting)"},
         {"local p = e:GetParticleEmitter(); p:Start(); assert(p.isEmitting and not p.isPaused)"},
-        {"assert(GetParticleEmitter == nil)"},
+        {"assert(GetParticleEmitter == nil and ComponentID.ParticleEmitter == 12)"},
+        {"assert(ParticleEmitter.__ctype() == 'ParticleEmitter' and ParticleEmitter():__type() == 'ParticleEmitter')"},
     });
 }
 

@@ -31,7 +31,7 @@ namespace
         const std::string reread = "local s, held = 0, Held\nfor i = 1, #held do s = s + held[i]." +
                                    std::string(member) + " end";
 
-        double lua = 0, cpp = 0, luaRead = 0, cppRead = 0;
+        double lua = 0, cpp = 0, luaRead = 0, cppRead = 0, luaCollect = 0;
         for (auto _ : state)
         {
             lua += Bench::ThreadTimeChunk(L, construct.c_str());
@@ -39,7 +39,7 @@ namespace
             const double cleared = Bench::ThreadNanoseconds();
             luaL_dostring(L, "Held = nil");
             lua_gc(L, LUA_GCCOLLECT); // the Lua-made components are freed here: their share of the cost
-            lua += Bench::ThreadNanoseconds() - cleared;
+            luaCollect += Bench::ThreadNanoseconds() - cleared;
 
             double start = Bench::ThreadNanoseconds();
             std::vector<std::unique_ptr<T>> held;
@@ -63,7 +63,9 @@ namespace
             cpp += Bench::ThreadNanoseconds() - start;
         }
         const double items = static_cast<double>(state.iterations()) * componentCount;
+        lua += luaCollect;
         state.counters["lua_ns_per_component"] = lua / items;
+        state.counters["lua_collect_ns"] = luaCollect / items;
         state.counters["cpp_ns_per_component"] = cpp / items;
         state.counters["ratio"] = lua / cpp;
         state.counters["lua_read_ns"] = luaRead / items;

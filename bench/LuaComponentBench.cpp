@@ -28,8 +28,8 @@ namespace
         const std::string n = std::to_string(componentCount);
         const std::string construct = "local s, C = 0, " + std::string(luaClass) + "\nHeld = {}\nfor i = 1, " + n +
                                       " do local c = C(); Held[i] = c; s = s + c." + member + " end";
-        const std::string reread = "local s, held = 0, Held\nfor i = 1, #held do s = s + held[i]." +
-                                   std::string(member) + " end";
+        const std::string reread =
+            "local s, held = 0, Held\nfor i = 1, #held do s = s + held[i]." + std::string(member) + " end";
 
         double lua = 0, cpp = 0, luaRead = 0, cppRead = 0, luaCollect = 0;
         for (auto _ : state)

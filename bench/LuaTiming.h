@@ -24,4 +24,4 @@ namespace Bench
             throw std::runtime_error(lua_tostring(L, -1));
         return ThreadNanoseconds() - start;
     }
-}
+} // namespace Bench

@@ -40,10 +40,12 @@ void ScriptingSystem::InitAPI_Graphics()
         .AddProperty("endY", PaletteGetter(&Palette::endY), PaletteSetter(&Palette::endY));
 
     ScriptAPI::BeginComponentClass<Graphics>(luaState, "Graphics")
-        .AddProperty("texture", [](const Graphics& g) { return g.texture; },
-                     luabridge::EngineOwnedSetter(&Graphics::texture, "Graphics.texture"))
-        .AddProperty("shader", [](const Graphics& g) { return g.shader; },
-                     luabridge::EngineOwnedSetter(&Graphics::shader, "Graphics.shader"))
+        .AddProperty(
+            "texture", [](const Graphics& g) { return g.texture; },
+            luabridge::EngineOwnedSetter(&Graphics::texture, "Graphics.texture"))
+        .AddProperty(
+            "shader", [](const Graphics& g) { return g.shader; },
+            luabridge::EngineOwnedSetter(&Graphics::shader, "Graphics.shader"))
         .AddData("color", &Graphics::color)
         .AddData("paletteTint", &Graphics::paletteTint)
         .AddData("layer", &Graphics::layer)

@@ -24,10 +24,12 @@ void ScriptingSystem::InitAPI_ParticleEmitter()
         .AddData("particleCount", &ParticleEmitter::particleCount, readOnly)
         .AddData("isPaused", &ParticleEmitter::isPaused, readOnly)
         .AddData("layer", &ParticleEmitter::layer)
-        .AddProperty("texture", [](const ParticleEmitter& e) { return e.texture; },
-                     luabridge::EngineOwnedSetter(&ParticleEmitter::texture, "ParticleEmitter.texture"))
-        .AddProperty("shader", [](const ParticleEmitter& e) { return e.shader; },
-                     luabridge::EngineOwnedSetter(&ParticleEmitter::shader, "ParticleEmitter.shader"))
+        .AddProperty(
+            "texture", [](const ParticleEmitter& e) { return e.texture; },
+            luabridge::EngineOwnedSetter(&ParticleEmitter::texture, "ParticleEmitter.texture"))
+        .AddProperty(
+            "shader", [](const ParticleEmitter& e) { return e.shader; },
+            luabridge::EngineOwnedSetter(&ParticleEmitter::shader, "ParticleEmitter.shader"))
         .AddData("startColor", &ParticleEmitter::startColor)
         .AddData("endColor", &ParticleEmitter::endColor)
         .AddData("maxParticleCount", &ParticleEmitter::maxParticleCount)

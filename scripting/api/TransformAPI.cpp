@@ -128,8 +128,10 @@ void ScriptingSystem::InitAPI_Transform()
         .AddProperty(
             "GlobalPosition", [](const Transform& t) { return t.globalPosition; },
             [](Transform& t, const glm::vec3& p) { t.SetGlobalPosition(p); })
-        .AddProperty("GlobalScale", [](const Transform& t) { return t.globalScale; }, &SetGlobalScale)
-        .AddProperty("GlobalRotation", [](const Transform& t) { return t.globalRotation; }, &SetGlobalRotation)
+        .AddProperty(
+            "GlobalScale", [](const Transform& t) { return t.globalScale; }, &SetGlobalScale)
+        .AddProperty(
+            "GlobalRotation", [](const Transform& t) { return t.globalRotation; }, &SetGlobalRotation)
         .AddProperty("parent", &GetParent, &SetParent)
         .AddFunction("AddChild", &AddChild)
         .AddFunction("RemoveChild", &RemoveChild)

@@ -49,6 +49,7 @@ namespace
             &ScriptingSystem::InitAPI_Graphics,
             &ScriptingSystem::InitAPI_Camera,
             &ScriptingSystem::InitAPI_Light,
+            &ScriptingSystem::InitAPI_ParticleEmitter,
             &ScriptingSystem::InitAPI_Collider,
             &ScriptingSystem::InitAPI_Physics,
             &ScriptingSystem::InitAPI_Button,

@@ -1,10 +1,10 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <ctime>
 #include <stdexcept>
 #include <vector>
 
+#include "LuaTiming.h"
 #include "app/Program.h"
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/Transform.h"
@@ -129,18 +129,7 @@ namespace
 {
     constexpr int entityCount = 10000;
 
-    // The thread's CPU time of a chunk in nanoseconds: the ratio holds on a busy machine too.
-    double ThreadTimeChunk(lua_State* L, const char* code)
-    {
-        if (luaL_loadstring(L, code) != LUA_OK)
-            throw std::runtime_error(lua_tostring(L, -1));
-        timespec start{}, end{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
-        if (lua_pcall(L, 0, 0, 0) != LUA_OK)
-            throw std::runtime_error(lua_tostring(L, -1));
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
-        return static_cast<double>(end.tv_sec - start.tv_sec) * 1e9 + static_cast<double>(end.tv_nsec - start.tv_nsec);
-    }
+    using Bench::ThreadTimeChunk;
 
     void BM_LuaEntityFrame(benchmark::State& state)
     {

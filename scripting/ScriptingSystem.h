@@ -84,6 +84,7 @@ public:
     static void InitAPI_Graphics();
     static void InitAPI_Camera();
     static void InitAPI_Light();
+    static void InitAPI_ParticleEmitter();
     static void InitAPI_Collider();
     static void InitAPI_Physics();
     static void InitAPI_Button();

@@ -5,5 +5,13 @@
 // Step 17: the Light component class.
 void ScriptingSystem::InitAPI_Light()
 {
-    ScriptAPI::BeginComponentClass<ECS::Light>(luaState, "Light");
+    using ECS::Light;
+    ScriptAPI::BeginComponentClass<Light>(luaState, "Light")
+        .AddData("active", &Light::active)
+        .AddData("radius", &Light::radius)
+        .AddData("angle", &Light::angle)
+        .AddData("isSpotlight", &Light::isSpotlight)
+        .AddData("fov", &Light::fov)
+        .AddData("intensity", &Light::intensity)
+        .AddData("color", &Light::color);
 }

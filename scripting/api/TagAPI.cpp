@@ -5,5 +5,5 @@
 // Step 13: the Tag component class.
 void ScriptingSystem::InitAPI_Tag()
 {
-    ScriptAPI::BeginComponentClass<ECS::Tag>(luaState, "Tag");
+    ScriptAPI::BeginComponentClass<ECS::Tag>(luaState, "Tag").AddData("text", &ECS::Tag::text);
 }

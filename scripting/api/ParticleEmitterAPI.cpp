@@ -1,0 +1,62 @@
+#include "assets/Texture.h"
+#include "graphics/ParticleEmitter.h"
+#include "graphics/Shader.h"
+#include "scripting/ScriptingSystem.h"
+#include "scripting/api/ComponentBinding.h"
+#include "scripting/bind/EngineOwned.h"
+
+// Step 18: the ParticleEmitter component class, reached from an entity only. Writes store the
+// setting and nothing else: a new count or duration takes effect as the emitter runs on. The
+// run-time state is read-only, and "isLocal" is not bound.
+void ScriptingSystem::InitAPI_ParticleEmitter()
+{
+    using ECS::ParticleEmitter;
+    constexpr bool readOnly = false;
+    ScriptAPI::BeginComponentClass<ParticleEmitter>(luaState, "ParticleEmitter",
+                                                    {.getterForms = ScriptAPI::EntityMethod})
+        .AddData("duration", &ParticleEmitter::duration)
+        .AddData("loop", &ParticleEmitter::loop)
+        .AddData("burst", &ParticleEmitter::burst)
+        .AddData("runOnStart", &ParticleEmitter::runOnStart)
+        .AddData("destroyOnEnd", &ParticleEmitter::destroyOnEnd)
+        .AddData("isEmitting", &ParticleEmitter::isEmitting, readOnly)
+        .AddData("lifetime", &ParticleEmitter::elapsedTime, readOnly)
+        .AddData("particleCount", &ParticleEmitter::particleCount, readOnly)
+        .AddData("isPaused", &ParticleEmitter::isPaused, readOnly)
+        .AddData("layer", &ParticleEmitter::layer)
+        .AddProperty(
+            "texture", [](const ParticleEmitter& e) { return e.texture; },
+            luabridge::EngineOwnedSetter(&ParticleEmitter::texture, "ParticleEmitter.texture"))
+        .AddProperty(
+            "shader", [](const ParticleEmitter& e) { return e.shader; },
+            luabridge::EngineOwnedSetter(&ParticleEmitter::shader, "ParticleEmitter.shader"))
+        .AddData("startColor", &ParticleEmitter::startColor)
+        .AddData("endColor", &ParticleEmitter::endColor)
+        .AddData("maxParticleCount", &ParticleEmitter::maxParticleCount)
+        .AddData("emissionRate", &ParticleEmitter::emissionRate)
+        .AddData("innerRadius", &ParticleEmitter::emissionInnerRadius)
+        .AddData("outerRadius", &ParticleEmitter::emissionOuterRadius)
+        .AddData("fov", &ParticleEmitter::emissionFOV)
+        .AddData("emissionAngle", &ParticleEmitter::emissionAngle)
+        .AddData("angleEffectsRotation", &ParticleEmitter::angleEffectsRotation)
+        .AddData("particleLifetime", &ParticleEmitter::particleLifetime)
+        .AddData("startSize", &ParticleEmitter::startSize)
+        .AddData("endSize", &ParticleEmitter::endSize)
+        .AddData("startRotation", &ParticleEmitter::startRotation)
+        .AddData("rotateWithVelocity", &ParticleEmitter::rotateWithVelocity)
+        .AddData("tilt", &ParticleEmitter::tilt)
+        .AddData("positionOffset", &ParticleEmitter::positionOffset)
+        .AddData("startSpeed", &ParticleEmitter::startSpeed)
+        .AddData("angleEffectsVelocity", &ParticleEmitter::angleEffectsVelocity)
+        .AddData("startSpeedDirection", &ParticleEmitter::startSpeedDirection)
+        .AddData("rotationAffectsStartSpeedDirection", &ParticleEmitter::rotationAffectsStartSpeedDirection)
+        .AddData("startAngularVelocity", &ParticleEmitter::startAngularVelocity)
+        .AddData("acceleration", &ParticleEmitter::acceleration)
+        .AddData("radialAcceleration", &ParticleEmitter::radialAcceleration)
+        .AddData("damping", &ParticleEmitter::damping)
+        .AddFunction("Start", &ParticleEmitter::Start)
+        .AddFunction("TogglePaused", [](ParticleEmitter& e) { e.TogglePaused(); })
+        .AddFunction("Stop", &ParticleEmitter::Stop)
+        .AddFunction("DoBurst", &ParticleEmitter::DoBurst)
+        .AddFunction("Clear", &ParticleEmitter::Clear);
+}

@@ -1,11 +1,14 @@
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include "engine/TransformSystem.h"
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/Transform.h"
 #include "physics/Collider.h"
 #include "physics/CollisionSystem.h"
+#include "physics/PhysicsScriptHooks.h"
+#include "scripting/ScriptingSystem.h"
 #include "unit/scripting/LuaTestRunner.h"
+#include "unit/scripting/runtime/ScriptFixture.h"
 
 // The collision step of the Lua API: shapes and layers, the collider's members, the records and
 // the ray cast, driven from Lua against the active world.
@@ -45,6 +48,44 @@ namespace
         }
 
         std::vector<EntityID> made;
+    };
+
+    const char* Bumper = R"(---@class Bumper : Script
+Bumper = {}
+function Bumper:onStart() end
+function Bumper:onUpdate() end
+function Bumper:onCollision(info)
+    table.insert(Globals.calls, string.format("%s %s %d", tostring(info.ID1.ID == self.entity.ID), info.ID2.name, info.Layer))
+    info.Layer = -1 -- the script's own copy
+end
+)";
+
+    class CollisionScriptTest : public ScriptTests::ScriptFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            ScriptFixture::SetUp();
+            InstallPhysicsScriptHooks(); // other tests empty the seam
+            WriteScript("Bumper", Bumper);
+            Start();
+            CollisionSystem::Get().Startup();
+        }
+
+        EntityID Box(EntityID id, const char* name, float x, ECS::ColliderLayer layer)
+        {
+            EntityManager& world = EntityManager::Active();
+            auto* transform = EntityManager::AddComponent<ECS::Transform>(world, id);
+            transform->position = {x, 0.0f, 0.0f};
+            transform->scale = {20.0f, 20.0f};
+            TransformSystem::UpdateTransform(transform);
+            auto* collider = EntityManager::AddComponent<ECS::Collider>(world, id);
+            collider->colliderShape = ECS::Square;
+            collider->colliderLayer = layer;
+            luabridge::Push(ScriptingSystem::luaState, id);
+            lua_setglobal(ScriptingSystem::luaState, name);
+            return id;
+        }
     };
 } // namespace
 
@@ -164,4 +205,18 @@ TEST_F(ColliderAPITest, RayCastsFromLuaMatchTheEngineAndCheckTheirArguments)
     EntityManager::Active().DestroyEntity(ground);
     Cases({{"local r = CollisionSystem.RayCast(vec2(0, 0), vec2(100, 0), CollisionLayer.Wall)\n"
             "assert(not r.hit and r.hitPosition.x == 100 and r.hitPosition.y == 0)"}});
+}
+
+TEST_F(CollisionScriptTest, OnCollisionReceivesACopyOfTheFirstCollidersContact)
+{
+    const EntityID hero = Box(AddScripted("hero", "Bumper"), "hero", 0, ECS::Player);
+    const EntityID wall = Box(AddScripted("wall", "Bumper"), "wall", 10, ECS::Wall);
+    ScriptingSystem::Get().PreUpdate(); // starts the scripts
+    // Only the hero looks for walls, so only its script hears of the contact.
+    Run("GetCollider(hero).layersToCheck = CollisionLayer.Wall");
+    CollisionSystem::Get().FixedUpdate();
+    EXPECT_THAT(Calls(), ::testing::ElementsAre("true wall 6"));
+    const ECS::CollisionInfo& record = EntityGetComponent<ECS::Collider>(EntityManager::Active(), hero)->collisionInfo;
+    EXPECT_EQ(record.Layer, 6);
+    EXPECT_EQ(record.ID2, wall);
 }

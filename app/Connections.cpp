@@ -27,8 +27,7 @@ namespace
         AssetManager::OfferLoader(kind, [] { return std::make_shared<Loader>(); });
     }
 
-    // The Lua API in its fixed start-up order. The steps still to come (the remaining components)
-    // join at their place as they land.
+    // The Lua API in its fixed start-up order.
     void ConnectLuaAPI()
     {
         ScriptingSystem::SetAPISteps({
@@ -56,6 +55,8 @@ namespace
             &ScriptingSystem::InitAPI_Text,
             &ScriptingSystem::InitAPI_Slider,
             &ScriptingSystem::InitAPI_Trigger,
+            &ScriptingSystem::InitAPI_Behavior,
+            &ScriptingSystem::InitAPI_Perception,
         });
     }
 

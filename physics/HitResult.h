@@ -2,6 +2,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/ecs/EntityID.h"
+#include "engine/reflection/TypeName.h"
 
 namespace ECS
 {
@@ -19,3 +20,6 @@ namespace ECS
         glm::vec2 hitLineEnd{0.0f, 0.0f};
     };
 }
+
+// Named for lookups only: the record is not registered in the reflection database.
+REFLECT_TYPE_NAME(struct, ECS::HitResult)

@@ -91,6 +91,8 @@ public:
     static void InitAPI_Text();
     static void InitAPI_Slider();
     static void InitAPI_Trigger();
+    static void InitAPI_Behavior();
+    static void InitAPI_Perception();
 
     static inline lua_State* luaState = nullptr;
     bool sceneChanged = false;

@@ -10,13 +10,15 @@ Greeter = {
 }
 
 -- The player's script: it greets, counts the visits in the local save document, walks on the
--- arrow keys and the gamepad's directional pad, and switches between the two scenes on F2 or the
--- gamepad's Start button (keys that typing into the console never presses).
+-- arrow keys and the gamepad's directional pad (its footsteps are noises), and switches between
+-- the two scenes on F2 or the gamepad's Start button (keys that typing into the console never
+-- presses).
 
 -- Gamepad buttons of joystick 0 are input codes 350 + the button (standard layout).
 local PAD_START, PAD_UP, PAD_RIGHT, PAD_DOWN, PAD_LEFT = 357, 361, 362, 363, 364
 local SCENES = { mainscene = "Cellar", cellar = "MainScene" }
 local PIXELS_PER_SPEED = 160 -- world units per second for each unit of `speed`
+local STRIDE = 96 -- world units between two footstep noises, and how far one carries
 
 local function Say(text)
     Logging.Log(text)
@@ -56,6 +58,12 @@ function Greeter:onUpdate()
         local p = transform.position
         p.x = p.x + x * step
         p.y = p.y + y * step
+        -- Footsteps carry: every stride walked is a noise that hearing characters nearby notice.
+        self.walked = (self.walked or 0) + math.abs(x * step) + math.abs(y * step)
+        if self.walked >= STRIDE then
+            self.walked = 0
+            AI.ReportNoise(self.entity, vec2(p.x, p.y), STRIDE, 1, "footsteps")
+        end
     end
 
     if Input.IsKeyPressed(Input.KEY_F2) or Input.IsKeyPressed(PAD_START) then

@@ -31,7 +31,8 @@ function Broken:onUpdate() end
 function Broken:onPerceptionUpdated(stimulus) error("cannot listen", 0) end
 )";
 
-    // Scripted hearing perceivers; the Lua class "Stimulus" stands in for the one the Lua API binds.
+    // Scripted hearing perceivers. The tests give the Lua class "Stimulus" the noise's tag, which
+    // scripts cannot otherwise read, to tell the noises apart.
     class PerceptionScriptTest : public ScriptTests::ScriptFixture
     {
     protected:
@@ -113,6 +114,9 @@ TEST_F(PerceptionScriptTest, ACallbackMayDestroyPerceiversAndEmptyListsMidway)
 
 TEST_F(PerceptionScriptTest, WithoutTheLuaClassTheCallIsLoggedAndSkipped)
 {
+    // The Lua API binds the class at start-up; a state without it must still be survived.
+    lua_pushnil(ScriptingSystem::luaState);
+    lua_rawsetp(ScriptingSystem::luaState, LUA_REGISTRYINDEX, luabridge::ClassKey<ECS::Stimulus>());
     Hearer("Watcher");
     ScriptingSystem::Get().PreUpdate();
     TestSupport::LogCapture log;

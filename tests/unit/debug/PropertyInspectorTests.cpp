@@ -263,22 +263,39 @@ TEST_F(PropertyInspector, ClickedFieldsChangeTheRecordAndMarkItUnsaved)
 
 TEST_F(PropertyInspector, DraggingANumberChangesIt)
 {
-    const auto map = gui.HoverMap(std::ref(inspector), 700.0f, 500.0f);
-    const auto drag = map.find(Row(record, "Default", Speed).Item("##VarInput"));
-    ASSERT_NE(drag, map.end());
-    ImGuiIO& io = ImGui::GetIO();
-    io.MousePos = ImVec2(drag->second.first, drag->second.second);
-    gui.Frame(std::ref(inspector));
-    io.MouseDown[0] = true;
-    for (int step = 1; step <= 4; ++step)
+    struct Case
     {
-        io.MousePos.x += 10.0f;
+        const char* what;
+        ImGuiID id;
+        const float* value;
+    };
+    const Case cases[] = {
+        {"a field of the record", Row(record, "Default", Speed).Item("##VarInput"), &record.speed},
+        {"a field of a nested record",
+         Row(record, "Emission", InnerField).Ptr(&record.inner).Str("Default").Int(0).Item("##VarInput"),
+         &record.inner.weight},
+    };
+    for (const Case& c : cases)
+    {
+        const float before = *c.value;
+        inspector.saved = true;
+        const auto map = gui.HoverMap(std::ref(inspector), 700.0f, 1000.0f);
+        const auto drag = map.find(c.id);
+        ASSERT_NE(drag, map.end()) << c.what;
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = ImVec2(drag->second.first + 10.0f, drag->second.second + 2.0f);
         gui.Frame(std::ref(inspector));
+        io.MouseDown[0] = true;
+        for (int step = 1; step <= 4; ++step)
+        {
+            io.MousePos.x += 10.0f;
+            gui.Frame(std::ref(inspector));
+        }
+        io.MouseDown[0] = false;
+        gui.Frame(std::ref(inspector));
+        EXPECT_GT(*c.value, before + 10.0f) << c.what;
+        EXPECT_FALSE(inspector.saved) << c.what;
     }
-    io.MouseDown[0] = false;
-    gui.Frame(std::ref(inspector));
-    EXPECT_GT(record.speed, 1.5f + 10.0f);
-    EXPECT_FALSE(inspector.saved);
 }
 
 TEST_F(PropertyInspector, RemovingAnElementEndsTheListForThatFrameAndAddAppendsADefault)

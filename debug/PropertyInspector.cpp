@@ -12,6 +12,7 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include "ai/NavMesh.h"
 #include "assets/AssetDatabase.h"
 #include "assets/AssetManager.h"
 #include "assets/Texture.h"
@@ -333,6 +334,16 @@ namespace EDITOR
             DrawLayerMask(*static_cast<ECS::LayerMask*>(object));
         else if (DrawMathVector(type, object, saved))
             return;
+        else if (type.id == TypeHash<ECS::NavMeshComponent>())
+        {
+            // Forgets the bake; the document's saved flag is the bake's concern, not this button's.
+            if (ImGui::Button("Clear Data"))
+            {
+                auto& mesh = *static_cast<ECS::NavMeshComponent*>(object);
+                mesh.Data.clear();
+                mesh.IsBaked = false;
+            }
+        }
         else if (type.kind & Reflection::Enum)
         {
             DrawEnum(type, object, saved);

@@ -6,9 +6,14 @@
 
 #include <imgui.h>
 
+#include "ai/BehaviorComponent.h"
+#include "ai/BehaviorTree.h"
+#include "ai/MoveToNode.h"
+#include "ai/NavMesh.h"
 #include "ai/PerceptionComponent.h"
 #include "debug/DebugSystem.h"
 #include "debug/ImGuiExtensions.h"
+#include "debug/NavMeshDrawing.h"
 #include "debug/OverlayMapping.h"
 #include "engine/Engine.h"
 #include "engine/ecs/EntityManager.h"
@@ -101,6 +106,35 @@ namespace
         }
     }
 
+    void DrawNavMeshes(EntityManager& world, ImDrawList* drawList)
+    {
+        ECS::View<ECS::NavMeshComponent, ECS::Transform> view(world);
+        for (EntityID id : view)
+            NavMeshDrawing::Draw(*view.Get<ECS::NavMeshComponent>(id), *view.Get<ECS::Transform>(id), drawList);
+    }
+
+    // The rest of each running move-to node's path, from the point it is heading for.
+    void DrawPaths(EntityManager& world, ImDrawList* drawList)
+    {
+        const ImU32 colour = IM_COL32(255, 0, 255, 255);
+        ECS::View<ECS::BehaviorComponent> view(world);
+        for (EntityID id : view)
+        {
+            const BehaviorTree* tree = view.Get<ECS::BehaviorComponent>(id)->Tree;
+            if (tree == nullptr)
+                continue;
+            for (std::int64_t index : tree->ActiveNodes)
+            {
+                const auto* move = dynamic_cast<const MoveToNode*>(tree->NodeAt(index));
+                if (move == nullptr || !move->PathReady)
+                    continue;
+                const auto& path = move->Path;
+                for (std::size_t k = static_cast<std::size_t>(std::max(move->PathIndex, 0)); k + 1 < path.size(); ++k)
+                    drawList->AddLine(ToScreen(path[k].first), ToScreen(path[k + 1].first), colour, 1.0f);
+            }
+        }
+    }
+
     // Eleven points: the origin and ten along the arc from facing - half angle to facing + half.
     void DrawFan(ImDrawList* drawList, glm::vec2 origin, float facing, float angle, float mirror, float radius,
                  ImU32 colour)
@@ -182,6 +216,10 @@ void VisualsTab::DrawOverlays(EntityManager& world, ImDrawList* drawList, float 
             DrawShape(shape, drawList, Packed(c), c.a);
         DebugShapes().Age(elapsed);
     }
+    if (drawNavMeshes)
+        DrawNavMeshes(world, drawList);
+    if (drawPaths)
+        DrawPaths(world, drawList);
     if (drawPerception)
         DrawPerception(world, drawList);
 }

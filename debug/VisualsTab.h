@@ -11,7 +11,7 @@ struct ImDrawList;
 // The first tab of the window "Debug": the switches and colours of the visual overlays, and in its
 // overlay (drawn in every debug mode) what they draw over the game picture: collider shapes,
 // physics velocities, entity ids and names, the debug shapes that engine code queues
-// (DebugShapes(), counted down only while shown) and sight cones.
+// (DebugShapes(), counted down only while shown), nav meshes, move-to paths and sight cones.
 class VisualsTab : public DebugTab
 {
 public:

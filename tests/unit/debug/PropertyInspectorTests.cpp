@@ -10,6 +10,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "ai/NavMesh.h"
 #include "assets/AssetDatabase.h"
 #include "assets/AssetManager.h"
 #include "debug/PropertyInspector.h"
@@ -403,4 +404,17 @@ TEST_F(AssetReference, AnInstanceIsShownAsSuchAndTogglesBackToItsBase)
     EXPECT_NE(record.crate, assets.GetAsset(RedCrate));
     EXPECT_NE(record.crate, nullptr);
     EXPECT_EQ(assets.GetAssetName(record.crate).rfind("instance", 0), 0u);
+}
+
+TEST_F(PropertyInspector, ClearingANavMeshForgetsItsBakeWithoutMarkingUnsaved)
+{
+    ECS::NavMeshComponent mesh;
+    mesh.Data.resize(2);
+    mesh.Data[0].Links.resize(3);
+    mesh.IsBaked = true;
+    Inspector meshes{Database::GetType<ECS::NavMeshComponent>(), &mesh};
+    ASSERT_TRUE(gui.ClickItem(IdPath(WindowName).Item("Clear Data"), std::ref(meshes), 700.0f, 200.0f));
+    EXPECT_TRUE(mesh.Data.empty());
+    EXPECT_FALSE(mesh.IsBaked);
+    EXPECT_TRUE(meshes.saved);
 }

@@ -6,27 +6,12 @@
 
 #include "debug/CommandLine.h"
 #include "debug/ImGuiExtensions.h"
-#include "engine/LogSystem.h"
+#include "debug/LogView.h"
 
 namespace
 {
     constexpr ImGuiWindowFlags ConsoleFlags =
         ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove;
-
-    ImVec4 LevelColour(int level, const ImVec4& previous)
-    {
-        switch (level)
-        {
-        case 0:
-            return {1.0f, 1.0f, 1.0f, 1.0f};
-        case 1:
-            return {0.5f, 0.5f, 0.0f, 1.0f};
-        case 2:
-            return {1.0f, 0.0f, 0.0f, 1.0f};
-        default:
-            return previous;
-        }
-    }
 
     void DrawLogPane(CommandLine& console, const ImVec2& size)
     {
@@ -35,23 +20,7 @@ namespace
         {
             ImGui::SetWindowSize(ImVec2(size.x, size.y / 2.0f));
             ImGui::SetWindowPos(ImVec2(0.0f, 0.0f));
-            ImVec4 colour(1.0f, 1.0f, 1.0f, 1.0f);
-            if (const auto& log = LogSystem::Get().impl)
-            {
-                std::string line;
-                for (const LogSystem::Entry& entry : log->GetEntries())
-                {
-                    colour = LevelColour(entry.level, colour);
-                    line.clear();
-                    if (entry.count > 1)
-                        line = "[" + std::to_string(entry.count) + "]";
-                    line += entry.text;
-                    // Shown as it is: log texts are never formats.
-                    ImGui::PushStyleColor(ImGuiCol_Text, colour);
-                    ImGui::TextUnformatted(line.c_str(), line.c_str() + line.size());
-                    ImGui::PopStyleColor();
-                }
-            }
+            DrawLogEntries();
             ImGui::Separator();
             if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY() || console.scrollRequest)
                 ImGui::SetScrollHereY(1.0f);

@@ -10,6 +10,13 @@
 
 #include "debug/CommandLine.h"
 #include "debug/DebugTab.h"
+#include "debug/BehaviorTab.h"
+#include "debug/EntityTab.h"
+#include "debug/LogTab.h"
+#include "debug/PaletteTab.h"
+#include "debug/ProfilerTab.h"
+#include "debug/SceneTab.h"
+#include "debug/ScriptTab.h"
 #include "debug/VisualsTab.h"
 #include "engine/Input.h"
 #include "engine/LogSystem.h"
@@ -95,7 +102,15 @@ bool DebugSystem::Impl::Init()
     Input::SetCommandExecutor([this](const std::string& line) { console->ExecuteLine(line); });
     console->RunFile("config.cfg");
 
+    // The visuals tab comes first: engine code reaches its debug-shape queue as the first tab.
     tabs.push_back(std::make_shared<VisualsTab>());
+    tabs.push_back(std::make_shared<ProfilerTab>());
+    tabs.push_back(std::make_shared<LogTab>());
+    tabs.push_back(std::make_shared<EntityTab>());
+    tabs.push_back(std::make_shared<SceneTab>());
+    tabs.push_back(std::make_shared<ScriptTab>());
+    tabs.push_back(std::make_shared<BehaviorTab>());
+    tabs.push_back(std::make_shared<PaletteTab>());
     return true;
 }
 

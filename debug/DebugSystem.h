@@ -8,6 +8,12 @@
 class CommandLine;
 class DebugTab;
 struct ImGuiContext;
+struct ImDrawList;
+namespace ECS
+{
+    struct Collider;
+    struct Transform;
+}
 
 // The debug tools' system, the last of the engine's list: it owns the running game's Dear ImGui
 // context, runs "config.cfg" at start-up and, in every frame, draws one ImGui frame over the
@@ -56,6 +62,13 @@ public:
     // Whether this system created the ImGui context because none was current at its start-up.
     static bool OwnsImGuiContext();
     static void SetOwnsImGuiContext(bool owns);
+
+    // The profiler's records as a table (fastest, slowest, mean, latest), timed as "Self".
+    static void DrawFunctionProfiler();
+    // Draws one collider's shape into the draw list: a circle, the point marker, or the filled
+    // polygon of its world vertices (a line draws nothing). Null inputs draw nothing.
+    static void DrawColliderShape(ECS::Collider* collider, ECS::Transform* transform, ImDrawList* drawList,
+                                  unsigned int colour);
 
     std::shared_ptr<Impl> impl;
 };

@@ -190,15 +190,17 @@ namespace
 
     // The start-up refresh spares a file that its object does not hold whole: writing it back
     // would drop what the load skipped (a value of the wrong kind, a member it does not know).
-    void SaveUnlessPartlyLoaded(const char* typeName, const AssetEntry& entry, bool sound)
+    // False when the asset's last load missed something of its file, which is then left alone.
+    bool SaveUnlessPartlyLoaded(const char* typeName, const AssetEntry& entry, bool sound)
     {
         const std::string loss = AssetManager::Get().GetLoadLoss(entry.key);
         if (!loss.empty())
         {
             LogWarning("Script refresh: %s left as it was: %s", entry.key.c_str(), loss.c_str());
-            return;
+            return false;
         }
         SaveAsset(typeName, entry, sound);
+        return true;
     }
 }
 
@@ -286,8 +288,10 @@ namespace ScriptReload
         for (const auto& [typeName, list] : all)
             for (const AssetEntry& entry : *list)
             {
-                SaveAsset(typeName, entry, true);
-                AssetManager::Get().ReloadAsset(entry.key);
+                // Writing an asset whose reference failed to load would drop that reference from
+                // its file; such an asset keeps its file and what it holds in memory.
+                if (SaveUnlessPartlyLoaded(typeName, entry, true))
+                    AssetManager::Get().ReloadAsset(entry.key);
             }
     }
 }

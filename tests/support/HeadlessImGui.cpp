@@ -1,6 +1,7 @@
 #include "support/HeadlessImGui.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 namespace TestSupport
 {
@@ -19,6 +20,7 @@ namespace TestSupport
         io.KeyMap[ImGuiKey_Enter] = 257;
         io.KeyMap[ImGuiKey_UpArrow] = 265;
         io.KeyMap[ImGuiKey_DownArrow] = 264;
+        io.KeyMap[ImGuiKey_A] = 65;
     }
 
     HeadlessImGui::~HeadlessImGui()
@@ -33,6 +35,67 @@ namespace TestSupport
         ImGui::NewFrame();
         body();
         ImGui::Render();
+    }
+
+    std::string HeadlessImGui::CaptureText(const std::function<void()>& contents)
+    {
+        std::string text;
+        const auto window = [&](bool capture)
+        {
+            ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+            ImGui::SetNextWindowSize(ImVec2(700.0f, 1000.0f));
+            ImGui::Begin("Capture", nullptr, ImGuiWindowFlags_NoTitleBar);
+            if (capture)
+                ImGui::LogToBuffer(0);
+            contents();
+            // The window's End stops the capture and drops its buffer: read it first.
+            if (capture)
+                text = GImGui->LogBuffer.c_str();
+            ImGui::End();
+        };
+        Frame([&] { window(false); }); // a window's first frame lays it out without drawing its items
+        Frame([&] { window(true); });
+        return text;
+    }
+
+    std::unordered_map<unsigned int, std::pair<float, float>>
+    HeadlessImGui::HoverMap(const std::function<void()>& body, float right, float bottom, float step)
+    {
+        std::unordered_map<unsigned int, std::pair<float, float>> found;
+        ImGuiIO& io = ImGui::GetIO();
+        const ImVec2 previous = io.MousePos;
+        for (float y = 1.0f; y < bottom; y += step)
+            for (float x = 1.0f; x < right; x += step * 3.0f)
+            {
+                io.MousePos = ImVec2(x, y);
+                Frame(body);
+                if (GImGui->HoveredId != 0)
+                    found.try_emplace(GImGui->HoveredId, x, y);
+            }
+        io.MousePos = previous;
+        return found;
+    }
+
+    bool HeadlessImGui::ClickItem(unsigned int id, const std::function<void()>& body, float right, float bottom)
+    {
+        const auto map = HoverMap(body, right, bottom);
+        const auto it = map.find(id);
+        if (it == map.end())
+            return false;
+        Click(it->second.first, it->second.second, body);
+        return true;
+    }
+
+    void HeadlessImGui::Type(const std::string& text, const std::function<void()>& body)
+    {
+        ImGuiIO& io = ImGui::GetIO();
+        io.KeyCtrl = true; // select all: the typed text replaces the field's
+        Press(65, body);
+        io.KeyCtrl = false;
+        for (char c : text)
+            io.AddInputCharacter(static_cast<unsigned char>(c));
+        Frame(body);
+        Press(257, body); // Enter
     }
 
     void HeadlessImGui::Press(int key, const std::function<void()>& body)

@@ -1,5 +1,8 @@
 #pragma once
 #include <functional>
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 struct ImGuiContext;
 
@@ -21,6 +24,20 @@ namespace TestSupport
         void Press(int key, const std::function<void()>& body);
         // A frame with the mouse moved to (x, y), one with the left button held, one with it released.
         void Click(float x, float y, const std::function<void()>& body);
+        // The texts that the contents draw (labels, text lines, table cells) in a window of 700 x 1000
+        // at the top left, one item per line as ImGui's text log writes them; taken in the window's
+        // second frame. Tree nodes are not opened by the capture.
+        std::string CaptureText(const std::function<void()>& contents);
+
+        // Where each item can be hovered: the mouse visits a grid over the rectangle, one frame per
+        // point, and the first point at which an item is hovered is kept under its id.
+        std::unordered_map<unsigned int, std::pair<float, float>>
+        HoverMap(const std::function<void()>& body, float right, float bottom, float step = 4.0f);
+        // A click at the first hover point of the item; false when no point hovers it.
+        bool ClickItem(unsigned int id, const std::function<void()>& body, float right = 700.0f,
+                       float bottom = 1080.0f);
+        // Replaces the active text field's text with the characters, then presses Enter.
+        void Type(const std::string& text, const std::function<void()>& body);
 
         ImGuiContext* context = nullptr;
     };

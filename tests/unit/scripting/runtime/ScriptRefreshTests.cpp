@@ -180,6 +180,20 @@ function Mover:onUpdate() end
         EXPECT_EQ(scene->entities[0].GetComponent<ECS::ScriptComponent>()->Data.table["speed"].ToInteger(), 12);
     }
 
+    TEST_F(ScriptRefreshTest, TheInspectorsRefreshLeavesAnAssetWithAFailedReferenceAlone)
+    {
+        WriteMover();
+        WriteScene("Missing.json", ScriptComponentJson("nosuchscript.json", SavedMover()));
+        Start();
+        const std::string before = Read("Content/Scenes/Missing.json");
+        TestSupport::LogCapture log;
+        ScriptReload::RefreshScriptAssets();
+        EXPECT_EQ(Read("Content/Scenes/Missing.json"), before);
+        EXPECT_TRUE(log.Contains("[Warning]: Script refresh: .\\content\\scenes\\missing.json left as it was: "
+                                 "nosuchscript.json did not load"))
+            << ::testing::PrintToString(log.Texts());
+    }
+
     TEST_F(ScriptRefreshTest, ScriptTimesAreFileTimeTicks)
     {
         WriteMover();

@@ -1,0 +1,407 @@
+#include "debug/PropertyInspector.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include "ai/NavMesh.h"
+#include "assets/AssetDatabase.h"
+#include "assets/AssetManager.h"
+#include "assets/Texture.h"
+#include "debug/ImGuiExtensions.h"
+#include "debug/ScriptInspector.h"
+#include "engine/LogSystem.h"
+#include "engine/ecs/Component.h"
+#include "engine/reflection/Database.h"
+#include "physics/Shape.h"
+#include "scripting/ScriptComponent.h"
+#include "scripting/ScriptData.h"
+
+namespace
+{
+    using Reflection::Database;
+    using Reflection::TypeInfo;
+    using Reflection::Hashing::TypeHash;
+
+    constexpr float AssetPopupHeight = 400.0f;
+    constexpr std::uint32_t LeafKinds = Reflection::Bool | Reflection::String | Reflection::Arithmetic;
+
+    // Text shown in each asset field's search bar, by the field's address; kept for the run.
+    std::unordered_map<const void*, std::string>& SearchTexts()
+    {
+        static std::unordered_map<const void*, std::string> texts;
+        return texts;
+    }
+
+    std::string& SearchTextFor(void** field)
+    {
+        auto [it, added] = SearchTexts().try_emplace(field);
+        if (added && *field != nullptr)
+            it->second = AssetManager::Get().GetAssetName(*field);
+        return it->second;
+    }
+
+    bool StartsWith(const std::string& text, const char* prefix)
+    {
+        return text.rfind(prefix, 0) == 0;
+    }
+
+    void DrawTexturePreview(const Texture* texture)
+    {
+        const auto name = static_cast<std::uintptr_t>(texture->tex);
+        ImGui::Image(reinterpret_cast<ImTextureID>(name), ImVec2(64.0f, 64.0f), ImVec2(0.0f, 0.0f), ImVec2(1.0f, 1.0f),
+                     ImVec4(1.0f, 1.0f, 1.0f, 1.0f), ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
+    }
+
+    const EDITOR::CustomDrawer* FindDrawer(const EDITOR::CustomDrawers& drawers, std::uint64_t typeId)
+    {
+        for (const EDITOR::CustomDrawer& drawer : drawers)
+            if (drawer.typeId == typeId && drawer.draw)
+                return &drawer;
+        return nullptr;
+    }
+
+    // One checkbox per collider layer but NoCheck; each toggle logs the new mask.
+    void DrawLayerMask(ECS::LayerMask& mask)
+    {
+        const auto& layers = Database::GetType<ECS::ColliderLayer>().enumValues;
+        for (std::size_t i = 1; i < layers.size(); ++i)
+        {
+            const std::int32_t value = layers[i].value;
+            bool ticked = (mask.layersToCheck & value) == value;
+            if (!ImGui::Checkbox(layers[i].name.c_str(), &ticked))
+                continue;
+            if (ticked)
+                mask.layersToCheck += value;
+            else if (mask.layersToCheck >= value)
+                mask.layersToCheck -= value;
+            LogMessage("%d", mask.layersToCheck);
+        }
+    }
+
+    // Returns true when the type is one of the three float vectors (drawn, whether edited or not).
+    bool DrawMathVector(const TypeInfo& type, void* object, bool* saved)
+    {
+        int components = 0;
+        if (type.id == TypeHash<glm::vec2>())
+            components = 2;
+        else if (type.id == TypeHash<glm::vec3>())
+            components = 3;
+        else if (type.id == TypeHash<glm::vec4>())
+            components = 4;
+        if (components == 0)
+            return false;
+        if (ImGui::DragScalarN("##VecName", ImGuiDataType_Float, object, components, 1.0f, nullptr, nullptr, "%.3f"))
+            *saved = false;
+        return true;
+    }
+
+    void DrawEnum(const TypeInfo& type, void* object, bool* saved)
+    {
+        auto* value = static_cast<std::int32_t*>(object);
+        const char* preview = "Invalid";
+        for (const Reflection::EnumValue& entry : type.enumValues)
+            if (entry.value == *value)
+            {
+                preview = entry.name.c_str();
+                break;
+            }
+        ImGui::PushID(object);
+        if (ImGui::BeginCombo("##EnumCombo", preview))
+        {
+            for (const Reflection::EnumValue& entry : type.enumValues)
+                if (ImGui::Selectable(entry.name.c_str(), false))
+                {
+                    *value = entry.value;
+                    *saved = false;
+                }
+            ImGui::EndCombo();
+        }
+        ImGui::PopID();
+    }
+
+    ImGuiDataType IntegerDataType(const TypeInfo& type)
+    {
+        const bool isUnsigned = (type.kind & Reflection::Unsigned) != 0;
+        switch (type.size)
+        {
+        case 1:
+            return isUnsigned ? ImGuiDataType_U8 : ImGuiDataType_S8;
+        case 2:
+            return isUnsigned ? ImGuiDataType_U16 : ImGuiDataType_S16;
+        case 8:
+            return isUnsigned ? ImGuiDataType_U64 : ImGuiDataType_S64;
+        default:
+            return isUnsigned ? ImGuiDataType_U32 : ImGuiDataType_S32;
+        }
+    }
+
+    void DrawSequence(const TypeInfo& type, void* field, bool* saved, const EDITOR::CustomDrawers& drawers)
+    {
+        if (!type.elementProperty || !type.elementCount || !type.elementAt)
+            return;
+        const Reflection::Property element = type.elementProperty();
+        if (ImGui::Button("Add") && type.appendDefault)
+        {
+            type.appendDefault(field);
+            *saved = false;
+        }
+        for (std::uint64_t i = 0; i < type.elementCount(field); ++i)
+        {
+            ImGui::PushID(static_cast<int>(i));
+            void* address = type.elementAt(field, i);
+            ImGui::Dummy(ImVec2(0.0f, 0.0f));
+            if (ImGui::Button("X"))
+            {
+                // The rest of the list is drawn from the next frame on.
+                type.erase(field, i);
+                ImGui::PopID();
+                *saved = false;
+                return;
+            }
+            ImGui::SameLine();
+            if (ImGui::TreeNode(std::to_string(i).c_str()))
+            {
+                EDITOR::DrawProperty(element, address, saved, drawers);
+                ImGui::TreePop();
+            }
+            ImGui::PopID();
+        }
+    }
+
+    void DrawValue(const TypeInfo& type, void* field, bool* saved, const EDITOR::CustomDrawers& drawers)
+    {
+        if (type.kind & Reflection::Sequence)
+            DrawSequence(type, field, saved, drawers);
+        else if ((type.kind & LeafKinds) == 0)
+            EDITOR::DrawReflectedProperties(type, field, saved, drawers);
+        else if (type.kind & Reflection::String)
+        {
+            if (ImGui::InputText("##VarInput", static_cast<std::string*>(field)))
+                *saved = false;
+        }
+        else if (type.kind & Reflection::Integral)
+        {
+            if (ImGui::DragScalar("##VarInput", IntegerDataType(type), field, 1.0f, nullptr, nullptr, "%d"))
+                *saved = false;
+        }
+        else if (type.kind & Reflection::FloatingPoint)
+        {
+            const ImGuiDataType kind = type.size == 8 ? ImGuiDataType_Double : ImGuiDataType_Float;
+            if (ImGui::DragScalar("##VarInput", kind, field, 1.0f, nullptr, nullptr, "%.3f"))
+                *saved = false;
+        }
+        else if (type.kind & Reflection::Bool)
+        {
+            if (ImGui::Checkbox("##VarInput", static_cast<bool*>(field)))
+                *saved = false;
+        }
+    }
+
+    // The "Instanced?" mark and the button that swaps an instance for its base asset and back.
+    void DrawInstancingRow(void** field, bool* saved)
+    {
+        AssetManager& assets = AssetManager::Get();
+        const std::string name = assets.GetAssetName(*field);
+        if (name.empty() || *field == nullptr)
+            return;
+        bool instanced = StartsWith(name, "instance");
+        bool shown = instanced;
+        ImGui::Checkbox("Instanced?", &shown); // shows the state only
+        ImGui::SameLine();
+        if (!ImGui::Button("Toggle Instanced"))
+            return;
+        if (instanced)
+        {
+            assets.UnloadAsset(name);
+            *field = assets.GetAsset(AssetManager::GetBaseAssetName(name));
+        }
+        else
+        {
+            *field = assets.LoadInstance(name);
+        }
+        *saved = false;
+    }
+
+    void DrawTypedReference(const TypeInfo& pointerType, void** field, bool* saved,
+                            const EDITOR::CustomDrawers& drawers)
+    {
+        const TypeInfo& pointee = Database::GetType(pointerType.pointee);
+        if (!pointee.children.empty())
+        {
+            // A reference to a family of types shows the object as each type that accepts it.
+            for (std::uint64_t childId : pointee.children)
+            {
+                const TypeInfo& child = Database::GetType(childId);
+                if (*field == nullptr || !child.castFromParent)
+                    continue;
+                if (void* cast = child.castFromParent(*field))
+                    EDITOR::DrawReflectedProperties(child, cast, saved, drawers);
+            }
+            return;
+        }
+        if (pointerType.id == TypeHash<Texture*>() && *field != nullptr)
+            DrawTexturePreview(static_cast<const Texture*>(*field));
+
+        std::vector<std::string> suggestions = AssetDatabase::Get().GetAllPaths();
+        EDITOR::FilterAssetsByType(suggestions, pointerType);
+        std::string& text = SearchTextFor(field);
+        if (StartsWith(text, "Embedded_"))
+        {
+            if (*field != nullptr)
+                EDITOR::DrawReflectedProperties(pointee, *field, saved, drawers);
+            return;
+        }
+        if (ImGuiExtensions::SearchBar("##AssetSearch", suggestions, &text, AssetPopupHeight))
+        {
+            // Only a name the picker offered is loaded: anything else clears the reference.
+            const bool offered = std::find(suggestions.begin(), suggestions.end(), text) != suggestions.end();
+            *field = offered ? AssetManager::Get().GetAsset(text) : nullptr;
+            *saved = false;
+        }
+        DrawInstancingRow(field, saved);
+    }
+
+    void DrawUntypedReference(void** field, bool* saved)
+    {
+        std::string& text = SearchTextFor(field);
+        if (ImGuiExtensions::SearchBar("##AssetSearch", AssetDatabase::Get().GetAllPaths(), &text, AssetPopupHeight))
+        {
+            *field = AssetManager::Get().GetAsset(text);
+            *saved = false;
+        }
+        DrawInstancingRow(field, saved);
+    }
+
+    void DrawGroups(const TypeInfo& type, unsigned char* object, bool* saved, const EDITOR::CustomDrawers& drawers,
+                    const std::vector<std::string>& skip)
+    {
+        std::map<std::string, std::vector<std::size_t>> groups;
+        for (std::size_t i = 0; i < type.properties.size(); ++i)
+            if (std::find(skip.begin(), skip.end(), type.properties[i].name) == skip.end())
+                groups[type.properties[i].group].push_back(i);
+
+        ImGui::Text("Categories:");
+        for (const auto& [group, indices] : groups)
+        {
+            ImGui::SetNextItemOpen(true, ImGuiCond_FirstUseEver);
+            ImGui::PushID(object);
+            if (ImGui::TreeNode(group.c_str()))
+            {
+                for (std::size_t index : indices)
+                {
+                    const Reflection::Property& property = type.properties[index];
+                    const TypeInfo& propertyType = Database::GetType(property.typeId);
+                    ImGui::Separator();
+                    ImGui::PushID(static_cast<int>(index));
+                    ImGui::Spacing();
+                    ImGui::TextUnformatted(property.name.c_str());
+                    if (propertyType.constructors.empty())
+                        ImGui::SameLine();
+                    ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - 25.0f);
+                    EDITOR::DrawProperty(property, object + property.offset, saved, drawers);
+                    ImGui::Spacing();
+                    ImGui::PopID();
+                }
+                ImGui::TreePop();
+            }
+            ImGui::PopID();
+        }
+    }
+}
+
+namespace EDITOR
+{
+    void DrawReflectedProperties(const Reflection::TypeInfo& type, void* object, bool* saved,
+                                 const CustomDrawers& drawers)
+    {
+        if (const CustomDrawer* drawer = FindDrawer(drawers, type.id))
+        {
+            drawer->draw(object, saved);
+            return;
+        }
+
+        std::vector<std::string> skip;
+        if (type.id == TypeHash<ECS::LayerMask>())
+            DrawLayerMask(*static_cast<ECS::LayerMask*>(object));
+        else if (DrawMathVector(type, object, saved))
+            return;
+        else if (type.id == TypeHash<ECS::NavMeshComponent>())
+        {
+            // Forgets the bake; the document's saved flag is the bake's concern, not this button's.
+            if (ImGui::Button("Clear Data"))
+            {
+                auto& mesh = *static_cast<ECS::NavMeshComponent*>(object);
+                mesh.Data.clear();
+                mesh.IsBaked = false;
+            }
+        }
+        else if (type.kind & Reflection::Enum)
+        {
+            DrawEnum(type, object, saved);
+            return;
+        }
+        else if (type.id == TypeHash<ECS::ScriptComponent>())
+        {
+            if (!DrawScriptComponentHeader(*static_cast<ECS::ScriptComponent*>(object)))
+                skip.push_back("Data");
+        }
+        else if (type.id == TypeHash<ScriptData>())
+            DrawScriptData(*static_cast<ScriptData*>(object));
+
+        if (!type.parents.empty() && type.parents.front() != TypeHash<ECS::Component>())
+        {
+            const TypeInfo& parent = Database::GetType(type.parents.front());
+            ImGui::PushID(object);
+            if (ImGui::TreeNode("##ParentId", "Parent: %s", parent.name.c_str()))
+            {
+                ImGui::Indent();
+                DrawReflectedProperties(parent, object, saved, drawers);
+                ImGui::Unindent();
+                ImGui::TreePop();
+            }
+            ImGui::PopID();
+        }
+
+        if (type.id == TypeHash<Texture>())
+            DrawTexturePreview(static_cast<const Texture*>(object));
+
+        ImGui::Indent();
+        DrawGroups(type, static_cast<unsigned char*>(object), saved, drawers, skip);
+        ImGui::Unindent();
+    }
+
+    void DrawProperty(const Reflection::Property& property, void* field, bool* saved, const CustomDrawers& drawers)
+    {
+        const TypeInfo& type = Database::GetType(property.typeId);
+        if (const CustomDrawer* drawer = FindDrawer(drawers, type.id))
+        {
+            drawer->draw(field, saved);
+            return;
+        }
+        if (!property.isPointer)
+            DrawValue(type, field, saved, drawers);
+        else if (type.isPointer && type.pointee != 0)
+            DrawTypedReference(type, static_cast<void**>(field), saved, drawers);
+        else
+            DrawUntypedReference(static_cast<void**>(field), saved);
+    }
+
+    void FilterAssetsByType(std::vector<std::string>& paths, const Reflection::TypeInfo& pointerType)
+    {
+        const std::string& wanted = Database::GetType(pointerType.pointee).name;
+        const AssetDatabase& database = AssetDatabase::Get();
+        const auto kept =
+            std::stable_partition(paths.begin(), paths.end(),
+                                  [&](const std::string& path) { return database.GetTypeString(path) == wanted; });
+        paths.erase(kept, paths.end());
+    }
+}

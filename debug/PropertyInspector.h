@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Reflection
+{
+    struct TypeInfo;
+    struct Property;
+}
+
+// The reflection-driven property inspector shared by the debug tabs and the editor windows: it
+// draws ImGui widgets for any reflected object inside the caller's window and writes edits
+// straight into the object. Main thread, inside an ImGui frame.
+namespace EDITOR
+{
+    // Replaces the drawing of every value of one type; called with the value's address and the
+    // caller's saved flag.
+    struct CustomDrawer
+    {
+        std::uint64_t typeId = 0;
+        std::function<void(void* value, bool* saved)> draw;
+    };
+    using CustomDrawers = std::vector<CustomDrawer>;
+
+    // Every property of `object` (a value of `type`) grouped by its reflection group, groups in
+    // name order, plus the type's special forms (layer masks, vectors, enumerations, scripts).
+    // Edits set *saved to false; the inspector never sets it to true.
+    void DrawReflectedProperties(const Reflection::TypeInfo& type, void* object, bool* saved,
+                                 const CustomDrawers& drawers);
+
+    // One field: `field` is the object's address plus the property's offset.
+    void DrawProperty(const Reflection::Property& property, void* field, bool* saved, const CustomDrawers& drawers);
+
+    // Keeps, in order, the asset paths whose database type is the pointee of `pointerType`.
+    void FilterAssetsByType(std::vector<std::string>& paths, const Reflection::TypeInfo& pointerType);
+}

@@ -1,0 +1,147 @@
+#include "debug/ScriptInspector.h"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include "engine/reflection/Database.h"
+#include "scripting/Script.h"
+#include "scripting/ScriptComponent.h"
+#include "scripting/ScriptParser.h"
+#include "scripting/ScriptReload.h"
+#include "scripting/ScriptingSystem.h"
+#include "scripting/bind/Stack.h"
+
+namespace
+{
+    using luabridge::LuaRef;
+
+    // value:__ctype() under protection; empty when the class has none or it fails.
+    std::string CallCType(const LuaRef& value)
+    {
+        try
+        {
+            const LuaRef function = value["__ctype"];
+            if (!function.IsFunction())
+                return std::string();
+            const LuaRef result = function(value);
+            return result.IsNil() ? std::string() : result.ToString();
+        }
+        catch (const std::exception&)
+        {
+            return std::string();
+        }
+    }
+
+    template <typename Vector> void DrawVector(const ScriptData& data, const std::string& name, const LuaRef& value)
+    {
+        static const char* const axes[] = {"x", "y", "z", "w"};
+        constexpr int count = Vector::length();
+        Vector copy;
+        for (int i = 0; i < count; ++i)
+            copy[i] = static_cast<float>(value[axes[i]].ToNumber());
+        if (!ImGui::DragScalarN(("##" + name).c_str(), ImGuiDataType_Float, &copy[0], count, 1.0f, nullptr, nullptr,
+                                "%.3f"))
+            return;
+        lua_State* L = data.table.State();
+        luabridge::Stack<Vector>::Push(L, copy);
+        data.table.Set(name.c_str(), LuaRef::FromTop(L));
+    }
+
+    void DrawUserdata(const ScriptData& data, const std::string& name, const LuaRef& value)
+    {
+        using Reflection::Database;
+        const std::string type = CallCType(value);
+        if (type.empty())
+            return;
+        if (type == Database::GetType<glm::vec2>().name)
+            DrawVector<glm::vec2>(data, name, value);
+        else if (type == Database::GetType<glm::vec3>().name)
+            DrawVector<glm::vec3>(data, name, value);
+        else if (type == Database::GetType<glm::vec4>().name)
+            DrawVector<glm::vec4>(data, name, value);
+    }
+
+    void DrawField(const ScriptData& data, const std::string& name)
+    {
+        const LuaRef value = data.table[name.c_str()];
+        const int type = value.Type();
+        if (type == LUA_TFUNCTION || type == LUA_TNIL || type == LUA_TTHREAD || type == LUA_TTABLE)
+            return;
+        ImGui::Separator();
+        ImGui::Spacing();
+        ImGui::TextUnformatted(name.c_str());
+        const std::string id = "##" + name;
+        if (type != LUA_TUSERDATA)
+            ImGui::SameLine();
+        ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - 25.0f);
+        if (type == LUA_TSTRING)
+        {
+            std::string text = value.ToString();
+            if (ImGui::InputText(id.c_str(), &text))
+                data.table.Set(name.c_str(), text);
+        }
+        else if (type == LUA_TNUMBER)
+        {
+            float number = static_cast<float>(value.ToNumber());
+            if (ImGui::DragFloat(id.c_str(), &number, 1.0f, 0.0f, 0.0f, "%.3f"))
+                data.table.Set(name.c_str(), number);
+        }
+        else if (type == LUA_TBOOLEAN)
+        {
+            bool flag = value.ToBool();
+            if (ImGui::Checkbox(id.c_str(), &flag))
+                data.table.Set(name.c_str(), flag);
+        }
+        else if (type == LUA_TUSERDATA)
+        {
+            DrawUserdata(data, name, value);
+        }
+        ImGui::Spacing();
+    }
+}
+
+namespace EDITOR
+{
+    bool DrawScriptComponentHeader(ECS::ScriptComponent& component)
+    {
+        if (component.instance == nullptr)
+        {
+            ImGui::TextColored(ImVec4(1.0f, 0.7f, 0.0f, 1.0f), "Cannot have NULL instance");
+            return false;
+        }
+        if (component.Data.path != component.instance->scriptFile)
+        {
+            ECS::ScriptComponent::ReloadScript(&component);
+            ScriptReload::RefreshScriptAssets();
+        }
+        return true;
+    }
+
+    void DrawScriptData(ScriptData& data)
+    {
+        if (ScriptingSystem::luaState == nullptr)
+            return; // no Lua: nothing can be read
+        std::vector<ScriptData::Field> fields;
+        {
+            // Only the field list is wanted; the defaults' table is let go at once.
+            const LuaRef defaults = ScriptParser::LoadScriptData(data.path, fields);
+        }
+        ImGui::Dummy(ImVec2(0.0f, 0.0f));
+        if (fields.empty())
+            ImGui::Text("No Script Data");
+        std::stable_sort(fields.begin(), fields.end(),
+                         [](const ScriptData::Field& a, const ScriptData::Field& b) { return a.Order < b.Order; });
+        if (!data.table.IsTable())
+            return;
+        for (const ScriptData::Field& field : fields)
+            DrawField(data, field.name);
+    }
+}

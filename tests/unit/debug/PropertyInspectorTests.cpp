@@ -1,0 +1,420 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "ai/NavMesh.h"
+#include "assets/AssetDatabase.h"
+#include "assets/AssetManager.h"
+#include "debug/PropertyInspector.h"
+#include "engine/reflection/AutoTypeRegister.h"
+#include "physics/Shape.h"
+#include "scripting/ScriptComponent.h"
+#include "support/HeadlessImGui.h"
+#include "support/TestSupport.h"
+#include "unit/assets/ContentFixture.h"
+
+namespace InspectorTests
+{
+    enum Mood : std::int32_t
+    {
+        Calm = 0,
+        Angry = 2,
+    };
+
+    struct Crate
+    {
+        int value = 0;
+    };
+
+    struct Barrel
+    {
+        int value = 0;
+    };
+
+    struct Inner
+    {
+        float weight = 1.0f;
+    };
+
+    struct Base
+    {
+        int baseValue = 4;
+    };
+
+    struct Record : Base
+    {
+        float speed = 1.5f;
+        bool enabled = false;
+        std::int32_t count = 3;
+        std::string label = "hi";
+        Mood mood = Calm;
+        glm::vec2 offset{1.0f, 2.0f};
+        std::vector<int> numbers{1, 2, 3, 4, 5};
+        Crate* crate = nullptr;
+        double precise = 0.25;
+        ECS::LayerMask mask;
+        Inner inner;
+        glm::vec4 colour{0.0f, 0.0f, 0.0f, 1.0f};
+    };
+
+    struct Empty
+    {
+    };
+}
+
+REFLECT_TYPE_NAME(enum, InspectorTests::Mood)
+REFLECT_TYPE_NAME(struct, InspectorTests::Crate)
+REFLECT_TYPE_NAME(struct, InspectorTests::Barrel)
+REFLECT_TYPE_NAME(struct, InspectorTests::Inner)
+REFLECT_TYPE_NAME(struct, InspectorTests::Base)
+REFLECT_TYPE_NAME(struct, InspectorTests::Record)
+REFLECT_TYPE_NAME(struct, InspectorTests::Empty)
+
+using namespace InspectorTests;
+using Reflection::Database;
+using TestSupport::HeadlessImGui;
+
+namespace
+{
+    // Property positions in Record's registration; groups are drawn by name, properties in this order.
+    enum RecordProperty
+    {
+        Speed,
+        Enabled,
+        Count,
+        Label,
+        MoodField,
+        Offset,
+        Numbers,
+        CrateField,
+        Precise,
+        Mask,
+        InnerField,
+        Colour
+    };
+
+    void RegisterTypes()
+    {
+        static std::once_flag once;
+        std::call_once(
+            once,
+            []
+            {
+                Reflection::AutoTypeRegister<Mood>("Mood").AddEnumValue("Calm", Calm).AddEnumValue("Angry", Angry);
+                Reflection::AutoTypeRegister<Crate>("Crate").AddProperty("value", &Crate::value);
+                Reflection::AutoTypeRegister<Barrel>("Barrel").AddProperty("value", &Barrel::value);
+                Reflection::AutoTypeRegister<Inner>("Inner").AddProperty("weight", &Inner::weight);
+                Reflection::AutoTypeRegister<Base>("Base").AddProperty("baseValue", &Base::baseValue);
+                Reflection::AutoTypeRegister<Empty>("Empty");
+                Reflection::AutoTypeRegister<Record>("Record")
+                    .AddParent<Base>()
+                    .AddProperty("speed", &Record::speed)
+                    .AddProperty("enabled", &Record::enabled)
+                    .AddProperty("count", &Record::count)
+                    .AddProperty("label", &Record::label)
+                    .AddProperty("mood", &Record::mood)
+                    .AddProperty("offset", &Record::offset)
+                    .AddProperty("numbers", &Record::numbers)
+                    .AddProperty("crate", &Record::crate)
+                    .AddProperty("precise", &Record::precise, "Emission")
+                    .AddProperty("mask", &Record::mask, "Emission")
+                    .AddProperty("inner", &Record::inner, "Emission")
+                    .AddProperty("colour", &Record::colour, "Graphics");
+            });
+    }
+
+    constexpr const char* WindowName = "Inspector";
+
+    // The inspector over one object in a fixed window at the top left.
+    struct Inspector
+    {
+        Inspector(const Reflection::TypeInfo& type, void* object) : type(type), object(object) {}
+
+        const Reflection::TypeInfo& type;
+        void* object;
+        bool saved = true;
+        EDITOR::CustomDrawers drawers;
+
+        void Contents() { EDITOR::DrawReflectedProperties(type, object, &saved, drawers); }
+
+        void operator()()
+        {
+            ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+            ImGui::SetNextWindowSize(ImVec2(700.0f, 1000.0f));
+            ImGui::Begin(WindowName, nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove);
+            EDITOR::DrawReflectedProperties(type, object, &saved, drawers);
+            ImGui::End();
+        }
+    };
+
+    // The id of an item as the inspector's pushes make it, starting from the window.
+    struct IdPath
+    {
+        ImGuiID seed;
+        explicit IdPath(const char* window) : seed(ImHashStr(window, 0, 0)) {} // a window's id is its name's hash
+        IdPath& Ptr(const void* pointer)
+        {
+            seed = ImHashData(&pointer, sizeof(pointer), seed);
+            return *this;
+        }
+        IdPath& Str(const char* text)
+        {
+            seed = ImHashStr(text, 0, seed);
+            return *this;
+        }
+        IdPath& Int(int value)
+        {
+            seed = ImHashData(&value, sizeof(value), seed);
+            return *this;
+        }
+        ImGuiID Item(const char* label) const { return ImHashStr(label, 0, seed); }
+    };
+
+    // The path to a property's row of a Record drawn at the top level.
+    IdPath Row(const Record& record, const char* group, RecordProperty property)
+    {
+        return IdPath(WindowName).Ptr(&record).Str(group).Int(property);
+    }
+
+    std::size_t Find(const std::string& text, const std::string& what, std::size_t from = 0)
+    {
+        return text.find(what, from);
+    }
+
+    class PropertyInspector : public ::testing::Test
+    {
+    protected:
+        bool registered = (RegisterTypes(), true);
+        HeadlessImGui gui;
+        Record record;
+        Inspector inspector{Database::GetType<Record>(), &record};
+    };
+}
+
+TEST_F(PropertyInspector, GroupsComeInNameOrderAndPropertiesInRegistrationOrder)
+{
+    const std::string text = gui.CaptureText([this] { inspector.Contents(); });
+    const std::size_t parent = Find(text, "Parent: Base");
+    const std::size_t categories = Find(text, "Categories:", parent);
+    const std::size_t defaults = Find(text, "Default", categories);
+    const std::size_t speed = Find(text, "speed", defaults), enabled = Find(text, "enabled", speed);
+    const std::size_t crate = Find(text, "crate", enabled);
+    const std::size_t emission = Find(text, "Emission", crate);
+    const std::size_t precise = Find(text, "precise", emission), mask = Find(text, "mask", precise);
+    const std::size_t graphics = Find(text, "Graphics", mask);
+    for (std::size_t at : {parent, categories, defaults, speed, enabled, crate, emission, precise, mask, graphics})
+        EXPECT_NE(at, std::string::npos) << text;
+
+    Empty empty;
+    Inspector bare{Database::GetType<Empty>(), &empty};
+    const std::string none = gui.CaptureText([&] { bare.Contents(); });
+    EXPECT_NE(none.find("Categories:"), std::string::npos);
+    EXPECT_EQ(none.find("Default"), std::string::npos) << none;
+}
+
+TEST_F(PropertyInspector, AnEnumerationOutsideItsValuesShowsInvalidUntilOneIsPicked)
+{
+    record.mood = static_cast<Mood>(7);
+    EXPECT_NE(gui.CaptureText([this] { inspector.Contents(); }).find("Invalid"), std::string::npos);
+
+    const ImGuiID combo = Row(record, "Default", MoodField).Ptr(&record.mood).Item("##EnumCombo");
+    ASSERT_TRUE(gui.ClickItem(combo, std::ref(inspector), 700.0f, 500.0f));
+    ImGuiWindow* popup = ImGui::FindWindowByName("##Combo_00");
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(gui.ClickItem(ImHashStr("Angry", 0, popup->ID), std::ref(inspector), 700.0f, 600.0f));
+    EXPECT_EQ(record.mood, Angry);
+    EXPECT_FALSE(inspector.saved);
+    EXPECT_NE(gui.CaptureText([this] { inspector.Contents(); }).find("Angry"), std::string::npos);
+}
+
+TEST_F(PropertyInspector, ALayerMaskTicksLayersAndLogsTheNewMaskWithoutMarkingUnsaved)
+{
+    record.mask.layersToCheck = 1;
+    TestSupport::LogCapture log;
+    const ImGuiID wall = Row(record, "Emission", Mask).Item("Wall");
+    ASSERT_TRUE(gui.ClickItem(wall, std::ref(inspector)));
+    EXPECT_EQ(record.mask.layersToCheck, 3);
+    EXPECT_TRUE(log.Contains("[Message]: 3"));
+    EXPECT_TRUE(inspector.saved);
+
+    ASSERT_TRUE(gui.ClickItem(wall, std::ref(inspector)));
+    EXPECT_EQ(record.mask.layersToCheck, 1);
+}
+
+TEST_F(PropertyInspector, ClickedFieldsChangeTheRecordAndMarkItUnsaved)
+{
+    ASSERT_TRUE(gui.ClickItem(Row(record, "Default", Enabled).Item("##VarInput"), std::ref(inspector)));
+    EXPECT_TRUE(record.enabled);
+    EXPECT_FALSE(inspector.saved);
+
+    inspector.saved = true;
+    ASSERT_TRUE(gui.ClickItem(Row(record, "Default", Label).Item("##VarInput"), std::ref(inspector)));
+    gui.Type("yo", std::ref(inspector));
+    EXPECT_EQ(record.label, "yo");
+    EXPECT_FALSE(inspector.saved);
+}
+
+TEST_F(PropertyInspector, DraggingANumberChangesIt)
+{
+    struct Case
+    {
+        const char* what;
+        ImGuiID id;
+        const float* value;
+    };
+    const Case cases[] = {
+        {"a field of the record", Row(record, "Default", Speed).Item("##VarInput"), &record.speed},
+        {"a field of a nested record",
+         Row(record, "Emission", InnerField).Ptr(&record.inner).Str("Default").Int(0).Item("##VarInput"),
+         &record.inner.weight},
+    };
+    for (const Case& c : cases)
+    {
+        const float before = *c.value;
+        inspector.saved = true;
+        const auto map = gui.HoverMap(std::ref(inspector), 700.0f, 1000.0f);
+        const auto drag = map.find(c.id);
+        ASSERT_NE(drag, map.end()) << c.what;
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = ImVec2(drag->second.first + 10.0f, drag->second.second + 2.0f);
+        gui.Frame(std::ref(inspector));
+        io.MouseDown[0] = true;
+        for (int step = 1; step <= 4; ++step)
+        {
+            io.MousePos.x += 10.0f;
+            gui.Frame(std::ref(inspector));
+        }
+        io.MouseDown[0] = false;
+        gui.Frame(std::ref(inspector));
+        EXPECT_GT(*c.value, before + 10.0f) << c.what;
+        EXPECT_FALSE(inspector.saved) << c.what;
+    }
+}
+
+TEST_F(PropertyInspector, RemovingAnElementEndsTheListForThatFrameAndAddAppendsADefault)
+{
+    const ImGuiID remove = Row(record, "Default", Numbers).Int(2).Item("X");
+    ASSERT_TRUE(gui.ClickItem(remove, std::ref(inspector)));
+    EXPECT_EQ(record.numbers, (std::vector<int>{1, 2, 4, 5}));
+    EXPECT_FALSE(inspector.saved);
+
+    ASSERT_TRUE(gui.ClickItem(Row(record, "Default", Numbers).Item("Add"), std::ref(inspector)));
+    EXPECT_EQ(record.numbers, (std::vector<int>{1, 2, 4, 5, 0}));
+}
+
+TEST_F(PropertyInspector, ACustomDrawerReplacesTheDrawingOfItsType)
+{
+    std::vector<void*> drawn;
+    inspector.drawers.push_back({Database::GetType<glm::vec2>().id, [&](void* value, bool* saved)
+                                 {
+                                     drawn.push_back(value);
+                                     *saved = false;
+                                 }});
+    gui.Frame(std::ref(inspector));
+    EXPECT_EQ(drawn, std::vector<void*>{&record.offset});
+    EXPECT_FALSE(inspector.saved);
+}
+
+TEST_F(PropertyInspector, AScriptComponentWithoutAScriptWarnsAndHidesItsData)
+{
+    ECS::ScriptComponent component;
+    Inspector scripts{Database::GetType<ECS::ScriptComponent>(), &component};
+    const std::string text = gui.CaptureText([&] { scripts.Contents(); });
+    EXPECT_NE(text.find("Cannot have NULL instance"), std::string::npos);
+    EXPECT_EQ(text.find("Data"), std::string::npos) << text;
+}
+
+namespace
+{
+    class AssetReference : public PropertyInspector
+    {
+    protected:
+        void SetUp() override
+        {
+            content.Write("Content/Crates/Red.json", R"({"Type": "Crate", "Data": {}})");
+            content.Write("Content/Barrels/Old.json", R"({"Type": "Barrel", "Data": {}})");
+            content.StartAssets();
+        }
+
+        // Types the text into the crate's search bar and presses Enter.
+        void TypeIntoCrate(const std::string& text)
+        {
+            const ImGuiID field = Row(record, "Default", CrateField).Item("##AssetSearch");
+            ASSERT_TRUE(gui.ClickItem(field, std::ref(inspector), 700.0f, 600.0f));
+            gui.Type(text, std::ref(inspector));
+        }
+
+        AssetTests::ContentFixture content;
+    };
+
+    constexpr const char* RedCrate = ".\\content\\crates\\red.json";
+}
+
+TEST_F(AssetReference, OnlyAnOfferedNameOfTheFieldsTypeIsLoaded)
+{
+    std::vector<std::string> paths = {".\\content\\barrels\\old.json", RedCrate, "missing.json"};
+    EDITOR::FilterAssetsByType(paths, Database::GetType<Crate*>());
+    EXPECT_EQ(paths, std::vector<std::string>{RedCrate});
+
+    TypeIntoCrate(RedCrate);
+    EXPECT_EQ(record.crate, AssetManager::Get().GetAsset(RedCrate));
+    EXPECT_NE(record.crate, nullptr);
+    EXPECT_FALSE(inspector.saved);
+
+    struct Case
+    {
+        const char* typed;
+        const char* why;
+    };
+    for (const Case& c :
+         {Case{".\\content\\barrels\\old.json", "an asset of another type"}, Case{"nothing.json", "no asset"}})
+    {
+        record.crate = static_cast<Crate*>(AssetManager::Get().GetAsset(RedCrate));
+        inspector.saved = true;
+        TypeIntoCrate(c.typed);
+        EXPECT_EQ(record.crate, nullptr) << c.why;
+        EXPECT_FALSE(inspector.saved) << c.why;
+    }
+}
+
+TEST_F(AssetReference, AnInstanceIsShownAsSuchAndTogglesBackToItsBase)
+{
+    AssetManager& assets = AssetManager::Get();
+    record.crate = static_cast<Crate*>(assets.LoadInstance(RedCrate));
+    ASSERT_NE(record.crate, nullptr);
+    ASSERT_NE(record.crate, assets.GetAsset(RedCrate));
+
+    const IdPath row = Row(record, "Default", CrateField);
+    const std::string shown = gui.CaptureText([this] { inspector.Contents(); });
+    EXPECT_NE(shown.find("[x] Instanced?"), std::string::npos) << shown;
+    ASSERT_TRUE(gui.ClickItem(row.Item("Toggle Instanced"), std::ref(inspector), 700.0f, 600.0f));
+    EXPECT_EQ(record.crate, assets.GetAsset(RedCrate));
+    EXPECT_FALSE(inspector.saved);
+
+    inspector.saved = true;
+    ASSERT_TRUE(gui.ClickItem(row.Item("Toggle Instanced"), std::ref(inspector), 700.0f, 600.0f));
+    EXPECT_NE(record.crate, assets.GetAsset(RedCrate));
+    EXPECT_NE(record.crate, nullptr);
+    EXPECT_EQ(assets.GetAssetName(record.crate).rfind("instance", 0), 0u);
+}
+
+TEST_F(PropertyInspector, ClearingANavMeshForgetsItsBakeWithoutMarkingUnsaved)
+{
+    ECS::NavMeshComponent mesh;
+    mesh.Data.resize(2);
+    mesh.Data[0].Links.resize(3);
+    mesh.IsBaked = true;
+    Inspector meshes{Database::GetType<ECS::NavMeshComponent>(), &mesh};
+    ASSERT_TRUE(gui.ClickItem(IdPath(WindowName).Item("Clear Data"), std::ref(meshes), 700.0f, 200.0f));
+    EXPECT_TRUE(mesh.Data.empty());
+    EXPECT_FALSE(mesh.IsBaked);
+    EXPECT_TRUE(meshes.saved);
+}

@@ -119,11 +119,10 @@ void BroadPhase::Place(std::uint32_t item, bool bounded, const glm::vec2& centre
     old = span;
 }
 
-bool BroadPhase::Query(std::uint32_t self, std::uint32_t from, bool bounded, const glm::vec2& centre,
-                       const glm::vec2& reach, std::vector<std::uint32_t>& out)
+bool BroadPhase::Query(std::uint32_t self, std::uint32_t from, std::vector<std::uint32_t>& out) const
 {
-    Span box;
-    if (!SpanOf(bounded, centre, reach, box))
+    const Span& box = spans[self];
+    if (!box.gridded)
         return false;
     out.clear();
     for (std::int32_t y = box.y0; y <= box.y1; ++y)

@@ -21,10 +21,10 @@ public:
     // placement and theirs stay put.
     std::uint32_t Placement(std::uint32_t item) const { return spans[item].moves; }
 
-    // The items from `from` on, `self` excluded, that may touch the box, ascending, into `out`.
-    // False (and `out` untouched) when the box cannot narrow the search: every item is a candidate.
-    bool Query(std::uint32_t self, std::uint32_t from, bool bounded, const glm::vec2& centre, const glm::vec2& reach,
-               std::vector<std::uint32_t>& out);
+    // The items from `from` on, `item` excluded, that may touch the item's box as last placed,
+    // ascending, into `out`. False (and `out` untouched) when that box cannot narrow the search:
+    // every item is a candidate.
+    bool Query(std::uint32_t item, std::uint32_t from, std::vector<std::uint32_t>& out) const;
 
     // The median of the widths (reordered), a cell size for Reset; 1 when it is not positive and finite.
     static float TypicalWidth(std::vector<float>& widths);

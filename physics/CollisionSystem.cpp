@@ -190,7 +190,7 @@ void CollisionSystem::FixedUpdate()
         bool gone = false;
         while (from < count && !gone)
         {
-            narrowed = gridLive && grid.Query(ai, from, a.bounded, a.centre, a.reach, candidates);
+            narrowed = gridLive && grid.Query(ai, from, candidates);
             const std::uint32_t queryEpoch = epoch;
             const std::uint32_t placement = gridLive ? grid.Placement(ai) : 0;
             const std::uint32_t visits = narrowed ? static_cast<std::uint32_t>(candidates.size()) : count - from;

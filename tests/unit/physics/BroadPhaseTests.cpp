@@ -74,7 +74,7 @@ TEST(BroadPhase, CandidatesHoldEveryPairThatIsNotClearlyApart)
         for (std::uint32_t a = 0; a < count; ++a)
         {
             const std::uint32_t from = a % 4 == 0 ? a / 2 : 0;
-            if (!grid.Query(a, from, boxes[a].bounded, boxes[a].centre, boxes[a].reach, out))
+            if (!grid.Query(a, from, out))
                 continue;
             ++narrowedQueries;
             ASSERT_TRUE(std::is_sorted(out.begin(), out.end())) << a;

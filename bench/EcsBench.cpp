@@ -121,6 +121,43 @@ namespace
     void ViewTwoTypes(benchmark::State& state) { ViewAgainstFlat(state, &ViewSum); }
     void ViewTwoTypesDirect(benchmark::State& state) { ViewAgainstFlat(state, &ViewSumDirect); }
 
+    // Every entity has a Transform, one in `range(0)` also a Tag: the view over both visits the
+    // Tag's holders. Per match, against the matches' values packed in flat arrays.
+    void ViewByDensity(benchmark::State& state)
+    {
+        const auto every = static_cast<std::uint32_t>(state.range(0));
+        EntityManager world;
+        std::vector<float> flatX;
+        std::vector<std::size_t> flatLength;
+        for (std::uint32_t i = 0; i < Count; ++i)
+        {
+            const EntityID id = world.CreateEntity();
+            EntityManager::AddComponent<ECS::Transform>(world, id)->position.x = static_cast<float>(i);
+            if (i % every == every / 2)
+            {
+                EntityManager::AddComponent<ECS::Tag>(world, id)->text = "Crate";
+                flatX.push_back(static_cast<float>(i));
+                flatLength.push_back(5);
+            }
+        }
+        const auto start = Clock::now();
+        for (auto _ : state)
+        {
+            float sum = 0.0f;
+            const ECS::View<ECS::Transform, ECS::Tag> view(world);
+            for (EntityID id : view)
+                sum += view.Get<ECS::Transform>(id)->position.x * static_cast<float>(view.Get<ECS::Tag>(id)->text.size());
+            benchmark::DoNotOptimize(sum);
+        }
+        const auto engine = Clock::now() - start;
+        ReportAgainstFlat(state, engine, static_cast<double>(flatX.size()), [&] {
+            float sum = 0.0f;
+            for (std::size_t i = 0; i < flatX.size(); ++i)
+                sum += flatX[i] * static_cast<float>(flatLength[i]);
+            benchmark::DoNotOptimize(sum);
+        });
+    }
+
     void GetComponentById(benchmark::State& state)
     {
         static FullWorld full;
@@ -217,5 +254,6 @@ namespace
 BENCHMARK(CreateDestroy4096)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ViewTwoTypes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ViewTwoTypesDirect)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ViewByDensity)->Arg(1)->Arg(4)->Arg(64)->Unit(benchmark::kMicrosecond);
 BENCHMARK(GetComponentById)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TransformHierarchy)->Unit(benchmark::kMicrosecond);

@@ -74,6 +74,7 @@ namespace
         state.counters["free_ratio"] = freeFunction / plain;
         state.counters["member_ratio"] = member / plain;
         state.counters["property_ratio"] = property / plain;
+        state.counters["property_to_free"] = property / freeFunction;
         lua_close(L);
     }
 

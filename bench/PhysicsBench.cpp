@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include <box2d/box2d.h>
+
 #include "engine/Engine.h"
 #include "engine/TransformSystem.h"
 #include "engine/ecs/EntityManager.h"
@@ -51,6 +53,40 @@ namespace
         return std::chrono::duration<double, std::nano>(elapsed).count() / (static_cast<double>(rounds) * n * (n - 1));
     }
 
+    // The same pile in Box2D, one unit of ours to 1/16 m so boxes are 1 m wide, as that library is
+    // tuned for; the usual 8 velocity and 3 position iterations at 60 steps per second. Sleeping
+    // is off: the engine has none, and a sleeping pile would measure nothing.
+    class Box2DPile
+    {
+    public:
+        explicit Box2DPile(int count) : world(b2Vec2(0.0f, -10.0f))
+        {
+            constexpr float toMetres = 1.0f / 16.0f;
+            world.SetAllowSleeping(false);
+            const int columns = Columns(count);
+            const float width = static_cast<float>(columns) * (2.0f * HalfSize + 1.0f);
+            b2BodyDef groundDef;
+            groundDef.position.Set(width * 0.5f * toMetres, -10.0f * toMetres);
+            b2PolygonShape groundShape;
+            groundShape.SetAsBox(width * toMetres, 10.0f * toMetres);
+            world.CreateBody(&groundDef)->CreateFixture(&groundShape, 0.0f);
+            b2PolygonShape boxShape;
+            boxShape.SetAsBox(HalfSize * toMetres, HalfSize * toMetres);
+            for (int i = 0; i < count; ++i)
+            {
+                b2BodyDef def;
+                def.type = b2_dynamicBody;
+                const glm::vec2 p = PilePosition(i, columns) * toMetres;
+                def.position.Set(p.x, p.y);
+                world.CreateBody(&def)->CreateFixture(&boxShape, 1.0f);
+            }
+        }
+        void Step() { world.Step(1.0f / 60.0f, 8, 3); }
+
+    private:
+        b2World world;
+    };
+
     void StartSystemsOnce()
     {
         static const bool started = [] {
@@ -89,7 +125,8 @@ namespace
     }
 
     // One fixed step of the collision and physics systems over a settled pile of box colliders
-    // (every box tests every other box and the floor).
+    // (every box checks every other box and the floor), against Box2D's step of the same pile and
+    // against a bare axis-aligned overlap loop over every ordered pair.
     void CollisionAndPhysicsStep(benchmark::State& state)
     {
         StartSystemsOnce();
@@ -124,9 +161,10 @@ namespace
         const double perPair = std::chrono::duration<double, std::nano>(elapsed).count() /
                                (static_cast<double>(state.iterations()) * pairs);
         std::vector<glm::vec2> centres, halves;
-        for (EntityID id : ECS::View<ECS::Collider, ECS::Transform>(world))
+        const ECS::View<ECS::Collider, ECS::Transform> view(world);
+        for (EntityID id : view)
         {
-            const auto* transform = EntityGetComponent<ECS::Transform>(world, id);
+            const auto* transform = view.Get<ECS::Transform>(id);
             centres.push_back({transform->globalPosition.x, transform->globalPosition.y});
             halves.push_back(transform->globalScale);
         }
@@ -134,6 +172,18 @@ namespace
         state.counters["ns_per_pair"] = perPair;
         state.counters["floor_ns_per_pair"] = floor;
         state.counters["ratio"] = perPair / floor;
+
+        Box2DPile pile(count);
+        for (int settle = 0; settle < 30; ++settle)
+            pile.Step();
+        const auto box2dStart = std::chrono::steady_clock::now();
+        for (benchmark::IterationCount i = 0; i < state.iterations(); ++i)
+            pile.Step();
+        const auto box2d = std::chrono::steady_clock::now() - box2dStart;
+        state.counters["box2d_ms_per_step"] =
+            std::chrono::duration<double, std::milli>(box2d).count() / static_cast<double>(state.iterations());
+        state.counters["ratio_to_box2d"] = std::chrono::duration<double>(elapsed).count() /
+                                           std::chrono::duration<double>(box2d).count();
         ClearActiveWorld();
     }
 

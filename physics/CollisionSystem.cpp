@@ -1,5 +1,7 @@
 #include "physics/CollisionSystem.h"
 
+#include <algorithm>
+
 #include "engine/Messaging.h"
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/Transform.h"
@@ -34,34 +36,80 @@ bool CollisionSystem::Startup()
     return true;
 }
 
-void CollisionSystem::Refresh(Entry& entry, std::uint32_t epoch) const
+namespace
+{
+    std::uint32_t ColliderAndTransformBits()
+    {
+        return EntityManager::MaskBit(ECS::ComponentId<ECS::Collider>()) |
+               EntityManager::MaskBit(ECS::ComponentId<ECS::Transform>());
+    }
+
+    // Listeners and scripts may destroy entities or remove components during the step: an entry is
+    // used only while its entity still lives with both components (pools never move).
+    bool Present(const EntityManager& world, EntityID id, std::uint32_t bothBits)
+    {
+        const auto& records = world.Records();
+        const std::uint32_t index = id.Index();
+        return index < records.size() && records[index].id == id && (records[index].mask & bothBits) == bothBits;
+    }
+}
+
+void CollisionSystem::Refresh(Entry& entry, std::uint32_t epoch)
 {
     entry.epoch = epoch;
     entry.layer = entry.collider->colliderLayer;
     entry.detect = entry.collider->detect;
     entry.bounded = Collision::Bounds(*entry.collider, Collision::PoseOf(*entry.transform), entry.centre, entry.reach);
+    if (gridLive)
+        grid.Place(static_cast<std::uint32_t>(&entry - entries.data()), entry.bounded, entry.centre, entry.reach);
+}
+
+void CollisionSystem::RefreshAll(std::uint32_t epoch)
+{
+    const EntityManager& world = EntityManager::Active();
+    const std::uint32_t bothBits = ColliderAndTransformBits();
+    for (Entry& entry : entries)
+        if (Present(world, entry.id, bothBits))
+            Refresh(entry, epoch);
+}
+
+void CollisionSystem::BuildGrid(std::uint32_t epoch)
+{
+    gridLive = false;
+    widths.clear();
+    for (Entry& entry : entries)
+    {
+        Refresh(entry, epoch);
+        if (entry.bounded)
+            widths.push_back(2.0f * std::max(entry.reach.x, entry.reach.y));
+    }
+    const auto count = static_cast<std::uint32_t>(entries.size());
+    grid.Reset(count, BroadPhase::TypicalWidth(widths));
+    for (std::uint32_t i = 0; i < count; ++i)
+        grid.Place(i, entries[i].bounded, entries[i].centre, entries[i].reach);
+    gridLive = true;
 }
 
 void CollisionSystem::FixedUpdate()
 {
     EntityManager& world = EntityManager::Active();
-    const std::uint32_t bothBits = EntityManager::MaskBit(ECS::ComponentId<ECS::Collider>()) |
-                                   EntityManager::MaskBit(ECS::ComponentId<ECS::Transform>());
-    // Listeners and scripts may destroy entities or remove components during the step: an entry is
-    // used only while its entity still lives with both components (pools never move).
-    const auto present = [&world, bothBits](const Entry& entry) {
-        const auto& records = world.Records();
-        const std::uint32_t index = entry.id.Index();
-        return index < records.size() && records[index].id == entry.id && (records[index].mask & bothBits) == bothBits;
-    };
+    const std::uint32_t bothBits = ColliderAndTransformBits();
+    const auto present = [&world, bothBits](const Entry& entry) { return Present(world, entry.id, bothBits); };
 
     // An entry caches what the pair loop reads; a contact that may have changed more than its own
-    // two colliders starts a new epoch, after which every entry is read again before its next use.
+    // two colliders starts a new epoch, after which every entry is read again before its next use
+    // (at once while the grid is in use, since the grid must know every box).
     std::uint32_t epoch = 1;
+    gridLive = false;
     entries.clear();
-    for (EntityID id : ECS::View<ECS::Collider, ECS::Transform>(world))
-        entries.push_back({id, EntityGetComponent<ECS::Collider>(world, id),
-                           EntityGetComponent<ECS::Transform>(world, id), 0, 0, false, false, {}, {}});
+    {
+        const ECS::View<ECS::Collider, ECS::Transform> view(world);
+        for (EntityID id : view)
+            entries.push_back({id, view.Get<ECS::Collider>(id), view.Get<ECS::Transform>(id), 0, 0, false, false, {}, {}});
+    }
+    const auto count = static_cast<std::uint32_t>(entries.size());
+    if (useGrid)
+        BuildGrid(epoch);
 
     auto* onCollision = Messaging::GetMessage<ECS::CollisionInfo>("OnCollision");
     // When the physics response is the only listener, a contact moves just its two entities (and
@@ -70,8 +118,61 @@ void CollisionSystem::FixedUpdate()
         onCollision == nullptr ||
         (onCollision->ListenerCount() == 1 && PhysicsSystem::Get().AnswersCollisions());
     const int scriptId = ECS::ComponentId<ECS::ScriptComponent>();
-    for (Entry& a : entries)
+
+    // One ordered pair, as the plain double loop over every pair would treat it.
+    const auto visit = [&](Entry& a, std::int32_t mask, Entry& b) {
+        ECS::CollisionInfo& record = a.collider->collisionInfo;
+        if (!present(b))
+        {
+            record.MTV = {0.0f, 0.0f}; // destroyed during the step: apart
+            return Visit::Written;
+        }
+        if (b.epoch != epoch)
+            Refresh(b, epoch);
+        if (!b.detect || (mask & b.layer) != b.layer)
+            return Visit::Skipped;
+        if (a.bounded && b.bounded && Collision::ClearlyApart(a.centre, a.reach, b.centre, b.reach))
+        {
+            record.MTV = {0.0f, 0.0f};
+            return Visit::Written;
+        }
+        const glm::vec2 mtv = Collision::TestShapes(*a.collider, *a.transform, *b.collider, *b.transform);
+        record.MTV = mtv;
+        if (mtv.x == 0.0f && mtv.y == 0.0f)
+            return Visit::Written;
+
+        record.ID1 = a.id;
+        record.ID2 = b.id;
+        record.Layer = a.collider->colliderLayer + b.layer;
+        if (mtv.y > 0.0f)
+        {
+            a.collider->supported = true;
+            b.collider->supported = true;
+        }
+        const ECS::CollisionInfo contact = record;
+        const bool scripted = world.HasComponent(a.id, scriptId);
+        if (onCollision != nullptr)
+            onCollision->Send(contact);
+        PhysicsScriptCalls::CallOnCollision(contact);
+        if (!onlyPhysicsListens || scripted)
+        {
+            ++epoch;
+            if (gridLive)
+                RefreshAll(epoch);
+        }
+        else if (present(b))
+        {
+            Refresh(b, epoch);
+        }
+        if (!present(a))
+            return Visit::FirstGone;
+        Refresh(a, epoch);
+        return Visit::Contact;
+    };
+
+    for (std::uint32_t ai = 0; ai < count; ++ai)
     {
+        Entry& a = entries[ai];
         if (!present(a) || !a.collider->detect)
             continue;
         const std::int32_t mask = a.collider->layersToCheck.layersToCheck;
@@ -79,58 +180,69 @@ void CollisionSystem::FixedUpdate()
             continue;
         if (a.epoch != epoch)
             Refresh(a, epoch);
-        for (Entry& b : entries)
+
+        // The second colliders in index order: the grid's candidates while a's box narrows the
+        // search, else every entry. A contact may move anything, so the search resumes after it.
+        constexpr std::uint32_t none = ~0u;
+        std::uint32_t lastWritten = none;
+        std::uint32_t from = 0;
+        bool narrowed = false;
+        bool gone = false;
+        while (from < count && !gone)
         {
-            if (&b == &a)
-                continue;
-            if (!present(b))
+            narrowed = gridLive && grid.Query(ai, from, candidates);
+            const std::uint32_t queryEpoch = epoch;
+            const std::uint32_t placement = gridLive ? grid.Placement(ai) : 0;
+            const std::uint32_t visits = narrowed ? static_cast<std::uint32_t>(candidates.size()) : count - from;
+            std::uint32_t next = count;
+            for (std::uint32_t k = 0; k < visits; ++k)
             {
-                a.collider->collisionInfo.MTV = {0.0f, 0.0f}; // destroyed during the step: apart
-                continue;
-            }
-            if (b.epoch != epoch)
-                Refresh(b, epoch);
-            if (!b.detect || (mask & b.layer) != b.layer)
-                continue;
-
-            ECS::CollisionInfo& record = a.collider->collisionInfo;
-            if (a.bounded && b.bounded && Collision::ClearlyApart(a.centre, a.reach, b.centre, b.reach))
-            {
-                record.MTV = {0.0f, 0.0f};
-                continue;
-            }
-            const glm::vec2 mtv = Collision::TestShapes(*a.collider, *a.transform, *b.collider, *b.transform);
-            record.MTV = mtv;
-            if (mtv.x == 0.0f && mtv.y == 0.0f)
-                continue;
-
-            record.ID1 = a.id;
-            record.ID2 = b.id;
-            record.Layer = a.collider->colliderLayer + b.layer;
-            if (mtv.y > 0.0f)
-            {
-                a.collider->supported = true;
-                b.collider->supported = true;
-            }
-            const ECS::CollisionInfo contact = record;
-            const bool scripted = world.HasComponent(a.id, scriptId);
-            if (onCollision != nullptr)
-                onCollision->Send(contact);
-            PhysicsScriptCalls::CallOnCollision(contact);
-            if (!onlyPhysicsListens || scripted)
-                ++epoch;
-            else if (present(b))
-                Refresh(b, epoch);
-            if (!present(a))
+                const std::uint32_t bi = narrowed ? candidates[k] : from + k;
+                if (bi == ai)
+                    continue;
+                const Visit result = visit(a, mask, entries[bi]);
+                if (result == Visit::Skipped)
+                    continue;
+                lastWritten = bi;
+                if (result == Visit::Written)
+                    continue;
+                if (result == Visit::FirstGone)
+                    gone = true;
+                // Only a and b were read again: while a keeps its cells, the rest of the answer holds.
+                else if (narrowed && epoch == queryEpoch && grid.Placement(ai) == placement)
+                    continue;
+                next = bi + 1;
                 break;
-            Refresh(a, epoch);
+            }
+            from = next;
+        }
+        if (gone || !narrowed)
+            continue;
+        // The full loop's last write to the record decides its vector: when that pair was not a
+        // candidate (its boxes clearly apart, or its entity gone), the vector is zero.
+        for (std::uint32_t j = count; j-- > 0 && (lastWritten == none || j > lastWritten);)
+        {
+            Entry& b = entries[j];
+            if (j == ai)
+                continue;
+            if (present(b))
+            {
+                if (b.epoch != epoch)
+                    Refresh(b, epoch);
+                if (!b.detect || (mask & b.layer) != b.layer)
+                    continue;
+            }
+            a.collider->collisionInfo.MTV = {0.0f, 0.0f};
+            break;
         }
     }
+    gridLive = false;
 
     auto* noCollision = Messaging::GetMessage<ECS::Physics*>("NoCollision");
-    for (EntityID id : ECS::View<ECS::Collider, ECS::Transform>(world))
+    const ECS::View<ECS::Collider, ECS::Transform> supportView(world);
+    for (EntityID id : supportView)
     {
-        auto* collider = EntityGetComponent<ECS::Collider>(world, id);
+        auto* collider = supportView.Get<ECS::Collider>(id);
         if (collider->supported)
             collider->supported = false;
         else if (auto* body = EntityGetComponent<ECS::Physics>(world, id); body != nullptr && noCollision != nullptr)

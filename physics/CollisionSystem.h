@@ -6,6 +6,7 @@
 
 #include "engine/System.h"
 #include "engine/ecs/EntityID.h"
+#include "physics/BroadPhase.h"
 #include "physics/HitResult.h"
 #include "physics/Shape.h"
 
@@ -36,6 +37,10 @@ public:
     ECS::HitResult RayCastDebug(const glm::vec2& start, const glm::vec2& end, std::int32_t layerMask, bool draw,
                                 float duration);
 
+    // With the grid off, every ordered pair is visited; the results are the same either way (the
+    // grid only skips pairs whose boxes are clearly apart). On by default.
+    void UseGrid(bool on) { useGrid = on; }
+
     // Row n holds the unit vertices of the built-in shape with value n, unused slots zero.
     const glm::vec2* UnitShape(int row) const { return unitShapes[row]; }
 
@@ -55,9 +60,28 @@ private:
         glm::vec2 centre;
     };
 
-    void Refresh(Entry& entry, std::uint32_t epoch) const;
+    // What visiting one pair did.
+    enum class Visit
+    {
+        Skipped,   // filtered out: a's record untouched
+        Written,   // a's record holds this pair's vector, no contact
+        Contact,   // a contact was announced: anything may have moved
+        FirstGone, // a contact was announced and the first collider is gone
+    };
+
+    // Reads the entry afresh and, while the grid is in use, moves it there.
+    void Refresh(Entry& entry, std::uint32_t epoch);
+    // The same for every entry whose entity still has both components.
+    void RefreshAll(std::uint32_t epoch);
+    // Fills the grid with every entry, read afresh, cells sized after the typical box.
+    void BuildGrid(std::uint32_t epoch);
 
     glm::vec2 unitShapes[ECS::UnitShapeRows][ECS::MaxShapeVertices]{};
     // The step's colliders, kept between steps to avoid allocating.
     std::vector<Entry> entries;
+    BroadPhase grid;
+    std::vector<std::uint32_t> candidates;
+    std::vector<float> widths;
+    bool useGrid = true;
+    bool gridLive = false; // the grid holds every entry's current box
 };

@@ -73,11 +73,12 @@ void PhysicsSystem::FixedUpdate()
 {
     const float step = Time::fixedDeltaTime();
     EntityManager& world = EntityManager::Active();
-    for (EntityID entity : ECS::View<ECS::Physics, ECS::Transform>(world))
+    const ECS::View<ECS::Physics, ECS::Transform> view(world);
+    for (EntityID entity : view)
     {
-        auto* body = EntityGetComponent<ECS::Physics>(world, entity);
-        auto* transform = EntityGetComponent<ECS::Transform>(world, entity);
-        if (body == nullptr || transform == nullptr || body->mass == 0.0f)
+        auto* body = view.Get<ECS::Physics>(entity);
+        auto* transform = view.Get<ECS::Transform>(entity);
+        if (body->mass == 0.0f)
             continue;
         body->velocity += body->acceleration * step;
         // Written after the velocity update, so gravity first acts on the following step.

@@ -23,12 +23,13 @@ EntityManager::EntityManager(const EntityManager& source) { CopyEntitiesFrom(sou
 
 EntityManager::EntityManager(EntityManager&& source) noexcept
     : records(std::move(source.records)), freeIndices(std::move(source.freeIndices)), pools(std::move(source.pools)),
-      poolData(std::move(source.poolData))
+      poolData(std::move(source.poolData)), holders(source.holders)
 {
     source.records.clear();
     source.freeIndices.clear();
     source.pools.clear();
     source.poolData.clear();
+    source.holders = {};
 }
 
 EntityManager& EntityManager::operator=(const EntityManager& source)
@@ -110,8 +111,8 @@ void EntityManager::DestroyEntity(EntityID id)
         pool->info.destroy(component);
         component->owner = EntityID::Invalid();
     }
+    ClearMask(index);
     EntityRecord& record = records[index];
-    record.mask = 0;
     record.id = EntityID::Make(EntityID::InvalidIndex, id.Version() + 1);
     freeIndices.push_back(index);
 }
@@ -163,7 +164,25 @@ void EntityManager::RemoveComponent(EntityID id, int componentId)
         static_cast<ECS::Transform*>(component)->LeaveHierarchy();
     pools[static_cast<std::size_t>(componentId)]->info.destroy(component);
     component->owner = EntityID::Invalid();
-    records[id.Index()].mask &= ~MaskBit(componentId);
+    ClearMaskBit(id.Index(), componentId);
+}
+
+void EntityManager::ClearMaskBit(std::uint32_t index, int componentId)
+{
+    const std::uint32_t bit = MaskBit(componentId);
+    EntityRecord& record = records[index];
+    if ((record.mask & bit) == 0)
+        return;
+    record.mask &= ~bit;
+    Holders& held = holders[static_cast<std::size_t>(componentId)];
+    held.bits[index >> 6] &= ~(1ull << (index & 63));
+    --held.count;
+}
+
+void EntityManager::ClearMask(std::uint32_t index)
+{
+    for (std::uint32_t rest = records[index].mask; rest != 0; rest &= rest - 1)
+        ClearMaskBit(index, std::countr_zero(rest));
 }
 
 void EntityManager::WarnOwner(const ECS::Component& component, EntityID id, int componentId)
@@ -186,7 +205,7 @@ void EntityManager::AttachCopy(EntityID target, const ECS::Component& source, in
     if (slot == nullptr)
         return;
     pools[static_cast<std::size_t>(componentId)]->info.copy(slot, source);
-    records[target.Index()].mask |= MaskBit(componentId);
+    SetMaskBit(target.Index(), componentId);
     static_cast<ECS::Component*>(slot)->owner = target;
 }
 

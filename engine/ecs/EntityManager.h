@@ -1,4 +1,6 @@
 #pragma once
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -121,7 +123,7 @@ public:
             return nullptr;
         T* component = new (slot) T();
         component->owner = id;
-        world.records[id.Index()].mask |= MaskBit(componentId);
+        world.SetMaskBit(id.Index(), componentId);
         return component;
     }
 
@@ -138,6 +140,29 @@ public:
 
     const std::vector<EntityRecord>& Records() const { return records; }
 
+    // The indices whose mask holds a component type, one bit each, kept with the masks: a view
+    // walks the holders of its rarest type instead of every record.
+    static constexpr std::uint32_t HolderWords = MaxEntities / 64;
+    std::uint32_t HolderCount(int componentId) const { return holders[Slot(componentId)].count; }
+    const std::uint64_t* HolderBits(int componentId) const { return holders[Slot(componentId)].bits; }
+    // The first index from `from` on, below `end`, whose bit is set; `end` when there is none.
+    static std::uint32_t NextHolder(const std::uint64_t* bits, std::uint32_t from, std::uint32_t end)
+    {
+        if (from >= end)
+            return end;
+        std::uint32_t word = from >> 6;
+        std::uint64_t rest = bits[word] & (~0ull << (from & 63));
+        const std::uint32_t lastWord = (end - 1) >> 6;
+        while (rest == 0)
+        {
+            if (++word > lastWord)
+                return end;
+            rest = bits[word];
+        }
+        const std::uint32_t index = (word << 6) + static_cast<std::uint32_t>(std::countr_zero(rest));
+        return index < end ? index : end;
+    }
+
     // The mask bit of a component id; ids outside 0..31 raise "invalid bitset position".
     static std::uint32_t MaskBit(int componentId)
     {
@@ -150,7 +175,33 @@ public:
     static void WarnOwner(const ECS::Component& component, EntityID id, int componentId);
 
 private:
+    struct Holders
+    {
+        std::uint64_t bits[HolderWords]{};
+        std::uint32_t count = 0;
+    };
+
     [[noreturn]] static void ThrowBadBit();
+    // Validated like MaskBit.
+    static std::size_t Slot(int componentId)
+    {
+        MaskBit(componentId);
+        return static_cast<std::size_t>(componentId);
+    }
+    // Every change of a record's mask goes through these, so the holder bits always mirror the masks.
+    void SetMaskBit(std::uint32_t index, int componentId)
+    {
+        const std::uint32_t bit = MaskBit(componentId);
+        EntityRecord& record = records[index];
+        if (record.mask & bit)
+            return;
+        record.mask |= bit;
+        Holders& held = holders[static_cast<std::size_t>(componentId)];
+        held.bits[index >> 6] |= 1ull << (index & 63);
+        ++held.count;
+    }
+    void ClearMask(std::uint32_t index);
+    void ClearMaskBit(std::uint32_t index, int componentId);
     ComponentPool* PoolFor(int componentId);
     void CopyComponents(const EntityManager& source, std::uint32_t sourceIndex, EntityID target);
     void AttachCopy(EntityID target, const ECS::Component& source, int componentId);
@@ -160,6 +211,7 @@ private:
     std::deque<std::uint32_t> freeIndices;
     std::vector<std::unique_ptr<ComponentPool>> pools;
     std::vector<std::byte*> poolData; // pools[n]->data, one indirection less on the typed paths
+    std::array<Holders, 32> holders{};
 };
 
 // The entity's T, or null for a dead id or a missing component. A component whose owner field

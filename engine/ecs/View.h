@@ -8,7 +8,9 @@
 namespace ECS
 {
     // The live entities of a world whose mask holds every bit of T..., in ascending index order.
-    // A view without types visits every live entity.
+    // A view without types visits every live entity. Each step reads the masks as they are then:
+    // an entity further on that gains or loses a component during the walk is visited or not
+    // accordingly; entities beyond the record count at the start are not visited.
     template <typename... T>
     class View
     {
@@ -16,6 +18,16 @@ namespace ECS
         explicit View(EntityManager& world)
             : world(&world), mask((0u | ... | EntityManager::MaskBit(ComponentId<T>()))), componentIds{ComponentId<T>()...}
         {
+            // Every match holds each type: walking the holders of the rarest one (chosen once; the
+            // holder bits follow the masks) finds the same entities as walking every record.
+            if constexpr (!all)
+            {
+                int rarest = componentIds[0];
+                for (int id : componentIds)
+                    if (world.HolderCount(id) < world.HolderCount(rarest))
+                        rarest = id;
+                holderBits = world.HolderBits(rarest);
+            }
         }
 
         // The component U (one of T...) of an entity this view is visiting: it is live and has every
@@ -47,8 +59,17 @@ namespace ECS
             void Skip()
             {
                 const auto& records = view->world->Records();
-                while (index < end && !view->Matches(records[index]))
-                    ++index;
+                if constexpr (all)
+                {
+                    while (index < end && !view->Matches(records[index]))
+                        ++index;
+                }
+                else
+                {
+                    for (index = EntityManager::NextHolder(view->holderBits, index, end);
+                         index < end && !view->Matches(records[index]);)
+                        index = EntityManager::NextHolder(view->holderBits, index + 1, end);
+                }
             }
 
             const View* view;
@@ -82,6 +103,7 @@ namespace ECS
         // Every live entity matches: the view without types.
         static constexpr bool all = sizeof...(T) == 0;
         int componentIds[sizeof...(T) == 0 ? 1 : sizeof...(T)];
+        const std::uint64_t* holderBits = nullptr;
 
     private:
         template <typename U, typename First, typename... Rest>

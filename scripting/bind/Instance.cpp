@@ -39,31 +39,39 @@ namespace luabridge::detail
         }
     } // namespace
 
-    // Every instance starts with a marked header naming its class; only our code makes userdata
-    // of that size with that mark, so no metatable lookup is needed.
-    bool IsInstance(lua_State* L, int index, const void* key)
+    namespace
     {
-        if (lua_type(L, index) != LUA_TUSERDATA || lua_rawlen(L, index) < sizeof(InstanceHeader))
-            return false;
-        const auto* header = static_cast<const InstanceHeader*>(lua_touserdata(L, index));
-        return header->mark == InstanceHeader::Mark && header->classKey == key;
-    }
+        // Every instance starts with a marked header naming its class; only our code makes userdata
+        // of that size with that mark, so no metatable lookup is needed. Light userdata has no
+        // length. Two calls into Lua: this runs on every access to an instance.
+        InstanceHeader* HeaderOf(lua_State* L, int index, const void* key)
+        {
+            void* memory = lua_touserdata(L, index);
+            if (memory == nullptr || lua_rawlen(L, index) < sizeof(InstanceHeader))
+                return nullptr;
+            auto* header = static_cast<InstanceHeader*>(memory);
+            return header->mark == InstanceHeader::Mark && header->classKey == key ? header : nullptr;
+        }
+    } // namespace
+
+    bool IsInstance(lua_State* L, int index, const void* key) { return HeaderOf(L, index, key) != nullptr; }
 
     InstanceHeader* GetInstance(lua_State* L, int index, const void* key, bool allowNil)
     {
+        if (InstanceHeader* header = HeaderOf(L, index, key))
+        {
+            if (!header->object)
+                luaL_error(L, "attempt to use a destroyed object");
+            RunGuard(L, header);
+            return header;
+        }
         if (lua_isnoneornil(L, index))
         {
             if (allowNil)
                 return nullptr;
             luaL_error(L, "nil passed to reference");
         }
-        if (!IsInstance(L, index, key))
-            BadArgument(L, index, key);
-        auto* header = static_cast<InstanceHeader*>(lua_touserdata(L, index));
-        if (!header->object)
-            luaL_error(L, "attempt to use a destroyed object");
-        RunGuard(L, header);
-        return header;
+        BadArgument(L, index, key);
     }
 
     void PushClassMetatable(lua_State* L, const void* key)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "ActiveWorld.h"
@@ -200,6 +202,90 @@ TEST(EntityManager, ViewsVisitMatchingLiveEntitiesInIndexOrder)
     }
     EXPECT_EQ(visited, 5);
     EXPECT_EQ(world.Records().size(), 9u);
+}
+
+namespace
+{
+    // Adds, removes, destroys and creates at random, as systems do while walking a view.
+    void Mutate(EntityManager& world, std::mt19937& random)
+    {
+        const auto count = static_cast<std::uint32_t>(world.Records().size());
+        const EntityID target = world.Records()[random() % count].id;
+        switch (random() % 6)
+        {
+        case 0:
+            EntityManager::AddComponent<ECS::Tag>(world, target);
+            break;
+        case 1:
+            world.RemoveComponent(target, ECS::ComponentId<ECS::Tag>());
+            break;
+        case 2:
+            world.RemoveComponent(target, ECS::ComponentId<ECS::Transform>());
+            break;
+        case 3:
+            world.DestroyEntity(target);
+            break;
+        case 4:
+            EntityManager::AddComponent<ECS::Transform>(world, world.CreateEntity());
+            break;
+        default:
+            EntityManager::AddComponent<ECS::Transform>(world, target);
+            break;
+        }
+    }
+
+    // Entity i has a Transform, and a Tag when i % tagEvery == 0.
+    void Populate(EntityManager& world, int count, int tagEvery)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const EntityID id = world.CreateEntity();
+            EntityManager::AddComponent<ECS::Transform>(world, id);
+            if (i % tagEvery == 0)
+                EntityManager::AddComponent<ECS::Tag>(world, id);
+        }
+    }
+}
+
+// A view finds the entities a walk over every record would find, step by step, while the walk
+// changes the world: whichever type is rarer, and in a world moved to another owner.
+TEST(EntityManager, ViewsSeeChangesDuringTheWalkAsARecordWalkWould)
+{
+    const int tagEveries[] = {1, 3, 40};
+    for (int tagEvery : tagEveries)
+    {
+        SCOPED_TRACE(tagEvery);
+        EntityManager recordWalked, populated;
+        Populate(recordWalked, 300, tagEvery);
+        Populate(populated, 300, tagEvery);
+        EntityManager viewed(std::move(populated));
+
+        const std::uint32_t both =
+            EntityManager::MaskBit(ECS::ComponentId<ECS::Transform>()) | EntityManager::MaskBit(ECS::ComponentId<ECS::Tag>());
+        std::vector<EntityID> expected;
+        std::mt19937 random(tagEvery);
+        const auto end = static_cast<std::uint32_t>(recordWalked.Records().size());
+        for (std::uint32_t i = 0; i < end; ++i)
+        {
+            if ((recordWalked.Records()[i].mask & both) != both)
+                continue;
+            expected.push_back(recordWalked.Records()[i].id);
+            Mutate(recordWalked, random);
+            Mutate(recordWalked, random);
+        }
+
+        std::vector<EntityID> visited;
+        random.seed(tagEvery);
+        for (EntityID id : ECS::View<ECS::Transform, ECS::Tag>(viewed))
+        {
+            visited.push_back(id);
+            Mutate(viewed, random);
+            Mutate(viewed, random);
+        }
+        EXPECT_EQ(visited, expected);
+        EXPECT_GT(expected.size(), 3u);
+        EXPECT_EQ(Visit(viewed), Visit(recordWalked));
+    }
 }
 
 TEST(EntityManager, CopiesKeepOneEntityPerRecord)

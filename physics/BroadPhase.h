@@ -1,0 +1,50 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+// A uniform grid over the boxes of the collision step's colliders (items 0..count-1). A query
+// returns, in ascending order, every item whose box may fail Collision::ClearlyApart against the
+// given box: boxes are widened by more than that test's slack, and items without a usable box
+// (none, not finite, or spanning too many cells) are returned by every query. Cells are hashed
+// into a fixed table, so far-apart cells may share a bucket; spans are compared before returning.
+class BroadPhase
+{
+public:
+    // Forgets every item; `cellSize` should be near the typical box's width.
+    void Reset(std::uint32_t count, float cellSize);
+    // Places item i by its box (or among the always-returned items when it has none); a box that
+    // stays within the same cells costs no bucket work.
+    void Place(std::uint32_t item, bool bounded, const glm::vec2& centre, const glm::vec2& reach);
+    // Changes whenever the item changes cells: a query's answer for others stands while its own
+    // placement and theirs stay put.
+    std::uint32_t Placement(std::uint32_t item) const { return spans[item].moves; }
+
+    // The items from `from` on, `item` excluded, that may touch the item's box as last placed,
+    // ascending, into `out`. False (and `out` untouched) when that box cannot narrow the search:
+    // every item is a candidate.
+    bool Query(std::uint32_t item, std::uint32_t from, std::vector<std::uint32_t>& out) const;
+
+    // The median of the widths (reordered), a cell size for Reset; 1 when it is not positive and finite.
+    static float TypicalWidth(std::vector<float>& widths);
+
+private:
+    struct Span
+    {
+        std::int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+        bool gridded = false; // in the buckets; otherwise returned by every query
+        bool placed = false;
+        std::uint32_t moves = 0;
+    };
+
+    bool SpanOf(bool bounded, const glm::vec2& centre, const glm::vec2& reach, Span& span) const;
+    std::uint32_t Bucket(std::int32_t x, std::int32_t y) const;
+    void Insert(std::uint32_t item, const Span& span);
+    void Erase(std::uint32_t item, const Span& span);
+
+    float inverseCell = 1.0f;
+    std::vector<Span> spans;
+    std::vector<std::vector<std::uint32_t>> buckets;
+    std::vector<std::uint32_t> always; // unordered
+};

@@ -184,7 +184,8 @@ private:
     // Greater z first: a smaller z is drawn later, on top.
     void SortRenderStack();
 
-    // The parts of RenderLighting: occluders and offset map, the light map, the black light map.
+    // The parts of RenderLighting: occluders and offset map, the light map, the light map through
+    // the camera, and the black light map when no light reaches.
     void UpdateOccluders(glm::ivec2 target);
     void ShadeLightMap(const LightCoverage::Mask& covered, glm::ivec2 target);
     void DrawLightMapQuad();
@@ -195,11 +196,11 @@ private:
     // must run regardless (a sprite without a program is reported by the pass each frame).
     std::vector<std::uint32_t> OccluderKey();
     static constexpr std::uint32_t NoOccluders = 1;
-    // The occluders the targets hold, the lighting program and every light as uploaded; empty when
-    // the occluders are unknown.
+    // The occluders the targets hold, the lighting program and every light that reaches a tile, as
+    // uploaded; empty when the occluders are unknown.
     std::vector<std::uint32_t> LightMapKey(const std::vector<LightCoverage::Shape>& lights) const;
     // The light map, the light-map quad's program and placement, and the camera matrices; empty
-    // when the light map is unknown. {BlackLightMap} for the black one.
+    // when the light map is unknown. The black light map is kept as {BlackLightMap}.
     std::vector<std::uint32_t> BlurredKey() const;
     static constexpr std::uint32_t BlackLightMap = 1;
 };

@@ -1,17 +1,23 @@
 // Frame time of the renderer on this machine's OpenGL at the fixed 1920 x 1080 output, each frame
 // finished with glFinish and presented. "ratio" is the frame time over the floor: clearing and
-// presenting an empty 1920 x 1080 frame in the same run. The Stage_ benchmarks time single
+// presenting an empty 1920 x 1080 frame in the same run. Each scene runs twice: as the game draws
+// it, and with the whole lighting chain forced every frame ("FullChain", what every frame cost
+// before the renderer kept its light targets between frames). The Stage_ benchmarks time single
 // passes of a frame of 1000 sprites and 40 lights, to find the most expensive one.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <random>
+#include <string>
 
 #include <glad/gl.h>
 #include <GLFW/glfw3.h>
 
 #include "assets/AssetManager.h"
+#include "assets/ScenePreset.h"
 #include "engine/TransformSystem.h"
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/Transform.h"
@@ -27,54 +33,74 @@ namespace fs = std::filesystem;
 
 namespace
 {
+    // The shipped Content folder: MARROWFEN_SOURCE_DIR from the environment, else the source tree
+    // this benchmark was built from; empty when neither holds the shaders.
     fs::path FindSourceContent()
     {
-        if (const char* dir = std::getenv("MARROWFEN_SOURCE_DIR"))
-            return fs::path(dir) / "Content";
-        for (fs::path at = fs::canonical("/proc/self/exe").parent_path(); at != at.parent_path(); at = at.parent_path())
-            if (fs::exists(at / "Content" / "Shaders" / "Shader_Palette.json"))
-                return at / "Content";
+        const char* fromEnvironment = std::getenv("MARROWFEN_SOURCE_DIR");
+        const fs::path source = fromEnvironment != nullptr ? fs::path(fromEnvironment) : fs::path(MARROWFEN_SOURCE_DIR);
+        std::error_code ignored;
+        if (fs::exists(source / "Content" / "Shaders" / "Shader_Palette.json", ignored))
+            return source / "Content";
         return {};
     }
 
-    // One window, one started renderer with the shipped shaders, in a throw-away working folder.
+    // One window, one started renderer with the shipped content, in a throw-away working folder.
+    // A set-up that fails leaves no folder behind and says why in `failure`.
     struct Renderer
     {
         GLFWwindow* window = nullptr;
-        fs::path work;
+        fs::path work, previous;
         Texture white;
         Shader* sprite = nullptr;
+        std::string failure;
 
         Renderer()
         {
+            try
+            {
+                failure = SetUp();
+            }
+            catch (const std::exception& e)
+            {
+                failure = std::string("set-up failed: ") + e.what();
+            }
+            if (!failure.empty())
+                RemoveWorkingFolder();
+        }
+
+        std::string SetUp()
+        {
             const fs::path content = FindSourceContent();
-            work = fs::temp_directory_path() / ("marrowfen-bench-" + std::to_string(::getpid()));
-            fs::create_directories(work / "Content" / "RawAssets");
+            if (content.empty())
+                return "no shipped Content folder: set MARROWFEN_SOURCE_DIR to the source tree";
+            previous = fs::current_path();
+            work = fs::temp_directory_path() / ("marrowfen-render-bench-" + std::to_string(::getpid()));
             fs::create_directories(work / "user" / "roaming" / "Ashenmoor");
             fs::create_directories(work / "user" / "local" / "Ashenmoor");
-            fs::copy(content / "Shaders", work / "Content" / "Shaders", fs::copy_options::recursive);
-            fs::copy(content / "RawAssets" / "Shaders", work / "Content" / "RawAssets" / "Shaders",
-                     fs::copy_options::recursive);
+            fs::copy(content, work / "Content", fs::copy_options::recursive);
             setenv("APPDATA", (work / "user" / "roaming").c_str(), 1);
             setenv("LOCALAPPDATA", (work / "user" / "local").c_str(), 1);
             fs::current_path(work);
 
             Program::Prepare();
             if (!glfwInit())
-                return;
+                return "GLFW could not start (no display?)";
             glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
             glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 5);
             glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
             window = glfwCreateWindow(1920, 1080, "bench", nullptr, nullptr);
             if (window == nullptr)
-                return;
+                return "no OpenGL 4.5 context";
             glfwMakeContextCurrent(window);
             gladLoadGL(glfwGetProcAddress);
             glfwSwapInterval(0);
-            AssetManager::Get().Startup();
-            GraphicsSystem::Get().Startup();
+            if (!AssetManager::Get().Startup() || !GraphicsSystem::Get().Startup())
+                return "the asset manager or the renderer did not start";
             sprite = static_cast<Shader*>(AssetManager::Get().GetAsset(".\\Content\\Shaders\\Shader_Sprite.json"));
             AssetManager::Get().GetAsset(".\\Content\\Shaders\\ColorShader.json");
+            if (sprite == nullptr)
+                return "the sprite shader did not load";
 
             GLuint texture = 0;
             glGenTextures(1, &texture);
@@ -83,16 +109,22 @@ namespace
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
             glBindTexture(GL_TEXTURE_2D, 0);
             white.tex = texture;
+            return {};
         }
 
-        ~Renderer()
+        void RemoveWorkingFolder()
         {
+            if (work.empty())
+                return;
             std::error_code ignored;
-            fs::current_path(fs::temp_directory_path(), ignored);
+            fs::current_path(previous.empty() ? fs::temp_directory_path() : previous, ignored);
             fs::remove_all(work, ignored);
+            work.clear();
         }
 
-        bool Ready() const { return window != nullptr && sprite != nullptr; }
+        ~Renderer() { RemoveWorkingFolder(); }
+
+        bool Ready() const { return failure.empty(); }
 
         void Present()
         {
@@ -142,6 +174,19 @@ namespace
                 light->color = {unit(random), unit(random), unit(random)};
             }
         }
+
+        // The shipped MainScene in the active world, as the game applies it (no system runs on it).
+        bool LoadMainScene()
+        {
+            ClearWorld();
+            const auto* preset = static_cast<const ECS::ScenePreset*>(AssetManager::Get().GetAsset("mainscene.json"));
+            if (preset == nullptr)
+                return false;
+            const EntityManager scene(*preset);
+            EntityManager::Active().CopyEntitiesFrom(scene);
+            TransformSystem::Get().Update();
+            return true;
+        }
     };
 
     Renderer& TheRenderer()
@@ -154,7 +199,7 @@ namespace
     {
         Renderer& r = TheRenderer();
         if (!r.Ready())
-            return state.SkipWithError("no OpenGL 4.5 context or shaders");
+            return state.SkipWithError(r.failure.c_str());
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, 1920, 1080);
         for (auto _ : state)
@@ -190,34 +235,67 @@ namespace
         return floor;
     }
 
-    void RunFrames(benchmark::State& state, int sprites, int lights)
+    enum class Scene
+    {
+        Empty,
+        Sprites,
+        SpritesAndLights,
+        MainSceneStill,
+        MainSceneMoving,
+    };
+
+    void BM_Frame(benchmark::State& state, Scene scene, bool fullChain)
     {
         Renderer& r = TheRenderer();
         if (!r.Ready())
-            return state.SkipWithError("no OpenGL 4.5 context or shaders");
+            return state.SkipWithError(r.failure.c_str());
         const double floor = FloorMs();
-        r.Populate(sprites, lights);
+        switch (scene)
+        {
+        case Scene::Empty: r.Populate(0, 0); break;
+        case Scene::Sprites: r.Populate(1000, 0); break;
+        case Scene::SpritesAndLights: r.Populate(1000, 40); break;
+        case Scene::MainSceneStill:
+        case Scene::MainSceneMoving:
+            if (!r.LoadMainScene())
+                return state.SkipWithError("the shipped MainScene did not load");
+            break;
+        }
         GraphicsSystem& graphics = GraphicsSystem::Get();
+        graphics.forceFullChain = fullChain;
+        graphics.InvalidateLightCache();
         graphics.Update();
         r.Present();
+        int frame = 0;
         const double start = glfwGetTime();
         for (auto _ : state)
         {
+            // The view sways as a camera following the player would, a few pixels each frame.
+            if (scene == Scene::MainSceneMoving)
+            {
+                ++frame;
+                GraphicsSystem::fallbackViewOffset = {300.0f * std::sin(0.05f * frame), 80.0f * std::sin(0.031f * frame)};
+            }
             graphics.Update();
             r.Present();
         }
         const double frameMs = (glfwGetTime() - start) * 1000.0 / static_cast<double>(state.iterations());
         state.counters["floor_ms"] = floor;
         state.counters["ratio"] = frameMs / floor;
+        GraphicsSystem::fallbackViewOffset = {0.0f, 0.0f};
+        graphics.forceFullChain = false;
         r.ClearWorld();
     }
 
-    void BM_Frame_Empty(benchmark::State& state) { RunFrames(state, 0, 0); }
-    void BM_Frame_1000Sprites(benchmark::State& state) { RunFrames(state, 1000, 0); }
-    void BM_Frame_1000Sprites40Lights(benchmark::State& state) { RunFrames(state, 1000, 40); }
-    BENCHMARK(BM_Frame_Empty)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-    BENCHMARK(BM_Frame_1000Sprites)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-    BENCHMARK(BM_Frame_1000Sprites40Lights)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+#define MARROWFEN_FRAME_BENCHMARK(name, scene)                                                                        \
+    BENCHMARK_CAPTURE(BM_Frame, name, scene, false)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);       \
+    BENCHMARK_CAPTURE(BM_Frame, name##_FullChain, scene, true)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0)
+    MARROWFEN_FRAME_BENCHMARK(Empty, Scene::Empty);
+    MARROWFEN_FRAME_BENCHMARK(1000Sprites, Scene::Sprites);
+    MARROWFEN_FRAME_BENCHMARK(1000Sprites40Lights, Scene::SpritesAndLights);
+    MARROWFEN_FRAME_BENCHMARK(MainSceneStill, Scene::MainSceneStill);
+    MARROWFEN_FRAME_BENCHMARK(MainSceneMoving, Scene::MainSceneMoving);
+#undef MARROWFEN_FRAME_BENCHMARK
 
     // Single passes of the busy frame, each finished with glFinish.
     template <typename Pass>
@@ -225,7 +303,7 @@ namespace
     {
         Renderer& r = TheRenderer();
         if (!r.Ready())
-            return state.SkipWithError("no OpenGL 4.5 context or shaders");
+            return state.SkipWithError(r.failure.c_str());
         r.Populate(1000, 40);
         GraphicsSystem& graphics = GraphicsSystem::Get();
         graphics.Update(); // fills every target once
@@ -235,6 +313,7 @@ namespace
             pass(graphics);
             glFinish();
         }
+        graphics.InvalidateLightCache(); // the passes wrote into the light targets directly
         r.ClearWorld();
     }
 

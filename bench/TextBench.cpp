@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,35 +29,54 @@ namespace
     constexpr int Texts = 100;
     constexpr int GlyphsPerText = 100;
 
+    // The shipped Content folder: MARROWFEN_SOURCE_DIR from the environment, else the source tree
+    // this benchmark was built from; empty when neither holds the fonts.
     fs::path SourceContent()
     {
-        if (const char* dir = std::getenv("MARROWFEN_SOURCE_DIR"))
-            return fs::path(dir) / "Content";
-        for (fs::path at = fs::canonical("/proc/self/exe").parent_path(); at != at.parent_path(); at = at.parent_path())
-            if (fs::exists(at / "Content" / "RawAssets" / "fonts"))
-                return at / "Content";
+        const char* fromEnvironment = std::getenv("MARROWFEN_SOURCE_DIR");
+        const fs::path source = fromEnvironment != nullptr ? fs::path(fromEnvironment) : fs::path(MARROWFEN_SOURCE_DIR);
+        std::error_code ignored;
+        if (fs::exists(source / "Content" / "RawAssets" / "fonts", ignored))
+            return source / "Content";
         return {};
     }
 
     // A hidden window, the text system started on the shipped font and shaders in a throw-away
-    // working folder, "text_fb" made as the renderer makes it, and the 100 texts.
+    // working folder, "text_fb" made as the renderer makes it, and the 100 texts. A set-up that
+    // fails leaves no folder behind and says why in `failure`.
     struct TextScene
     {
         GLFWwindow* window = nullptr;
         fs::path work;
         bool ready = false;
         std::string sample;
+        std::string failure = "no OpenGL 4.5 context, font or text shaders";
 
         TextScene()
         {
             const fs::path content = SourceContent();
-            work = fs::temp_directory_path() / ("marrowfen-textbench-" + std::to_string(::getpid()));
-            fs::create_directories(work / "Content" / "RawAssets");
-            fs::copy(content / "RawAssets" / "fonts", work / "Content" / "RawAssets" / "fonts",
-                     fs::copy_options::recursive);
-            fs::copy(content / "RawAssets" / "Shaders", work / "Content" / "RawAssets" / "Shaders",
-                     fs::copy_options::recursive);
-            fs::current_path(work);
+            if (content.empty())
+            {
+                failure = "no shipped Content folder: set MARROWFEN_SOURCE_DIR to the source tree";
+                return;
+            }
+            try
+            {
+                work = fs::temp_directory_path() / ("marrowfen-textbench-" + std::to_string(::getpid()));
+                fs::create_directories(work / "Content" / "RawAssets");
+                fs::copy(content / "RawAssets" / "fonts", work / "Content" / "RawAssets" / "fonts",
+                         fs::copy_options::recursive);
+                fs::copy(content / "RawAssets" / "Shaders", work / "Content" / "RawAssets" / "Shaders",
+                         fs::copy_options::recursive);
+                fs::current_path(work);
+            }
+            catch (const std::exception& e)
+            {
+                failure = std::string("set-up failed: ") + e.what();
+                std::error_code ignored;
+                fs::remove_all(work, ignored);
+                return;
+            }
 
             if (!glfwInit())
                 return;
@@ -108,7 +128,7 @@ namespace
     void BM_Text_Frame10000Glyphs(benchmark::State& state)
     {
         if (!Scene().ready)
-            return state.SkipWithError("no OpenGL 4.5 context, font or text shaders");
+            return state.SkipWithError(Scene().failure.c_str());
         for (auto _ : state)
         {
             TextSystem::Get().Update();
@@ -121,7 +141,7 @@ namespace
     void BM_Text_FrameWithoutText(benchmark::State& state)
     {
         if (!Scene().ready)
-            return state.SkipWithError("no OpenGL 4.5 context, font or text shaders");
+            return state.SkipWithError(Scene().failure.c_str());
         EntityManager& world = EntityManager::Active();
         for (EntityID id : ECS::View<ECS::Text>(world))
             EntityGetComponent<ECS::Text>(world, id)->text.clear();
@@ -138,7 +158,7 @@ namespace
     void BM_Text_Layout10000Glyphs(benchmark::State& state)
     {
         if (!Scene().ready)
-            return state.SkipWithError("no OpenGL 4.5 context, font or text shaders");
+            return state.SkipWithError(Scene().failure.c_str());
         std::vector<TextVertex> vertices;
         for (auto _ : state)
         {

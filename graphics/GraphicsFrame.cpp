@@ -134,6 +134,7 @@ void GraphicsSystem::RenderEditorFrame(const ECS::ScenePreset& preset)
     RenderParticles();
 
     const glm::vec2 frameSize(1920.0f, 1080.0f);
+    lightCache.blurred.clear(); // its flat light map replaces the kept one
     BindFramebuffer("lighting_final_fb");
     glClearColor(0.025f, 0.025f, 0.025f, 1.0f); // a flat light map
     glClear(GL_COLOR_BUFFER_BIT);
@@ -160,10 +161,7 @@ void GraphicsSystem::RenderPass(ECS::RenderLayer layer, bool cull)
         GLPopGroup();
         return;
     }
-    // Greater z first: a smaller z is drawn later, on top.
-    std::stable_sort(renderStack.begin(), renderStack.end(), [](const RenderItem& a, const RenderItem& b) {
-        return a.transform->position.z > b.transform->position.z;
-    });
+    SortRenderStack();
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glActiveTexture(GL_TEXTURE0);
@@ -195,28 +193,56 @@ void GraphicsSystem::RenderPass(ECS::RenderLayer layer, bool cull)
     GLPopGroup();
 }
 
-void GraphicsSystem::ApplyShaderUniforms(std::uint32_t program, const luabridge::LuaRef& table)
+void GraphicsSystem::VisitShaderUniforms(const luabridge::LuaRef& table,
+                                         const std::function<void(const std::string&, const float*, int, bool)>& visit)
 {
     if (!table.IsTable())
         return;
     for (const auto& [key, value] : table)
     {
         const std::string name = key.IsString() || key.IsNumber() ? key.ToString() : std::string();
-        const GLint location = glGetUniformLocation(program, name.c_str());
         if (value.IsNumber())
-            glUniform1f(location, static_cast<float>(value.ToNumber()));
+        {
+            const float number = static_cast<float>(value.ToNumber());
+            visit(name, &number, 1, false);
+        }
         else if (value.IsBool())
-            glUniform1i(location, value.ToBool() ? 1 : 0);
+        {
+            const float flag = value.ToBool() ? 1.0f : 0.0f;
+            visit(name, &flag, 1, true);
+        }
         else if (const auto* v2 = luabridge::GetObject<glm::vec2>(value))
-            glUniform2f(location, v2->x, v2->y);
+            visit(name, glm::value_ptr(*v2), 2, false);
         else if (const auto* v3 = luabridge::GetObject<glm::vec3>(value))
-            glUniform3f(location, v3->x, v3->y, v3->z);
+            visit(name, glm::value_ptr(*v3), 3, false);
         else if (const auto* v4 = luabridge::GetObject<glm::vec4>(value))
-            glUniform4f(location, v4->x, v4->y, v4->z, v4->w);
-        else
-            continue;
-        GLCheck();
+            visit(name, glm::value_ptr(*v4), 4, false);
     }
+}
+
+void GraphicsSystem::SortRenderStack()
+{
+    std::stable_sort(renderStack.begin(), renderStack.end(), [](const RenderItem& a, const RenderItem& b) {
+        return a.transform->position.z > b.transform->position.z;
+    });
+}
+
+void GraphicsSystem::ApplyShaderUniforms(std::uint32_t program, const luabridge::LuaRef& table)
+{
+    VisitShaderUniforms(table, [program](const std::string& name, const float* values, int count, bool isBool) {
+        const GLint location = glGetUniformLocation(program, name.c_str());
+        if (isBool)
+            glUniform1i(location, values[0] != 0.0f ? 1 : 0);
+        else if (count == 1)
+            glUniform1f(location, values[0]);
+        else if (count == 2)
+            glUniform2f(location, values[0], values[1]);
+        else if (count == 3)
+            glUniform3f(location, values[0], values[1], values[2]);
+        else
+            glUniform4f(location, values[0], values[1], values[2], values[3]);
+        GLCheck();
+    });
 }
 
 void GraphicsSystem::RenderParticles()

@@ -1,6 +1,8 @@
 // The lighting pass: light rectangle, occluders, jump flood, lights and the light map.
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <glad/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -65,17 +67,13 @@ void GraphicsSystem::ComputeLightRectangle(EntityManager& world)
     lightRect = {middle - glm::vec2(half), middle + glm::vec2(half)};
 }
 
-void GraphicsSystem::UploadLights(Shader* shader, EntityManager& world)
+std::vector<LightCoverage::Shape> GraphicsSystem::GatherLights(EntityManager& world) const
 {
-    if (shader == nullptr)
-        return;
-    const auto program = static_cast<GLuint>(shader->program);
-    UseProgram(program);
     const glm::vec2 a = lightRect[0], b = lightRect[1];
-    int count = 0;
+    std::vector<LightCoverage::Shape> lights;
     for (EntityID id : ECS::View<ECS::Transform, ECS::Light>(world))
     {
-        if (count == MaxLights)
+        if (lights.size() == MaxLights)
             break;
         const ECS::Light* light = EntityGetComponent<ECS::Light>(world, id);
         const glm::vec3& g = EntityGetComponent<ECS::Transform>(world, id)->globalPosition;
@@ -83,20 +81,40 @@ void GraphicsSystem::UploadLights(Shader* shader, EntityManager& world)
         const float radius = (light->radius * 500.0f + g.x - a.x) / (b.x - a.x) - pos.x;
         if (!light->active || !light->lit || radius < 0.0f)
             continue;
+        lights.push_back(
+            {pos, radius, light->intensity, light->color, light->isSpotlight, light->angle, light->fov});
+    }
+    return lights;
+}
+
+void GraphicsSystem::UploadLights(Shader* shader, EntityManager& world)
+{
+    UploadLights(shader, GatherLights(world));
+}
+
+void GraphicsSystem::UploadLights(Shader* shader, const std::vector<LightCoverage::Shape>& lights)
+{
+    if (shader == nullptr)
+        return;
+    const auto program = static_cast<GLuint>(shader->program);
+    UseProgram(program);
+    int count = 0;
+    for (const LightCoverage::Shape& light : lights)
+    {
         const std::string prefix = "lights[" + std::to_string(count);
-        glUniform2f(glGetUniformLocation(program, (prefix + "].pos").c_str()), pos.x, pos.y);
+        glUniform2f(glGetUniformLocation(program, (prefix + "].pos").c_str()), light.pos.x, light.pos.y);
         GLCheck();
-        glUniform1f(glGetUniformLocation(program, (prefix + "].radius").c_str()), radius);
+        glUniform1f(glGetUniformLocation(program, (prefix + "].radius").c_str()), light.radius);
         GLCheck();
-        glUniform1f(glGetUniformLocation(program, (prefix + "].intensity").c_str()), light->intensity);
+        glUniform1f(glGetUniformLocation(program, (prefix + "].intensity").c_str()), light.intensity);
         GLCheck();
-        glUniform3fv(glGetUniformLocation(program, (prefix + "].color").c_str()), 1, glm::value_ptr(light->color));
+        glUniform3fv(glGetUniformLocation(program, (prefix + "].color").c_str()), 1, glm::value_ptr(light.color));
         GLCheck();
-        glUniform1i(glGetUniformLocation(program, (prefix + "].isSpotlight").c_str()), light->isSpotlight ? 1 : 0);
+        glUniform1i(glGetUniformLocation(program, (prefix + "].isSpotlight").c_str()), light.isSpotlight ? 1 : 0);
         GLCheck();
-        glUniform1f(glGetUniformLocation(program, (prefix + "].angle").c_str()), light->angle);
+        glUniform1f(glGetUniformLocation(program, (prefix + "].angle").c_str()), light.angle);
         GLCheck();
-        glUniform1f(glGetUniformLocation(program, (prefix + "].fov").c_str()), light->fov);
+        glUniform1f(glGetUniformLocation(program, (prefix + "].fov").c_str()), light.fov);
         GLCheck();
         ++count;
     }
@@ -104,6 +122,10 @@ void GraphicsSystem::UploadLights(Shader* shader, EntityManager& world)
     GLCheck();
 }
 
+// The chain: occluders over the light rectangle, their jump flood, the lighting shader into the
+// light map, and the light map drawn through the camera into "lighting_final_fb" (blurred by the
+// compositing). A pass whose result is in its target already, or known without running it, is
+// skipped (docs/rendering.md); forceFullChain runs them all.
 void GraphicsSystem::RenderLighting(EntityManager& world)
 {
     ComputeLightRectangle(world);
@@ -118,7 +140,61 @@ void GraphicsSystem::RenderLighting(EntityManager& world)
         UploadMatrices(static_cast<GLuint>(shader->program));
     }
 
+    if (forceFullChain)
+        InvalidateLightCache();
     const glm::ivec2 target = lightTargetSize;
+    const std::vector<LightCoverage::Shape> lights = GatherLights(world);
+    UploadLights(shaders[LightingShader], lights);
+    const LightCoverage::Mask covered = LightCoverage::Covered(lights, target);
+    lightWork = {};
+
+    if (!forceFullChain && !LightCoverage::Any(covered))
+    {
+        UpdateCamera();
+        KeepBlackLightMap();
+    }
+    else
+    {
+        UpdateOccluders(target);
+        std::vector<std::uint32_t> lightMap = LightMapKey(lights);
+        if (!lightMap.empty() && lightMap == lightCache.lightMap)
+            GLMarker("Lights and occluders unchanged: kept the light map");
+        else
+        {
+            ShadeLightMap(covered, target);
+            lightCache.lightMap = std::move(lightMap);
+        }
+        UpdateCamera();
+        DrawLightMapQuad();
+    }
+    GLPopGroup();
+    particleInstanceCount = 0;
+}
+
+void GraphicsSystem::UpdateOccluders(glm::ivec2 target)
+{
+    std::vector<std::uint32_t> key = forceFullChain ? std::vector<std::uint32_t>() : OccluderKey();
+    if (!key.empty() && key == lightCache.occluders)
+    {
+        GLMarker("Occluders unchanged: kept the offset map");
+        return;
+    }
+    if (key.size() == 1 && key[0] == NoOccluders)
+    {
+        // What the pass and the flood would leave: no occluder, no seed.
+        GLMarker("No occluder: cleared the offset map");
+        for (const char* name : {"foreground_light_fb", "edges_fb", "swap_fb", "offsetmap_fb"})
+        {
+            BindFramebuffer(name);
+            glClearColor(0, 0, 0, 0);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        lightCache.occluders = std::move(key);
+        lightWork.occludersCleared = true;
+        return;
+    }
+
     const glm::ivec2 flood(static_cast<int>(static_cast<float>(target.x) * 0.5f),
                            static_cast<int>(static_cast<float>(target.y) * 0.5f));
     glViewport(0, 0, target.x, target.y);
@@ -136,20 +212,66 @@ void GraphicsSystem::RenderLighting(EntityManager& world)
         JumpFloodStep();
     while (jumpFloodStep != 0);
     Profiler::ProfileEnd();
+    // The flood forgets the last key as it starts; the targets now hold this one's.
+    lightCache.occluders = std::move(key);
+    lightWork.occludersDrawn = true;
+}
 
+void GraphicsSystem::ShadeLightMap(const LightCoverage::Mask& covered, glm::ivec2 target)
+{
     glViewport(0, 0, target.x, target.y);
     GLPushGroup("Render Lighting");
     BindFramebuffer("lighting_fb");
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    UploadLights(shaders[LightingShader], world);
-    DrawFullscreenPass("foreground_light_fb", shaders[LightingShader], "offsetmap_fb",
-                       glm::vec2(static_cast<float>(target.x), static_cast<float>(target.y)));
+    const glm::vec2 size(static_cast<float>(target.x), static_cast<float>(target.y));
+    if (forceFullChain)
+    {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        DrawFullscreenPass("foreground_light_fb", shaders[LightingShader], "offsetmap_fb", size);
+        lightWork.shadedTiles = LightCoverage::PerAxis * LightCoverage::PerAxis;
+    }
+    else
+    {
+        // Where no light reaches the shader writes black with A = 1: tiles that may hold light from
+        // an earlier frame are cleared to that, the covered ones shaded.
+        LightCoverage::Mask clear(covered.size(), 0);
+        for (std::size_t i = 0; i < covered.size(); ++i)
+            clear[i] = lightCache.stale[i] && !covered[i];
+        glEnable(GL_SCISSOR_TEST);
+        glClearColor(0, 0, 0, 1);
+        for (const LightCoverage::Rect& r : LightCoverage::Rectangles(clear, target))
+        {
+            glScissor(r.x, r.y, r.width, r.height);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        for (const LightCoverage::Rect& r : LightCoverage::Rectangles(covered, target))
+        {
+            glScissor(r.x, r.y, r.width, r.height);
+            DrawFullscreenPass("foreground_light_fb", shaders[LightingShader], "offsetmap_fb", size);
+        }
+        glDisable(GL_SCISSOR_TEST);
+        lightWork.shadedTiles = static_cast<int>(std::count(covered.begin(), covered.end(), 1));
+    }
+    lightCache.stale = forceFullChain ? LightCoverage::Mask(covered.size(), 1) : covered;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     GLPopGroup();
+}
 
-    UpdateCamera();
+void GraphicsSystem::DrawLightMapQuad()
+{
+    std::vector<std::uint32_t> blurred = BlurredKey();
+    if (!blurred.empty() && blurred == lightCache.blurred)
+    {
+        GLMarker("Light map and view unchanged: kept the blurred light map");
+        lightCache.keepBlurred = true;
+        return;
+    }
+    // Unknown until the compositing has blurred what is drawn here.
+    lightCache.blurred.clear();
+    lightCache.toBlur = std::move(blurred);
+    lightWork.lightMapDrawn = true;
 
+    const glm::vec2 a = lightRect[0], b = lightRect[1];
     BindFramebuffer("lighting_final_fb");
     glViewport(0, 0, 1920, 1080);
     glClearColor(0, 0, 0, 0);
@@ -173,6 +295,23 @@ void GraphicsSystem::RenderLighting(EntityManager& world)
         GLCheck();
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    GLPopGroup();
-    particleInstanceCount = 0;
+}
+
+void GraphicsSystem::KeepBlackLightMap()
+{
+    // Without light the chain ends in black with A = 1 everywhere, blurred or not.
+    GLMarker("No light reaches the light rectangle: the light map is black");
+    lightWork.black = true;
+    lightCache.keepBlurred = true;
+    if (lightCache.blurred.size() == 1 && lightCache.blurred[0] == BlackLightMap)
+        return;
+    glViewport(0, 0, 1920, 1080);
+    glClearColor(0, 0, 0, 1);
+    for (const char* name : {"blur_fb", "lighting_final_fb"})
+    {
+        BindFramebuffer(name);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    lightCache.blurred = {BlackLightMap};
 }

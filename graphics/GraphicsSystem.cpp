@@ -137,6 +137,7 @@ bool GraphicsSystem::Startup()
     cachedProgram = 0;
     jumpFloodStep = 0;
     jumpFloodMultiplier = 1.0f;
+    InvalidateLightCache();
 
     LogMessage("OpenGL Settings:");
     LogMessage("   | Version: %s", reinterpret_cast<const char*>(glGetString(GL_VERSION)));
@@ -220,6 +221,7 @@ void GraphicsSystem::CreateFramebuffer(const std::string& name, std::int32_t wid
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     const GLuint texture = CreateTexture(name, width, height, format, filter);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    InvalidateLightCache();
     // A new texture's contents are undefined, and some targets (the text layer) are composited
     // before anything draws into them: each starts transparent.
     ClearTarget();
@@ -252,6 +254,16 @@ std::uint32_t GraphicsSystem::CreateTexture(const std::string& name, std::int32_
     GLCheck();
     textures[name] = texture;
     return texture;
+}
+
+void GraphicsSystem::InvalidateLightCache()
+{
+    lightCache.occluders.clear();
+    lightCache.lightMap.clear();
+    lightCache.blurred.clear();
+    lightCache.toBlur.clear();
+    lightCache.keepBlurred = false;
+    lightCache.stale.assign(static_cast<std::size_t>(LightCoverage::PerAxis * LightCoverage::PerAxis), 1);
 }
 
 void GraphicsSystem::BindFramebuffer(const std::string& name)
@@ -332,6 +344,9 @@ void GraphicsSystem::JumpFloodStep()
     const glm::vec2 passSize(static_cast<float>(lightTargetSize.x), static_cast<float>(lightTargetSize.y));
     if (jumpFloodStep == 0)
     {
+        // The flood targets are about to change, and with them what the light map was made from.
+        lightCache.occluders.clear();
+        lightCache.lightMap.clear();
         BindFramebuffer("edges_fb");
         ClearTarget();
         DrawFullscreenPass("foreground_light_fb", shaders[EdgeDetectShader], "", passSize);
@@ -369,17 +384,26 @@ void GraphicsSystem::ComposeFrame()
     Profiler::ProfileBegin("GS 7. Compositing");
     glViewport(0, 0, 1920, 1080);
 
-    GLPushGroup("Blur the lighting texture");
-    Profiler::ProfileBegin("GS | Blur Shader");
-    BindFramebuffer("blur_fb");
-    ClearTarget();
-    DrawFullscreenPass("lighting_final_fb", shaders[BlurXShader], "", frameSize);
-    BindFramebuffer("lighting_final_fb");
-    ClearTarget();
-    DrawFullscreenPass("blur_fb", shaders[BlurYShader], "", frameSize);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    Profiler::ProfileEnd();
-    GLPopGroup();
+    // Kept from the last frame, or black (which blurs to itself): nothing to blur.
+    if (lightCache.keepBlurred)
+        GLMarker("Blurred light map kept: no blur");
+    else
+    {
+        GLPushGroup("Blur the lighting texture");
+        Profiler::ProfileBegin("GS | Blur Shader");
+        BindFramebuffer("blur_fb");
+        ClearTarget();
+        DrawFullscreenPass("lighting_final_fb", shaders[BlurXShader], "", frameSize);
+        BindFramebuffer("lighting_final_fb");
+        ClearTarget();
+        DrawFullscreenPass("blur_fb", shaders[BlurYShader], "", frameSize);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        Profiler::ProfileEnd();
+        GLPopGroup();
+        lightCache.blurred = std::move(lightCache.toBlur);
+    }
+    lightCache.keepBlurred = false;
+    lightCache.toBlur.clear();
 
     GLPushGroup("Compositing");
     BindFramebuffer("final_fb");

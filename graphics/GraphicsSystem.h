@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <glm/vec4.hpp>
 
 #include "engine/System.h"
+#include "graphics/LightCoverage.h"
 #include "graphics/Palette.h"
 
 struct Shader;
@@ -67,12 +69,37 @@ public:
     // Uploads each entry of a script's uniform table whose value is a number, a boolean or a
     // vec2/vec3/vec4 under its key's name; other values are ignored.
     static void ApplyShaderUniforms(std::uint32_t program, const luabridge::LuaRef& table);
+    // The entries ApplyShaderUniforms uploads, in its order: name, values (a boolean as 0 or 1), and
+    // whether it is a boolean.
+    static void VisitShaderUniforms(const luabridge::LuaRef& table,
+                                    const std::function<void(const std::string&, const float*, int, bool)>& visit);
     // Projection, view and camera from the main camera (or the fallback view), on every loaded shader.
     void UpdateCamera();
 
     void RenderLighting(EntityManager& world);
     void ComputeLightRectangle(EntityManager& world);
     void UploadLights(Shader* shader, EntityManager& world);
+    // The lights UploadLights uploads, as the lighting shader receives them (at most MaxLights).
+    std::vector<LightCoverage::Shape> GatherLights(EntityManager& world) const;
+    void UploadLights(Shader* shader, const std::vector<LightCoverage::Shape>& lights);
+
+    // Runs every pass of the lighting chain each frame, as if nothing were known of the last one
+    // (the reference the skips are compared with).
+    bool forceFullChain = false;
+    // Forgets what the light targets hold, so the next frame runs the whole chain. Whoever draws
+    // into them outside RenderLighting calls it.
+    void InvalidateLightCache();
+
+    // What the last frame's lighting chain did.
+    struct LightChainWork
+    {
+        bool occludersDrawn = false;   // Foreground layer drawn over the light rectangle and flooded
+        bool occludersCleared = false; // no occluder: the occluder and flood targets cleared instead
+        int shadedTiles = 0;           // light map tiles the lighting shader ran on (0: none)
+        bool lightMapDrawn = false;    // light map drawn through the camera (and blurred)
+        bool black = false;            // no light reaches the light rectangle: the black light map
+    };
+    LightChainWork lightWork;
 
     // Makes the program current unless it already is (the renderer's only way to do so).
     void UseProgram(std::uint32_t program);
@@ -131,10 +158,49 @@ public:
     bool jumpFloodPingPong = false;
     std::array<Shader*, ShaderCount> shaders{};
 
+    // What the light targets hold from earlier frames: the key each was made from (see the Key
+    // functions below), empty when unknown.
+    struct LightCache
+    {
+        std::vector<std::uint32_t> occluders; // "foreground_light_fb" and the flood targets
+        std::vector<std::uint32_t> lightMap;  // "lighting_fb"
+        std::vector<std::uint32_t> blurred;   // "blur_fb" and the blurred "lighting_final_fb"
+        // What this frame's blur makes "lighting_final_fb" hold, once it has run.
+        std::vector<std::uint32_t> toBlur;
+        // This frame's blurred light map is in place already: the compositing skips the blur.
+        bool keepBlurred = false;
+        // Tiles of "lighting_fb" that may hold anything but black.
+        LightCoverage::Mask stale =
+            LightCoverage::Mask(static_cast<std::size_t>(LightCoverage::PerAxis * LightCoverage::PerAxis), 1);
+    };
+    LightCache lightCache;
+
 private:
     void CreateVertexArrays();
     // Every shader asset the asset manager has built (they all receive the camera matrices).
     std::vector<Shader*> LoadedShaders() const;
     // Uploads the three camera matrices to one program (already current).
     void UploadMatrices(std::uint32_t program);
+    // Greater z first: a smaller z is drawn later, on top.
+    void SortRenderStack();
+
+    // The parts of RenderLighting: occluders and offset map, the light map, the light map through
+    // the camera, and the black light map when no light reaches.
+    void UpdateOccluders(glm::ivec2 target);
+    void ShadeLightMap(const LightCoverage::Mask& covered, glm::ivec2 target);
+    void DrawLightMapQuad();
+    void KeepBlackLightMap();
+    // Everything the Foreground pass over the light rectangle depends on: the rectangle, each
+    // drawn sprite's program, texture, matrix, colour and uniforms, the programs' uniform state and
+    // the texture and shader loads. {NoOccluders} when no sprite would draw; empty when the pass
+    // must run regardless (a sprite without a program is reported by the pass each frame).
+    std::vector<std::uint32_t> OccluderKey();
+    static constexpr std::uint32_t NoOccluders = 1;
+    // The occluders the targets hold, the lighting program and every light that reaches a tile, as
+    // uploaded; empty when the occluders are unknown.
+    std::vector<std::uint32_t> LightMapKey(const std::vector<LightCoverage::Shape>& lights) const;
+    // The light map, the light-map quad's program and placement, and the camera matrices; empty
+    // when the light map is unknown. The black light map is kept as {BlackLightMap}.
+    std::vector<std::uint32_t> BlurredKey() const;
+    static constexpr std::uint32_t BlackLightMap = 1;
 };

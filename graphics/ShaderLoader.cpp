@@ -7,6 +7,7 @@
 #include "engine/platform/ContentPath.h"
 #include "engine/platform/Platform.h"
 #include "graphics/GLDebug.h"
+#include "graphics/LoadGeneration.h"
 #include "graphics/Shader.h"
 
 namespace
@@ -131,6 +132,7 @@ void ShaderLoader::Unload(void* object)
     if (program == 0)
         return;
     glDeleteProgram(program);
+    LoadGeneration::Advance();
 }
 
 std::string ShaderLoader::GetFolderName()

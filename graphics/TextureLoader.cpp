@@ -10,6 +10,7 @@
 #include "engine/LogSystem.h"
 #include "engine/platform/ContentPath.h"
 #include "graphics/GLDebug.h"
+#include "graphics/LoadGeneration.h"
 #include "assets/Texture.h"
 
 namespace
@@ -111,6 +112,7 @@ void TextureLoader::Unload(void* object)
     if (texture == 0)
         return;
     glDeleteTextures(1, &texture);
+    LoadGeneration::Advance();
 }
 
 void TextureLoader::Import(const std::string& path, nlohmann::json& document)

@@ -75,6 +75,8 @@ void RendererTest::SetUp()
             ASSERT_NE(shader, nullptr);
     }
     glBindVertexArray(graphics.quadVao);
+    // Earlier tests draw into the light targets directly: nothing in them is known.
+    graphics.InvalidateLightCache();
 
     GLuint texture = 0;
     glGenTextures(1, &texture);

@@ -1,0 +1,266 @@
+// The lighting chain skips what it already knows; each frame must still be the one the whole chain
+// draws. Every scenario is played twice, with the skips and with the full chain forced, and the
+// picture and the light map are compared frame by frame.
+#include <functional>
+#include <map>
+
+#include <glad/gl.h>
+
+#include "RendererTestSupport.h"
+#include "assets/ScenePreset.h"
+#include "engine/TransformSystem.h"
+#include "engine/ecs/EntityManager.h"
+#include "engine/ecs/Transform.h"
+#include "graphics/Light.h"
+#include "support/GlContext.h"
+
+namespace
+{
+    enum class Occluders
+    {
+        Drawn,   // the Foreground layer drawn over the light rectangle and flooded
+        Cleared, // no occluder: targets cleared
+        Kept,    // last frame's offset map kept (or no light needed it)
+    };
+
+    enum class LightMap
+    {
+        Black,  // no light reaches the light rectangle
+        Shaded, // the lighting shader ran
+        Moved,  // the light map kept, drawn through the moved view
+        Kept,   // the light map kept, and its blurred picture too
+    };
+
+    class LightChain;
+    struct Frame
+    {
+        std::function<void(LightChain&)> change; // applied before the frame
+        Occluders occluders;
+        LightMap light;
+    };
+
+    struct Scenario
+    {
+        const char* name;
+        std::vector<Frame> frames;
+    };
+
+    std::ostream& operator<<(std::ostream& out, const Scenario& s) { return out << s.name; }
+
+    class LightChain : public RendererTest, public ::testing::WithParamInterface<Scenario>
+    {
+    public:
+        struct Shot
+        {
+            std::vector<std::uint8_t> picture, lightMap;
+        };
+
+        void Wall(const std::string& name, glm::vec2 at, glm::vec2 size)
+        {
+            named[name] = MakeSprite({at, 0.0f}, size, ECS::RenderLayer::Foreground, glm::vec4(0.9f, 0.9f, 0.9f, 1.0f));
+        }
+
+        void Backdrop() { MakeSprite({0, 0, 5}, {960, 540}, ECS::RenderLayer::Background, glm::vec4(0.5f, 0.5f, 0.5f, 1.0f)); }
+
+        ECS::Light& Lamp(const std::string& name, glm::vec2 at, float radius, glm::vec3 color = glm::vec3(1.0f))
+        {
+            named[name] = MakeLight({at, 0.0f}, radius, color);
+            return Light(name);
+        }
+
+        ECS::Light& Light(const std::string& name)
+        {
+            return *EntityGetComponent<ECS::Light>(EntityManager::Active(), named.at(name));
+        }
+
+        void Move(const std::string& name, glm::vec2 to)
+        {
+            auto* t = EntityGetComponent<ECS::Transform>(EntityManager::Active(), named.at(name));
+            t->position = {to, t->position.z};
+            t->dirty = true;
+            TransformSystem::UpdateTransform(t);
+        }
+
+        void Remove(const std::string& name) { EntityManager::Active().DestroyEntity(named.at(name)); }
+
+        ECS::Graphics& Sprite(const std::string& name)
+        {
+            return *EntityGetComponent<ECS::Graphics>(EntityManager::Active(), named.at(name));
+        }
+
+        void EditorFrame()
+        {
+            ECS::ScenePreset empty;
+            graphics.RenderEditorFrame(empty);
+        }
+
+        // Plays the scenario from an empty world and a cold renderer; `shot` sees every frame.
+        void Play(bool fullChain, const std::function<void(std::size_t, const Frame&)>& shot)
+        {
+            for (EntityID id : made)
+                EntityManager::Active().DestroyEntity(id);
+            made.clear();
+            named.clear();
+            GraphicsSystem::fallbackViewOffset = {0.0f, 0.0f};
+            graphics.forceFullChain = fullChain;
+            graphics.InvalidateLightCache();
+            const std::vector<Frame>& frames = GetParam().frames;
+            for (std::size_t i = 0; i < frames.size(); ++i)
+            {
+                if (frames[i].change)
+                    frames[i].change(*this);
+                graphics.Update();
+                shot(i, frames[i]);
+            }
+            graphics.forceFullChain = false;
+        }
+
+        Shot Take()
+        {
+            Shot s;
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+            s.picture = TestSupport::ReadPixels(0, 0, 1920, 1080);
+            int width = 0, height = 0;
+            s.lightMap = ReadTarget("lighting_final_fb", width, height);
+            return s;
+        }
+
+        void TearDown() override
+        {
+            GraphicsSystem::fallbackViewOffset = {0.0f, 0.0f};
+            graphics.forceFullChain = false;
+            RendererTest::TearDown();
+        }
+
+        std::map<std::string, EntityID> named;
+    };
+
+    std::size_t Differences(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
+    {
+        std::size_t count = a.size() == b.size() ? 0 : std::max(a.size(), b.size());
+        for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+            count += a[i] != b[i];
+        return count;
+    }
+
+    const char* Name(Occluders o)
+    {
+        return o == Occluders::Drawn ? "drawn" : o == Occluders::Cleared ? "cleared" : "kept";
+    }
+
+    const char* Name(LightMap l)
+    {
+        const char* names[] = {"black", "shaded", "moved", "kept"};
+        return names[static_cast<int>(l)];
+    }
+}
+
+TEST_P(LightChain, EveryFrameIsTheFullChainsFrame)
+{
+    std::vector<Shot> reference;
+    Play(true, [&](std::size_t, const Frame&) { reference.push_back(Take()); });
+
+    Play(false, [&](std::size_t i, const Frame& frame) {
+        const Shot shot = Take();
+        EXPECT_EQ(Differences(shot.picture, reference[i].picture), 0u) << "picture of frame " << i;
+        EXPECT_EQ(Differences(shot.lightMap, reference[i].lightMap), 0u) << "light map of frame " << i;
+        const GraphicsSystem::LightChainWork& work = graphics.lightWork;
+        const Occluders did = work.occludersDrawn ? Occluders::Drawn
+                              : work.occludersCleared ? Occluders::Cleared
+                                                      : Occluders::Kept;
+        EXPECT_STREQ(Name(did), Name(frame.occluders)) << "frame " << i;
+        const LightMap light = work.black               ? LightMap::Black
+                            : work.shadedTiles > 0   ? LightMap::Shaded
+                            : work.lightMapDrawn     ? LightMap::Moved
+                                                     : LightMap::Kept;
+        EXPECT_STREQ(Name(light), Name(frame.light)) << "frame " << i;
+        // A light that does not cover the whole rectangle leaves tiles unshaded.
+        if (i == 0 && frame.light == LightMap::Shaded)
+            EXPECT_LT(work.shadedTiles, LightCoverage::PerAxis * LightCoverage::PerAxis);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, LightChain,
+    ::testing::Values(
+        Scenario{"NoLightThenNoOccluder",
+                 {
+                     {[](LightChain& t) { t.Backdrop(); t.Wall("wall", {200, 0}, {20, 150}); }, Occluders::Kept, LightMap::Black},
+                     {nullptr, Occluders::Kept, LightMap::Black},
+                     // The editor draws its own flat light map in between.
+                     {[](LightChain& t) { t.EditorFrame(); }, Occluders::Kept, LightMap::Black},
+                     {[](LightChain& t) { t.Remove("wall"); t.Lamp("lamp", {-100, 50}, 0.6f); }, Occluders::Cleared, LightMap::Shaded},
+                     // A Background sprite is no occluder.
+                     {[](LightChain& t) { t.Backdrop(); }, Occluders::Kept, LightMap::Kept},
+                 }},
+        Scenario{"OccludersKeptThenChanged",
+                 {
+                     {[](LightChain& t) {
+                          t.Backdrop();
+                          t.Lamp("lamp", {0, 0}, 0.7f, {1.0f, 0.7f, 0.4f});
+                          t.Wall("a", {200, 0}, {20, 150});
+                          t.Wall("b", {-150, 100}, {60, 20});
+                      },
+                      Occluders::Drawn, LightMap::Shaded},
+                     {nullptr, Occluders::Kept, LightMap::Kept},
+                     // The view moves, the light rectangle (fitted to the lamp) does not.
+                     {[](LightChain&) { GraphicsSystem::fallbackViewOffset = {-40.0f, 10.0f}; }, Occluders::Kept, LightMap::Moved},
+                     {[](LightChain& t) { t.Move("a", {230, 0}); }, Occluders::Drawn, LightMap::Shaded},
+                     // Not only where a wall is: how solid it is.
+                     {[](LightChain& t) { t.Sprite("b").color.a = 0.3f; }, Occluders::Drawn, LightMap::Shaded},
+                 }},
+        Scenario{"LightMovesInsideThenEntersTheRectangle",
+                 {
+                     // A moonlight-like spotlight spans the rectangle; the small lamp moves inside it.
+                     {[](LightChain& t) {
+                          t.Backdrop();
+                          ECS::Light& moon = t.Lamp("moon", {-700, 400}, 3.2f, {0.55f, 0.65f, 1.0f});
+                          moon.isSpotlight = true;
+                          moon.angle = -40.0f;
+                          moon.fov = 46.0f;
+                          t.Lamp("lamp", {-600, -300}, 0.3f, {1.0f, 0.6f, 0.3f});
+                          t.Wall("pillar", {300, -160}, {36, 250});
+                      },
+                      Occluders::Drawn, LightMap::Shaded},
+                     {[](LightChain& t) { t.Move("lamp", {600, 300}); }, Occluders::Kept, LightMap::Shaded},
+                     {[](LightChain& t) { t.Light("lamp").active = false; }, Occluders::Kept, LightMap::Shaded},
+                     // Out of view and out of reach of the rectangle: nothing changes.
+                     {[](LightChain& t) {
+                          t.Light("lamp").active = true;
+                          t.Move("lamp", {2600, 0});
+                      },
+                      Occluders::Kept, LightMap::Kept},
+                     // In view at the rectangle's edge: the rectangle grows.
+                     {[](LightChain& t) { t.Move("lamp", {800, -100}); }, Occluders::Drawn, LightMap::Shaded},
+                 }},
+        Scenario{"EverythingMovesAppearsAndDisappears",
+                 {
+                     {[](LightChain& t) {
+                          t.Backdrop();
+                          t.Lamp("lamp", {100, 50}, 0.8f);
+                          t.Wall("a", {300, 0}, {20, 120});
+                          t.Wall("b", {-100, -200}, {150, 20});
+                      },
+                      Occluders::Drawn, LightMap::Shaded},
+                     {[](LightChain&) { GraphicsSystem::fallbackViewOffset = {60.0f, -30.0f}; }, Occluders::Kept, LightMap::Moved},
+                     {[](LightChain& t) {
+                          t.Move("lamp", {150, 50});
+                          t.Remove("a");
+                      },
+                      Occluders::Drawn, LightMap::Shaded},
+                     {[](LightChain& t) { t.Light("lamp").active = false; }, Occluders::Kept, LightMap::Black},
+                     {[](LightChain& t) {
+                          t.Light("lamp").active = true;
+                          t.Remove("b");
+                      },
+                      Occluders::Cleared, LightMap::Shaded},
+                     {[](LightChain& t) {
+                          t.Wall("c", {-250, 0}, {20, 200});
+                          ECS::Light& spot = t.Lamp("spot", {-500, 300}, 1.2f, {0.5f, 0.6f, 1.0f});
+                          spot.isSpotlight = true;
+                          spot.angle = -30.0f;
+                          spot.fov = 60.0f;
+                      },
+                      Occluders::Drawn, LightMap::Shaded},
+                 }}),
+    [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });

@@ -69,6 +69,7 @@ TEST(ShippedWalker, VisitsItsPointsAlongTheCellarsBakedMesh)
 
     const std::vector<glm::vec2> points = {{-500, -225}, {0, -105}, {800, -345}, {540, -185}};
     std::vector<bool> visited(points.size(), false);
+    std::vector<int> near(points.size(), 0); // consecutive frames near each point
     float highest = -1e9f;
     BehaviorTree::SetStepSource([] { return 1.0f / 30.0f; });
     TestSupport::LogCapture log;
@@ -79,9 +80,14 @@ TEST(ShippedWalker, VisitsItsPointsAlongTheCellarsBakedMesh)
         TransformSystem::Get().Update();
         const glm::vec3 at = EntityGetComponent<ECS::Transform>(world, walker)->position;
         highest = std::max(highest, at.y);
+        // It rests 0.8 s (24 frames) at each point, a cell or so short of it (a path ends on the
+        // cell before the goal's); passing by in a jump does not count.
         for (std::size_t i = 0; i < points.size(); ++i)
-            if (glm::length(glm::vec2(at) - points[i]) < 45.0f)
+        {
+            near[i] = glm::length(glm::vec2(at) - points[i]) < 65.0f ? near[i] + 1 : 0;
+            if (near[i] >= 20)
                 visited[i] = true;
+        }
     }
     BehaviorTree::SetStepSource({});
     EXPECT_THAT(visited, ::testing::Each(true));

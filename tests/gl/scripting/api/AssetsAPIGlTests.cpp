@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ TEST(AssetsAPI, LoadsTexturesAndShadersByShorthandAndKeyAsTheAssetsThemselves)
     const fs::path previous = fs::current_path();
     const fs::path source = fs::path(MARROWFEN_SOURCE_DIR) / "Content";
     fs::create_directories(dir.Path() / "Content");
-    for (const char* folder : {"Scenes", "Archetypes", "Scripts", "Shaders", "Textures", "RawAssets"})
+    for (const char* folder : {"Scenes", "Archetypes", "Scripts", "Shaders", "Textures", "RawAssets", "BehaviorTrees"})
         fs::copy(source / folder, dir.Path() / "Content" / folder, fs::copy_options::recursive);
     fs::current_path(dir.Path());
     fs::create_directories(*Platform::UserFolder(Platform::Folder::Roaming));
@@ -57,7 +58,13 @@ TEST(AssetsAPI, LoadsTexturesAndShadersByShorthandAndKeyAsTheAssetsThemselves)
     void* cellar = AssetManager::Get().GetAsset("cellar.json");
     ASSERT_NE(cellar, nullptr);
     AssetManager::Get().SaveAsset("ScenePreset", "cellar.json", cellar);
-    EXPECT_EQ(TestSupport::ReadFile(dir.Path() / "Content/Scenes/Cellar.json"),
-              TestSupport::ReadFile(source / "Scenes/Cellar.json"));
+    // The scene is megabytes long: report the first line that differs, not a full diff.
+    const std::string saved = TestSupport::ReadFile(dir.Path() / "Content/Scenes/Cellar.json");
+    const std::string shipped = TestSupport::ReadFile(source / "Scenes/Cellar.json");
+    const auto [inSaved, inShipped] = std::mismatch(saved.begin(), saved.end(), shipped.begin(), shipped.end());
+    EXPECT_TRUE(inSaved == saved.end() && inShipped == shipped.end())
+        << "first difference at line " << std::count(saved.begin(), inSaved, '\n') + 1 << ": saved \""
+        << std::string(inSaved, std::min(inSaved + 80, saved.end())) << "\" shipped \""
+        << std::string(inShipped, std::min(inShipped + 80, shipped.end())) << "\"";
     fs::current_path(previous);
 }

@@ -5,11 +5,11 @@
 #include "assets/AssetDatabase.h"
 #include "assets/AssetManager.h"
 #include "assets/Texture.h"
-#include "engine/platform/Platform.h"
 #include "graphics/Shader.h"
 #include "scripting/ScriptingSystem.h"
 #include "scripting/bind/Binder.h"
 #include "support/GlContext.h"
+#include "support/ShippedContentSession.h"
 #include "support/TestSupport.h"
 #include "unit/scripting/LuaTestRunner.h"
 
@@ -20,18 +20,9 @@ namespace fs = std::filesystem;
 TEST(AssetsAPI, LoadsTexturesAndShadersByShorthandAndKeyAsTheAssetsThemselves)
 {
     ASSERT_NE(TestSupport::GlContext::Get(), nullptr);
-    TestSupport::TempDir dir;
-    const fs::path previous = fs::current_path();
-    const fs::path source = fs::path(MARROWFEN_SOURCE_DIR) / "Content";
-    fs::create_directories(dir.Path() / "Content");
-    for (const char* folder : {"Scenes", "Archetypes", "Scripts", "Shaders", "Textures", "RawAssets"})
-        fs::copy(source / folder, dir.Path() / "Content" / folder, fs::copy_options::recursive);
-    fs::current_path(dir.Path());
-    fs::create_directories(*Platform::UserFolder(Platform::Folder::Roaming));
-    fs::remove(*Platform::UserFolder(Platform::Folder::Roaming) / "Database.json");
-    if (ScriptingSystem::luaState == nullptr)
-        ScriptingSystem::Get().Startup();
-    AssetManager::Get().Startup();
+    TestSupport::ShippedContentSession session(
+        {"Scenes", "Archetypes", "Scripts", "Shaders", "Textures", "RawAssets"});
+    const fs::path source = TestSupport::ShippedContentSession::Source();
     lua_State* L = ScriptingSystem::luaState;
 
     LuaTest::RunCases(L, {
@@ -57,7 +48,6 @@ TEST(AssetsAPI, LoadsTexturesAndShadersByShorthandAndKeyAsTheAssetsThemselves)
     void* cellar = AssetManager::Get().GetAsset("cellar.json");
     ASSERT_NE(cellar, nullptr);
     AssetManager::Get().SaveAsset("ScenePreset", "cellar.json", cellar);
-    EXPECT_EQ(TestSupport::ReadFile(dir.Path() / "Content/Scenes/Cellar.json"),
+    EXPECT_EQ(TestSupport::ReadFile(session.Path() / "Content/Scenes/Cellar.json"),
               TestSupport::ReadFile(source / "Scenes/Cellar.json"));
-    fs::current_path(previous);
 }

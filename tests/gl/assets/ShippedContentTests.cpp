@@ -8,8 +8,8 @@
 #include "engine/ecs/Transform.h"
 #include "engine/platform/ContentPath.h"
 #include "engine/platform/Platform.h"
-#include "scripting/ScriptingSystem.h"
 #include "support/GlContext.h"
+#include "support/ShippedContentSession.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -19,30 +19,10 @@ namespace fs = std::filesystem;
 TEST(ShippedContent, ScenesAndArchetypesSaveBackByteForByte)
 {
     ASSERT_NE(TestSupport::GlContext::Get(), nullptr);
-    TestSupport::TempDir dir;
-    const fs::path previous = fs::current_path();
-    const fs::path source = fs::path(MARROWFEN_SOURCE_DIR) / "Content";
-    fs::create_directories(dir.Path() / "Content");
-    for (const char* folder : {"Scenes", "Archetypes", "Scripts", "Shaders", "Textures", "RawAssets", "BehaviorTrees"})
-        fs::copy(source / folder, dir.Path() / "Content" / folder, fs::copy_options::recursive);
-    fs::current_path(dir.Path());
-    fs::create_directories(*Platform::UserFolder(Platform::Folder::Roaming));
-    fs::remove(*Platform::UserFolder(Platform::Folder::Roaming) / "Database.json");
     // MainScene's player runs a script: the Lua state comes along.
-    if (ScriptingSystem::luaState == nullptr)
-        ScriptingSystem::Get().Startup();
-    AssetManager::Get().Startup();
-    // Whatever the test's outcome, the assets go before the folder does, as at the game's end.
-    struct Release
-    {
-        const fs::path& previous;
-        ~Release()
-        {
-            AssetManager::Get().Shutdown();
-            ScriptingSystem::Get().Shutdown();
-            fs::current_path(previous);
-        }
-    } release{previous};
+    TestSupport::ShippedContentSession session(
+        {"Scenes", "Archetypes", "Scripts", "Shaders", "Textures", "RawAssets", "BehaviorTrees"});
+    const fs::path source = TestSupport::ShippedContentSession::Source();
 
     const char* files[] = {"Scenes/MainScene.json", "Scenes/LoadingScene.json", "Archetypes/Torch.json"};
     for (const char* file : files)
@@ -52,7 +32,7 @@ TEST(ShippedContent, ScenesAndArchetypesSaveBackByteForByte)
         void* asset = AssetManager::Get().GetAsset(shortName);
         ASSERT_NE(asset, nullptr) << file;
         AssetManager::Get().SaveAsset(type, shortName, asset);
-        EXPECT_EQ(TestSupport::ReadFile(dir.Path() / "Content" / file), TestSupport::ReadFile(source / file)) << file;
+        EXPECT_EQ(TestSupport::ReadFile(session.Path() / "Content" / file), TestSupport::ReadFile(source / file)) << file;
     }
     auto* main = static_cast<ECS::ScenePreset*>(AssetManager::Get().GetAsset("mainscene.json"));
     ASSERT_GE(main->entities.size(), 3u);

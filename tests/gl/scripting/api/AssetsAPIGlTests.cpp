@@ -6,11 +6,11 @@
 #include "assets/AssetDatabase.h"
 #include "assets/AssetManager.h"
 #include "assets/Texture.h"
-#include "engine/platform/Platform.h"
 #include "graphics/Shader.h"
 #include "scripting/ScriptingSystem.h"
 #include "scripting/bind/Binder.h"
 #include "support/GlContext.h"
+#include "support/ShippedContentSession.h"
 #include "support/TestSupport.h"
 #include "unit/scripting/LuaTestRunner.h"
 
@@ -21,18 +21,9 @@ namespace fs = std::filesystem;
 TEST(AssetsAPI, LoadsTexturesAndShadersByShorthandAndKeyAsTheAssetsThemselves)
 {
     ASSERT_NE(TestSupport::GlContext::Get(), nullptr);
-    TestSupport::TempDir dir;
-    const fs::path previous = fs::current_path();
-    const fs::path source = fs::path(MARROWFEN_SOURCE_DIR) / "Content";
-    fs::create_directories(dir.Path() / "Content");
-    for (const char* folder : {"Scenes", "Archetypes", "Scripts", "Shaders", "Textures", "RawAssets", "BehaviorTrees"})
-        fs::copy(source / folder, dir.Path() / "Content" / folder, fs::copy_options::recursive);
-    fs::current_path(dir.Path());
-    fs::create_directories(*Platform::UserFolder(Platform::Folder::Roaming));
-    fs::remove(*Platform::UserFolder(Platform::Folder::Roaming) / "Database.json");
-    if (ScriptingSystem::luaState == nullptr)
-        ScriptingSystem::Get().Startup();
-    AssetManager::Get().Startup();
+    TestSupport::ShippedContentSession session(
+        {"Scenes", "Archetypes", "Scripts", "Shaders", "Textures", "RawAssets", "BehaviorTrees"});
+    const fs::path source = TestSupport::ShippedContentSession::Source();
     lua_State* L = ScriptingSystem::luaState;
 
     LuaTest::RunCases(L, {
@@ -59,12 +50,11 @@ TEST(AssetsAPI, LoadsTexturesAndShadersByShorthandAndKeyAsTheAssetsThemselves)
     ASSERT_NE(cellar, nullptr);
     AssetManager::Get().SaveAsset("ScenePreset", "cellar.json", cellar);
     // The scene is megabytes long: report the first line that differs, not a full diff.
-    const std::string saved = TestSupport::ReadFile(dir.Path() / "Content/Scenes/Cellar.json");
+    const std::string saved = TestSupport::ReadFile(session.Path() / "Content/Scenes/Cellar.json");
     const std::string shipped = TestSupport::ReadFile(source / "Scenes/Cellar.json");
     const auto [inSaved, inShipped] = std::mismatch(saved.begin(), saved.end(), shipped.begin(), shipped.end());
     EXPECT_TRUE(inSaved == saved.end() && inShipped == shipped.end())
         << "first difference at line " << std::count(saved.begin(), inSaved, '\n') + 1 << ": saved \""
         << std::string(inSaved, std::min(inSaved + 80, saved.end())) << "\" shipped \""
         << std::string(inShipped, std::min(inShipped + 80, shipped.end())) << "\"";
-    fs::current_path(previous);
 }

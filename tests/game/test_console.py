@@ -69,14 +69,15 @@ class Keyboard:
         time.sleep(1.0)
 
 
-def still_capture(window, timeout=180):
-    """A capture once two taken a while apart agree (software frames take up to seconds)."""
+def still_capture(window, timeout=180, settled=1.0):
+    """A capture once two taken a while apart nearly agree (software frames take up to seconds;
+    flickering torches and embers keep a settled picture moving a little)."""
     previous, image = None, None
     deadline = time.time() + timeout
     while time.time() < deadline:
         time.sleep(2)
         previous, image = image, capture_window(window)
-        if previous is not None and previous.rgba == image.rgba:
+        if previous is not None and region_difference(previous, image, 0, 0, image.width, image.height, step=8) < settled:
             return image
     return image
 
@@ -142,12 +143,14 @@ class DebugOverlay(unittest.TestCase):
                 keys.tap("grave")
                 debug = capture_when(window, lambda image: debug_window(image) > 8.0 and top(image) < 8.0)
                 self.assertGreater(debug_window(debug), 8.0)
-                self.assertLess(region_difference(debug, hidden, 0, h // 4, w, h // 2 - 4), 2.0)
+                self.assertLess(region_difference(debug, hidden, 0, h // 4, w, h // 2 - 4),
+                                2.0 + 2 * region_difference(moving, hidden, 0, h // 4, w, h // 2 - 4))
 
                 # And nothing again.
                 keys.tap("grave")
-                again = capture_when(window, lambda image: region_difference(image, hidden, 0, 0, w, h) < 1.0)
-                self.assertLess(region_difference(again, hidden, 0, 0, w, h), 1.0)
+                settled = 1.0 + 2 * region_difference(moving, hidden, 0, 0, w, h)
+                again = capture_when(window, lambda image: region_difference(image, hidden, 0, 0, w, h) < settled)
+                self.assertLess(region_difference(again, hidden, 0, 0, w, h), settled)
             finally:
                 keys.close()
 

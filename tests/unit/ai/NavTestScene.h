@@ -27,7 +27,8 @@ namespace NavTests
         ECS::ScenePreset preset;
 
     private:
-        std::vector<std::unique_ptr<ECS::Component>> owned;
+        // Shared pointers keep each component's own deleter: components have no virtual destructor.
+        std::vector<std::shared_ptr<ECS::Component>> owned;
     };
 
     // A transform placed at a position with a scale, its global values current (a preset's).

@@ -65,9 +65,13 @@ void Job::WorkerLoop()
         wake.wait(lock, [this] { return busy || stop; });
         if (stop)
             return;
-        // The task stays stored until the next hand-over, which cannot happen while busy.
+        // The task is released once it has run, so what it captured (even this job) is not kept
+        // alive until the next hand-over.
+        Task current = std::move(task);
+        task = nullptr;
         lock.unlock();
-        RunTask(task);
+        RunTask(current);
+        current = nullptr;
         lock.lock();
         busy = false;
     }

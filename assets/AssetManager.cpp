@@ -330,17 +330,18 @@ std::string AssetManager::GetBaseAssetName(const std::string& recordName)
     return recordName.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-void AssetManager::SaveAsset(const std::string& typeName, const std::string& name, void* object)
+bool AssetManager::SaveAsset(const std::string& typeName, const std::string& name, void* object)
 {
     if (object == nullptr || name.empty())
-        return;
+        return false;
     const std::string key = AssetDatabase::Get().ResolveShorthand(name);
-    const std::string path = AssetDatabase::GetRelativePath(key);
+    // A file that does not exist yet is created with the letter case its caller wrote.
+    const std::string path = name.find('\\') != std::string::npos && name.rfind(".\\", 0) == 0 ? name : AssetDatabase::GetRelativePath(key);
     IAssetStream* loader = GetLoader(AssetDatabase::StringToType(typeName));
     if (loader == nullptr || key.empty())
     {
         LogError("Save Failed");
-        return;
+        return false;
     }
     try
     {
@@ -349,13 +350,15 @@ void AssetManager::SaveAsset(const std::string& typeName, const std::string& nam
         if (!WriteDocument(path, document))
         {
             LogError("Save Failed");
-            return;
+            return false;
         }
         AssetDatabase::Get().AddFile(key, typeName);
+        return true;
     }
     catch (const std::exception& e)
     {
         LogError("Save Failed: %s: %s", path.c_str(), e.what());
+        return false;
     }
 }
 

@@ -57,7 +57,8 @@ public:
     void* ImportRawAsset(const std::string& path);
     std::string GetAssetName(const void* object);
     static std::string GetBaseAssetName(const std::string& recordName);
-    void SaveAsset(const std::string& typeName, const std::string& name, void* object);
+    // Writes the object back to its file; false (with the reason logged) when nothing was written.
+    bool SaveAsset(const std::string& typeName, const std::string& name, void* object);
     void ImportAsset(const std::string& name);
     void CreateAsset(const std::string& folder, const std::string& typeName);
     void ReloadAsset(const std::string& name);

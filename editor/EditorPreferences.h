@@ -7,8 +7,8 @@
 
 namespace EDITOR
 {
-    // The editor's saved preferences (".\EditorAssets\Preferences.json"). The editor's own
-    // operations on it are built with the editor; the game links only its registration.
+    // The editor's saved preferences (".\EditorAssets\Preferences.json"). The list of open assets
+    // follows the document windows; every change rewrites the file at once.
     struct EditorPreferences
     {
         enum ColorTheme : std::int32_t
@@ -20,6 +20,14 @@ namespace EDITOR
         ColorTheme Theme = Light;
         std::vector<std::string> OpenAssets;
         float AutosaveInterval = 60.0f;
+
+        // Paths compare exactly (no case folding, no separator normalising).
+        void AddOpenAsset(const std::string& path);
+        void RemoveOpenAsset(const std::string& path);
+        // Writes the preferences file; false (with the error logged) when it could not be written.
+        bool Save();
+
+        static constexpr const char* FilePath = ".\\EditorAssets\\Preferences.json";
 
         // Registration body: "EditorPreferences" and "EditorColorTheme".
         static void Reflect();

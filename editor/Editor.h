@@ -1,0 +1,41 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/EditorPreferences.h"
+#include "editor/EditorWindow.h"
+
+namespace EDITOR
+{
+    // A named, ordered group of windows; the host draws each dock as one tab bar.
+    struct Dock
+    {
+        std::string name;
+        // In the order they were added; no two share a name.
+        std::vector<std::shared_ptr<EditorWindow>> windows;
+        bool open = true;
+        // False only for "Main".
+        bool secondary = false;
+        // A dock made to show one asset in a plain asset window.
+        bool assetWindow = false;
+    };
+
+    // The editor object: every dock and the one preferences record. One per process; windows and
+    // modules reach it through `Editor::Active()`, which the host sets before anything else.
+    class Editor
+    {
+    public:
+        // Does nothing when a dock of that name exists.
+        void AddDock(const std::string& dockName, bool secondary, bool assetWindow);
+        // Creates a missing dock (secondary); a window whose name the dock already holds is refused.
+        void AddWindow(const std::string& dockName, std::shared_ptr<EditorWindow> window);
+        Dock* FindDock(const std::string& dockName);
+
+        static Editor* Active();
+        static void SetActive(Editor* editor);
+
+        std::vector<Dock> docks;
+        EditorPreferences preferences;
+    };
+}

@@ -1,0 +1,73 @@
+#include "editor/UndoRedo.h"
+
+#include <exception>
+#include <vector>
+
+#include "engine/LogSystem.h"
+
+namespace EDITOR
+{
+    namespace
+    {
+        std::vector<Action>& UndoHistory()
+        {
+            static std::vector<Action> history;
+            return history;
+        }
+
+        std::vector<Action>& RedoHistory()
+        {
+            static std::vector<Action> history;
+            return history;
+        }
+
+        // Calls one side of the newest action of `from` and moves it to `to`, whatever the call did.
+        void Step(std::vector<Action>& from, std::vector<Action>& to, bool undoing)
+        {
+            if (from.empty())
+                return;
+            Action action = std::move(from.back());
+            from.pop_back();
+            try
+            {
+                (undoing ? action.undo : action.redo)();
+                LogMessage("%s%s", undoing ? "Undo: " : "Redo: ", action.name.c_str());
+            }
+            catch (const std::exception&)
+            {
+                // The edit moves on anyway so the user can step past it.
+            }
+            to.push_back(std::move(action));
+        }
+    }
+
+    void RecordAction(Action action)
+    {
+        std::vector<Action>& history = UndoHistory();
+        RedoHistory().clear();
+        LogMessage("Action: %s", action.name.c_str());
+        history.push_back(std::move(action));
+        if (history.size() > MaxRecordedActions)
+            history.erase(history.begin(), history.end() - MaxRecordedActions);
+    }
+
+    void Undo() { Step(UndoHistory(), RedoHistory(), true); }
+
+    void Redo() { Step(RedoHistory(), UndoHistory(), false); }
+
+    std::size_t UndoCount() { return UndoHistory().size(); }
+
+    std::size_t RedoCount() { return RedoHistory().size(); }
+
+    void ReserveHistory(std::size_t count)
+    {
+        UndoHistory().reserve(count);
+        RedoHistory().reserve(count);
+    }
+
+    void ClearHistory()
+    {
+        UndoHistory().clear();
+        RedoHistory().clear();
+    }
+}

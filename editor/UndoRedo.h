@@ -1,0 +1,32 @@
+#pragma once
+#include <functional>
+#include <string>
+
+// One history of reversible edits for the whole editor (main thread only). An edit is recorded
+// after it has been carried out; Ctrl+Z and Ctrl+Y step through it.
+namespace EDITOR
+{
+    struct Action
+    {
+        std::string name;
+        std::function<void()> redo;
+        std::function<void()> undo;
+    };
+
+    // The undo history keeps the newest this many actions.
+    inline constexpr std::size_t MaxRecordedActions = 32;
+
+    // Records an edit already carried out; empties the redo history. Calls neither callable.
+    void RecordAction(Action action);
+    // Takes back the newest edit. An action whose callable throws still moves to the other
+    // history, so the user can step past it.
+    void Undo();
+    void Redo();
+
+    // The histories, oldest first (for tests and the host).
+    std::size_t UndoCount();
+    std::size_t RedoCount();
+    // Room for at least `count` actions in both histories; their contents do not change.
+    void ReserveHistory(std::size_t count);
+    void ClearHistory();
+}

@@ -46,11 +46,12 @@ void ButtonSystem::Update()
     const bool released = Input::IsMouseButtonReleased(0);
 
     EntityManager& world = EntityManager::Active();
-    for (EntityID id : ECS::View<ECS::Transform, ECS::Graphics, ECS::Button>(world))
+    const ECS::View<ECS::Transform, ECS::Graphics, ECS::Button> view(world);
+    for (EntityID id : view)
     {
-        auto* transform = EntityGetComponent<ECS::Transform>(world, id);
-        auto* graphics = EntityGetComponent<ECS::Graphics>(world, id);
-        auto* button = EntityGetComponent<ECS::Button>(world, id);
+        auto* transform = view.Get<ECS::Transform>(id);
+        auto* graphics = view.Get<ECS::Graphics>(id);
+        auto* button = view.Get<ECS::Button>(id);
         WidgetBehavior::CaptureBaseColor(button->baseColor, button->captured, graphics->color);
 
         if (!button->Enabled)

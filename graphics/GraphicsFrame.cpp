@@ -69,10 +69,12 @@ void GraphicsSystem::RenderFrame()
     EntityManager& world = EntityManager::Active();
     GLMarker("Render Frame");
     Profiler::ProfileBegin("GS | Create Render Stack");
-    for (EntityID id : ECS::View<ECS::Transform, ECS::Graphics>(world))
-        renderStack.push_back({EntityGetComponent<ECS::Transform>(world, id), EntityGetComponent<ECS::Graphics>(world, id)});
-    for (EntityID id : ECS::View<ECS::Transform, ECS::ParticleEmitter>(world))
-        CollectParticleInstances(EntityGetComponent<ECS::ParticleEmitter>(world, id));
+    const ECS::View<ECS::Transform, ECS::Graphics> sprites(world);
+    for (EntityID id : sprites)
+        renderStack.push_back({sprites.Get<ECS::Transform>(id), sprites.Get<ECS::Graphics>(id)});
+    const ECS::View<ECS::Transform, ECS::ParticleEmitter> emitters(world);
+    for (EntityID id : emitters)
+        CollectParticleInstances(emitters.Get<ECS::ParticleEmitter>(id));
 
     // The culling rectangle reaches 1280 x 720 world units each way at zoom 1 and grows with the
     // zoom, so a zoomed-out view (which spans 960 x zoom) keeps its edges.

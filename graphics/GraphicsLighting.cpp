@@ -31,16 +31,17 @@ void GraphicsSystem::ComputeLightRectangle(EntityManager& world)
 
     float minX = 1e7f, minY = 1e8f, maxX = -1e7f, maxY = -1e8f;
     bool widened = false;
-    for (EntityID id : ECS::View<ECS::Transform, ECS::Light>(world))
+    const ECS::View<ECS::Transform, ECS::Light> view(world);
+    for (EntityID id : view)
     {
-        ECS::Light* light = EntityGetComponent<ECS::Light>(world, id);
+        ECS::Light* light = view.Get<ECS::Light>(id);
         if (!light->active)
         {
             light->lit = false;
             continue;
         }
         light->lit = true;
-        const glm::vec3& p = EntityGetComponent<ECS::Transform>(world, id)->position;
+        const glm::vec3& p = view.Get<ECS::Transform>(id)->position;
         const float r = light->radius * 500.0f, g = 2.0f * r;
         const float f = std::abs(p.x - centre.x), h = std::abs(p.y - centre.y);
         if (f > hw + g || h > hh + g)
@@ -71,12 +72,13 @@ std::vector<LightCoverage::Shape> GraphicsSystem::GatherLights(EntityManager& wo
 {
     const glm::vec2 a = lightRect[0], b = lightRect[1];
     std::vector<LightCoverage::Shape> lights;
-    for (EntityID id : ECS::View<ECS::Transform, ECS::Light>(world))
+    const ECS::View<ECS::Transform, ECS::Light> view(world);
+    for (EntityID id : view)
     {
         if (lights.size() == MaxLights)
             break;
-        const ECS::Light* light = EntityGetComponent<ECS::Light>(world, id);
-        const glm::vec3& g = EntityGetComponent<ECS::Transform>(world, id)->globalPosition;
+        const ECS::Light* light = view.Get<ECS::Light>(id);
+        const glm::vec3& g = view.Get<ECS::Transform>(id)->globalPosition;
         const glm::vec2 pos((g.x - a.x) / (b.x - a.x), (g.y - a.y) / (b.y - a.y));
         const float radius = (light->radius * 500.0f + g.x - a.x) / (b.x - a.x) - pos.x;
         if (!light->active || !light->lit || radius < 0.0f)

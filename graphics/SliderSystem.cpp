@@ -47,11 +47,12 @@ void SliderSystem::Update()
     const bool released = Input::IsMouseButtonReleased(0);
 
     EntityManager& world = EntityManager::Active();
-    for (EntityID id : ECS::View<ECS::Transform, ECS::Graphics, ECS::Slider>(world))
+    const ECS::View<ECS::Transform, ECS::Graphics, ECS::Slider> view(world);
+    for (EntityID id : view)
     {
-        auto* transform = EntityGetComponent<ECS::Transform>(world, id);
-        auto* graphics = EntityGetComponent<ECS::Graphics>(world, id);
-        auto* slider = EntityGetComponent<ECS::Slider>(world, id);
+        auto* transform = view.Get<ECS::Transform>(id);
+        auto* graphics = view.Get<ECS::Graphics>(id);
+        auto* slider = view.Get<ECS::Slider>(id);
         if (!slider->captured)
             slider->dragging = false;
         WidgetBehavior::CaptureBaseColor(slider->baseColor, slider->captured, graphics->color);

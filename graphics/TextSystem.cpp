@@ -185,10 +185,11 @@ void TextSystem::Update()
     vertexCount = 0;
 
     EntityManager& world = EntityManager::Active();
-    for (EntityID id : ECS::View<ECS::Transform, ECS::Text>(world))
+    const ECS::View<ECS::Transform, ECS::Text> view(world);
+    for (EntityID id : view)
     {
-        const auto* transform = EntityGetComponent<ECS::Transform>(world, id);
-        const auto* text = EntityGetComponent<ECS::Text>(world, id);
+        const auto* transform = view.Get<ECS::Transform>(id);
+        const auto* text = view.Get<ECS::Text>(id);
         if (text->text.empty())
             continue;
         const glm::vec2 anchor(transform->globalPosition.x + text->Offset.x,

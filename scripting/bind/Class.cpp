@@ -4,21 +4,17 @@ namespace luabridge::detail
 {
     namespace
     {
-        // Upvalues: the class metatable, its getter table. Methods first, then properties.
+        // Upvalue: the class metatable. Methods sit in it as functions and property getters as light
+        // userdata naming their holder (kept alive by the getter table), so a read is one look-up.
         int InstanceIndex(lua_State* L)
         {
             lua_pushvalue(L, 2);
-            if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TNIL)
-                return 1;
-            lua_pushvalue(L, 2);
-            if (lua_rawget(L, lua_upvalueindex(2)) == LUA_TUSERDATA)
-            {
-                auto* getter = static_cast<Callable*>(lua_touserdata(L, -1));
-                lua_settop(L, 2);
-                return getter->invoke(L, getter);
-            }
-            lua_pushnil(L);
-            return 1;
+            const int kind = lua_rawget(L, lua_upvalueindex(1));
+            if (kind != LUA_TLIGHTUSERDATA)
+                return 1; // a method, another member of the metatable, or nil
+            auto* getter = static_cast<Callable*>(lua_touserdata(L, -1));
+            lua_settop(L, 2);
+            return getter->invoke(L, getter);
         }
 
         // Upvalue: the setter table.
@@ -77,11 +73,9 @@ namespace luabridge::detail
             lua_pushstring(L, name);
             lua_rawsetp(L, metatable, &classNameKey);
             lua_newtable(L);
-            lua_pushvalue(L, -1);
             lua_rawsetp(L, metatable, &propertyGetKey);
             lua_pushvalue(L, metatable);
-            lua_insert(L, -2);
-            lua_pushcclosure(L, &InstanceIndex, 2);
+            lua_pushcclosure(L, &InstanceIndex, 1);
             lua_setfield(L, metatable, "__index");
             lua_newtable(L);
             lua_pushvalue(L, -1);
@@ -117,6 +111,18 @@ namespace luabridge::detail
         lua_rawgetp(L, -1, setter ? &propertySetKey : &propertyGetKey);
         lua_pushvalue(L, -3);
         lua_setfield(L, -2, name);
+        if (!setter)
+        {
+            // A method of the same name keeps the name, as methods are looked up first.
+            lua_pushstring(L, name);
+            const int existing = lua_rawget(L, -3);
+            lua_pop(L, 1);
+            if (existing == LUA_TNIL || existing == LUA_TLIGHTUSERDATA)
+            {
+                lua_pushlightuserdata(L, lua_touserdata(L, -3));
+                lua_setfield(L, -3, name);
+            }
+        }
         lua_pop(L, 3);
     }
 

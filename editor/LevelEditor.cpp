@@ -211,8 +211,17 @@ namespace EDITOR
         {
             auto* transform = entity.GetComponent<ECS::Transform>();
             auto* mesh = entity.GetComponent<ECS::NavMeshComponent>();
-            if (transform != nullptr && mesh != nullptr)
+            if (transform == nullptr || mesh == nullptr)
+                continue;
+            // Inside the toolbar's child region: a failure must not leave the ImGui stack open.
+            try
+            {
                 ECS::BakeNavigationMesh(*mesh, transform, &view.scene);
+            }
+            catch (const std::exception& e)
+            {
+                LogError("Bake Nav failed for %s: %s", entity.name.c_str(), e.what());
+            }
         }
     }
 

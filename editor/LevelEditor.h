@@ -111,6 +111,8 @@ namespace EDITOR
         std::string NextAddPath();
         std::string NextDeletePath();
 
+        // The temporary file of the latest added entity (a duplicate is renamed after it is added).
+        std::string lastAddPath;
         // Alive while the window is open: recorded actions hold it weakly.
         std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     };

@@ -109,6 +109,7 @@ namespace EDITOR
         const std::uint64_t index = Entities().size() - 1;
         const std::string path = NextAddPath();
         WriteTemporary(path, Entities().back());
+        lastAddPath = path;
 
         RecordAction({"Add Entity", Guard([this, path] {
                           const ECS::Archetype* stored = FetchTemporary(path);
@@ -195,8 +196,11 @@ namespace EDITOR
             const std::uint64_t copy = AddEntity(original);
             copies.push_back(copy);
             ECS::Archetype& added = Entities()[copy];
-            if (!added.name.empty())
-                added.name = DuplicateName(added.name, Entities());
+            if (added.name.empty())
+                continue;
+            added.name = DuplicateName(added.name, Entities());
+            // Redoing the addition brings the copy back under its new name.
+            WriteTemporary(lastAddPath, added);
         }
         selection = copies;
         if (ImGui::GetCurrentContext() != nullptr)

@@ -151,6 +151,11 @@ TEST_F(LevelEditorTest, DuplicatesContinueTheHighestNumberOfTheirName)
     EXPECT_EQ(editor->selection, (std::vector<std::uint64_t>{count, count + 1}));
     EXPECT_EQ(editor->Entities()[count].name, "Wall14");
     EXPECT_EQ(editor->Entities()[count + 1].name, "Crate9");
+
+    // Undone and redone, a copy keeps its new name.
+    EDITOR::Undo();
+    EDITOR::Redo();
+    EXPECT_EQ(editor->Entities().back().name, "Crate9");
 }
 
 TEST_F(LevelEditorTest, SelectionCentreAveragesOwnTransformsOnly)

@@ -372,8 +372,10 @@ namespace EDITOR
             entityOptionsRequest = false;
         }
         const ImGuiIO& io = ImGui::GetIO();
-        if (io.KeyCtrl && ImGui::IsKeyPressed(GLFW_KEY_D, true) && !io.WantTextInput &&
-            ImGui::IsWindowFocused(ImGuiFocusedFlags_ChildWindows))
+        // The open popup takes the focus from this window, and the chord still belongs to it.
+        const bool focused =
+            ImGui::IsWindowFocused(ImGuiFocusedFlags_ChildWindows) || ImGui::IsPopupOpen("##EntityOptions");
+        if (io.KeyCtrl && ImGui::IsKeyPressed(GLFW_KEY_D, true) && !io.WantTextInput && focused)
             DuplicateEntity();
         if (!ImGui::BeginPopup("##EntityOptions"))
             return;

@@ -282,3 +282,27 @@ TEST_F(LevelEditorTest, FocusKeyCentresTheViewOnTheSelection)
     imgui.Press(GLFW_KEY_F, Body(*editor));
     EXPECT_EQ(editor->view.viewPosition, glm::vec2(-200.0f, -100.0f));
 }
+
+TEST_F(LevelEditorTest, EntityOptionsNeedOneSelectedEntityAndTakeCtrlD)
+{
+    auto editor = MakeEditor();
+    editor->Entities().push_back(Entity("Crate7", {0, 0}));
+    editor->Entities().push_back(Entity("Wall", {100, 0}));
+    Click(*editor, At(0, -300)); // focused
+    editor->selection = {0, 1};
+    editor->entityOptionsRequest = true;
+    Draw(*editor);
+    EXPECT_FALSE(editor->entityOptionsRequest); // dropped: two are selected
+    EXPECT_FALSE(ImGui::IsPopupOpen("##EntityOptions", ImGuiPopupFlags_AnyPopupId));
+
+    editor->selection = {0};
+    editor->entityOptionsRequest = true;
+    Draw(*editor);
+    EXPECT_FALSE(editor->entityOptionsRequest);
+    ImGui::GetIO().KeyCtrl = true;
+    imgui.Press(GLFW_KEY_D, Body(*editor));
+    ImGui::GetIO().KeyCtrl = false;
+    ASSERT_EQ(editor->Entities().size(), 3u);
+    EXPECT_EQ(editor->Entities()[2].name, "Crate8");
+    EXPECT_EQ(editor->selection, std::vector<std::uint64_t>{2});
+}

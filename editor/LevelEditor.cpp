@@ -15,6 +15,7 @@
 #include "debug/DebugSystem.h"
 #include "debug/ImGuiExtensions.h"
 #include "debug/NavMeshDrawing.h"
+#include "editor/BuildAndRun.h"
 #include "editor/Editor.h"
 #include "editor/EditorIcons.h"
 #include "editor/Gizmo.h"
@@ -201,8 +202,10 @@ namespace EDITOR
     {
         // Configuration 0 is "Debug", 1 "Release".
         const int configuration = debugBuild ? 0 : 1;
-        LogWarning("%s of %s (configuration %d) is not available yet", build ? "Build and run" : "Run", name.c_str(),
-                   configuration);
+        if (build)
+            BuildAndRunGame(name, configuration);
+        else
+            EDITOR::RunGame(name, configuration);
     }
 
     void LevelEditor::BakeNavMeshes()

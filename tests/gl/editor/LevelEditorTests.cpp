@@ -4,6 +4,7 @@
 
 #include "LevelEditorFixture.h"
 #include "assets/AssetManager.h"
+#include "editor/BuildAndRun.h"
 #include "editor/UndoRedo.h"
 #include "engine/ecs/Transform.h"
 
@@ -305,4 +306,35 @@ TEST_F(LevelEditorTest, EntityOptionsNeedOneSelectedEntityAndTakeCtrlD)
     ASSERT_EQ(editor->Entities().size(), 3u);
     EXPECT_EQ(editor->Entities()[2].name, "Crate8");
     EXPECT_EQ(editor->selection, std::vector<std::uint64_t>{2});
+}
+
+// F1 runs the game on the scene, F2 builds it first; the "Debug" checkbox picks the configuration.
+TEST_F(LevelEditorTest, RunKeysStartTheGameInTheChosenConfiguration)
+{
+    std::vector<std::vector<std::string>> started;
+    const EDITOR::ProcessStarter previous = EDITOR::SetProcessStarter([&](const std::vector<std::string>& arguments) {
+        started.push_back(arguments);
+        return true;
+    });
+    auto editor = MakeEditor("MainScene.json");
+    Click(*editor, At(0, -300)); // focused
+    const bool debugBefore = EDITOR::LevelEditor::debugBuild;
+    for (bool debug : {false, true})
+    {
+        EDITOR::LevelEditor::debugBuild = debug;
+        imgui.Press(GLFW_KEY_F1, Body(*editor));
+        imgui.Press(GLFW_KEY_F2, Body(*editor));
+    }
+    EDITOR::LevelEditor::debugBuild = debugBefore;
+    EDITOR::SetProcessStarter(previous);
+
+    ASSERT_EQ(started.size(), 4u);
+    const auto tail = [](const std::vector<std::string>& arguments)
+    { return std::vector<std::string>(arguments.begin() + 2, arguments.end()); };
+    EXPECT_EQ(tail(started[0]), (std::vector<std::string>{"MainScene.json", "Release"}));
+    EXPECT_EQ(tail(started[1]), (std::vector<std::string>{"Run", "MainScene.json", "Release"}));
+    EXPECT_EQ(tail(started[2]), (std::vector<std::string>{"MainScene.json", "Debug"}));
+    EXPECT_EQ(tail(started[3]), (std::vector<std::string>{"Run", "MainScene.json", "Debug"}));
+    EXPECT_NE(started[0][1].find("Run.sh"), std::string::npos);
+    EXPECT_NE(started[1][1].find("Build.sh"), std::string::npos);
 }

@@ -35,13 +35,11 @@ namespace EDITOR
     glm::vec4 LevelEditor::colliderColor{0.0f, 0.3f, 0.7f, 0.4f};
     std::int32_t LevelEditor::addCounter = 0;
     std::int32_t LevelEditor::deleteCounter = 0;
+    const Reflection::TypeInfo* LevelEditor::chosenComponentType = nullptr;
+    std::string LevelEditor::chosenComponentPreset;
 
     namespace
     {
-        // The add-component popup's choices, shared by every level editor.
-        const Reflection::TypeInfo* chosenType = nullptr;
-        std::string chosenPreset;
-
         ImU32 Colour(const glm::vec4& colour)
         {
             return ImGui::ColorConvertFloat4ToU32(ImVec4(colour.r, colour.g, colour.b, colour.a));
@@ -316,8 +314,8 @@ namespace EDITOR
         ImGui::SetNextWindowSize(ImVec2(0.0f, 200.0f));
         if (!ImGui::BeginPopup("##AddComponent"))
             return;
-        if (chosenType == nullptr)
-            chosenType = &Reflection::Database::GetType<ECS::Component>();
+        if (chosenComponentType == nullptr)
+            chosenComponentType = &Reflection::Database::GetType<ECS::Component>();
         ImGui::Checkbox("Preset", &usePreset);
         if (usePreset)
         {
@@ -337,22 +335,22 @@ namespace EDITOR
                     }
             }
             ImGui::SetNextItemWidth(200.0f);
-            ImGuiExtensions::SearchBar("##Component", presets, &chosenPreset, 150.0f);
+            ImGuiExtensions::SearchBar("##Component", presets, &chosenComponentPreset, 150.0f);
         }
-        else if (ImGui::BeginCombo("##Component", chosenType->name.c_str()))
+        else if (ImGui::BeginCombo("##Component", chosenComponentType->name.c_str()))
         {
             for (const auto& [id, info] : Reflection::Database::Get())
-                if (IsStrictComponentType(info) && ImGui::Selectable(info.name.c_str(), info.name == chosenType->name))
-                    chosenType = &info;
+                if (IsStrictComponentType(info) && ImGui::Selectable(info.name.c_str(), info.name == chosenComponentType->name))
+                    chosenComponentType = &info;
             ImGui::EndCombo();
         }
         if (ImGui::Button("Add"))
         {
             ECS::Archetype& entity = Entities()[selection.front()];
             if (usePreset)
-                entity.AddAssetComponent(chosenPreset);
-            else if (chosenType->componentId)
-                entity.AddComponent(chosenType->componentId());
+                entity.AddAssetComponent(chosenComponentPreset);
+            else if (IsStrictComponentType(*chosenComponentType) && chosenComponentType->componentId)
+                entity.AddComponent(chosenComponentType->componentId());
             ImGui::CloseCurrentPopup();
             MarkDirty();
         }

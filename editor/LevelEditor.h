@@ -15,6 +15,11 @@ namespace ECS
     struct Archetype;
 }
 
+namespace Reflection
+{
+    struct TypeInfo;
+}
+
 namespace EDITOR
 {
     class LevelTool;
@@ -76,6 +81,10 @@ namespace EDITOR
         // Number the temporary entity files; each is read, then incremented.
         static std::int32_t addCounter;
         static std::int32_t deleteCounter;
+        // The add-component popup's choices: a reflected component type (null until the popup
+        // first shows, then the base type) and a component preset's path.
+        static const Reflection::TypeInfo* chosenComponentType;
+        static std::string chosenComponentPreset;
 
         static constexpr float MinZoom = 0.2f;
         static constexpr float MaxZoom = 10.0f;

@@ -1,12 +1,15 @@
 #include <filesystem>
 
 #include <GLFW/glfw3.h>
+#include <imgui_internal.h>
 
 #include "LevelEditorFixture.h"
 #include "assets/AssetManager.h"
 #include "editor/BuildAndRun.h"
 #include "editor/UndoRedo.h"
 #include "engine/ecs/Transform.h"
+#include "engine/reflection/Database.h"
+#include "physics/Collider.h"
 
 namespace
 {
@@ -337,4 +340,42 @@ TEST_F(LevelEditorTest, RunKeysStartTheGameInTheChosenConfiguration)
     EXPECT_EQ(tail(started[3]), (std::vector<std::string>{"Run", "MainScene.json", "Debug"}));
     EXPECT_NE(started[0][1].find("Run.sh"), std::string::npos);
     EXPECT_NE(started[1][1].find("Build.sh"), std::string::npos);
+}
+
+// The add-component popup adds a default component of the chosen type to the one selected entity,
+// once; with nothing chosen it adds nothing.
+TEST_F(LevelEditorTest, AddComponentPopupAddsTheChosenType)
+{
+    auto editor = MakeEditor();
+    editor->Entities().push_back(Entity("A", {0, 0}));
+    editor->selection = {0};
+    ImGuiIO& io = ImGui::GetIO();
+    const auto addOnce = [&] {
+        io.MousePos = At(-500, -300);
+        Draw(*editor);
+        editor->addComponentRequest = true;
+        Draw(*editor); // the popup opens under the mouse
+        Draw(*editor);
+        ImGuiWindow* popup = ImGui::GetCurrentContext()->OpenPopupStack.back().Window;
+        ASSERT_NE(popup, nullptr);
+        // Below the "Preset" checkbox and the type's combo.
+        const ImGuiStyle& style = ImGui::GetStyle();
+        const float row = ImGui::GetFrameHeight() + style.ItemSpacing.y;
+        imgui.Click(popup->Pos.x + style.WindowPadding.x + 10.0f,
+                    popup->Pos.y + style.WindowPadding.y + 2.0f * row + ImGui::GetFrameHeight() / 2.0f, Body(*editor));
+    };
+
+    EDITOR::LevelEditor::chosenComponentType = nullptr; // the base type: nothing to add
+    addOnce();
+    EXPECT_EQ(editor->Entities()[0].components.size(), 1u);
+    EXPECT_FALSE(editor->saved); // the window was marked: the button was pressed
+
+    EDITOR::LevelEditor::chosenComponentType = &Reflection::Database::GetType<ECS::Collider>();
+    addOnce();
+    EXPECT_NE(editor->Entities()[0].GetComponent<ECS::Collider>(), nullptr);
+    EXPECT_EQ(editor->Entities()[0].components.size(), 2u);
+    addOnce(); // a type already there is not added again
+    EXPECT_EQ(editor->Entities()[0].components.size(), 2u);
+    EXPECT_EQ(EDITOR::UndoCount(), 0u); // not undoable
+    EDITOR::LevelEditor::chosenComponentType = nullptr;
 }

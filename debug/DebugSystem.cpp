@@ -4,14 +4,13 @@
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
-#include <imgui_internal.h>
-#include <backends/imgui_impl_glfw.h>
-#include <backends/imgui_impl_opengl3.h>
 
+#include "debug/BehaviorTab.h"
 #include "debug/CommandLine.h"
 #include "debug/DebugTab.h"
-#include "debug/BehaviorTab.h"
 #include "debug/EntityTab.h"
+#include "debug/ImGuiBackends.h"
+#include "debug/ImGuiRecovery.h"
 #include "debug/LogTab.h"
 #include "debug/PaletteTab.h"
 #include "debug/ProfilerTab.h"
@@ -38,34 +37,6 @@ namespace
         if (previousKeyCallback != nullptr)
             previousKeyCallback(window, key, scancode, action, mods);
     }
-
-    void LogRecovery(void*, const char* fmt, ...)
-    {
-        // ImGui names each scope it closes; the error itself has been logged already.
-        (void)fmt;
-    }
-
-    // Closes whatever a failed drawing left open, so the frame still ends balanced. ImGui's own
-    // recovery would end the tab bar of an outer window from inside a child window (1.86), so the
-    // child windows and popups are closed here first, each with the outer tab bar set aside.
-    void RecoverFrame()
-    {
-        ImGuiContext& g = *GImGui;
-        while (g.CurrentWindowStack.Size > 1 && g.CurrentWindow != nullptr &&
-               (g.CurrentWindow->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_Popup)))
-        {
-            const bool popup = (g.CurrentWindow->Flags & ImGuiWindowFlags_Popup) != 0;
-            ImGuiTabBar* outer = g.CurrentTabBar;
-            g.CurrentTabBar = nullptr;
-            ImGui::ErrorCheckEndWindowRecover(LogRecovery);
-            g.CurrentTabBar = outer;
-            if (popup)
-                ImGui::EndPopup();
-            else
-                ImGui::EndChild();
-        }
-        ImGui::ErrorCheckEndFrameRecover(LogRecovery);
-    }
 }
 
 bool DebugSystem::OwnsImGuiContext() { return ownsImGuiContext; }
@@ -86,14 +57,9 @@ bool DebugSystem::Impl::Init()
         return false; // no window, no OpenGL: nothing to draw on
 
     ownsImGuiContext = ImGui::GetCurrentContext() == nullptr;
-    context = ImGui::CreateContext();
-    ImGui::SetCurrentContext(context);
+    context = ImGuiBackends::Create(window);
     // 1.86 has no docking: only the cursor flag of the pair is set.
     ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
-    ImGui::StyleColorsDark();
-    // The back ends forward every event to the callbacks the window system installed before.
-    ImGui_ImplGlfw_InitForOpenGL(window, true);
-    ImGui_ImplOpenGL3_Init("#version 450");
     backends = true;
     keyTarget = this;
     previousKeyCallback = glfwSetKeyCallback(window, CountModeKey);
@@ -148,7 +114,7 @@ void DebugSystem::Impl::DrawFrame()
     catch (const std::exception& error)
     {
         LogError("%s", error.what());
-        RecoverFrame();
+        ImGuiRecovery::RecoverFrame();
     }
 }
 
@@ -169,12 +135,9 @@ void DebugSystem::Impl::Update()
         io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
     }
 
-    ImGui_ImplOpenGL3_NewFrame();
-    ImGui_ImplGlfw_NewFrame();
-    ImGui::NewFrame();
+    ImGuiBackends::NewFrame();
     DrawFrame();
-    ImGui::Render();
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    ImGuiBackends::Render();
 }
 
 bool DebugSystem::Startup()
@@ -194,19 +157,14 @@ void DebugSystem::Shutdown()
     if (!impl)
         return;
     Input::SetCommandExecutor(nullptr);
-    if (ownsImGuiContext && impl->context != nullptr)
+    if (ownsImGuiContext && impl->context != nullptr && impl->backends)
     {
-        ImGui::SetCurrentContext(impl->context);
-        if (impl->backends)
-        {
-            if (GLFWwindow* window = WindowSystem::Get().window)
-                glfwSetKeyCallback(window, previousKeyCallback);
-            previousKeyCallback = nullptr;
-            ImGui_ImplOpenGL3_Shutdown();
-            ImGui_ImplGlfw_Shutdown();
-            impl->backends = false;
-        }
-        ImGui::DestroyContext(impl->context);
+        // The back ends put back the callbacks they found, so the mode key's goes first.
+        if (GLFWwindow* window = WindowSystem::Get().window)
+            glfwSetKeyCallback(window, previousKeyCallback);
+        previousKeyCallback = nullptr;
+        ImGuiBackends::Destroy(impl->context);
+        impl->backends = false;
         impl->context = nullptr;
     }
 }

@@ -1,0 +1,47 @@
+#include "engine/platform/Process.h"
+
+#include <cerrno>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <thread>
+
+extern char** environ;
+
+namespace Platform
+{
+    std::filesystem::path ExecutableFolder()
+    {
+        std::error_code error;
+        const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (error)
+            return {};
+        return self.parent_path();
+    }
+
+    bool StartProcess(const std::vector<std::string>& arguments)
+    {
+        if (arguments.empty())
+            return false;
+        std::vector<char*> argv;
+        argv.reserve(arguments.size() + 1);
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+
+        pid_t child = 0;
+        if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+            return false;
+        // Nobody waits for the child's result, but an ended child must still be collected.
+        std::thread(
+            [child]
+            {
+                int status = 0;
+                while (waitpid(child, &status, 0) < 0 && errno == EINTR)
+                {
+                }
+            })
+            .detach();
+        return true;
+    }
+}

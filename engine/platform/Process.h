@@ -1,0 +1,16 @@
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// Starting other programs: always with an argument vector, never through a command string.
+namespace Platform
+{
+    // The folder of the running executable; empty when the system does not tell.
+    std::filesystem::path ExecutableFolder();
+
+    // Starts arguments[0] (a path: no search) with the whole vector as its arguments and the
+    // caller's environment and working folder, and returns without waiting; the child is reaped
+    // in the background when it ends. False when nothing could be started.
+    bool StartProcess(const std::vector<std::string>& arguments);
+}

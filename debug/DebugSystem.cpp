@@ -12,6 +12,7 @@
 #include "debug/DebugTab.h"
 #include "debug/BehaviorTab.h"
 #include "debug/EntityTab.h"
+#include "debug/ImGuiExtensions.h"
 #include "debug/LogTab.h"
 #include "debug/PaletteTab.h"
 #include "debug/ProfilerTab.h"
@@ -45,25 +46,10 @@ namespace
         (void)fmt;
     }
 
-    // Closes whatever a failed drawing left open, so the frame still ends balanced. ImGui's own
-    // recovery would end the tab bar of an outer window from inside a child window (1.86), so the
-    // child windows and popups are closed here first, each with the outer tab bar set aside.
+    // Closes whatever a failed drawing left open, so the frame still ends balanced.
     void RecoverFrame()
     {
-        ImGuiContext& g = *GImGui;
-        while (g.CurrentWindowStack.Size > 1 && g.CurrentWindow != nullptr &&
-               (g.CurrentWindow->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_Popup)))
-        {
-            const bool popup = (g.CurrentWindow->Flags & ImGuiWindowFlags_Popup) != 0;
-            ImGuiTabBar* outer = g.CurrentTabBar;
-            g.CurrentTabBar = nullptr;
-            ImGui::ErrorCheckEndWindowRecover(LogRecovery);
-            g.CurrentTabBar = outer;
-            if (popup)
-                ImGui::EndPopup();
-            else
-                ImGui::EndChild();
-        }
+        ImGuiExtensions::RecoverWindowStack(nullptr);
         ImGui::ErrorCheckEndFrameRecover(LogRecovery);
     }
 }

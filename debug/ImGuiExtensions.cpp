@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 namespace ImGuiExtensions
@@ -84,5 +85,41 @@ namespace ImGuiExtensions
             points[i] = ImVec2(to.x + p.x * c - p.y * s, to.y + p.x * s + p.y * c);
         }
         drawList->AddConvexPolyFilled(points, 4, colour);
+    }
+
+    namespace
+    {
+        void IgnoreRecovery(void*, const char*, ...)
+        {
+            // ImGui names each scope it closes; the failure itself has been logged already.
+        }
+
+        // ImGui's own recovery would end the tab bar of an outer window from inside a child window
+        // (1.86), so the outer tab bar is set aside while a window's scopes are closed.
+        void RecoverScopes()
+        {
+            ImGuiContext& g = *GImGui;
+            ImGuiTabBar* outer = g.CurrentTabBar;
+            g.CurrentTabBar = nullptr;
+            ImGui::ErrorCheckEndWindowRecover(IgnoreRecovery);
+            g.CurrentTabBar = outer;
+        }
+    }
+
+    void RecoverWindowStack(ImGuiWindow* window)
+    {
+        ImGuiContext& g = *GImGui;
+        while (g.CurrentWindowStack.Size > 1 && g.CurrentWindow != nullptr && g.CurrentWindow != window &&
+               (g.CurrentWindow->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_Popup)))
+        {
+            const bool popup = (g.CurrentWindow->Flags & ImGuiWindowFlags_Popup) != 0;
+            RecoverScopes();
+            if (popup)
+                ImGui::EndPopup();
+            else
+                ImGui::EndChild();
+        }
+        if (window != nullptr && g.CurrentWindow == window)
+            RecoverScopes();
     }
 }

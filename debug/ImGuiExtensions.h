@@ -5,6 +5,7 @@
 #include <glm/vec2.hpp>
 
 struct ImDrawList;
+struct ImGuiWindow;
 typedef unsigned int ImU32;
 
 // The program's own Dear ImGui helpers. They work on the current context and window and keep no
@@ -26,4 +27,10 @@ namespace ImGuiExtensions
     // A line with a filled square head (half size `halfSize`) centred on `to`, turned along the line.
     void DrawSquareArrow(glm::vec2 from, glm::vec2 to, ImDrawList* drawList, ImU32 colour, float thickness,
                          float halfSize);
+
+    // After a drawing failed part-way: ends the child windows and popups left open above `window`
+    // (above the outermost window when it is null), each with the scopes still open in it, then
+    // closes the scopes still open in `window` itself (IDs, groups, tree nodes...) so that its
+    // caller can end it as usual.
+    void RecoverWindowStack(ImGuiWindow* window);
 }

@@ -16,7 +16,9 @@ LAYERS = {
     "scripting/api": 5, "debug": 6, "editor": 6, "app": 7,
 }
 # Subsystems of one layer include each other only where one uses the other.
-ALLOWED_SIDEWAYS = {("ai", "physics")}  # perception casts rays for line of sight
+# Perception casts rays for line of sight; the editor draws with the debug tools' inspector,
+# overlays and widgets.
+ALLOWED_SIDEWAYS = {("ai", "physics"), ("editor", "debug")}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 

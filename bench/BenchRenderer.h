@@ -1,0 +1,42 @@
+#pragma once
+#include <filesystem>
+#include <string>
+
+#include "assets/Texture.h"
+
+struct GLFWwindow;
+struct Shader;
+
+// One hidden 1920 x 1080 window and one started renderer with the shipped content, in a throw-away
+// working folder, shared by every benchmark that draws (one GL context and one asset manager per
+// process). A set-up that fails leaves no folder behind and says why in `failure`.
+struct BenchRenderer
+{
+    BenchRenderer();
+    ~BenchRenderer();
+    BenchRenderer(const BenchRenderer&) = delete;
+    BenchRenderer& operator=(const BenchRenderer&) = delete;
+
+    bool Ready() const { return failure.empty(); }
+    // Swaps the window's buffers and waits for the GPU.
+    void Present();
+    // Destroys every entity of the active world.
+    void ClearWorld();
+    // Random sprites over the view (a third per world layer) and random lights, in the active world.
+    void Populate(int sprites, int lights);
+    // The shipped MainScene in the active world, as the game applies it (no system runs on it).
+    bool LoadMainScene();
+
+    GLFWwindow* window = nullptr;
+    std::filesystem::path work, previous;
+    Texture white; // 1 x 1, light grey
+    Shader* sprite = nullptr;
+    std::string failure;
+
+private:
+    std::string SetUp();
+    void RemoveWorkingFolder();
+};
+
+// The process's renderer, made on first use.
+BenchRenderer& TheRenderer();

@@ -1,0 +1,456 @@
+#include "editor/LevelEditor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "ai/NavMesh.h"
+#include "ai/NavMeshBake.h"
+#include "assets/AssetDatabase.h"
+#include "assets/AssetManager.h"
+#include "debug/DebugSystem.h"
+#include "debug/ImGuiExtensions.h"
+#include "debug/NavMeshDrawing.h"
+#include "editor/Editor.h"
+#include "editor/EditorIcons.h"
+#include "editor/Gizmo.h"
+#include "editor/LevelEditorMapping.h"
+#include "engine/LogSystem.h"
+#include "engine/ecs/ComponentInfo.h"
+#include "engine/ecs/Transform.h"
+#include "engine/reflection/Database.h"
+#include "graphics/Camera.h"
+#include "graphics/GraphicsSystem.h"
+#include "physics/Collider.h"
+
+namespace EDITOR
+{
+    bool LevelEditor::debugBuild = false;
+    glm::vec4 LevelEditor::gridColor{1.0f, 1.0f, 1.0f, 0.2f};
+    glm::vec4 LevelEditor::colliderColor{0.0f, 0.3f, 0.7f, 0.4f};
+    std::int32_t LevelEditor::addCounter = 0;
+    std::int32_t LevelEditor::deleteCounter = 0;
+
+    namespace
+    {
+        // The add-component popup's choices, shared by every level editor.
+        const Reflection::TypeInfo* chosenType = nullptr;
+        std::string chosenPreset;
+
+        ImU32 Colour(const glm::vec4& colour)
+        {
+            return ImGui::ColorConvertFloat4ToU32(ImVec4(colour.r, colour.g, colour.b, colour.a));
+        }
+
+        bool IsComponentType(const Reflection::TypeInfo& type)
+        {
+            return type.IsDerivedFrom<ECS::Component>();
+        }
+
+        bool IsStrictComponentType(const Reflection::TypeInfo& type)
+        {
+            return type.id != Reflection::Hashing::TypeHash<ECS::Component>() && IsComponentType(type);
+        }
+
+        ImTextureID TextureId(unsigned int texture)
+        {
+            return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture));
+        }
+
+        bool IconButton(const char* id, const char* iconPath, const char* tooltip)
+        {
+            ImGui::PushID(id);
+            const bool pressed =
+                ImGui::ImageButton(TextureId(IconTexture(FindIcon(iconPath))), ImVec2(50.0f, 50.0f), ImVec2(0, 0),
+                                   ImVec2(1, 1), -1, ImVec4(0, 0, 0, 0), ImVec4(1, 1, 1, 1));
+            ImGui::PopID();
+            if (ImGui::IsItemHovered())
+                ImGui::SetTooltip("%s", tooltip);
+            return pressed;
+        }
+    }
+
+    LevelEditor::LevelEditor(const std::string& scenePath) : EditorWindow(scenePath, true), view(scenePath)
+    {
+        // Only a scene asset may be read as one: another asset under this name opens an empty scene.
+        const AssetDatabase& database = AssetDatabase::Get();
+        if (database.CountMatches(scenePath) == 1 && database.GetTypeString(scenePath) == "ScenePreset")
+            if (const auto* preset = static_cast<const ECS::ScenePreset*>(AssetManager::Get().GetAsset(scenePath)))
+            {
+                for (const ECS::Archetype& entity : preset->entities)
+                    view.scene.entities.push_back(entity);
+                // Kept so that saving writes them back.
+                view.scene.Folders = preset->Folders;
+            }
+
+        tools = {std::make_shared<SelectionTool>(this), std::make_shared<MoveTool>(this),
+                 std::make_shared<ScaleTool>(this), std::make_shared<BlockoutTool>(this),
+                 std::make_shared<RotateTool>(this)};
+
+        for (const char* icon : {PlayIcon, MoveIcon, GridIcon, BuildIcon, SelectionIcon, BlockoutIcon, ScaleIcon,
+                                 RotationIcon})
+            LoadIcon(icon);
+
+        if (Editor* editor = Editor::Active())
+            editor->preferences.AddOpenAsset(scenePath);
+    }
+
+    LevelEditor::~LevelEditor() = default;
+
+    void LevelEditor::DoSave() { view.DoSave(); }
+
+    void LevelEditor::OnClose()
+    {
+        // Recorded actions no longer reach this window.
+        alive.reset();
+        // As every document window: a closed scene is not reopened at the next start.
+        if (Editor* editor = Editor::Active())
+            editor->preferences.RemoveOpenAsset(name);
+    }
+
+    void LevelEditor::DoDraw()
+    {
+        GraphicsSystem::fallbackZoom = zoom;
+        DrawToolbar();
+        view.DoDraw();
+        DrawDropTarget();
+        RunActiveTool();
+        DrawAddComponentPopup();
+        DrawEntityOptionsPopup();
+        if (showGrid)
+            DrawGrid();
+        if (showColliders)
+            DrawColliders();
+        if (showNavMeshes)
+            DrawNavMeshes();
+        HandleViewInput();
+    }
+
+    void LevelEditor::DrawToolbar()
+    {
+        const bool keys = ImGui::IsWindowFocused(ImGuiFocusedFlags_ChildWindows) && !ImGui::GetIO().WantTextInput;
+        if (keys)
+        {
+            if (ImGui::IsKeyPressed(GLFW_KEY_F1, false))
+                RunGame(false);
+            if (ImGui::IsKeyPressed(GLFW_KEY_F2, false))
+                RunGame(true);
+            if (ImGui::IsKeyPressed(GLFW_KEY_A, false))
+                AddEntity(ECS::Archetype());
+            for (std::size_t i = 0; i < tools.size(); ++i)
+                if (ImGui::IsKeyPressed(tools[i]->GetShortcut(), false))
+                    currentTool = static_cast<std::int32_t>(i);
+        }
+
+        ImGui::SetNextWindowBgAlpha(0.3f);
+        ImGui::BeginChild("##Toolbar", ImVec2(0.0f, 60.0f), false, ImGuiWindowFlags_NoScrollbar);
+        if (IconButton("Play", PlayIcon, "Run"))
+            RunGame(false);
+        ImGui::SameLine();
+        if (IconButton("Build", BuildIcon, "Build & Run"))
+            RunGame(true);
+        ImGui::SameLine();
+        ImGui::Checkbox("Debug", &debugBuild);
+        ImGui::SameLine();
+        if (IconButton("Grid", GridIcon, "Toggle Grid"))
+            showGrid = !showGrid;
+        ImGui::SameLine();
+        ImGui::BeginGroup();
+        ImGui::SetNextItemWidth(200.0f);
+        ImGui::DragInt("GridStep", &gridStep, 1.0f, 0, 0, "%d");
+        ImGui::SetNextItemWidth(200.0f);
+        ImGui::ColorEdit4("Grid Color", &gridColor.r);
+        ImGui::EndGroup();
+        ImGui::SameLine();
+        ImGui::Dummy(ImVec2(50.0f, 0.0f));
+        for (std::size_t i = 0; i < tools.size(); ++i)
+        {
+            ImGui::SameLine();
+            const unsigned int texture = IconTexture(tools[i]->GetIcon());
+            ImGui::PushID(static_cast<int>(i)); // missing icons share the texture name 0
+            ImGui::PushID(static_cast<int>(texture));
+            if (ImGui::ImageButton(TextureId(texture), ImVec2(50.0f, 50.0f), ImVec2(0, 0), ImVec2(1, 1), -1,
+                                   ImVec4(0, 0, 0, 0), ImVec4(1, 1, 1, 1)))
+                currentTool = static_cast<std::int32_t>(i);
+            ImGui::PopID();
+            ImGui::PopID();
+            if (ImGui::IsItemHovered())
+                ImGui::SetTooltip("%s", tools[i]->GetName());
+        }
+        ImGui::SameLine();
+        ImGui::Dummy(ImVec2(50.0f, 0.0f));
+        ImGui::SameLine();
+        ImGui::BeginGroup();
+        ImGui::Checkbox("Show Colliders", &showColliders);
+        ImGui::SameLine();
+        if (ImGui::Button("Bake Nav"))
+            BakeNavMeshes();
+        ImGui::SameLine();
+        ImGui::Checkbox("Show NavMeshes", &showNavMeshes);
+        ImGui::SetNextItemWidth(200.0f);
+        ImGui::InputFloat4("Collider Color", &colliderColor.r, "%.3f");
+        ImGui::EndGroup();
+        ImGui::EndChild();
+    }
+
+    void LevelEditor::RunGame(bool build)
+    {
+        // Configuration 0 is "Debug", 1 "Release".
+        const int configuration = debugBuild ? 0 : 1;
+        LogWarning("%s of %s (configuration %d) is not available yet", build ? "Build and run" : "Run", name.c_str(),
+                   configuration);
+    }
+
+    void LevelEditor::BakeNavMeshes()
+    {
+        for (const ECS::Archetype& entity : Entities())
+        {
+            auto* transform = entity.GetComponent<ECS::Transform>();
+            auto* mesh = entity.GetComponent<ECS::NavMeshComponent>();
+            if (transform != nullptr && mesh != nullptr)
+                ECS::BakeNavigationMesh(*mesh, transform, &view.scene);
+        }
+    }
+
+    void LevelEditor::DrawDropTarget()
+    {
+        const ImVec2 position = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+        const ImRect rect(position, ImVec2(position.x + size.x, position.y + size.y));
+        if (!ImGui::BeginDragDropTargetCustom(rect, ImGui::GetID("Deez")))
+            return;
+        if (const ImGuiPayload* payload = ImGui::AcceptDragDropPayload("File"))
+            if (payload->Data != nullptr && payload->DataSize > 0)
+                DropFile(std::string(static_cast<const char*>(payload->Data), static_cast<std::size_t>(payload->DataSize)));
+        ImGui::EndDragDropTarget();
+    }
+
+    void LevelEditor::DropFile(const std::string& path)
+    {
+        const std::string type = AssetDatabase::Get().GetTypeString(path);
+        if (type == "Raw")
+            return;
+        if (type == "Archetype")
+        {
+            auto* dropped = static_cast<ECS::Archetype*>(AssetManager::Get().GetAsset(path));
+            if (dropped == nullptr)
+                return;
+            ECS::Archetype entity;
+            entity.BaseArchetype = dropped;
+            entity.ownsCopies = true;
+            if (const ECS::Transform* source = dropped->GetComponent<ECS::Transform>())
+            {
+                entity.AddComponent(ECS::ComponentId<ECS::Transform>());
+                ECS::Transform* placed = LevelMapping::OwnTransform(entity);
+                if (placed != nullptr)
+                {
+                    const glm::vec2 world = ECS::Camera::ScreenToWorld(LevelMapping::MouseInOutput());
+                    placed->position = glm::vec3(world, 0.0f);
+                    placed->scale = source->scale;
+                    placed->rotation = source->rotation;
+                }
+            }
+            AddEntity(entity);
+            view.scene.UpdateTransforms();
+            MarkDirty();
+            return;
+        }
+        const Reflection::TypeInfo* reflected = nullptr;
+        try
+        {
+            reflected = &Reflection::Database::GetTypeByName(type);
+        }
+        catch (const std::exception& e)
+        {
+            LogError("%s", e.what());
+            return;
+        }
+        if (!IsComponentType(*reflected))
+            return;
+        ECS::Archetype entity;
+        if (entity.AddAssetComponent(path) < 0)
+            return;
+        AddEntity(entity);
+        MarkDirty();
+    }
+
+    void LevelEditor::RunActiveTool()
+    {
+        if (selection.empty() && currentTool != 0 && currentTool != 3)
+        {
+            if (!Entities().empty())
+                currentTool = 0;
+            return;
+        }
+        if (currentTool >= 0 && static_cast<std::size_t>(currentTool) < tools.size() && !ImGui::GetIO().WantTextInput)
+            tools[static_cast<std::size_t>(currentTool)]->Update();
+    }
+
+    void LevelEditor::DrawAddComponentPopup()
+    {
+        if (selection.size() != 1 || selection.front() >= Entities().size())
+        {
+            addComponentRequest = false;
+            return;
+        }
+        if (addComponentRequest)
+        {
+            ImGui::OpenPopup("##AddComponent");
+            addComponentRequest = false;
+        }
+        ImGui::SetNextWindowSize(ImVec2(0.0f, 200.0f));
+        if (!ImGui::BeginPopup("##AddComponent"))
+            return;
+        if (chosenType == nullptr)
+            chosenType = &Reflection::Database::GetType<ECS::Component>();
+        ImGui::Checkbox("Preset", &usePreset);
+        if (usePreset)
+        {
+            std::vector<std::string> presets;
+            for (const std::string& path : AssetDatabase::Get().GetAllPaths())
+            {
+                const std::string type = AssetDatabase::Get().GetTypeString(path);
+                if (type == "Raw")
+                    continue;
+                const auto& database = Reflection::Database::Get();
+                for (const auto& [id, info] : database)
+                    if (info.name == type)
+                    {
+                        if (IsComponentType(info))
+                            presets.push_back(path);
+                        break;
+                    }
+            }
+            ImGui::SetNextItemWidth(200.0f);
+            ImGuiExtensions::SearchBar("##Component", presets, &chosenPreset, 150.0f);
+        }
+        else if (ImGui::BeginCombo("##Component", chosenType->name.c_str()))
+        {
+            for (const auto& [id, info] : Reflection::Database::Get())
+                if (IsStrictComponentType(info) && ImGui::Selectable(info.name.c_str(), info.name == chosenType->name))
+                    chosenType = &info;
+            ImGui::EndCombo();
+        }
+        if (ImGui::Button("Add"))
+        {
+            ECS::Archetype& entity = Entities()[selection.front()];
+            if (usePreset)
+                entity.AddAssetComponent(chosenPreset);
+            else if (chosenType->componentId)
+                entity.AddComponent(chosenType->componentId());
+            ImGui::CloseCurrentPopup();
+            MarkDirty();
+        }
+        ImGui::SameLine();
+        if (ImGui::Button("Close"))
+            ImGui::CloseCurrentPopup();
+        ImGui::EndPopup();
+    }
+
+    void LevelEditor::DrawEntityOptionsPopup()
+    {
+        if (selection.size() != 1)
+        {
+            entityOptionsRequest = false;
+            return;
+        }
+        if (entityOptionsRequest)
+        {
+            ImGui::OpenPopup("##EntityOptions");
+            entityOptionsRequest = false;
+        }
+        const ImGuiIO& io = ImGui::GetIO();
+        if (io.KeyCtrl && ImGui::IsKeyPressed(GLFW_KEY_D, true) && !io.WantTextInput &&
+            ImGui::IsWindowFocused(ImGuiFocusedFlags_ChildWindows))
+            DuplicateEntity();
+        if (!ImGui::BeginPopup("##EntityOptions"))
+            return;
+        if (ImGui::Button("Delete") && !selection.empty())
+        {
+            DeleteEntity(static_cast<int>(selection.front()));
+            MarkDirty();
+            ImGui::CloseCurrentPopup();
+        }
+        if (ImGui::IsItemHovered())
+            ImGui::SetTooltip("(Del)");
+        if (ImGui::Button("Duplicate"))
+            DuplicateEntity();
+        if (ImGui::IsItemHovered())
+            ImGui::SetTooltip("(Ctrl + D)");
+        ImGui::EndPopup();
+    }
+
+    void LevelEditor::DrawGrid()
+    {
+        const glm::vec2 output = LevelMapping::OutputSize();
+        const glm::vec2 position = LevelMapping::WindowPosition(), size = LevelMapping::WindowSize();
+        const int step = gridStep == 0 ? 1 : gridStep;
+        const glm::vec2 corner = ECS::Camera::ScreenToWorld(glm::vec2(0.0f));
+        const glm::vec3 gridPoint(LevelMapping::SnapToGrid(corner.x, step), LevelMapping::SnapToGrid(corner.y, step),
+                                  1.0f);
+        const glm::vec2 first = ECS::Camera::WorldToScreen(gridPoint);
+        const float cellWidth = size.x / output.x * static_cast<float>(step) / zoom;
+        const float cellHeight = size.y / output.y * static_cast<float>(step) / zoom;
+        if (!(std::fabs(cellWidth) > 0.5f) || !(std::fabs(cellHeight) > 0.5f))
+            return; // finer than a pixel: the lines would only fill the window
+        const int lines = std::min(10000, static_cast<int>(size.x / std::fabs(cellWidth)) + 2);
+        const float left = position.x + size.x * (first.x / output.x);
+        const float top = position.y + size.y * (first.y / output.y);
+        ImDrawList* drawList = ImGui::GetWindowDrawList();
+        const ImU32 colour = Colour(gridColor);
+        for (int i = 0; i < lines; ++i)
+        {
+            const float x = left + static_cast<float>(i) * cellWidth;
+            drawList->AddLine(ImVec2(x, 0.0f), ImVec2(x, top + size.y), colour, 1.0f);
+            const float y = top + static_cast<float>(i) * cellHeight;
+            drawList->AddLine(ImVec2(0.0f, y), ImVec2(size.x, y), colour, 1.0f);
+        }
+    }
+
+    void LevelEditor::DrawColliders()
+    {
+        ImDrawList* drawList = ImGui::GetWindowDrawList();
+        const ImU32 colour = Colour(colliderColor);
+        for (const ECS::Archetype& entity : Entities())
+        {
+            auto* transform = entity.GetComponent<ECS::Transform>();
+            auto* collider = entity.GetComponent<ECS::Collider>();
+            if (transform != nullptr && collider != nullptr)
+                DebugSystem::DrawColliderShape(collider, transform, drawList, colour);
+        }
+    }
+
+    void LevelEditor::DrawNavMeshes()
+    {
+        for (const ECS::Archetype& entity : Entities())
+        {
+            auto* transform = entity.GetComponent<ECS::Transform>();
+            auto* mesh = entity.GetComponent<ECS::NavMeshComponent>();
+            if (transform != nullptr && mesh != nullptr)
+                NavMeshDrawing::Draw(*mesh, *transform, nullptr);
+        }
+    }
+
+    void LevelEditor::HandleViewInput()
+    {
+        const ImGuiIO& io = ImGui::GetIO();
+        const bool hovered = ImGui::IsWindowHovered() && !ImGui::IsAnyItemActive();
+        if (hovered && io.MouseWheel != 0.0f)
+            zoom = std::clamp(zoom + (io.MouseWheel > 0.0f ? -0.1f : 0.1f), MinZoom, MaxZoom);
+        if (ImGui::IsWindowHovered() && !io.WantTextInput && ImGui::IsKeyPressed(GLFW_KEY_F, true) &&
+            !selection.empty() && SelectionHasTransform())
+            view.viewPosition = -SelectionCentre();
+        if (hovered && (ImGui::IsMouseDragging(ImGuiMouseButton_Middle) ||
+                        (ImGui::IsKeyDown(GLFW_KEY_G) && !io.WantTextInput)))
+        {
+            ImGui::SetWindowFocus();
+            const glm::vec2 output = LevelMapping::OutputSize();
+            const ImVec2 viewport = ImGui::GetMainViewport()->Size;
+            view.viewPosition += glm::vec2(viewport.x / output.x * io.MouseDelta.x * zoom,
+                                           -viewport.y / output.y * io.MouseDelta.y * zoom);
+        }
+    }
+}

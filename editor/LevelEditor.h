@@ -1,0 +1,117 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+
+#include "editor/WorldView.h"
+
+namespace ECS
+{
+    struct Archetype;
+}
+
+namespace EDITOR
+{
+    class LevelTool;
+
+    // The document window of one scene file: the scene seen through its world view, a toolbar, a
+    // selection of entities (by their index in the scene's entity list), the level tools, drops
+    // from the content browser, a grid, collider and nav-mesh overlays, zoom and pan.
+    class LevelEditor : public EditorWindow
+    {
+    public:
+        explicit LevelEditor(const std::string& scenePath);
+        ~LevelEditor();
+
+        void DoDraw() override;
+        // Writes the scene through the world view; throws when nothing was written.
+        void DoSave() override;
+        void OnClose() override;
+
+        // The entity operations: each records one undoable action after its change.
+        // Appends a copy; returns its index. Neither the selection nor the saved flag changes.
+        std::uint64_t AddEntity(const ECS::Archetype& archetype);
+        // Removes the entity (an index outside the scene is refused) and its selection entries.
+        void DeleteEntity(int index);
+        void AddToSelection(std::uint64_t index);
+        void SelectSingle(std::uint64_t index);
+        void EmptySelection();
+        // Adds a renamed copy of every selected entity and selects the copies.
+        void DuplicateEntity();
+        // Not recorded: erases every occurrence of the index.
+        void RemoveFromSelection(std::uint64_t index);
+        // The mean position of the selected entities that hold their own Transform.
+        glm::vec2 SelectionCentre() const;
+        bool SelectionHasTransform() const;
+
+        std::vector<ECS::Archetype>& Entities() { return view.scene.entities; }
+        const std::vector<ECS::Archetype>& Entities() const { return view.scene.entities; }
+
+        // The action, made to do nothing once this window has been closed or destroyed.
+        std::function<void()> Guard(std::function<void()> action);
+
+        std::int32_t gridStep = 75;
+        WorldView view;
+        std::vector<std::uint64_t> selection;
+        bool showGrid = false;
+        // Selection, move, scale, blockout, rotate.
+        std::vector<std::shared_ptr<LevelTool>> tools;
+        std::int32_t currentTool = 0;
+        bool addComponentRequest = false;
+        bool usePreset = false;
+        bool entityOptionsRequest = false;
+        bool showColliders = false;
+        bool showNavMeshes = false;
+        float zoom = 1.0f;
+
+        // Shared by every level editor.
+        static bool debugBuild;
+        static glm::vec4 gridColor;
+        static glm::vec4 colliderColor;
+        // Number the temporary entity files; each is read, then incremented.
+        static std::int32_t addCounter;
+        static std::int32_t deleteCounter;
+
+        static constexpr float MinZoom = 0.2f;
+        static constexpr float MaxZoom = 10.0f;
+        static constexpr const char* TempFolder = ".\\EditorAssets\\Temp\\";
+
+        // The icon files the constructor loads into the editor icon table.
+        static constexpr const char* PlayIcon = ".\\EditorAssets\\Presets\\PlayIcon.json";
+        static constexpr const char* MoveIcon = ".\\EditorAssets\\Presets\\MoveIcon.json";
+        static constexpr const char* GridIcon = ".\\EditorAssets\\Presets\\GridIcon.json";
+        static constexpr const char* BuildIcon = ".\\EditorAssets\\Presets\\BuildIcon.json";
+        static constexpr const char* SelectionIcon = ".\\EditorAssets\\SelectionIcon.png";
+        static constexpr const char* BlockoutIcon = ".\\EditorAssets\\BlockoutIcon.png";
+        static constexpr const char* ScaleIcon = ".\\EditorAssets\\ScaleIcon.png";
+        static constexpr const char* RotationIcon = ".\\EditorAssets\\RotationIcon.png";
+
+    private:
+        void DrawToolbar();
+        void DrawDropTarget();
+        // An archetype file adds an entity based on it under the mouse; a component preset file adds
+        // an entity holding that shared component; other files are ignored.
+        void DropFile(const std::string& path);
+        // Runs the game on this scene in the chosen configuration, building it first when asked.
+        void RunGame(bool build);
+        void RunActiveTool();
+        void DrawAddComponentPopup();
+        void DrawEntityOptionsPopup();
+        void DrawGrid();
+        void DrawColliders();
+        void DrawNavMeshes();
+        void BakeNavMeshes();
+        void HandleViewInput();
+        // The temporary file of an added or a deleted entity (a fresh number each call).
+        std::string NextAddPath();
+        std::string NextDeletePath();
+
+        // Alive while the window is open: recorded actions hold it weakly.
+        std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    };
+}

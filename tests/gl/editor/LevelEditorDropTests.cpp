@@ -1,0 +1,106 @@
+#include "LevelEditorFixture.h"
+#include "assets/AssetManager.h"
+#include "editor/PropertiesWindow.h"
+#include "editor/UndoRedo.h"
+#include "engine/ecs/ComponentInfo.h"
+#include "engine/ecs/Transform.h"
+#include "physics/Collider.h"
+
+class LevelEditorDrop : public LevelEditorTest
+{
+protected:
+    // Drags the path from a button of another window (as the content browser offers its files)
+    // and lets it go over the level editor at `target`.
+    void DropFile(EDITOR::LevelEditor& editor, const std::string& path, ImVec2 target)
+    {
+        const auto frame = [&] {
+            Body(editor)();
+            ImGui::SetNextWindowPos(ImVec2(1600.0f, 950.0f));
+            ImGui::SetNextWindowSize(ImVec2(200.0f, 100.0f));
+            ImGui::Begin("Browser", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove);
+            ImGui::Button("file", ImVec2(100.0f, 40.0f));
+            if (ImGui::BeginDragDropSource())
+            {
+                ImGui::SetDragDropPayload("File", path.data(), path.size());
+                ImGui::EndDragDropSource();
+            }
+            ImGui::End();
+        };
+        ImGuiIO& io = ImGui::GetIO();
+        const ImVec2 button(1650.0f, 975.0f);
+        io.MousePos = button;
+        imgui.Frame(frame);
+        imgui.Frame(frame);
+        io.MouseDown[0] = true;
+        imgui.Frame(frame);
+        io.MousePos = ImVec2(button.x - 30.0f, button.y - 30.0f);
+        imgui.Frame(frame);
+        io.MousePos = target;
+        imgui.Frame(frame);
+        imgui.Frame(frame);
+        io.MouseDown[0] = false;
+        imgui.Frame(frame);
+    }
+};
+
+// A dropped archetype becomes the base of a new entity placed under the mouse with z 0 and the
+// archetype's scale and rotation; its other components come from the base.
+TEST_F(LevelEditorDrop, ArchetypeFileAddsAnEntityBasedOnItUnderTheMouse)
+{
+    ECS::Archetype crate = Entity("Crate", {500, 500}, {12, 34}, 1);
+    crate.GetComponent<ECS::Transform>()->position.z = 7.0f;
+    crate.GetComponent<ECS::Transform>()->rotation = 0.5f;
+    const std::string path = ".\\content\\dropcrate.json";
+    ASSERT_TRUE(AssetManager::Get().SaveAsset("Archetype", path, &crate));
+    auto* stored = static_cast<ECS::Archetype*>(AssetManager::Get().GetAsset(path));
+    ASSERT_NE(stored, nullptr);
+
+    auto editor = MakeEditor();
+    Draw(*editor);
+    DropFile(*editor, path, At(100, -200));
+    ASSERT_EQ(editor->Entities().size(), 1u);
+    const ECS::Archetype& placed = editor->Entities()[0];
+    EXPECT_EQ(placed.BaseArchetype, stored);
+    EXPECT_TRUE(placed.name.empty());
+    ASSERT_EQ(placed.components.size(), 1u);
+    const auto* transform = dynamic_cast<const ECS::Transform*>(placed.components[0]);
+    ASSERT_NE(transform, nullptr);
+    EXPECT_NEAR(transform->position.x, 100.0f, 1e-3f);
+    EXPECT_NEAR(transform->position.y, -200.0f, 1e-3f);
+    EXPECT_EQ(transform->position.z, 0.0f);
+    EXPECT_EQ(transform->scale, glm::vec2(12, 34));
+    EXPECT_EQ(transform->rotation, 0.5f);
+    EXPECT_NE(placed.GetComponent<ECS::Graphics>(), nullptr); // from the base
+    EXPECT_FALSE(editor->saved);
+    EXPECT_EQ(EDITOR::UndoCount(), 1u);
+}
+
+// A component preset becomes an entity holding the shared asset, which the properties window
+// names as a preset.
+TEST_F(LevelEditorDrop, ComponentPresetAddsAnEntityHoldingTheSharedComponent)
+{
+    ECS::Collider collider;
+    collider.colliderShape = ECS::Square;
+    const std::string path = ".\\content\\dropcollider.json";
+    ASSERT_TRUE(AssetManager::Get().SaveAsset("Collider", path, &collider));
+    auto* stored = static_cast<ECS::Component*>(AssetManager::Get().GetAsset(path));
+    ASSERT_NE(stored, nullptr);
+
+    auto editor = MakeEditor();
+    Draw(*editor);
+    DropFile(*editor, path, At(0, -200));
+    ASSERT_EQ(editor->Entities().size(), 1u);
+    const ECS::Archetype& entity = editor->Entities()[0];
+    ASSERT_EQ(entity.components, std::vector<ECS::Component*>{stored});
+    EXPECT_EQ(entity.sharedPositions, std::vector<std::uint64_t>{0});
+    EXPECT_FALSE(editor->saved);
+
+    editor->selection = {0};
+    EDITOR::PropertiesWindow properties(editor.get());
+    const std::string shown = imgui.CaptureText([&] { properties.DoDraw(); });
+    EXPECT_NE(shown.find("Preset: Collider"), std::string::npos) << shown;
+
+    // A file of no component type is ignored.
+    DropFile(*editor, ".\\content\\shaders\\colorshader.json", At(0, -200));
+    EXPECT_EQ(editor->Entities().size(), 1u);
+}

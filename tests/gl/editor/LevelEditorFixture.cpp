@@ -1,0 +1,93 @@
+#include "LevelEditorFixture.h"
+
+#include <GLFW/glfw3.h>
+
+#include "editor/UndoRedo.h"
+#include "engine/ecs/ComponentInfo.h"
+#include "engine/ecs/Transform.h"
+
+void LevelEditorTest::SetUp()
+{
+    RendererTest::SetUp();
+    EDITOR::ClearHistory();
+    oldWidth = graphics.windowWidth;
+    oldHeight = graphics.windowHeight;
+    graphics.windowWidth = 1920;
+    graphics.windowHeight = 1080;
+    GraphicsSystem::fallbackViewOffset = glm::vec2(0.0f);
+    GraphicsSystem::fallbackZoom = 1.0f;
+    ImGui::GetIO().KeyMap[ImGuiKey_Delete] = GLFW_KEY_DELETE;
+}
+
+void LevelEditorTest::TearDown()
+{
+    EDITOR::ClearHistory();
+    graphics.windowWidth = oldWidth;
+    graphics.windowHeight = oldHeight;
+    GraphicsSystem::fallbackViewOffset = glm::vec2(0.0f);
+    GraphicsSystem::fallbackZoom = 1.0f;
+    RendererTest::TearDown();
+}
+
+std::shared_ptr<EDITOR::LevelEditor> LevelEditorTest::MakeEditor(const std::string& name)
+{
+    return std::make_shared<EDITOR::LevelEditor>(name);
+}
+
+ECS::Archetype LevelEditorTest::Entity(const std::string& name, glm::vec2 position, glm::vec2 scale, int layer)
+{
+    ECS::Archetype entity;
+    entity.name = name;
+    entity.AddComponent(ECS::ComponentId<ECS::Transform>());
+    auto* transform = entity.GetComponent<ECS::Transform>();
+    transform->position = glm::vec3(position, 0.0f);
+    transform->scale = scale;
+    if (layer >= 0)
+    {
+        entity.AddComponent(ECS::ComponentId<ECS::Graphics>());
+        entity.GetComponent<ECS::Graphics>()->layer = static_cast<ECS::RenderLayer>(layer);
+    }
+    // A copy owns its components, as the scene's entities do.
+    return ECS::Archetype(entity);
+}
+
+std::function<void()> LevelEditorTest::Body(EDITOR::LevelEditor& editor)
+{
+    return [&editor]
+    {
+        ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+        ImGui::SetNextWindowSize(ImVec2(1920.0f, 1080.0f));
+        ImGui::Begin(editor.name.c_str(), nullptr,
+                     ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
+                         ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+        editor.DoDraw();
+        ImGui::End();
+    };
+}
+
+void LevelEditorTest::Draw(EDITOR::LevelEditor& editor, const std::function<void()>& more)
+{
+    imgui.Frame([&] {
+        Body(editor)();
+        if (more)
+            more();
+    });
+}
+
+void LevelEditorTest::Click(EDITOR::LevelEditor& editor, ImVec2 point)
+{
+    imgui.Click(point.x, point.y, Body(editor));
+}
+
+void LevelEditorTest::Drag(EDITOR::LevelEditor& editor, ImVec2 from, ImVec2 to)
+{
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = from;
+    Draw(editor);
+    io.MouseDown[0] = true;
+    Draw(editor);
+    io.MousePos = to;
+    Draw(editor);
+    io.MouseDown[0] = false;
+    Draw(editor);
+}

@@ -1,0 +1,279 @@
+#include <filesystem>
+
+#include <GLFW/glfw3.h>
+
+#include "LevelEditorFixture.h"
+#include "assets/AssetManager.h"
+#include "editor/UndoRedo.h"
+#include "engine/ecs/Transform.h"
+
+namespace
+{
+    std::vector<std::string> Names(const EDITOR::LevelEditor& editor)
+    {
+        std::vector<std::string> names;
+        for (const ECS::Archetype& entity : editor.Entities())
+            names.push_back(entity.name);
+        return names;
+    }
+}
+
+TEST_F(LevelEditorTest, AddingIsOneUndoStepKeptInATemporaryFile)
+{
+    auto editor = MakeEditor("MainScene.json");
+    EDITOR::LevelEditor::addCounter = 0;
+    editor->Entities().push_back(Entity("First", {0, 0}));
+    editor->selection = {0};
+
+    const std::uint64_t index = editor->AddEntity(Entity("Added", {5, 6}));
+    EXPECT_EQ(index, 1u);
+    EXPECT_EQ(Names(*editor), (std::vector<std::string>{"First", "Added"}));
+    EXPECT_EQ(editor->selection, std::vector<std::uint64_t>{0}); // unchanged
+    EXPECT_TRUE(editor->saved);
+    EXPECT_EQ(EDITOR::UndoCount(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(TempFile("0AddMainScene.json")));
+
+    editor->selection = {1};
+    EDITOR::Undo();
+    EXPECT_EQ(Names(*editor), std::vector<std::string>{"First"});
+    EXPECT_EQ(editor->selection, std::vector<std::uint64_t>{0});
+
+    // Redo reads the entity back from its file, even after the scene has changed meanwhile.
+    editor->Entities().push_back(Entity("Later", {0, 0}));
+    EDITOR::Redo();
+    ASSERT_EQ(Names(*editor), (std::vector<std::string>{"First", "Later", "Added"}));
+    EXPECT_EQ(editor->Entities()[2].GetComponent<ECS::Transform>()->position, glm::vec3(5, 6, 0));
+    EXPECT_EQ(editor->selection, std::vector<std::uint64_t>{2});
+}
+
+TEST_F(LevelEditorTest, DeletingFixesTheSelectionAndUndoPutsTheEntityBack)
+{
+    auto editor = MakeEditor("Deleting.json");
+    for (const char* name : {"A", "B", "C", "D", "E", "F", "G"})
+        editor->Entities().push_back(Entity(name, {1, 2}));
+    editor->selection = {2, 5};
+    const std::int32_t number = EDITOR::LevelEditor::deleteCounter;
+
+    editor->DeleteEntity(2);
+    EXPECT_EQ(Names(*editor), (std::vector<std::string>{"A", "B", "D", "E", "F", "G"}));
+    // The other index is left as it was: it now names the entity that followed the old fifth.
+    ASSERT_EQ(editor->selection, std::vector<std::uint64_t>{5});
+    EXPECT_EQ(editor->Entities()[5].name, "G");
+    const auto file = TempFile(std::to_string(number) + "Deleting.json");
+    EXPECT_TRUE(std::filesystem::exists(file));
+
+    EDITOR::Undo();
+    EXPECT_EQ(Names(*editor), (std::vector<std::string>{"A", "B", "C", "D", "E", "F", "G"}));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EDITOR::Redo();
+    EXPECT_EQ(Names(*editor), (std::vector<std::string>{"A", "B", "D", "E", "F", "G"}));
+    EXPECT_TRUE(std::filesystem::exists(file));
+
+    // Outside the scene: refused, nothing recorded.
+    const std::size_t recorded = EDITOR::UndoCount();
+    for (int outside : {-1, 6, 100})
+        editor->DeleteEntity(outside);
+    EXPECT_EQ(editor->Entities().size(), 6u);
+    EXPECT_EQ(EDITOR::UndoCount(), recorded);
+}
+
+TEST_F(LevelEditorTest, SelectionChangesAreUndoable)
+{
+    auto editor = MakeEditor();
+    for (const char* name : {"A", "B", "C"})
+        editor->Entities().push_back(Entity(name, {0, 0}));
+    editor->SelectSingle(1);
+    editor->AddToSelection(2);
+    editor->AddToSelection(0);
+    EXPECT_EQ(editor->selection, (std::vector<std::uint64_t>{1, 2, 0}));
+    editor->EmptySelection();
+    EXPECT_TRUE(editor->selection.empty());
+    EXPECT_EQ(EDITOR::UndoCount(), 4u);
+
+    EDITOR::Undo();
+    EXPECT_EQ(editor->selection, (std::vector<std::uint64_t>{1, 2, 0}));
+    EDITOR::Undo();
+    EXPECT_EQ(editor->selection, (std::vector<std::uint64_t>{1, 2}));
+    EDITOR::Undo();
+    EDITOR::Undo();
+    EXPECT_TRUE(editor->selection.empty());
+    EDITOR::Redo();
+    EXPECT_EQ(editor->selection, std::vector<std::uint64_t>{1});
+
+    // Redoing an addition of an entity that has gone since adds nothing.
+    EDITOR::Redo();
+    editor->Entities().resize(1);
+    EDITOR::Undo();
+    EDITOR::Redo();
+    EXPECT_EQ(editor->selection, std::vector<std::uint64_t>{1});
+    editor->RemoveFromSelection(1);
+    EXPECT_TRUE(editor->selection.empty());
+}
+
+TEST_F(LevelEditorTest, ActionsOfAClosedEditorDoNothing)
+{
+    auto editor = MakeEditor();
+    editor->AddEntity(Entity("Kept", {0, 0}));
+    editor->SelectSingle(0);
+    editor->OnClose();
+    EDITOR::Undo();
+    EDITOR::Undo();
+    EXPECT_EQ(editor->Entities().size(), 1u);
+    EXPECT_EQ(editor->selection, std::vector<std::uint64_t>{0});
+}
+
+TEST_F(LevelEditorTest, DuplicatesContinueTheHighestNumberOfTheirName)
+{
+    auto editor = MakeEditor();
+    for (const char* name : {"Wall", "Wall3", "Wall12x", "Crate7", "A12", "", "99", "Big99999999999"})
+        editor->Entities().push_back(Entity(name, {0, 0}));
+    const struct
+    {
+        std::uint64_t row;
+        const char* expected;
+    } cases[] = {{0, "Wall13"}, {3, "Crate8"}, {4, "A13"}, {5, ""}, {6, "100"}, {7, "Big1"}};
+    for (const auto& c : cases)
+    {
+        editor->selection = {c.row};
+        editor->saved = true;
+        editor->DuplicateEntity();
+        EXPECT_EQ(editor->Entities().back().name, c.expected) << c.row;
+        EXPECT_EQ(editor->selection, std::vector<std::uint64_t>{editor->Entities().size() - 1});
+        EXPECT_FALSE(editor->saved);
+    }
+
+    // Two selected: two additions, and the copies become the selection.
+    EDITOR::ClearHistory();
+    const std::uint64_t count = editor->Entities().size();
+    editor->selection = {0, 3};
+    editor->DuplicateEntity();
+    EXPECT_EQ(EDITOR::UndoCount(), 2u);
+    EXPECT_EQ(editor->selection, (std::vector<std::uint64_t>{count, count + 1}));
+    EXPECT_EQ(editor->Entities()[count].name, "Wall14");
+    EXPECT_EQ(editor->Entities()[count + 1].name, "Crate9");
+}
+
+TEST_F(LevelEditorTest, SelectionCentreAveragesOwnTransformsOnly)
+{
+    auto editor = MakeEditor();
+    editor->Entities().push_back(Entity("A", {10, 20}));
+    editor->Entities().push_back(Entity("B", {30, -40}));
+    editor->Entities().emplace_back(); // no Transform
+    editor->selection = {2};
+    EXPECT_FALSE(editor->SelectionHasTransform());
+    editor->selection = {0, 1, 2, 9};
+    EXPECT_TRUE(editor->SelectionHasTransform());
+    EXPECT_EQ(editor->SelectionCentre(), glm::vec2(20.0f, -10.0f));
+}
+
+TEST_F(LevelEditorTest, WheelZoomStaysWithinItsLimits)
+{
+    auto editor = MakeEditor();
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = At(0, -300);
+    const auto wheel = [&](float step, int times)
+    {
+        for (int i = 0; i < times; ++i)
+        {
+            io.MouseWheel = step;
+            Draw(*editor);
+        }
+    };
+    wheel(0.0f, 1); // hovered from the next frame on
+    wheel(1.0f, 2); // forward: closer
+    EXPECT_NEAR(editor->zoom, 0.8f, 1e-5f);
+    editor->zoom = 0.25f;
+    wheel(1.0f, 2);
+    EXPECT_EQ(editor->zoom, EDITOR::LevelEditor::MinZoom);
+    editor->zoom = 9.95f;
+    wheel(-1.0f, 2);
+    EXPECT_EQ(editor->zoom, EDITOR::LevelEditor::MaxZoom);
+    wheel(0.0f, 1);
+    EXPECT_EQ(GraphicsSystem::fallbackZoom, EDITOR::LevelEditor::MaxZoom);
+    wheel(1.0f, 1);
+    EXPECT_NEAR(editor->zoom, 9.9f, 1e-5f);
+}
+
+TEST_F(LevelEditorTest, SavesTheSceneAndReopensIt)
+{
+    const std::string path = ".\\content\\leveleditorsave.json";
+    {
+        auto editor = MakeEditor(path);
+        EXPECT_TRUE(editor->Entities().empty());
+        editor->Entities().push_back(Entity("Wall", {75, -150}, {20, 30}));
+        editor->Entities().push_back(Entity("Crate", {1, 2}));
+        editor->MarkDirty();
+        editor->Save();
+        EXPECT_TRUE(editor->saved);
+    }
+    AssetManager::Get().UnloadAsset(path);
+    auto reopened = MakeEditor(path);
+    ASSERT_EQ(Names(*reopened), (std::vector<std::string>{"Wall", "Crate"}));
+    const auto* wall = reopened->Entities()[0].GetComponent<ECS::Transform>();
+    EXPECT_EQ(wall->position, glm::vec3(75, -150, 0));
+    EXPECT_EQ(wall->scale, glm::vec2(20, 30));
+
+    // A folder in the file's place: nothing is written and the window stays unsaved.
+    std::filesystem::create_directories(WorkingFolder() / "Content" / "levelblocked.json");
+    auto blocked = MakeEditor(".\\content\\levelblocked.json");
+    blocked->MarkDirty();
+    blocked->Save();
+    EXPECT_FALSE(blocked->saved);
+}
+
+TEST_F(LevelEditorTest, GizmoToolWithoutSelectionFallsBackToSelection)
+{
+    auto editor = MakeEditor();
+    editor->currentTool = 1; // move
+    Draw(*editor);
+    EXPECT_EQ(editor->currentTool, 1); // an empty scene keeps it
+
+    editor->Entities().push_back(Entity("A", {0, 0}));
+    editor->currentTool = 1;
+    Draw(*editor);
+    EXPECT_EQ(editor->currentTool, 0);
+    editor->currentTool = 3; // blockout needs no selection
+    Draw(*editor);
+    EXPECT_EQ(editor->currentTool, 3);
+}
+
+TEST_F(LevelEditorTest, KeysActOnlyOnTheFocusedEditor)
+{
+    auto editor = MakeEditor();
+    // Not focused: another window has focus.
+    const auto other = [] {
+        ImGui::SetNextWindowFocus();
+        ImGui::Begin("Other");
+        ImGui::End();
+    };
+    Draw(*editor, other);
+    Draw(*editor, other);
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeysDown[GLFW_KEY_A] = true;
+    Draw(*editor, other);
+    io.KeysDown[GLFW_KEY_A] = false;
+    Draw(*editor, other);
+    EXPECT_TRUE(editor->Entities().empty());
+
+    Click(*editor, At(0, -300)); // focuses it
+    imgui.Press(GLFW_KEY_A, Body(*editor));
+    EXPECT_EQ(editor->Entities().size(), 1u);
+    EXPECT_TRUE(editor->saved); // A adds without marking
+    imgui.Press(GLFW_KEY_T, Body(*editor));
+    EXPECT_EQ(editor->currentTool, 3);
+    editor->selection = {0}; // a gizmo tool needs a selection to stay current
+    imgui.Press(GLFW_KEY_R, Body(*editor));
+    EXPECT_EQ(editor->currentTool, 4);
+}
+
+TEST_F(LevelEditorTest, FocusKeyCentresTheViewOnTheSelection)
+{
+    auto editor = MakeEditor();
+    editor->Entities().push_back(Entity("A", {100, 50}));
+    editor->Entities().push_back(Entity("B", {300, 150}));
+    editor->selection = {0, 1};
+    ImGui::GetIO().MousePos = At(0, -300);
+    Draw(*editor); // hovered from the next frame on
+    imgui.Press(GLFW_KEY_F, Body(*editor));
+    EXPECT_EQ(editor->view.viewPosition, glm::vec2(-200.0f, -100.0f));
+}

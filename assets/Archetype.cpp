@@ -1,5 +1,6 @@
 #include "assets/Archetype.h"
 
+#include <algorithm>
 #include <new>
 
 #include "assets/AssetManager.h"
@@ -172,5 +173,16 @@ namespace ECS
         const std::int64_t position = static_cast<std::int64_t>(components.size()) - 1;
         sharedPositions.push_back(static_cast<std::uint64_t>(position));
         return position;
+    }
+
+    void Archetype::RemoveComponentAt(std::size_t position)
+    {
+        if (position >= components.size())
+            return;
+        components.erase(components.begin() + static_cast<std::ptrdiff_t>(position));
+        sharedPositions.erase(std::remove(sharedPositions.begin(), sharedPositions.end(), position), sharedPositions.end());
+        for (std::uint64_t& shared : sharedPositions)
+            if (shared > position)
+                --shared;
     }
 }

@@ -36,6 +36,9 @@ namespace ECS
 
         void AddComponent(int componentTypeId);
         std::int64_t AddAssetComponent(const std::string& assetName);
+        // Takes the component at `position` out of the list; the shared positions keep naming the
+        // same components. Its storage is left to its owner. Out of range does nothing.
+        void RemoveComponentAt(std::size_t position);
 
         // The first component of this archetype, else of its base archetype, that is a T.
         template <typename T>

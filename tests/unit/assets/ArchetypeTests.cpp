@@ -75,6 +75,26 @@ TEST(Archetype, CopiesShareNamedComponentsAndDuplicateTheRest)
     EXPECT_EQ(derived.GetComponent<ECS::Transform>(), source.GetComponent<ECS::Transform>());
 }
 
+TEST(Archetype, RemovingAComponentKeepsTheSharedPositionsOnTheirComponents)
+{
+    ArchetypeFixture fixture;
+    ECS::Archetype archetype;
+    archetype.AddComponent(ECS::ComponentId<ECS::Transform>());
+    ASSERT_EQ(archetype.AddAssetComponent("red.json"), 1);
+    ECS::Component* shared = archetype.components[1];
+    ECS::Component* transform = archetype.components[0];
+
+    archetype.RemoveComponentAt(5); // out of range: nothing
+    archetype.RemoveComponentAt(0);
+    EXPECT_EQ(archetype.components, std::vector<ECS::Component*>{shared});
+    EXPECT_EQ(archetype.sharedPositions, std::vector<std::uint64_t>{0});
+
+    archetype.components.push_back(transform);
+    archetype.RemoveComponentAt(0); // the shared one leaves its list too
+    EXPECT_EQ(archetype.components, std::vector<ECS::Component*>{transform});
+    EXPECT_TRUE(archetype.sharedPositions.empty());
+}
+
 TEST(ScenePreset, RemovingAnEntityKeepsTheOthersInOrder)
 {
     ECS::ScenePreset preset;

@@ -1,0 +1,215 @@
+#include "editor/AssetWindow.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+#include <imgui.h>
+
+#include "assets/Archetype.h"
+#include "assets/AssetDatabase.h"
+#include "assets/AssetManager.h"
+#include "debug/ImGuiExtensions.h"
+#include "debug/PropertyInspector.h"
+#include "editor/ChildRegion.h"
+#include "editor/Editor.h"
+#include "engine/LogSystem.h"
+#include "engine/ecs/Component.h"
+#include "engine/reflection/Database.h"
+
+namespace EDITOR
+{
+    namespace
+    {
+        constexpr float PreviewWidth = 960.0f;
+        constexpr float PreviewHeight = 540.0f;
+        constexpr float SearchPopupHeight = 200.0f;
+
+        const Reflection::TypeInfo* FindType(const std::string& typeName)
+        {
+            try
+            {
+                return &Reflection::Database::GetTypeByName(typeName);
+            }
+            catch (const Reflection::TypeNotFound&)
+            {
+                return nullptr;
+            }
+        }
+
+        bool IsComponentType(const Reflection::TypeInfo& type)
+        {
+            return type.id != Reflection::Hashing::TypeHash<ECS::Component>() && type.IsDerivedFrom<ECS::Component>();
+        }
+
+        // Every asset the database files under a component type: the presets that can be shared.
+        std::vector<std::string> ComponentPresetPaths()
+        {
+            std::vector<std::string> paths;
+            AssetDatabase& database = AssetDatabase::Get();
+            for (const std::string& path : database.GetAllPaths())
+            {
+                const std::string type = database.GetTypeString(path);
+                if (type == "Raw")
+                    continue;
+                const Reflection::TypeInfo* found = FindType(type);
+                if (found != nullptr && found->IsDerivedFrom<ECS::Component>())
+                    paths.push_back(path);
+            }
+            return paths;
+        }
+
+        void DrawComponentChoice(AssetWindow::AddPopupState& state)
+        {
+            const Reflection::TypeInfo* chosen = Reflection::Database::Get().count(state.chosen) != 0
+                                                     ? &Reflection::Database::GetType(state.chosen)
+                                                     : nullptr;
+            if (!ImGui::BeginCombo("##Component", chosen != nullptr ? chosen->name.c_str() : ""))
+                return;
+            for (const auto& [id, type] : Reflection::Database::Get())
+            {
+                if (!IsComponentType(type))
+                    continue;
+                const bool selected = chosen != nullptr && chosen->name == type.name;
+                if (ImGui::Selectable(type.name.c_str(), selected))
+                    state.chosen = id;
+            }
+            ImGui::EndCombo();
+        }
+
+        void AddChosenComponent(ECS::Archetype& archetype, const AssetWindow::AddPopupState& state)
+        {
+            if (state.preset)
+                archetype.AddAssetComponent(state.presetPath);
+            else if (Reflection::Database::Get().count(state.chosen) != 0)
+            {
+                const Reflection::TypeInfo& type = Reflection::Database::GetType(state.chosen);
+                if (IsComponentType(type) && type.componentId)
+                    archetype.AddComponent(type.componentId());
+            }
+        }
+
+        bool IsSharedAt(const ECS::Archetype& archetype, std::size_t position)
+        {
+            return std::find(archetype.sharedPositions.begin(), archetype.sharedPositions.end(), position) !=
+                   archetype.sharedPositions.end();
+        }
+    }
+
+    AssetWindow::AddPopupState& AssetWindow::AddPopup()
+    {
+        static AddPopupState state{false, Reflection::Hashing::TypeHash<ECS::Component>(), {}};
+        return state;
+    }
+
+    AssetWindow::AssetWindow(std::string path) : EditorWindow(std::move(path), true)
+    {
+        asset = AssetManager::Get().GetAsset(name);
+        typeName = AssetDatabase::Get().GetTypeString(name);
+        if (FindType(typeName) == nullptr)
+            LogError("%s: the asset type %s is not known", name.c_str(), typeName.c_str());
+        if (Editor* editor = Editor::Active())
+            editor->preferences.AddOpenAsset(name);
+    }
+
+    void AssetWindow::DoDraw()
+    {
+        const Reflection::TypeInfo* type = FindType(typeName);
+        if (type == nullptr)
+        {
+            ImGui::Text("Unknown asset type: %s", typeName.c_str());
+            return;
+        }
+        if (asset == nullptr)
+        {
+            ImGui::Text("The asset could not be loaded: %s", name.c_str());
+            return;
+        }
+        if (type->id == Reflection::Hashing::TypeHash<ECS::Archetype>())
+        {
+            auto* archetype = static_cast<ECS::Archetype*>(asset);
+            DrawChildRegion("AssetWindow", PreviewWidth, PreviewHeight, false, 0,
+                            [this, archetype] { view.RenderPreview(*archetype); });
+            ImGui::SameLine();
+        }
+        ImGui::BeginGroup();
+        const CustomDrawers drawers = {CustomDrawer{
+            Reflection::Hashing::TypeHash<ECS::Archetype>(),
+            [this](void* value, bool* savedFlag) { DrawMember(static_cast<ECS::Archetype*>(value), savedFlag); },
+        }};
+        DrawReflectedProperties(*type, asset, &saved, drawers);
+        ImGui::EndGroup();
+        ImGui::Dummy(ImVec2(0.0f, 200.0f));
+    }
+
+    void AssetWindow::DrawMember(ECS::Archetype* archetype, bool* savedFlag)
+    {
+        if (archetype == nullptr)
+            return;
+        AddPopupState& state = AddPopup();
+        const std::string popup = "##AddPopup" + std::to_string(reinterpret_cast<std::uintptr_t>(archetype));
+        if (ImGui::Button("Add"))
+            ImGui::OpenPopup(popup.c_str());
+        if (ImGui::BeginPopup(popup.c_str()))
+        {
+            ImGui::Checkbox("Preset", &state.preset);
+            if (state.preset)
+                ImGuiExtensions::SearchBar("##Component", ComponentPresetPaths(), &state.presetPath, SearchPopupHeight);
+            else
+                DrawComponentChoice(state);
+            if (ImGui::Button("Add"))
+            {
+                AddChosenComponent(*archetype, state);
+                ImGui::CloseCurrentPopup();
+                *savedFlag = false;
+            }
+            ImGui::SameLine();
+            if (ImGui::Button("Close"))
+                ImGui::CloseCurrentPopup();
+            ImGui::EndPopup();
+        }
+
+        AssetManager& assets = AssetManager::Get();
+        for (std::size_t i = 0; i < archetype->components.size(); ++i)
+        {
+            ECS::Component* component = archetype->components[i];
+            const Reflection::TypeInfo* type = ECS::Archetype::ComponentTypeOf(component);
+            if (type == nullptr)
+                continue;
+            ImGui::PushID(component);
+            if (ImGui::Button("X"))
+            {
+                archetype->RemoveComponentAt(i);
+                *savedFlag = false;
+                ImGui::PopID();
+                break;
+            }
+            ImGui::SameLine();
+            const std::string assetName = assets.GetAssetName(component);
+            if (IsSharedAt(*archetype, i) || (!assetName.empty() && assetName.rfind("Embedded", 0) != 0))
+                ImGui::Text("Preset: %s", assetName.c_str());
+            else if (ImGui::TreeNode(type->name.c_str()))
+            {
+                void* object = type->castFromComponent ? type->castFromComponent(component) : component;
+                DrawReflectedProperties(*type, object, savedFlag, {});
+                ImGui::TreePop();
+            }
+            ImGui::PopID();
+        }
+    }
+
+    void AssetWindow::DoSave()
+    {
+        if (asset == nullptr)
+            throw std::runtime_error("the asset is not loaded");
+        if (!AssetManager::Get().SaveAsset(typeName, name, asset))
+            throw std::runtime_error("the asset could not be written");
+    }
+
+    void AssetWindow::OnClose()
+    {
+        if (Editor* editor = Editor::Active())
+            editor->preferences.RemoveOpenAsset(name);
+    }
+}

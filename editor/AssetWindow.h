@@ -1,0 +1,49 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "editor/EditorWindow.h"
+#include "editor/WorldView.h"
+
+namespace ECS
+{
+    struct Archetype;
+}
+
+namespace EDITOR
+{
+    // Edits one JSON asset of any reflected type through the property inspector and writes it back
+    // on save. Archetypes get a preview and a component list with add and remove. Edits change the
+    // loaded asset itself, so every user of it sees them before the file is written.
+    class AssetWindow : public EditorWindow
+    {
+    public:
+        // Named after the asset's path; loads the asset and lists the path among the open assets.
+        explicit AssetWindow(std::string path);
+
+        void DoDraw() override;
+        // Throws (the window stays unsaved) when there is no asset or it could not be written.
+        void DoSave() override;
+        void OnClose() override;
+
+        // The inspector's drawer for archetypes: an "Add" popup and the component list.
+        void DrawMember(ECS::Archetype* archetype, bool* savedFlag);
+
+        // The "Add" popup's choices, shared by every asset window (not the level editor's).
+        struct AddPopupState
+        {
+            // Add a shared preset asset rather than a new component.
+            bool preset = false;
+            // The reflected component type to add; ECS::Component itself until one is chosen.
+            std::uint64_t chosen = 0;
+            std::string presetPath;
+        };
+        static AddPopupState& AddPopup();
+
+        // The asset manager's object; null when the asset did not load.
+        void* asset = nullptr;
+        // The asset database's type string, such as "ECS::Archetype".
+        std::string typeName;
+        WorldView view;
+    };
+}

@@ -1,0 +1,23 @@
+#pragma once
+#include "editor/EditorWindow.h"
+
+namespace EDITOR
+{
+    class ParticleEditor;
+
+    // The reflected fields of a particle editor's emitter in the property inspector. Edits reach
+    // the running preview at once and mark this window unsaved; saving it has the particle editor
+    // write the asset, so a saved mark here always means the file holds the edits.
+    class EmitterDetails : public EditorWindow
+    {
+    public:
+        // Named "EmitterDetails##" followed by the particle editor's name.
+        explicit EmitterDetails(ParticleEditor* particleEditor);
+
+        void DoDraw() override;
+        // The particle editor's save; throws (this window stays unsaved) when it fails.
+        void DoSave() override;
+
+        ParticleEditor* editor = nullptr;
+    };
+}

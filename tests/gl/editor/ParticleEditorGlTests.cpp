@@ -1,0 +1,100 @@
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include <imgui.h>
+
+#include "assets/AssetDatabase.h"
+#include "editor/ParticleEditor.h"
+#include "engine/ecs/Transform.h"
+#include "gl/graphics/RendererTestSupport.h"
+#include "graphics/ParticleEmitter.h"
+#include "support/HeadlessImGui.h"
+#include "support/TestSupport.h"
+
+namespace
+{
+    const std::string SparkPath = ".\\content\\editorpreview\\spark.json";
+}
+
+class ParticleEditorGl : public RendererTest
+{
+protected:
+    void SetUp() override
+    {
+        RendererTest::SetUp();
+        TestSupport::WriteFile(WorkingFolder() / "Content" / "EditorPreview" / "Spark.json",
+                               R"({"Type":"ParticleEmitter","Data":{}})");
+        AssetDatabase::Get().AddFile(SparkPath, "ParticleEmitter");
+        // The shipped backdrop texture.
+        const std::filesystem::path shipped = std::filesystem::path(MARROWFEN_SOURCE_DIR) / "EditorAssets";
+        std::filesystem::create_directories(WorkingFolder() / "EditorAssets");
+        for (const char* file : {"UnitBox.json", "UnitBox.png"})
+            std::filesystem::copy_file(shipped / file, WorkingFolder() / "EditorAssets" / file,
+                                       std::filesystem::copy_options::overwrite_existing);
+        AssetDatabase::Get().AddFile(".\\editorassets\\unitbox.json", "Texture");
+    }
+
+    // One frame drawing the editor as the host does, over the whole display.
+    ImDrawList* Draw(EDITOR::ParticleEditor& editor)
+    {
+        ImDrawList* list = nullptr;
+        imgui.Frame([&] {
+            ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+            ImGui::SetNextWindowSize(ImVec2(1920.0f, 1080.0f));
+            ImGui::Begin(editor.name.c_str());
+            editor.DoDraw();
+            list = ImGui::GetWindowDrawList();
+            ImGui::End();
+        });
+        return list;
+    }
+
+    // The main framebuffer's RGBA at an output pixel, packed.
+    std::uint32_t MainPixel(int x, int y)
+    {
+        int width = 0, height = 0;
+        const auto pixels = ReadTarget("main_fb", width, height);
+        const std::size_t at = (static_cast<std::size_t>(y) * 1920 + x) * 4;
+        return pixels[at] | pixels[at + 1] << 8 | pixels[at + 2] << 16 | static_cast<std::uint32_t>(pixels[at + 3]) << 24;
+    }
+
+    TestSupport::HeadlessImGui imgui;
+};
+
+TEST_F(ParticleEditorGl, ThePreviewShowsTheRunningEmitterUntilItIsStopped)
+{
+    EDITOR::ParticleEditor editor(SparkPath);
+    ECS::ParticleEmitter* emitter = editor.Emitter();
+    ASSERT_NE(emitter, nullptr);
+    // Still, white particles of half-size 20 on the emitter at the world's centre.
+    emitter->emissionFOV = 0.0f;
+    emitter->startSpeed = {0.0f, 0.0f};
+    emitter->startSize = emitter->endSize = {glm::vec2(20.0f), glm::vec2(20.0f)};
+    emitter->startColor = {glm::vec4(1.0f), glm::vec4(1.0f)};
+    emitter->endColor = glm::vec4(1.0f);
+    emitter->emissionRate = 4.0f;
+    emitter->burst = true;
+    emitter->Burst(*editor.EmitterTransform());
+
+    // The backdrop takes the shipped unit texture.
+    const auto* backdrop = editor.view.scene.entities.at(EDITOR::ParticleEditor::BackdropIndex).GetComponent<ECS::Graphics>();
+    ASSERT_NE(backdrop->texture, nullptr);
+    EXPECT_NE(backdrop->texture->tex, 0u);
+    EXPECT_NE(backdrop->shader, nullptr);
+
+    ImDrawList* list = Draw(editor);
+    bool shown = false;
+    const auto main = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(graphics.GetMainFramebufferTexture()));
+    for (const ImDrawCmd& command : list->CmdBuffer)
+        shown = shown || (command.TextureId == main && command.ElemCount > 0);
+    EXPECT_TRUE(shown);
+    const std::uint32_t far = MainPixel(100, 100);
+    EXPECT_NE(MainPixel(960, 540), far);
+
+    emitter->Stop();
+    emitter->Clear();
+    Draw(editor);
+    EXPECT_EQ(MainPixel(960, 540), far);
+    editor.OnClose();
+}

@@ -16,7 +16,10 @@ LAYERS = {
     "scripting/api": 5, "debug": 6, "editor": 6, "app": 7,
 }
 # Subsystems of one layer include each other only where one uses the other.
-ALLOWED_SIDEWAYS = {("ai", "physics")}  # perception casts rays for line of sight
+ALLOWED_SIDEWAYS = {
+    ("ai", "physics"),  # perception casts rays for line of sight
+    ("editor", "debug"),  # the editor's windows draw through the property inspector
+}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 

@@ -131,14 +131,23 @@ namespace EDITOR
                 clickedNode = true;
             }
             HandleLinking(*node);
-            if (node->IsDragging())
+            if (node->IsDragging() && (io.MouseDelta.x != 0.0f || io.MouseDelta.y != 0.0f))
+            {
                 node->SetPosition(node->GetPosition() + ToVec(io.MouseDelta) * zoom);
+                draggedNode = true;
+            }
             if (keys && selected == static_cast<int>(i) && Pressed(ImGui::GetKeyIndex(ImGuiKey_Delete)))
                 removed = static_cast<int>(i);
             ImGui::PopID();
         }
         if (removed >= 0)
             DeleteNode(removed);
+        // A moved node may reorder its siblings: the document changed once the drag ends.
+        if (draggedNode && !ImGui::IsMouseDown(ImGuiMouseButton_Left))
+        {
+            draggedNode = false;
+            Changed();
+        }
 
         if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !clickedNode && ImGui::IsWindowHovered() &&
             !ImGui::IsAnyItemActive())

@@ -116,7 +116,7 @@ namespace EDITOR
         std::vector<std::shared_ptr<EditorNode>> nodes; // drawing order; a node's index is its place here
         int selected = -1;
         EditorNode::Pin* draggedPin = nullptr;
-        // After a link is made and after a node is nudged.
+        // After a link is made, after a node is nudged and when a drag that moved a node ends.
         std::function<void()> onChange;
         // Before a node is removed.
         std::function<void(std::shared_ptr<EditorNode>)> onDelete;
@@ -129,5 +129,7 @@ namespace EDITOR
         void DrawLinks() const;
         void HandleInput();
         void Changed() const;
+
+        bool draggedNode = false; // a node moved under the mouse since the button went down
     };
 } // namespace EDITOR

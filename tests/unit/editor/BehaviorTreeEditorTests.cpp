@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include <imgui.h>
@@ -324,4 +325,44 @@ TEST(ShippedTreesInTheEditor, OpeningDrawingAndSavingKeepsWhatTheFileMeans)
         if (std::string(file) == "GuardPatrol.json")
             EXPECT_EQ(TestSupport::ReadFile(stored), original);
     }
+}
+
+TEST_F(TreeEditor, AnErrorWhileDrawingIsLoggedAndTheFrameStaysBalanced)
+{
+    // Thrown while a node's id is pushed inside the graph's child region.
+    treeEditor->graph.onChange = [] { throw std::runtime_error("boom"); };
+    bool balanced = true;
+    const auto body = [&]
+    {
+        ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+        ImGui::SetNextWindowSize(ImVec2(1200.0f, 1080.0f));
+        ImGui::Begin(treeEditor->name.c_str());
+        const ImGuiWindow* window = GImGui->CurrentWindow;
+        const int ids = window->IDStack.Size;
+        treeEditor->DoDraw();
+        balanced = balanced && GImGui->CurrentWindow == window && window->IDStack.Size == ids;
+        // The graph's child region is left with no id of a node still pushed.
+        for (const ImGuiWindow* child : window->DC.ChildWindows)
+            balanced = balanced && child->IDStack.Size == 1;
+        ImGui::End();
+    };
+    TestSupport::LogCapture log;
+    ImGuiIO& io = ImGui::GetIO();
+    const ImVec2 from(528.0f, 621.0f), to(228.0f, 512.0f); // Rest's input onto Root's output
+    io.MousePos = from;
+    imgui.Frame(body);
+    io.MouseDown[0] = true;
+    imgui.Frame(body);
+    for (int i = 0; i < 3; ++i)
+    {
+        io.MousePos = to;
+        imgui.Frame(body);
+    }
+    io.MouseDown[0] = false;
+    imgui.Frame(body);
+    imgui.Frame(body);
+
+    EXPECT_TRUE(log.Contains(std::string("[Error]: ") + TreePath + ": boom"));
+    EXPECT_TRUE(balanced);
+    EXPECT_EQ(GImGui->CurrentWindowStack.Size, 0);
 }

@@ -29,7 +29,10 @@ namespace EDITOR
         std::string searchText;
         std::vector<std::string> searchResults;
 
-        std::string Key(const std::string& path) { return AssetDatabase::GetRelativePath(path); }
+        std::string Key(const std::string& path)
+        {
+            return AssetDatabase::GetRelativePath(path);
+        }
 
         // Each selected path once, in selection order (Ctrl+click may have added one twice).
         std::vector<std::string> Distinct(const std::vector<std::string>& paths)
@@ -56,18 +59,24 @@ namespace EDITOR
             return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(IconTexture(icon)));
         }
 
-        bool NoItemHoveredLately() { return !ImGui::IsAnyItemHovered() && GImGui->HoveredIdPreviousFrame == 0; }
-    }
+        bool NoItemHoveredLately()
+        {
+            return !ImGui::IsAnyItemHovered() && GImGui->HoveredIdPreviousFrame == 0;
+        }
+    } // namespace
 
     ContentBrowser::ContentBrowser(const std::string& nameSuffix) : EditorWindow("ContentBrowser##" + nameSuffix, true)
     {
-        for (const char* icon : {BrowserIcons::Folder, BrowserIcons::DefaultAsset, BrowserIcons::EntityAsset,
-                                 BrowserIcons::Script, BrowserIcons::RawAsset, BrowserIcons::Forward,
-                                 BrowserIcons::Backward})
+        for (const char* icon :
+             {BrowserIcons::Folder, BrowserIcons::DefaultAsset, BrowserIcons::EntityAsset, BrowserIcons::Script,
+              BrowserIcons::RawAsset, BrowserIcons::Forward, BrowserIcons::Backward})
             LoadIcon(icon);
     }
 
-    void ContentBrowser::DoSave() { AssetDatabase::Get().Save(); }
+    void ContentBrowser::DoSave()
+    {
+        AssetDatabase::Get().Save();
+    }
 
     void ContentBrowser::ClearSelection()
     {
@@ -168,7 +177,10 @@ namespace EDITOR
         AssetManager::Get().CreateAsset(start == std::string::npos ? folder : folder.substr(start), typeName);
     }
 
-    void ContentBrowser::AddFolder() { ContentFiles::NewFolder(CurrentFolder()); }
+    void ContentBrowser::AddFolder()
+    {
+        ContentFiles::NewFolder(CurrentFolder());
+    }
 
     std::vector<std::string> ContentBrowser::SearchTypes(const std::string& text)
     {
@@ -184,7 +196,10 @@ namespace EDITOR
 
     // ---- drawing ----------------------------------------------------------------------------
 
-    void ContentBrowser::Later(std::function<void()> action) { pending.push_back(std::move(action)); }
+    void ContentBrowser::Later(std::function<void()> action)
+    {
+        pending.push_back(std::move(action));
+    }
 
     void ContentBrowser::RunPending()
     {
@@ -234,7 +249,8 @@ namespace EDITOR
 
     void ContentBrowser::DrawNavigation()
     {
-        const auto button = [](const char* id, const char* iconPath, ImGuiDir dir) {
+        const auto button = [](const char* id, const char* iconPath, ImGuiDir dir)
+        {
             ImGui::PushID(id);
             bool pressed = false;
             if (Texture* icon = FindIcon(iconPath))
@@ -282,15 +298,17 @@ namespace EDITOR
             if (payload == nullptr || payload->Data == nullptr)
                 continue;
             std::string dropped(static_cast<const char*>(payload->Data), static_cast<std::size_t>(payload->DataSize));
-            Later([this, dropped, folder, fromTree] {
-                if (!ContentFiles::MoveIntoFolder(dropped, folder))
-                    return;
-                if (fromTree)
-                    AssetDatabase::Get().ScanDirectory(ContentFiles::Root);
-                else
-                    MarkDirty();
-                selection.erase(std::remove(selection.begin(), selection.end(), dropped), selection.end());
-            });
+            Later(
+                [this, dropped, folder, fromTree]
+                {
+                    if (!ContentFiles::MoveIntoFolder(dropped, folder))
+                        return;
+                    if (fromTree)
+                        AssetDatabase::Get().ScanDirectory(ContentFiles::Root);
+                    else
+                        MarkDirty();
+                    selection.erase(std::remove(selection.begin(), selection.end(), dropped), selection.end());
+                });
         }
         ImGui::EndDragDropTarget();
     }
@@ -398,9 +416,9 @@ namespace EDITOR
             SelectEntry(path);
         const ImVec2 min = ImGui::GetItemRectMin();
         const ImVec2 textSize = ImGui::CalcTextSize(label.c_str());
-        ImGui::GetWindowDrawList()->AddText(
-            ImVec2(min.x + (TileSize - textSize.x) * 0.5f, min.y + TileSize - textSize.y - ImGui::GetStyle().FramePadding.y),
-            ImGui::GetColorU32(ImGuiCol_Text), label.c_str());
+        ImGui::GetWindowDrawList()->AddText(ImVec2(min.x + (TileSize - textSize.x) * 0.5f,
+                                                   min.y + TileSize - textSize.y - ImGui::GetStyle().FramePadding.y),
+                                            ImGui::GetColorU32(ImGuiCol_Text), label.c_str());
 
         if (isFolder)
             AcceptFileDrop(path, false);
@@ -487,8 +505,9 @@ namespace EDITOR
             return;
         if (ImGui::BeginMenu("Asset Options"))
         {
-            const bool allFiles = !selection.empty() && std::all_of(selection.begin(), selection.end(),
-                                                                    [](const std::string& p) { return ContentFiles::IsFile(p); });
+            const bool allFiles =
+                !selection.empty() && std::all_of(selection.begin(), selection.end(),
+                                                  [](const std::string& p) { return ContentFiles::IsFile(p); });
             if (allFiles)
             {
                 globalFlag = AssetDatabase::Get().IsGlobal(Key(selection.front()));
@@ -517,4 +536,4 @@ namespace EDITOR
         }
         ImGui::EndPopup();
     }
-}
+} // namespace EDITOR

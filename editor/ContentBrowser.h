@@ -23,7 +23,7 @@ namespace EDITOR
         inline constexpr const char* RawAsset = ".\\EditorAssets\\Presets\\RawAssetIcon.json";
         inline constexpr const char* Forward = ".\\EditorAssets\\Presets\\ForwardIcon.json";
         inline constexpr const char* Backward = ".\\EditorAssets\\Presets\\BackwardIcon.json";
-    }
+    } // namespace BrowserIcons
 
     // Shows everything under ".\Content": a folder tree beside a grid of tiles for the current
     // folder, with back and forward navigation. Files open in the windows of their kind; files are
@@ -93,4 +93,4 @@ namespace EDITOR
         bool assetOptionsOpen = false;
         std::vector<std::function<void()>> pending;
     };
-}
+} // namespace EDITOR

@@ -29,7 +29,7 @@ namespace EDITOR::ContentFiles
             const std::size_t slash = path.find_last_of("\\/");
             return slash == std::string::npos ? std::string() : path.substr(0, slash);
         }
-    }
+    } // namespace
 
     bool IsInsideContent(const std::string& path)
     {
@@ -105,7 +105,8 @@ namespace EDITOR::ContentFiles
         // The dot is looked for in the file name only: a name without one gets "_Copy" at its end.
         const std::string name = FileName(file);
         const std::size_t dot = name.rfind('.');
-        const std::string copy = dot == std::string::npos ? name + "_Copy" : name.substr(0, dot) + "_Copy" + name.substr(dot);
+        const std::string copy =
+            dot == std::string::npos ? name + "_Copy" : name.substr(0, dot) + "_Copy" + name.substr(dot);
         const std::string folder = Parent(file);
         return folder.empty() ? copy : folder + "\\" + copy;
     }
@@ -194,4 +195,4 @@ namespace EDITOR::ContentFiles
         AssetDatabase::Get().RenameFile(AssetDatabase::GetRelativePath(file), newName);
         return IsFile(target) && !IsFile(file);
     }
-}
+} // namespace EDITOR::ContentFiles

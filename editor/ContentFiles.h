@@ -36,4 +36,4 @@ namespace EDITOR::ContentFiles
     bool NewFolder(const std::string& folder);
     // A new file name without extension; the file keeps its folder and extension.
     bool Rename(const std::string& file, const std::string& newName);
-}
+} // namespace EDITOR::ContentFiles

@@ -68,7 +68,7 @@ namespace EDITOR
         }
 
         void OpenJsonAsset(const std::string& path, bool forceAssetWindow);
-    }
+    } // namespace
 
     void SetProgramLauncher(ProgramLauncher launcher)
     {
@@ -112,5 +112,5 @@ namespace EDITOR
             (void)path;
             (void)forceAssetWindow;
         }
-    }
-}
+    } // namespace
+} // namespace EDITOR

@@ -21,4 +21,4 @@ namespace EDITOR
     // The external code editor's command: the words of the environment variable VISUAL, else of
     // EDITOR, split at white space. Empty when neither is set.
     std::vector<std::string> CodeEditorCommand();
-}
+} // namespace EDITOR

@@ -34,5 +34,8 @@ namespace EditorTests
         return AssetDatabase::Get().GetTypeString(AssetDatabase::GetRelativePath(path));
     }
 
-    std::string BrowserContent::DatabaseText() const { return TestSupport::ReadFile(DatabaseFile()); }
-}
+    std::string BrowserContent::DatabaseText() const
+    {
+        return TestSupport::ReadFile(DatabaseFile());
+    }
+} // namespace EditorTests

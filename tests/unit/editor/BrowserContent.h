@@ -23,4 +23,4 @@ namespace EditorTests
         // The text of "Database.json".
         std::string DatabaseText() const;
     };
-}
+} // namespace EditorTests

@@ -44,7 +44,10 @@ namespace
             browser.DoDraw();
             ImGui::End();
         }
-        void Frame() { gui.Frame([this] { Draw(); }); }
+        void Frame()
+        {
+            gui.Frame([this] { Draw(); });
+        }
 
         ImGuiWindow* Grid() const
         {
@@ -105,7 +108,7 @@ namespace
         TestSupport::HeadlessImGui gui;
         ContentBrowser browser{""};
     };
-}
+} // namespace
 
 TEST_F(BrowserTest, IsNamedAfterItsSuffixAndStartsAtTheContentFolder)
 {
@@ -170,10 +173,12 @@ TEST_F(BrowserTest, DoubleClickOnAScriptHandsItToTheCodeEditor)
 {
     TestSupport::ScopedEnvironment visual("VISUAL", "my-editor --reuse");
     std::vector<Paths> launched;
-    SetProgramLauncher([&](const Paths& arguments) {
-        launched.push_back(arguments);
-        return 0;
-    });
+    SetProgramLauncher(
+        [&](const Paths& arguments)
+        {
+            launched.push_back(arguments);
+            return 0;
+        });
     browser.OpenFolder(".\\Content\\Scripts");
     Frame();
     DoubleClick(Tile(".\\Content\\Scripts\\Gate.lua"));

@@ -19,7 +19,7 @@ namespace
     constexpr const char* Torch = ".\\Content\\Archetypes\\Torch.json";
     constexpr const char* Grass = ".\\Content\\Textures\\grass.png.json";
     constexpr const char* Main = ".\\Content\\Scenes\\Main.json";
-}
+} // namespace
 
 TEST(ContentFiles, RenameKeepsFolderAndExtensionAndMovesTheEntry)
 {
@@ -29,7 +29,8 @@ TEST(ContentFiles, RenameKeepsFolderAndExtensionAndMovesTheEntry)
     // Shell characters are plain characters of a name: nothing runs, nothing else appears.
     const std::string shelly = "it's $(touch pwned); rm -rf x & `y` | z > w";
     EXPECT_TRUE(ContentFiles::Rename(Torch, shelly));
-    EXPECT_EQ(ReadFile(content.Root() / "Content/Archetypes" / (shelly + ".json")), R"({"Type": "Archetype", "Data": {}})");
+    EXPECT_EQ(ReadFile(content.Root() / "Content/Archetypes" / (shelly + ".json")),
+              R"({"Type": "Archetype", "Data": {}})");
     EXPECT_FALSE(fs::exists(content.Root() / "Content/Archetypes/Torch.json"));
     EXPECT_FALSE(fs::exists(content.Root() / "pwned"));
     EXPECT_FALSE(fs::exists(content.Root() / "Content/Archetypes/pwned"));
@@ -74,11 +75,11 @@ TEST(ContentFiles, MoveTakesTheEntryAlongAndNeverOverwrites)
     AssetDatabase::Get().ScanDirectory(".\\Content");
     const std::string before = content.DatabaseText();
     const std::pair<std::string, std::string> refused[] = {
-        {Main, ".\\Content\\Archetypes"},               // onto an existing name
-        {Main, ".\\EditorAssets\\Presets"},             // out of the content folder
-        {Main, ".\\Content\\..\\Other"},                // up and out
-        {Main, ".\\Content\\Missing"},                  // no such folder
-        {".\\Content\\Empty", ".\\Content\\Scenes"},    // folders are not moved
+        {Main, ".\\Content\\Archetypes"},            // onto an existing name
+        {Main, ".\\EditorAssets\\Presets"},          // out of the content folder
+        {Main, ".\\Content\\..\\Other"},             // up and out
+        {Main, ".\\Content\\Missing"},               // no such folder
+        {".\\Content\\Empty", ".\\Content\\Scenes"}, // folders are not moved
         {".\\EditorAssets\\Presets\\Thing.json", ".\\Content\\Empty"},
     };
     for (const auto& [file, folder] : refused)
@@ -127,8 +128,8 @@ TEST(ContentFiles, DeleteRemovesFilesWithTheirEntryAndOnlyEmptyFolders)
     EXPECT_TRUE(ContentFiles::Delete(".\\Content\\Empty"));
     EXPECT_FALSE(fs::exists(content.Root() / "Content/Empty"));
 
-    for (const char* kept : {".\\Content\\Scenes", ".\\Content", ".\\EditorAssets\\Presets\\Thing.json",
-                             "Outside.txt", ".\\Content\\..\\Outside.txt", ".\\Content\\Missing.json"})
+    for (const char* kept : {".\\Content\\Scenes", ".\\Content", ".\\EditorAssets\\Presets\\Thing.json", "Outside.txt",
+                             ".\\Content\\..\\Outside.txt", ".\\Content\\Missing.json"})
     {
         LogCapture log;
         EXPECT_FALSE(ContentFiles::Delete(kept)) << kept;

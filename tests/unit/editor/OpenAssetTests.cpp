@@ -20,17 +20,22 @@ namespace
     public:
         LaunchRecorder()
         {
-            SetProgramLauncher([this](const Paths& arguments) {
-                launched.push_back(arguments);
-                return 0;
-            });
+            SetProgramLauncher(
+                [this](const Paths& arguments)
+                {
+                    launched.push_back(arguments);
+                    return 0;
+                });
         }
         ~LaunchRecorder() { SetProgramLauncher(nullptr); }
         std::vector<Paths> launched;
     };
 
-    std::string Absolute(const char* relative) { return fs::absolute(relative).string(); }
-}
+    std::string Absolute(const char* relative)
+    {
+        return fs::absolute(relative).string();
+    }
+} // namespace
 
 TEST(OpenAssetScripts, OnlyExactLuaExtensionsGoToTheCodeEditorAsOneArgument)
 {
@@ -87,7 +92,8 @@ TEST(OpenAssetScripts, TheProgramReceivesThePathUntouchedByAnyShell)
     BrowserContent content;
     const std::string name = "it's $(touch pwned) `id` ; x | y.lua";
     content.Write("Content/Scripts/" + name, "");
-    content.Write("record.sh", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/args.txt\"\n");
+    content.Write("record.sh",
+                  "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/args.txt\"\n");
     fs::permissions(content.Root() / "record.sh", fs::perms::owner_all);
     TestSupport::ScopedEnvironment visual("VISUAL", (content.Root() / "record.sh").c_str());
 

@@ -10,8 +10,14 @@
 #include <sys/wait.h>
 
 #include "assets/AssetDatabase.h"
+#include "assets/ScenePreset.h"
+#include "editor/ContentBrowser.h"
 #include "editor/ContentFiles.h"
 #include "editor/Editor.h"
+#include "editor/LevelEditor.h"
+#include "editor/LogWindow.h"
+#include "editor/Outliner.h"
+#include "editor/PropertiesWindow.h"
 #include "engine/LogSystem.h"
 #include "engine/platform/ContentPath.h"
 #include "engine/reflection/Database.h"
@@ -107,10 +113,77 @@ namespace EDITOR
 
     namespace
     {
+        // The window of that name in the dock, or null.
+        std::shared_ptr<EditorWindow> Held(Editor& editor, const std::string& dockName, const std::string& windowName)
+        {
+            if (Dock* dock = editor.FindDock(dockName))
+                for (const std::shared_ptr<EditorWindow>& window : dock->windows)
+                    if (window->name == windowName)
+                        return window;
+            return nullptr;
+        }
+
+        // The document window of the asset: the one the dock already holds, else a new one added
+        // to it. Null when the dock holds a window of that name of another kind (the asset is open
+        // in an asset window there), so companions are never attached to a window nobody keeps.
+        template <typename T, typename... Extra>
+        std::shared_ptr<T> Document(Editor& editor, const std::string& dockName, const std::string& path,
+                                    Extra&&... extra)
+        {
+            if (std::shared_ptr<EditorWindow> held = Held(editor, dockName, path))
+            {
+                auto document = std::dynamic_pointer_cast<T>(held);
+                if (document == nullptr)
+                    LogWarning("%s is open in another kind of window already", path.c_str());
+                return document;
+            }
+            auto document = std::make_shared<T>(path, std::forward<Extra>(extra)...);
+            editor.AddWindow(dockName, document);
+            return document;
+        }
+
+        void OpenScene(Editor& editor, const std::string& dockName, const std::string& path)
+        {
+            editor.AddDock(dockName, true, false);
+            auto level = Document<LevelEditor>(editor, dockName, path);
+            if (level == nullptr)
+                return;
+            // Companions whose names the dock holds already are refused by AddWindow.
+            editor.AddWindow(dockName, std::make_shared<PropertiesWindow>(level.get()));
+            editor.AddWindow(dockName, std::make_shared<Outliner>(level.get()));
+            editor.AddWindow(dockName, std::make_shared<ContentBrowser>(dockName));
+            editor.AddWindow(dockName, std::make_shared<LogWindow>("LogWindow##" + level->name));
+        }
+
         void OpenJsonAsset(const std::string& path, bool forceAssetWindow)
         {
-            (void)path;
-            (void)forceAssetWindow;
+            Editor* editor = Editor::Active();
+            if (editor == nullptr)
+            {
+                LogWarning("Cannot open %s: the editor is not running", path.c_str());
+                return;
+            }
+            AssetDatabase& database = AssetDatabase::Get();
+            const std::string key = database.ResolveShorthand(path);
+            const std::string typeName = key.empty() ? "Raw" : database.GetTypeString(key);
+            if (typeName == "Raw")
+                return;
+            std::uint64_t typeId = 0;
+            try
+            {
+                typeId = Reflection::Database::GetTypeByName(typeName).id;
+            }
+            catch (const Reflection::TypeNotFound&)
+            {
+                LogWarning("Cannot open %s: its type %s is not a registered type", path.c_str(), typeName.c_str());
+                return;
+            }
+            const std::string dockName = database.GetShorthand(key);
+
+            if (forceAssetWindow)
+                return;
+            if (typeId == Reflection::Database::GetType<ECS::ScenePreset>().id)
+                OpenScene(*editor, dockName, path);
         }
     } // namespace
 } // namespace EDITOR

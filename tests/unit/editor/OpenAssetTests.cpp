@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "BrowserContent.h"
+#include "assets/AssetDatabase.h"
+#include "editor/Editor.h"
 #include "editor/OpenAsset.h"
 
 namespace fs = std::filesystem;
@@ -101,4 +104,78 @@ TEST(OpenAssetScripts, TheProgramReceivesThePathUntouchedByAnyShell)
 
     EXPECT_EQ(TestSupport::ReadFile(content.Root() / "args.txt"), Absolute(("Content/Scripts/" + name).c_str()) + "\n");
     EXPECT_FALSE(fs::exists(content.Root() / "pwned"));
+}
+
+namespace
+{
+    // The browser's content and an active editor whose docks the opener fills.
+    class OpenAssetTest : public ::testing::Test
+    {
+    protected:
+        OpenAssetTest() { Editor::SetActive(&editor); }
+        ~OpenAssetTest() override { Editor::SetActive(nullptr); }
+
+        // The names of the dock's windows in order; empty when there is no such dock.
+        Paths WindowsOf(const std::string& dockName)
+        {
+            Paths names;
+            if (Dock* dock = editor.FindDock(dockName))
+                for (const auto& window : dock->windows)
+                    names.push_back(window->name);
+            return names;
+        }
+
+        BrowserContent content;
+        Editor editor;
+    };
+} // namespace
+
+TEST_F(OpenAssetTest, ASceneOpensItsLevelEditorWithCompanionsOnceInADockOfItsShortName)
+{
+    const std::string scene = ".\\Content\\Scenes\\Main.json";
+    OpenAsset(scene, false);
+    const Paths expected{scene, "Properties##" + scene, "Outliner##" + scene, "ContentBrowser##main.json",
+                         "LogWindow##" + scene};
+    EXPECT_EQ(WindowsOf("main.json"), expected);
+    ASSERT_EQ(editor.docks.size(), 1u);
+    EXPECT_TRUE(editor.docks[0].secondary);
+    EXPECT_FALSE(editor.docks[0].assetWindow);
+    const auto level = editor.docks[0].windows[0];
+
+    // Again, and again after a companion was closed: the same level editor, the companion back.
+    OpenAsset(scene, false);
+    editor.docks[0].windows.erase(editor.docks[0].windows.begin() + 2);
+    OpenAsset(scene, false);
+    EXPECT_EQ(editor.docks.size(), 1u);
+    EXPECT_EQ(editor.docks[0].windows[0], level);
+    Paths reopened = WindowsOf("main.json");
+    std::sort(reopened.begin(), reopened.end());
+    Paths sorted = expected;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(reopened, sorted);
+    EXPECT_EQ(std::count(editor.preferences.OpenAssets.begin(), editor.preferences.OpenAssets.end(), scene), 1);
+}
+
+TEST_F(OpenAssetTest, FilesWithoutAnEditorOpenNothing)
+{
+    content.Write("Content/Scenes/Loud.JSON", R"({"Type": "ScenePreset", "Data": {}})");
+    content.Write("Content/Scenes/Unindexed.json", R"({"Type": "ScenePreset", "Data": {}})"); // written after the scan
+    content.Write("Content/Odd.json", R"({"Type": "NoSuchType", "Data": {}})");
+    AssetDatabase::Get().AddFile(".\\Content\\Odd.json");
+    content.Write("Content/Plain.json", R"([1, 2])");
+    AssetDatabase::Get().AddFile(".\\Content\\Plain.json");
+
+    for (const char* path : {".\\Content\\Scenes\\Loud.JSON", ".\\Content\\Scenes\\Unindexed.json",
+                             ".\\Content\\Odd.json", ".\\Content\\Plain.json", ".\\Content\\Textures\\grass.png",
+                             ".\\Content\\Notes\\LICENSE", ".\\Content\\Missing.json"})
+    {
+        OpenAsset(path, false);
+        OpenAsset(path, true);
+        EXPECT_TRUE(editor.docks.empty()) << path;
+    }
+
+    // Without an editor nothing opens either, and nothing fails.
+    Editor::SetActive(nullptr);
+    OpenAsset(".\\Content\\Scenes\\Main.json", false);
+    EXPECT_TRUE(editor.docks.empty());
 }

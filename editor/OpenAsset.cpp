@@ -9,18 +9,27 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include "ai/BehaviorTree.h"
 #include "assets/AssetDatabase.h"
 #include "assets/ScenePreset.h"
+#include "editor/AssetWindow.h"
+#include "editor/BTEditorProperties.h"
+#include "editor/BehaviorTreeEditor.h"
 #include "editor/ContentBrowser.h"
 #include "editor/ContentFiles.h"
 #include "editor/Editor.h"
+#include "editor/EmitterDetails.h"
 #include "editor/LevelEditor.h"
 #include "editor/LogWindow.h"
 #include "editor/Outliner.h"
+#include "editor/ParticleEditor.h"
 #include "editor/PropertiesWindow.h"
+#include "editor/ShapeWindow.h"
 #include "engine/LogSystem.h"
 #include "engine/platform/ContentPath.h"
 #include "engine/reflection/Database.h"
+#include "graphics/ParticleEmitter.h"
+#include "physics/Shape.h"
 
 extern char** environ;
 
@@ -126,9 +135,8 @@ namespace EDITOR
         // The document window of the asset: the one the dock already holds, else a new one added
         // to it. Null when the dock holds a window of that name of another kind (the asset is open
         // in an asset window there), so companions are never attached to a window nobody keeps.
-        template <typename T, typename... Extra>
-        std::shared_ptr<T> Document(Editor& editor, const std::string& dockName, const std::string& path,
-                                    Extra&&... extra)
+        template <typename T>
+        std::shared_ptr<T> Document(Editor& editor, const std::string& dockName, const std::string& path)
         {
             if (std::shared_ptr<EditorWindow> held = Held(editor, dockName, path))
             {
@@ -137,9 +145,14 @@ namespace EDITOR
                     LogWarning("%s is open in another kind of window already", path.c_str());
                 return document;
             }
-            auto document = std::make_shared<T>(path, std::forward<Extra>(extra)...);
+            auto document = std::make_shared<T>(path);
             editor.AddWindow(dockName, document);
             return document;
+        }
+
+        template <typename T> bool IsType(std::uint64_t typeId)
+        {
+            return typeId == Reflection::Database::GetType<T>().id;
         }
 
         void OpenScene(Editor& editor, const std::string& dockName, const std::string& path)
@@ -181,9 +194,31 @@ namespace EDITOR
             const std::string dockName = database.GetShorthand(key);
 
             if (forceAssetWindow)
-                return;
-            if (typeId == Reflection::Database::GetType<ECS::ScenePreset>().id)
+            {
+                editor->AddDock(dockName, true, true);
+                Document<AssetWindow>(*editor, dockName, path);
+            }
+            else if (IsType<ECS::ScenePreset>(typeId))
                 OpenScene(*editor, dockName, path);
+            else if (IsType<ECS::ParticleEmitter>(typeId))
+            {
+                editor->AddDock(dockName, true, false);
+                if (auto particles = Document<ParticleEditor>(*editor, dockName, path))
+                    editor->AddWindow(dockName, std::make_shared<EmitterDetails>(particles.get()));
+            }
+            else if (IsType<BehaviorTree>(typeId))
+            {
+                editor->AddDock(dockName, true, false);
+                if (auto tree = Document<BehaviorTreeEditor>(*editor, dockName, path))
+                    editor->AddWindow(dockName, std::make_shared<BTEditorProperties>(tree));
+            }
+            else if (IsType<ECS::ShapeData>(typeId))
+                Document<ShapeWindow>(*editor, dockName, path); // the window loads the shape itself
+            else
+            {
+                editor->AddDock(dockName, true, true);
+                Document<AssetWindow>(*editor, dockName, path);
+            }
         }
     } // namespace
 } // namespace EDITOR

@@ -7,7 +7,10 @@
 
 #include "BrowserContent.h"
 #include "assets/AssetDatabase.h"
+#include "editor/AssetWindow.h"
+#include "editor/BehaviorTreeEditor.h"
 #include "editor/Editor.h"
+#include "editor/ShapeWindow.h"
 #include "editor/OpenAsset.h"
 
 namespace fs = std::filesystem;
@@ -154,6 +157,54 @@ TEST_F(OpenAssetTest, ASceneOpensItsLevelEditorWithCompanionsOnceInADockOfItsSho
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(reopened, sorted);
     EXPECT_EQ(std::count(editor.preferences.OpenAssets.begin(), editor.preferences.OpenAssets.end(), scene), 1);
+}
+
+TEST_F(OpenAssetTest, EachKindOpensItsWindowsOnceAndForcedOnesOpenAnAssetWindow)
+{
+    content.Write("Content/Trees/Guard.json", R"({"Type": "BehaviorTree", "Data": {}})");
+    content.Write("Content/Particles/Sparks.json", R"({"Type": "ParticleEmitter", "Data": {}})");
+    content.Write("Content/Shapes/Wedge.json", R"({"Type": "ShapeData", "Data": {}})");
+    content.Write("Content/Trees/Forced.json", R"({"Type": "BehaviorTree", "Data": {}})");
+    AssetDatabase::Get().ScanDirectory(".\\Content");
+
+    const struct
+    {
+        std::string path;
+        bool force;
+        std::string dock;
+        Paths windows;
+        bool assetWindowDock;
+        bool assetWindow; // the first window is an asset window
+    } cases[] = {
+        {".\\Content\\Trees\\Guard.json", false, "guard.json",
+         {".\\Content\\Trees\\Guard.json", "##EditorProperties.\\Content\\Trees\\Guard.json"}, false, false},
+        {".\\Content\\Particles\\Sparks.json", false, "sparks.json",
+         {".\\Content\\Particles\\Sparks.json", "EmitterDetails##.\\Content\\Particles\\Sparks.json"}, false, false},
+        {".\\Content\\Shapes\\Wedge.json", false, "wedge.json", {".\\Content\\Shapes\\Wedge.json"}, false, false},
+        {".\\Content\\Archetypes\\Torch.json", false, "torch.json", {".\\Content\\Archetypes\\Torch.json"}, true, true},
+        {".\\Content\\Trees\\Forced.json", true, "forced.json", {".\\Content\\Trees\\Forced.json"}, true, true},
+        {".\\Content\\Scenes\\Main.json", true, "main.json", {".\\Content\\Scenes\\Main.json"}, true, true},
+    };
+    for (const auto& c : cases)
+    {
+        OpenAsset(c.path, c.force);
+        OpenAsset(c.path, c.force);
+        EXPECT_EQ(WindowsOf(c.dock), c.windows) << c.path;
+        Dock* dock = editor.FindDock(c.dock);
+        ASSERT_NE(dock, nullptr) << c.path;
+        EXPECT_TRUE(dock->secondary) << c.path;
+        EXPECT_EQ(dock->assetWindow, c.assetWindowDock) << c.path;
+        EXPECT_EQ(std::dynamic_pointer_cast<AssetWindow>(dock->windows.front()) != nullptr, c.assetWindow) << c.path;
+    }
+    EXPECT_NE(std::dynamic_pointer_cast<BehaviorTreeEditor>(editor.FindDock("guard.json")->windows.front()), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ShapeWindow>(editor.FindDock("wedge.json")->windows.front()), nullptr);
+    EXPECT_EQ(editor.docks.size(), std::size(cases));
+
+    // The tree open in its editor is not opened a second time in an asset window, nor the other way.
+    OpenAsset(".\\Content\\Trees\\Guard.json", true);
+    OpenAsset(".\\Content\\Trees\\Forced.json", false);
+    EXPECT_EQ(WindowsOf("guard.json").size(), 2u);
+    EXPECT_EQ(WindowsOf("forced.json").size(), 1u);
 }
 
 TEST_F(OpenAssetTest, FilesWithoutAnEditorOpenNothing)

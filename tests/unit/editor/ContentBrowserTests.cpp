@@ -6,7 +6,6 @@
 #include <vector>
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include "BrowserContent.h"
 #include "assets/AssetDatabase.h"
@@ -14,6 +13,7 @@
 #include "editor/ContentFiles.h"
 #include "editor/OpenAsset.h"
 #include "engine/reflection/Database.h"
+#include "support/ContentBrowserDriver.h"
 #include "support/HeadlessImGui.h"
 
 namespace fs = std::filesystem;
@@ -25,88 +25,16 @@ namespace
 {
     constexpr int DeleteKey = 261; // GLFW's number, as the host's back end maps it
 
-    // One browser drawn as the host draws it, in a window filling most of the display.
+    // One browser drawn as the host draws it.
     class BrowserTest : public ::testing::Test
     {
     protected:
-        BrowserTest()
-        {
-            ImGui::GetIO().KeyMap[ImGuiKey_Delete] = DeleteKey;
-            Frame();
-            Frame(); // a new window lays itself out first
-        }
-
-        void Draw()
-        {
-            ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
-            ImGui::SetNextWindowSize(ImVec2(1600.0f, 900.0f));
-            ImGui::Begin(browser.name.c_str());
-            browser.DoDraw();
-            ImGui::End();
-        }
-        void Frame()
-        {
-            gui.Frame([this] { Draw(); });
-        }
-
-        ImGuiWindow* Grid() const
-        {
-            for (ImGuiWindow* window : GImGui->Windows)
-                if (std::string(window->Name).find("##ThisThing") != std::string::npos)
-                    return window;
-            return nullptr;
-        }
-
-        // The centre of the tile of an entry of the current folder (tiles are drawn in listing order).
-        ImVec2 Tile(const std::string& path) const
-        {
-            const Paths entries = ContentFiles::ListFolder(browser.CurrentFolder());
-            const auto index = static_cast<float>(std::find(entries.begin(), entries.end(), path) - entries.begin());
-            const ImVec2 start = Grid()->DC.CursorStartPos;
-            const float step = 175.0f + ImGui::GetStyle().ItemSpacing.x;
-            return ImVec2(start.x + index * step + 87.0f, start.y + 87.0f);
-        }
-        ImVec2 EmptySpace() const { return ImVec2(Grid()->DC.CursorStartPos.x + 40.0f, 700.0f); }
-
-        void Click(ImVec2 at, bool ctrl = false)
-        {
-            ImGui::GetIO().KeyCtrl = ctrl;
-            gui.Click(at.x, at.y, [this] { Draw(); });
-            ImGui::GetIO().KeyCtrl = false;
-        }
-        // Longer than a double click takes.
-        void Pause()
-        {
-            for (int frame = 0; frame < 30; ++frame)
-                Frame();
-        }
-        void DoubleClick(ImVec2 at)
-        {
-            Click(at);
-            Click(at);
-            Frame(); // the opening runs after the widgets
-        }
-        void RightClick(ImVec2 at)
-        {
-            ImGuiIO& io = ImGui::GetIO();
-            io.MousePos = at;
-            Frame();
-            io.MouseDown[1] = true;
-            Frame();
-            io.MouseDown[1] = false;
-            Frame();
-        }
-
-        bool PopupOpen(const char* popup) const
-        {
-            const ImGuiID id = ImHashStr(popup, 0, Grid()->ID);
-            return std::any_of(GImGui->OpenPopupStack.begin(), GImGui->OpenPopupStack.end(),
-                               [id](const ImGuiPopupData& data) { return data.PopupId == id; });
-        }
+        BrowserTest() { ImGui::GetIO().KeyMap[ImGuiKey_Delete] = DeleteKey; }
 
         BrowserContent content;
         TestSupport::HeadlessImGui gui;
         ContentBrowser browser{""};
+        TestSupport::ContentBrowserDriver driver{gui, browser};
     };
 } // namespace
 
@@ -139,32 +67,30 @@ TEST_F(BrowserTest, HistoryMovesWithinItsBoundsAndOpeningDropsTheForwardPart)
 TEST_F(BrowserTest, ClicksSelectCtrlClicksAddAndEmptySpaceClears)
 {
     const std::string scenes = ".\\Content\\Scenes", notes = ".\\Content\\Notes";
-    Click(Tile(scenes));
+    driver.Click(driver.Tile(scenes));
     EXPECT_EQ(browser.selection, Paths{scenes});
-    Click(Tile(notes));
+    driver.Click(driver.Tile(notes));
     EXPECT_EQ(browser.selection, Paths{notes});
-    Click(Tile(scenes), true);
-    Pause(); // two quick clicks would be a double click
-    Click(Tile(scenes), true);
+    driver.Click(driver.Tile(scenes), true);
+    driver.Pause(); // two quick clicks would be a double click
+    driver.Click(driver.Tile(scenes), true);
     EXPECT_EQ(browser.selection, (Paths{notes, scenes, scenes}));
     browser.renameBuffer = "typed";
-    Click(EmptySpace());
+    driver.Click(driver.EmptySpace());
     EXPECT_TRUE(browser.selection.empty());
     EXPECT_TRUE(browser.renameBuffer.empty());
 }
 
 TEST_F(BrowserTest, DoubleClickOpensFoldersAndTheBackArrowReturns)
 {
-    Click(Tile(".\\Content\\Notes"));
-    DoubleClick(Tile(".\\Content\\Scenes"));
+    driver.Click(driver.Tile(".\\Content\\Notes"));
+    driver.DoubleClick(driver.Tile(".\\Content\\Scenes"));
     EXPECT_EQ(browser.CurrentFolder(), ".\\Content\\Scenes");
     EXPECT_TRUE(browser.selection.empty());
 
     // Without an OpenGL context the arrows stand in for the icons; the back arrow is the first item.
     browser.selection = {".\\Content\\Scenes\\Main.json"};
-    ImGuiWindow* host = ImGui::FindWindowByName(browser.name.c_str());
-    const float half = ImGui::GetFrameHeight() * 0.5f;
-    Click(ImVec2(host->DC.CursorStartPos.x + half, host->DC.CursorStartPos.y + half));
+    driver.Click(driver.BackArrow());
     EXPECT_EQ(browser.CurrentFolder(), ".\\Content");
     EXPECT_TRUE(browser.selection.empty());
 }
@@ -180,8 +106,8 @@ TEST_F(BrowserTest, DoubleClickOnAScriptHandsItToTheCodeEditor)
             return 0;
         });
     browser.OpenFolder(".\\Content\\Scripts");
-    Frame();
-    DoubleClick(Tile(".\\Content\\Scripts\\Gate.lua"));
+    driver.Frame();
+    driver.DoubleClick(driver.Tile(".\\Content\\Scripts\\Gate.lua"));
     SetProgramLauncher(nullptr);
 
     ASSERT_EQ(launched.size(), 1u);
@@ -190,16 +116,16 @@ TEST_F(BrowserTest, DoubleClickOnAScriptHandsItToTheCodeEditor)
 
 TEST_F(BrowserTest, RightClicksOpenTheAssetOptionsOnATileAndAddItemElsewhere)
 {
-    Click(Tile(".\\Content\\Notes"));
-    RightClick(Tile(".\\Content\\Scenes"));
-    EXPECT_TRUE(PopupOpen("AssetOptions"));
-    EXPECT_FALSE(PopupOpen("Add Item"));
+    driver.Click(driver.Tile(".\\Content\\Notes"));
+    driver.RightClick(driver.Tile(".\\Content\\Scenes"));
+    EXPECT_TRUE(driver.PopupOpen("AssetOptions"));
+    EXPECT_FALSE(driver.PopupOpen("Add Item"));
     EXPECT_EQ(browser.selection, Paths{".\\Content\\Scenes"}); // an unselected tile becomes the selection
 
-    Click(EmptySpace()); // closes the popup
-    RightClick(EmptySpace());
-    EXPECT_TRUE(PopupOpen("Add Item"));
-    EXPECT_FALSE(PopupOpen("AssetOptions"));
+    driver.Click(driver.EmptySpace()); // closes the popup
+    driver.RightClick(driver.EmptySpace());
+    EXPECT_TRUE(driver.PopupOpen("Add Item"));
+    EXPECT_FALSE(driver.PopupOpen("AssetOptions"));
 }
 
 TEST_F(BrowserTest, DeleteAsksOnlyWhileTheBrowserIsHoveredWithASelection)
@@ -207,17 +133,17 @@ TEST_F(BrowserTest, DeleteAsksOnlyWhileTheBrowserIsHoveredWithASelection)
     ImGuiIO& io = ImGui::GetIO();
     io.MousePos = ImVec2(1800.0f, 1000.0f); // outside the browser
     browser.selection = {".\\Content\\Notes\\LICENSE"};
-    gui.Press(DeleteKey, [this] { Draw(); });
-    EXPECT_FALSE(PopupOpen("Delete?"));
+    gui.Press(DeleteKey, [this] { driver.Draw(); });
+    EXPECT_FALSE(driver.PopupOpen("Delete?"));
 
-    io.MousePos = EmptySpace();
+    io.MousePos = driver.EmptySpace();
     browser.selection.clear();
-    gui.Press(DeleteKey, [this] { Draw(); });
-    EXPECT_FALSE(PopupOpen("Delete?"));
+    gui.Press(DeleteKey, [this] { driver.Draw(); });
+    EXPECT_FALSE(driver.PopupOpen("Delete?"));
 
     browser.selection = {".\\Content\\Notes\\LICENSE"};
-    gui.Press(DeleteKey, [this] { Draw(); });
-    EXPECT_TRUE(PopupOpen("Delete?"));
+    gui.Press(DeleteKey, [this] { driver.Draw(); });
+    EXPECT_TRUE(driver.PopupOpen("Delete?"));
     EXPECT_TRUE(fs::exists(content.Root() / "Content/Notes/LICENSE")); // nothing goes before OK
 }
 

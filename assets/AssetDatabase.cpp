@@ -336,6 +336,50 @@ void AssetDatabase::RenameFile(const std::string& name, const std::string& newNa
     Save();
 }
 
+bool AssetDatabase::MoveFile(const std::string& name, const std::string& folder)
+{
+    const std::string oldKey = GetRelativePath(name);
+    auto oldNative = ExistingFile(oldKey);
+    auto folderNative = Platform::ContentPath(folder);
+    std::error_code ec;
+    if (!oldNative || !folderNative || !fs::is_directory(*folderNative, ec))
+    {
+        LogWarning("Cannot move %s to %s: no such file or folder", name.c_str(), folder.c_str());
+        return false;
+    }
+    const fs::path newNative = *folderNative / oldNative->filename();
+    if (fs::equivalent(*oldNative, newNative, ec))
+        return true; // already there
+
+    std::string folderKey = GetRelativePath(folder);
+    while (!folderKey.empty() && (folderKey.back() == '\\' || folderKey.back() == '/'))
+        folderKey.pop_back();
+    const std::string newKey = folderKey + "\\" + Platform::ToLowerAscii(oldNative->filename().string());
+    if (fs::exists(newNative, ec) || ExistingFile(newKey))
+    {
+        LogWarning("Cannot move %s: %s already exists", name.c_str(), newKey.c_str());
+        return false;
+    }
+    fs::rename(*oldNative, newNative, ec);
+    if (ec)
+    {
+        LogWarning("Could not move %s: %s", name.c_str(), ec.message().c_str());
+        return false;
+    }
+
+    json& doc = document->value;
+    if (doc.is_object() && doc.contains(oldKey))
+    {
+        json entry = doc[oldKey];
+        doc.erase(oldKey);
+        doc[newKey] = std::move(entry);
+    }
+    else
+        AddFile(newKey);
+    Save();
+    return true;
+}
+
 std::string AssetDatabase::ResolveShorthand(const std::string& name) const
 {
     if (Contains(name, "\\"))

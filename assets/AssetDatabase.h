@@ -33,6 +33,10 @@ public:
     void AddFile(const std::string& path, const std::string& typeString);
     void RemoveFile(const std::string& name);
     void RenameFile(const std::string& name, const std::string& newName);
+    // Moves a file into another folder under its own file name; its entry moves with it (flags
+    // kept) and the database is saved. Refused with a warning: no such file or folder, or a file
+    // of that name already in the folder. True when the file is in the folder afterwards.
+    bool MoveFile(const std::string& name, const std::string& folder);
 
     std::string ResolveShorthand(const std::string& name) const;
     // How many entries a short name or a path names, without logging.

@@ -380,8 +380,19 @@ void AssetManager::ImportAsset(const std::string& name)
     std::string stem = path.substr(path.rfind('\\') + 1);
     stem = stem.substr(0, stem.rfind('.'));
     const std::string target = ".\\Content\\" + (folder.empty() ? "" : folder + "\\") + stem + "_Imported.json";
+    // An earlier import may have been edited since: it is never written over.
+    const auto targetNative = Platform::ContentPath(target);
+    std::error_code ec;
+    if (targetNative && std::filesystem::exists(*targetNative, ec))
+    {
+        LogWarning("Cannot import %s: %s already exists", name.c_str(), target.c_str());
+        return;
+    }
     if (WriteDocument(target, document))
+    {
         AssetDatabase::Get().AddFile(target);
+        AssetDatabase::Get().Save();
+    }
     else
         LogError("Save Failed");
 }

@@ -67,6 +67,21 @@ namespace TestSupport
         Restore("LOCALAPPDATA", oldLocalAppData, hadLocalAppData);
     }
 
+    ScopedEnvironment::ScopedEnvironment(const char* variable, const char* value) : name(variable)
+    {
+        if (const char* current = std::getenv(variable))
+        {
+            old = current;
+            had = true;
+        }
+        if (value != nullptr)
+            setenv(variable, value, 1);
+        else
+            unsetenv(variable);
+    }
+
+    ScopedEnvironment::~ScopedEnvironment() { Restore(name.c_str(), old, had); }
+
     fs::path ScopedUserFolders::Roaming() const { return root.Path() / "roaming" / "Ashenmoor"; }
     fs::path ScopedUserFolders::Local() const { return root.Path() / "local" / "Ashenmoor"; }
 

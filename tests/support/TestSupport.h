@@ -34,6 +34,20 @@ namespace TestSupport
         bool hadAppData = false, hadLocalAppData = false;
     };
 
+    // Sets (or, given null, unsets) one environment variable for the lifetime of the object.
+    class ScopedEnvironment
+    {
+    public:
+        ScopedEnvironment(const char* name, const char* value);
+        ~ScopedEnvironment();
+        ScopedEnvironment(const ScopedEnvironment&) = delete;
+        ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+    private:
+        std::string name, old;
+        bool had = false;
+    };
+
     std::string ReadFile(const std::filesystem::path& path);
     void WriteFile(const std::filesystem::path& path, const std::string& content);
 

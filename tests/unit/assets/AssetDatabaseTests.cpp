@@ -247,6 +247,45 @@ TEST(AssetDatabase, RenameMovesTheEntryAndRefusesUnsafeTargets)
     EXPECT_EQ(ReadFile(fixture.Root() / "Content/Textures/Player.PNG"), "not really a png");
 }
 
+TEST(AssetDatabase, MoveTakesTheEntryAlongAndRefusesExistingTargets)
+{
+    AssetTests::ContentFixture fixture;
+    WriteMixedCaseTree(fixture);
+    fixture.Write("Content/Other/PLAYER.json", "{}");
+    auto& db = AssetDatabase::Get();
+    db.Load();
+    db.SetGlobal(".\\content\\scenes\\mainscene.json", true);
+
+    EXPECT_TRUE(db.MoveFile(".\\content\\scenes\\mainscene.json", ".\\Content\\Other"));
+    EXPECT_TRUE(fs::exists(fixture.Root() / "Content/Other/MainScene.json"));
+    EXPECT_FALSE(fs::exists(fixture.Root() / "Content/Scenes/MainScene.json"));
+    EXPECT_EQ(db.ResolveShorthand("mainscene.json"), ".\\content\\other\\mainscene.json");
+    EXPECT_TRUE(db.IsGlobal(".\\content\\other\\mainscene.json"));
+    EXPECT_EQ(db.GetTypeString(".\\content\\other\\mainscene.json"), "ScenePreset");
+    EXPECT_EQ(ReadFile(fixture.DatabaseFile()).find("scenes\\\\mainscene"), std::string::npos);
+
+    // Into its own folder: nothing changes.
+    EXPECT_TRUE(db.MoveFile(".\\content\\other\\mainscene.json", ".\\content\\other"));
+    EXPECT_TRUE(fs::exists(fixture.Root() / "Content/Other/MainScene.json"));
+
+    // A file of that name in another letter case, a missing folder, a missing file, a way out.
+    const std::pair<const char*, const char*> refused[] = {
+        {".\\content\\textures\\player.json", ".\\content\\other"},
+        {".\\content\\textures\\player.json", ".\\content\\missing"},
+        {".\\content\\textures\\gone.json", ".\\content\\other"},
+        {".\\content\\textures\\player.json", "..\\outside"},
+    };
+    for (const auto& [file, folder] : refused)
+    {
+        LogCapture log;
+        EXPECT_FALSE(db.MoveFile(file, folder)) << file << " to " << folder;
+        EXPECT_FALSE(log.Texts().empty()) << folder;
+    }
+    EXPECT_EQ(ReadFile(fixture.Root() / "Content/Other/PLAYER.json"), "{}");
+    EXPECT_TRUE(fs::exists(fixture.Root() / "Content/Textures/player.json"));
+    EXPECT_EQ(db.GetTypeString(".\\content\\textures\\player.json"), "Texture");
+}
+
 TEST(AssetDatabase, RemoveDropsTheEntryAndTheFile)
 {
     AssetTests::ContentFixture fixture;

@@ -158,6 +158,12 @@ TEST(AssetManager, ImportWritesAnAssetFileBesideTheOthersOfItsKind)
     EXPECT_EQ(document["Type"], "Texture");
     EXPECT_EQ(document["Data"]["tex"]["Data"], ".\\content\\art\\hero.png");
     EXPECT_EQ(AssetDatabase::Get().GetTypeString("hero_imported.json"), "Texture");
+    EXPECT_NE(TestSupport::ReadFile(fixture.DatabaseFile()).find("hero_imported.json"), std::string::npos);
+
+    // A second import leaves the first, perhaps edited since, as it is.
+    TestSupport::WriteFile(imported, "edited");
+    AssetManager::Get().ImportAsset(".\\content\\art\\hero.png");
+    EXPECT_EQ(TestSupport::ReadFile(imported), "edited");
 
     // Nothing is written for a name that does not resolve or a kind without an import.
     AssetManager::Get().ImportAsset("nothing.png");

@@ -1,0 +1,179 @@
+#include "editor/BTEditorProperties.h"
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include "ai/BehaviorSystem.h"
+#include "ai/BehaviorTree.h"
+#include "debug/PropertyInspector.h"
+#include "editor/BehaviorTreeEditor.h"
+#include "editor/DrawGuard.h"
+#include "engine/LogSystem.h"
+#include "engine/reflection/Database.h"
+#include "scripting/Script.h"
+
+namespace EDITOR
+{
+    namespace
+    {
+        using Reflection::Database;
+        using Reflection::TypeInfo;
+
+        // ImGui 1.86 has no separator text: a label over a separator.
+        void SeparatorText(const char* text)
+        {
+            ImGui::TextUnformatted(text);
+            ImGui::Separator();
+        }
+
+        // A combo listing the script's global tables; choosing one writes it into `function`.
+        void FunctionCombo(const Script* script, std::string& function, bool* saved)
+        {
+            if (!ImGui::BeginCombo("##FuncCombo", function.c_str()))
+                return;
+            for (const std::string& name : BTEditorProperties::FunctionNames(script))
+                if (ImGui::Selectable(name.c_str(), name == function))
+                {
+                    function = name;
+                    *saved = false;
+                }
+            ImGui::EndCombo();
+        }
+
+        // The most derived registered node type that accepts the node, walking down from
+        // BehaviorNode; the node's address as that type goes to `object`.
+        const TypeInfo* MostDerivedNodeType(BehaviorNode* node, void*& object)
+        {
+            const TypeInfo* found = nullptr;
+            const TypeInfo* level = &Database::GetType<BehaviorNode>();
+            object = node;
+            for (bool deeper = true; deeper;)
+            {
+                deeper = false;
+                for (std::uint64_t childId : level->children)
+                {
+                    const TypeInfo& child = Database::GetType(childId);
+                    void* cast = child.castFromParent ? child.castFromParent(object) : nullptr;
+                    if (cast == nullptr)
+                        continue;
+                    found = level = &child;
+                    object = cast;
+                    deeper = true;
+                    break;
+                }
+            }
+            return found;
+        }
+    } // namespace
+
+    BTEditorProperties::BTEditorProperties(const std::shared_ptr<BehaviorTreeEditor>& editor)
+        : EditorWindow(NamePrefix + (editor != nullptr ? editor->name : std::string()), true), treeEditor(editor)
+    {
+    }
+
+    std::vector<std::string> BTEditorProperties::FunctionNames(const Script* script)
+    {
+        std::vector<std::string> names;
+        if (script == nullptr)
+            return names;
+        for (const auto& [global, table] : script->globalTables)
+            names.push_back(global);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    void BTEditorProperties::DrawLogicNode(void* value, bool* saved)
+    {
+        auto* node = static_cast<LogicNode*>(value);
+        DrawReflectedProperties(Database::GetType<BehaviorNode>(), static_cast<BehaviorNode*>(node), saved, {});
+        FunctionCombo(BehaviorSystem::Get().LogicNodesScript, node->LogicName, saved);
+    }
+
+    void BTEditorProperties::DrawDecorator(void* value, bool* saved)
+    {
+        auto* decorator = static_cast<Decorator*>(value);
+        FunctionCombo(BehaviorSystem::Get().ConditionsScript, decorator->FunctionName, saved);
+        if (ImGui::InputText("Name", &decorator->Name))
+            *saved = false;
+        if (ImGui::Checkbox("AbortOnChange", &decorator->bAbortOnChange))
+            *saved = false;
+        if (ImGui::Checkbox("IsInverted", &decorator->bIsInverted))
+            *saved = false;
+    }
+
+    void BTEditorProperties::DrawService(void* value, bool* saved)
+    {
+        auto* service = static_cast<Service*>(value);
+        FunctionCombo(BehaviorSystem::Get().ServicesScript, service->FunctionName, saved);
+        if (ImGui::InputText("Name", &service->Name))
+            *saved = false;
+        if (ImGui::InputFloat("TickRate", &service->TickRate, 0.0f, 0.0f, "%.3f"))
+            *saved = false;
+    }
+
+    void BTEditorProperties::DoDraw()
+    {
+        const std::shared_ptr<BehaviorTreeEditor> editor = treeEditor.lock();
+        if (editor == nullptr || editor->tree == nullptr)
+        {
+            ImGui::TextUnformatted("No behaviour tree is open.");
+            return;
+        }
+        const DrawGuard guard;
+        try
+        {
+            DrawContents(*editor);
+        }
+        catch (const std::exception& error)
+        {
+            LogError("%s: %s", name.c_str(), error.what());
+            guard.Restore();
+        }
+    }
+
+    void BTEditorProperties::DrawContents(BehaviorTreeEditor& editor)
+    {
+        // This window shows the tree editor's document: it is unsaved exactly while the tree is,
+        // so saving the tree from its own window clears both.
+        saved = editor.saved;
+        BehaviorTree& tree = *editor.tree;
+
+        SeparatorText("Tree");
+        DrawReflectedProperties(Database::GetType<BehaviorTree>(), &tree, &saved, {});
+        ImGui::Spacing();
+        SeparatorText("Selected Node");
+        ImGui::Spacing();
+
+        const std::int64_t index = editor.GetSelectedNodeIndex();
+        BehaviorNode* node = tree.NodeAt(index);
+        if (node != nullptr)
+        {
+            void* object = nullptr;
+            if (const TypeInfo* type = MostDerivedNodeType(node, object))
+            {
+                const CustomDrawers drawers = {
+                    {Database::GetType<Decorator>().id, &BTEditorProperties::DrawDecorator},
+                    {Database::GetType<Service>().id, &BTEditorProperties::DrawService},
+                    {Database::GetType<LogicNode>().id, &BTEditorProperties::DrawLogicNode},
+                };
+                DrawReflectedProperties(*type, object, &saved, drawers);
+            }
+        }
+        if (!saved)
+            editor.saved = false;
+    }
+
+    void BTEditorProperties::DoSave()
+    {
+        const std::shared_ptr<BehaviorTreeEditor> editor = treeEditor.lock();
+        if (editor == nullptr)
+            throw std::runtime_error("its tree editor is closed");
+        editor->Save();
+        if (!editor->saved)
+            throw std::runtime_error("the behaviour tree was not written");
+    }
+} // namespace EDITOR

@@ -1,0 +1,41 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/EditorWindow.h"
+
+struct Script;
+
+namespace EDITOR
+{
+    class BehaviorTreeEditor;
+
+    // The companion of a tree editor: the tree's own fields and those of the selected node through
+    // the property inspector, with pickers for the Lua functions that logic nodes, decorators and
+    // services name. Edits mark the tree editor unsaved; saving here saves the tree.
+    class BTEditorProperties : public EditorWindow
+    {
+    public:
+        explicit BTEditorProperties(const std::shared_ptr<BehaviorTreeEditor>& editor);
+
+        void DoDraw() override;
+        // Saves the tree editor; throws when the tree was not written.
+        void DoSave() override;
+
+        // The drawers the inspector uses for a logic node, a decorator and a service.
+        static void DrawLogicNode(void* value, bool* saved);
+        static void DrawDecorator(void* value, bool* saved);
+        static void DrawService(void* value, bool* saved);
+        // The global tables a behaviour script defines, in name order (none for a null script).
+        static std::vector<std::string> FunctionNames(const Script* script);
+
+        // Not owned: the tree editor may close first.
+        std::weak_ptr<BehaviorTreeEditor> treeEditor;
+
+        static constexpr const char* NamePrefix = "##EditorProperties";
+
+    private:
+        void DrawContents(BehaviorTreeEditor& editor);
+    };
+} // namespace EDITOR

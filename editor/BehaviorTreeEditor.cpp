@@ -1,0 +1,209 @@
+#include "editor/BehaviorTreeEditor.h"
+
+#include <algorithm>
+#include <exception>
+#include <new>
+#include <stdexcept>
+
+#include <imgui.h>
+
+#include "ai/BehaviorTree.h"
+#include "ai/Composites.h"
+#include "ai/Leaves.h"
+#include "ai/MoveToNode.h"
+#include "assets/AssetManager.h"
+#include "editor/BTNode.h"
+#include "editor/DrawGuard.h"
+#include "editor/Editor.h"
+#include "engine/LogSystem.h"
+#include "engine/reflection/Database.h"
+
+namespace EDITOR
+{
+    namespace
+    {
+        constexpr const char* OptionsPopup = "Options";
+
+        template <class T> BehaviorNode* Construct(void* storage)
+        {
+            return new (storage) T();
+        }
+
+        // The kinds "Add Node" offers, in menu order, and how each is built in storage that the
+        // asset manager holds.
+        struct Factory
+        {
+            const char* kind;
+            BehaviorNode* (*construct)(void*);
+        };
+        constexpr Factory factories[] = {
+            {"Selector", &Construct<Selector>},     {"Sequencer", &Construct<Sequencer>},
+            {"LogicNode", &Construct<LogicNode>},   {"WaitNode", &Construct<WaitNode>},
+            {"MoveToNode", &Construct<MoveToNode>}, {"Parallel", &Construct<Parallel>},
+        };
+
+        EditorPreferences* Preferences()
+        {
+            Editor* editor = Editor::Active();
+            return editor == nullptr ? nullptr : &editor->preferences;
+        }
+    } // namespace
+
+    BehaviorTreeEditor::BehaviorTreeEditor(const std::string& path) : EditorWindow(path, true)
+    {
+        tree = static_cast<BehaviorTree*>(AssetManager::Get().GetAsset(path));
+        if (EditorPreferences* preferences = Preferences())
+            preferences->AddOpenAsset(name);
+        if (tree == nullptr)
+        {
+            LogError("The behaviour tree %s could not be loaded", path.c_str());
+            return;
+        }
+        tree->Init();
+
+        graph.AddNode(&tree->Entry);
+        for (BehaviorNode* node : tree->Nodes)
+            if (node != nullptr)
+                graph.AddNode(node);
+        for (const auto& node : graph.nodes)
+            node->RebuildLinks();
+
+        graph.onChange = [this] { MarkDirty(); };
+        graph.onDelete = [this](std::shared_ptr<EditorNode> node) { OnNodeDeleted(node); };
+    }
+
+    void BehaviorTreeEditor::DoDraw()
+    {
+        if (tree == nullptr)
+        {
+            ImGui::TextUnformatted("The behaviour tree could not be loaded.");
+            return;
+        }
+        if (BehaviorNode* first = tree->NodeAt(tree->Entry.Entry))
+        {
+            std::uint64_t counter = 0;
+            tree->AssignPriorities(first, counter);
+        }
+
+        const bool visible = ImGui::BeginChild("Graph", ImVec2(0.0f, 0.0f), false,
+                                               ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+        if (visible)
+        {
+            const DrawGuard guard;
+            try
+            {
+                graph.Draw();
+                DrawOptions();
+            }
+            catch (const std::exception& error)
+            {
+                LogError("%s: %s", name.c_str(), error.what());
+                guard.Restore();
+            }
+        }
+        ImGui::EndChild();
+    }
+
+    void BehaviorTreeEditor::DrawOptions()
+    {
+        // Only a right click on the graph itself opens the menu: other windows keep their own.
+        if (!graph.optionsOpen && ImGui::IsMouseClicked(ImGuiMouseButton_Right) && ImGui::IsWindowHovered())
+        {
+            ImGui::OpenPopup(OptionsPopup);
+            graph.optionsOpen = true;
+        }
+        graph.optionsOpen = ImGui::IsPopupOpen(OptionsPopup);
+        if (!ImGui::BeginPopup(OptionsPopup))
+            return;
+        if (ImGui::BeginMenu("Add Node"))
+        {
+            for (const Factory& factory : factories)
+                if (ImGui::MenuItem(factory.kind))
+                    CreateNode(factory.kind);
+            ImGui::EndMenu();
+        }
+        ImGui::EndPopup();
+    }
+
+    bool BehaviorTreeEditor::CreateNode(const std::string& kind)
+    {
+        const Factory* factory = nullptr;
+        for (const Factory& candidate : factories)
+            if (kind == candidate.kind)
+                factory = &candidate;
+        const Reflection::TypeInfo* type = nullptr;
+        try
+        {
+            type = &Reflection::Database::GetTypeByName(kind);
+        }
+        catch (const Reflection::TypeNotFound&)
+        {
+        }
+        if (type == nullptr)
+        {
+            LogError("Reflected Type (\"%s\") Not Found", kind.c_str());
+            return false;
+        }
+        if (factory == nullptr)
+        {
+            LogError("%s is not a kind of node the editor adds", kind.c_str());
+            return false;
+        }
+        if (tree == nullptr)
+            return false;
+
+        AssetManager& assets = AssetManager::Get();
+        void* storage =
+            assets.Allocate("0Node", type->size, std::max<std::uint64_t>(8, type->alignment), AssetType::Preset, true);
+        BehaviorNode* node = factory->construct(storage);
+        assets.SetBuilt(storage, type->id);
+        node->Name = "NewNode";
+        tree->Nodes.push_back(node);
+        node->OwnerTree = tree;
+        OnNodeAdded();
+        return true;
+    }
+
+    void BehaviorTreeEditor::OnNodeAdded()
+    {
+        if (tree == nullptr || tree->Nodes.empty())
+            return;
+        BehaviorNode* node = tree->Nodes.back();
+        graph.AddNode(node);
+        const ImVec2 mouse = ImGui::GetIO().MousePos;
+        node->Position = glm::vec2(mouse.x, mouse.y) - graph.pan;
+        MarkDirty();
+    }
+
+    void BehaviorTreeEditor::OnNodeDeleted(const std::shared_ptr<EditorNode>& node)
+    {
+        const auto* shown = dynamic_cast<const BTNode*>(node.get());
+        if (tree == nullptr || shown == nullptr)
+            return;
+        const std::int64_t index = tree->IndexOf(shown->node);
+        if (index >= 0)
+            tree->RemoveNode(index);
+    }
+
+    std::int64_t BehaviorTreeEditor::GetSelectedNodeIndex() const
+    {
+        const auto* shown = dynamic_cast<const BTNode*>(graph.Selected());
+        if (shown == nullptr || tree == nullptr)
+            return -1;
+        return tree->IndexOf(shown->node);
+    }
+
+    void BehaviorTreeEditor::DoSave()
+    {
+        if (tree == nullptr)
+            throw std::runtime_error("the behaviour tree is not loaded");
+        if (!AssetManager::Get().SaveAsset("BehaviorTree", name, tree))
+            throw std::runtime_error("the behaviour tree was not written");
+    }
+
+    void BehaviorTreeEditor::OnClose()
+    {
+        if (EditorPreferences* preferences = Preferences())
+            preferences->RemoveOpenAsset(name);
+    }
+} // namespace EDITOR

@@ -1,0 +1,46 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "editor/EditorWindow.h"
+#include "editor/NodeGraph.h"
+
+class BehaviorTree;
+
+namespace EDITOR
+{
+    // A behaviour-tree asset as a node graph: one box per node, links for the parent-child
+    // relations, a right-click "Options" popup that adds nodes. It edits the loaded asset in place
+    // (the running game sees the edits) and writes it back to its file on save. Its name is the
+    // tree's path; the path is listed in the preferences' open assets while the window is open.
+    class BehaviorTreeEditor : public EditorWindow
+    {
+    public:
+        explicit BehaviorTreeEditor(const std::string& path);
+
+        // Renumbers the priorities from the layout, then draws the graph and the popup.
+        void DoDraw() override;
+        // Throws when the tree was not written.
+        void DoSave() override;
+        void OnClose() override;
+
+        // The selected node's index in the tree: -1 for none or the entry node, -2 when its node is
+        // not in the tree's list.
+        std::int64_t GetSelectedNodeIndex() const;
+        // A graph node for the tree's newest node, placed under the mouse; the window turns unsaved.
+        void OnNodeAdded();
+        // Drops the graph node's behaviour node from the tree.
+        void OnNodeDeleted(const std::shared_ptr<EditorNode>& node);
+        // Adds a node of a reflected node type ("Selector", "WaitNode", ...) named "NewNode"; false
+        // (with an error logged) when the type is not registered.
+        bool CreateNode(const std::string& kind);
+
+        // Owned by the asset manager; null when the asset could not be loaded.
+        BehaviorTree* tree = nullptr;
+        NodeGraph graph;
+
+    private:
+        void DrawOptions();
+    };
+} // namespace EDITOR

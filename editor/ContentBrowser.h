@@ -1,0 +1,96 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editor/EditorWindow.h"
+
+namespace EDITOR
+{
+    // Drag-and-drop payload types; the data is the stored path's characters, no terminator.
+    inline constexpr const char* FilePayload = "File";           // a file tile (level editors accept it)
+    inline constexpr const char* FolderPayload = "Folder";       // a folder tile (nothing accepts it)
+    inline constexpr const char* FileEntryPayload = "FileEntry"; // a file line of the folder tree
+
+    // The icons the browser loads into the editor's icon table.
+    namespace BrowserIcons
+    {
+        inline constexpr const char* Folder = ".\\EditorAssets\\Presets\\FolderIcon.json";
+        inline constexpr const char* DefaultAsset = ".\\EditorAssets\\Presets\\DefaultAssetIcon.json";
+        inline constexpr const char* EntityAsset = ".\\EditorAssets\\Presets\\EntityAssetIcon.json";
+        inline constexpr const char* Script = ".\\EditorAssets\\Presets\\ScriptAssetIcon.json";
+        inline constexpr const char* RawAsset = ".\\EditorAssets\\Presets\\RawAssetIcon.json";
+        inline constexpr const char* Forward = ".\\EditorAssets\\Presets\\ForwardIcon.json";
+        inline constexpr const char* Backward = ".\\EditorAssets\\Presets\\BackwardIcon.json";
+    } // namespace BrowserIcons
+
+    // Shows everything under ".\Content": a folder tree beside a grid of tiles for the current
+    // folder, with back and forward navigation. Files open in the windows of their kind; files are
+    // moved by dragging, and created, duplicated, renamed, deleted and reloaded from its menus.
+    // Every file operation runs after the frame's widgets (never inside an ImGui scope) and goes
+    // through ContentFiles, which keeps it inside the content folder and the database in step.
+    class ContentBrowser : public EditorWindow
+    {
+    public:
+        // Named "ContentBrowser##" + suffix.
+        explicit ContentBrowser(const std::string& nameSuffix);
+
+        void DoDraw() override;
+        // Writes the asset database.
+        void DoSave() override;
+
+        void ClearSelection();
+        // Appends the path; the selection is emptied first unless Ctrl is held or the asset
+        // options are open.
+        void SelectEntry(const std::string& path);
+        const std::string& CurrentFolder() const { return history[historyIndex]; }
+        // A folder becomes current: the forward history is dropped.
+        void OpenFolder(const std::string& folder);
+        void GoBack();
+        void GoForward();
+
+        // The commands of the asset-options menu, on the selection.
+        void SetGlobalOnSelection(bool global);
+        void ImportSelection();
+        void ReloadSelection();
+        void DuplicateSelection();
+        void OpenSelectionInAssetWindow();
+        void RenameSelection(const std::string& newName);
+        void DeleteSelection();
+        // The add-item menu, in the current folder.
+        void CreateAsset(const std::string& typeName);
+        void AddFolder();
+
+        // The add-item search (shared by every browser): the non-pointer reflected types whose
+        // name contains the text, both lower-cased.
+        static std::vector<std::string> SearchTypes(const std::string& text);
+
+        std::vector<std::string> selection;
+        std::vector<std::string> history{".\\Content"};
+        std::uint64_t historyIndex = 0;
+        std::string renameBuffer;
+        bool globalFlag = false;
+
+    private:
+        void DrawNavigation();
+        void DrawFolderTree(const std::string& folder);
+        void DrawGrid();
+        void DrawTile(const std::string& path);
+        void DrawIcon(const std::string& path, bool isFolder);
+        void DrawDeletePopup();
+        void DrawAddItemPopup();
+        void DrawAssetOptionsPopup();
+        // Drop target for files dragged onto a folder; moves them there.
+        void AcceptFileDrop(const std::string& folder, bool fromTree);
+        // Queues work for after the widgets; it runs with its faults logged.
+        void Later(std::function<void()> action);
+        void RunPending();
+
+        float sidebarWidth = 50.0f;
+        bool openAssetOptions = false;
+        bool openDelete = false;
+        bool assetOptionsOpen = false;
+        std::vector<std::function<void()>> pending;
+    };
+} // namespace EDITOR

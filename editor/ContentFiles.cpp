@@ -1,0 +1,198 @@
+#include "editor/ContentFiles.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "assets/AssetDatabase.h"
+#include "engine/LogSystem.h"
+#include "engine/platform/ContentPath.h"
+
+namespace fs = std::filesystem;
+
+namespace EDITOR::ContentFiles
+{
+    namespace
+    {
+        std::optional<fs::path> Native(const std::string& path)
+        {
+            return IsInsideContent(path) ? Platform::ContentPath(path) : std::nullopt;
+        }
+
+        bool Exists(const fs::path& native)
+        {
+            std::error_code ec;
+            return fs::exists(fs::symlink_status(native, ec));
+        }
+
+        std::string Parent(const std::string& path)
+        {
+            const std::size_t slash = path.find_last_of("\\/");
+            return slash == std::string::npos ? std::string() : path.substr(0, slash);
+        }
+    } // namespace
+
+    bool IsInsideContent(const std::string& path)
+    {
+        if (!Platform::ContentPath(path))
+            return false;
+        std::string key = Platform::ToLowerAscii(path);
+        for (char& c : key)
+            if (c == '/')
+                c = '\\';
+        while (key.rfind(".\\", 0) == 0)
+            key.erase(0, 2);
+        return key == "content" || key.rfind("content\\", 0) == 0;
+    }
+
+    bool IsFolder(const std::string& path)
+    {
+        auto native = Native(path);
+        std::error_code ec;
+        return native && fs::is_directory(*native, ec);
+    }
+
+    bool IsFile(const std::string& path)
+    {
+        auto native = Native(path);
+        std::error_code ec;
+        return native && fs::is_regular_file(*native, ec);
+    }
+
+    std::vector<std::string> ListFolder(const std::string& folder)
+    {
+        std::vector<std::string> entries;
+        auto native = Native(folder);
+        if (!native)
+            return entries;
+        std::error_code ec;
+        for (fs::directory_iterator it(*native, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+            entries.push_back(folder + "\\" + it->path().filename().string());
+        return entries;
+    }
+
+    std::string FileName(const std::string& path)
+    {
+        const std::size_t slash = path.find_last_of("\\/");
+        return slash == std::string::npos ? path : path.substr(slash + 1);
+    }
+
+    std::string Stem(const std::string& path)
+    {
+        const std::string name = FileName(path);
+        const std::size_t dot = name.rfind('.');
+        return dot == std::string::npos ? name : name.substr(0, dot);
+    }
+
+    std::string Extension(const std::string& path)
+    {
+        const std::string name = FileName(path);
+        const std::size_t dot = name.rfind('.');
+        return dot == std::string::npos ? std::string() : name.substr(dot);
+    }
+
+    bool MoveIntoFolder(const std::string& file, const std::string& folder)
+    {
+        if (!IsFile(file) || !IsFolder(folder))
+        {
+            LogWarning("Cannot move %s to %s: both must lie in %s", file.c_str(), folder.c_str(), Root);
+            return false;
+        }
+        return AssetDatabase::Get().MoveFile(AssetDatabase::GetRelativePath(file), folder);
+    }
+
+    std::string DuplicateName(const std::string& file)
+    {
+        // The dot is looked for in the file name only: a name without one gets "_Copy" at its end.
+        const std::string name = FileName(file);
+        const std::size_t dot = name.rfind('.');
+        const std::string copy =
+            dot == std::string::npos ? name + "_Copy" : name.substr(0, dot) + "_Copy" + name.substr(dot);
+        const std::string folder = Parent(file);
+        return folder.empty() ? copy : folder + "\\" + copy;
+    }
+
+    bool Duplicate(const std::string& file)
+    {
+        const std::string target = DuplicateName(file);
+        auto from = Native(file);
+        auto to = Native(target);
+        std::error_code ec;
+        if (!from || !to || !fs::is_regular_file(*from, ec))
+        {
+            LogWarning("Cannot duplicate %s: not a file in %s", file.c_str(), Root);
+            return false;
+        }
+        if (Exists(*to))
+        {
+            LogWarning("Cannot duplicate %s: %s already exists", file.c_str(), target.c_str());
+            return false;
+        }
+        if (!fs::copy_file(*from, *to, fs::copy_options::none, ec))
+        {
+            LogWarning("Could not duplicate %s: %s", file.c_str(), ec.message().c_str());
+            return false;
+        }
+        AssetDatabase::Get().AddFile(target);
+        AssetDatabase::Get().Save();
+        return true;
+    }
+
+    bool Delete(const std::string& path)
+    {
+        auto native = Native(path);
+        std::error_code ec;
+        if (!native || !Exists(*native) || AssetDatabase::GetRelativePath(path) == AssetDatabase::GetRelativePath(Root))
+        {
+            LogWarning("Cannot delete %s: nothing of that name below %s", path.c_str(), Root);
+            return false;
+        }
+        if (fs::is_directory(fs::symlink_status(*native, ec)))
+        {
+            if (!fs::is_empty(*native, ec) || !fs::remove(*native, ec))
+            {
+                LogWarning("Cannot delete the folder %s: only an empty folder is deleted", path.c_str());
+                return false;
+            }
+            return true;
+        }
+        AssetDatabase::Get().RemoveFile(AssetDatabase::GetRelativePath(path));
+        return !Exists(*native);
+    }
+
+    bool NewFolder(const std::string& folder)
+    {
+        const std::string path = folder + "\\New_Folder";
+        auto native = Native(path);
+        std::error_code ec;
+        if (!native || !IsFolder(folder))
+        {
+            LogWarning("Cannot make a folder in %s", folder.c_str());
+            return false;
+        }
+        if (Exists(*native))
+            return false; // one "New_Folder" is enough
+        if (!fs::create_directory(*native, ec))
+        {
+            LogWarning("Could not make %s: %s", path.c_str(), ec.message().c_str());
+            return false;
+        }
+        return true;
+    }
+
+    bool Rename(const std::string& file, const std::string& newName)
+    {
+        if (!IsFile(file))
+        {
+            LogWarning("Cannot rename %s: only a file below %s is renamed", file.c_str(), Root);
+            return false;
+        }
+        if (!Platform::IsPlainFileName(newName))
+        {
+            LogWarning("Cannot rename %s to \"%s\": not a plain file name", file.c_str(), newName.c_str());
+            return false;
+        }
+        const std::string target = Parent(file) + "\\" + newName + Extension(file);
+        AssetDatabase::Get().RenameFile(AssetDatabase::GetRelativePath(file), newName);
+        return IsFile(target) && !IsFile(file);
+    }
+} // namespace EDITOR::ContentFiles

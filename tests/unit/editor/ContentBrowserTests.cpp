@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+
+#include "BrowserContent.h"
+#include "assets/AssetDatabase.h"
+#include "editor/ContentBrowser.h"
+#include "editor/ContentFiles.h"
+#include "editor/OpenAsset.h"
+#include "engine/reflection/Database.h"
+#include "support/ContentBrowserDriver.h"
+#include "support/HeadlessImGui.h"
+
+namespace fs = std::filesystem;
+using namespace EDITOR;
+using EditorTests::BrowserContent;
+using Paths = std::vector<std::string>;
+
+namespace
+{
+    constexpr int DeleteKey = 261; // GLFW's number, as the host's back end maps it
+
+    // One browser drawn as the host draws it.
+    class BrowserTest : public ::testing::Test
+    {
+    protected:
+        BrowserTest() { ImGui::GetIO().KeyMap[ImGuiKey_Delete] = DeleteKey; }
+
+        BrowserContent content;
+        TestSupport::HeadlessImGui gui;
+        ContentBrowser browser{""};
+        TestSupport::ContentBrowserDriver driver{gui, browser};
+    };
+} // namespace
+
+TEST_F(BrowserTest, IsNamedAfterItsSuffixAndStartsAtTheContentFolder)
+{
+    EXPECT_EQ(browser.name, "ContentBrowser##");
+    EXPECT_EQ(ContentBrowser("main.json").name, "ContentBrowser##main.json");
+    EXPECT_EQ(browser.history, Paths{".\\Content"});
+    EXPECT_TRUE(browser.hostFlag);
+}
+
+TEST_F(BrowserTest, HistoryMovesWithinItsBoundsAndOpeningDropsTheForwardPart)
+{
+    browser.GoBack();
+    EXPECT_EQ(browser.historyIndex, 0u);
+    browser.OpenFolder(".\\Content\\Scenes");
+    browser.OpenFolder(".\\Content\\Scenes\\Deep");
+    browser.GoForward();
+    EXPECT_EQ(browser.CurrentFolder(), ".\\Content\\Scenes\\Deep");
+    browser.GoBack();
+    browser.GoBack();
+    browser.GoBack();
+    EXPECT_EQ(browser.CurrentFolder(), ".\\Content");
+    browser.GoForward();
+    browser.OpenFolder(".\\Content\\Textures");
+    EXPECT_EQ(browser.history, (Paths{".\\Content", ".\\Content\\Scenes", ".\\Content\\Textures"}));
+    EXPECT_EQ(browser.historyIndex, 2u);
+}
+
+TEST_F(BrowserTest, ClicksSelectCtrlClicksAddAndEmptySpaceClears)
+{
+    const std::string scenes = ".\\Content\\Scenes", notes = ".\\Content\\Notes";
+    driver.Click(driver.Tile(scenes));
+    EXPECT_EQ(browser.selection, Paths{scenes});
+    driver.Click(driver.Tile(notes));
+    EXPECT_EQ(browser.selection, Paths{notes});
+    driver.Click(driver.Tile(scenes), true);
+    driver.Pause(); // two quick clicks would be a double click
+    driver.Click(driver.Tile(scenes), true);
+    EXPECT_EQ(browser.selection, (Paths{notes, scenes, scenes}));
+    browser.renameBuffer = "typed";
+    driver.Click(driver.EmptySpace());
+    EXPECT_TRUE(browser.selection.empty());
+    EXPECT_TRUE(browser.renameBuffer.empty());
+}
+
+TEST_F(BrowserTest, DoubleClickOpensFoldersAndTheBackArrowReturns)
+{
+    driver.Click(driver.Tile(".\\Content\\Notes"));
+    driver.DoubleClick(driver.Tile(".\\Content\\Scenes"));
+    EXPECT_EQ(browser.CurrentFolder(), ".\\Content\\Scenes");
+    EXPECT_TRUE(browser.selection.empty());
+
+    // Without an OpenGL context the arrows stand in for the icons; the back arrow is the first item.
+    browser.selection = {".\\Content\\Scenes\\Main.json"};
+    driver.Click(driver.BackArrow());
+    EXPECT_EQ(browser.CurrentFolder(), ".\\Content");
+    EXPECT_TRUE(browser.selection.empty());
+}
+
+TEST_F(BrowserTest, DoubleClickOnAScriptHandsItToTheCodeEditor)
+{
+    TestSupport::ScopedEnvironment visual("VISUAL", "my-editor --reuse");
+    std::vector<Paths> launched;
+    SetProgramLauncher(
+        [&](const Paths& arguments)
+        {
+            launched.push_back(arguments);
+            return 0;
+        });
+    browser.OpenFolder(".\\Content\\Scripts");
+    driver.Frame();
+    driver.DoubleClick(driver.Tile(".\\Content\\Scripts\\Gate.lua"));
+    SetProgramLauncher(nullptr);
+
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0], (Paths{"my-editor", "--reuse", fs::absolute("Content/Scripts/Gate.lua").string()}));
+}
+
+TEST_F(BrowserTest, RightClicksOpenTheAssetOptionsOnATileAndAddItemElsewhere)
+{
+    driver.Click(driver.Tile(".\\Content\\Notes"));
+    driver.RightClick(driver.Tile(".\\Content\\Scenes"));
+    EXPECT_TRUE(driver.PopupOpen("AssetOptions"));
+    EXPECT_FALSE(driver.PopupOpen("Add Item"));
+    EXPECT_EQ(browser.selection, Paths{".\\Content\\Scenes"}); // an unselected tile becomes the selection
+
+    driver.Click(driver.EmptySpace()); // closes the popup
+    driver.RightClick(driver.EmptySpace());
+    EXPECT_TRUE(driver.PopupOpen("Add Item"));
+    EXPECT_FALSE(driver.PopupOpen("AssetOptions"));
+}
+
+TEST_F(BrowserTest, DeleteAsksOnlyWhileTheBrowserIsHoveredWithASelection)
+{
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = ImVec2(1800.0f, 1000.0f); // outside the browser
+    browser.selection = {".\\Content\\Notes\\LICENSE"};
+    gui.Press(DeleteKey, [this] { driver.Draw(); });
+    EXPECT_FALSE(driver.PopupOpen("Delete?"));
+
+    io.MousePos = driver.EmptySpace();
+    browser.selection.clear();
+    gui.Press(DeleteKey, [this] { driver.Draw(); });
+    EXPECT_FALSE(driver.PopupOpen("Delete?"));
+
+    browser.selection = {".\\Content\\Notes\\LICENSE"};
+    gui.Press(DeleteKey, [this] { driver.Draw(); });
+    EXPECT_TRUE(driver.PopupOpen("Delete?"));
+    EXPECT_TRUE(fs::exists(content.Root() / "Content/Notes/LICENSE")); // nothing goes before OK
+}
+
+TEST_F(BrowserTest, SelectionCommandsKeepTheDatabaseInStep)
+{
+    const std::string grass = ".\\Content\\Textures\\grass.png.json", png = ".\\Content\\Textures\\grass.png";
+    browser.selection = {grass, png, grass};
+    browser.SetGlobalOnSelection(true);
+    EXPECT_TRUE(AssetDatabase::Get().IsGlobal(".\\content\\textures\\grass.png.json"));
+    EXPECT_TRUE(AssetDatabase::Get().IsGlobal(".\\content\\textures\\grass.png"));
+    EXPECT_FALSE(browser.saved); // saving the browser writes the flags
+    browser.Save();
+    EXPECT_TRUE(browser.saved);
+    EXPECT_NE(content.DatabaseText().find("\"Global\": true"), std::string::npos);
+
+    browser.DuplicateSelection(); // the path selected twice is copied once
+    EXPECT_TRUE(fs::exists(content.Root() / "Content/Textures/grass.png_Copy.json"));
+    EXPECT_TRUE(fs::exists(content.Root() / "Content/Textures/grass_Copy.png"));
+
+    browser.selection = {grass, ".\\Content\\Empty"};
+    browser.RenameSelection("meadow"); // one entry only
+    EXPECT_TRUE(fs::exists(content.Root() / "Content/Textures/grass.png.json"));
+    browser.selection = {grass};
+    browser.RenameSelection("meadow");
+    EXPECT_TRUE(fs::exists(content.Root() / "Content/Textures/meadow.json"));
+    EXPECT_EQ(BrowserContent::TypeOf(".\\content\\textures\\meadow.json"), "Texture");
+    EXPECT_TRUE(browser.selection.empty());
+
+    browser.selection = {".\\Content\\Empty", ".\\Content\\Textures\\meadow.json", ".\\Content\\Scenes"};
+    browser.DeleteSelection();
+    EXPECT_FALSE(fs::exists(content.Root() / "Content/Empty"));
+    EXPECT_FALSE(fs::exists(content.Root() / "Content/Textures/meadow.json"));
+    EXPECT_TRUE(fs::exists(content.Root() / "Content/Scenes/Main.json")); // not empty
+    EXPECT_EQ(content.DatabaseText().find("meadow.json"), std::string::npos);
+}
+
+TEST_F(BrowserTest, AddItemCreatesAssetsAndOneNewFolderInTheCurrentFolder)
+{
+    const Paths found = ContentBrowser::SearchTypes("scenepre");
+    EXPECT_NE(std::find(found.begin(), found.end(), "ScenePreset"), found.end());
+    for (const std::string& type : ContentBrowser::SearchTypes(""))
+        EXPECT_FALSE(Reflection::Database::GetTypeByName(type).isPointer) << type;
+
+    browser.OpenFolder(".\\Content\\Scenes");
+    browser.CreateAsset("ScenePreset");
+    browser.CreateAsset("ScenePreset");
+    EXPECT_EQ(BrowserContent::TypeOf(".\\content\\scenes\\newscenepreset.json"), "ScenePreset");
+    EXPECT_TRUE(fs::exists(content.Root() / "Content/Scenes/NewScenePreset_1.json"));
+    browser.AddFolder();
+    browser.AddFolder();
+    EXPECT_TRUE(fs::is_directory(content.Root() / "Content/Scenes/New_Folder"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(content.Root() / "Content/Scenes"), fs::directory_iterator()), 4);
+}

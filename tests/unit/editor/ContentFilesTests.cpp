@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "BrowserContent.h"
+#include "assets/AssetDatabase.h"
+#include "editor/ContentFiles.h"
+#include "engine/platform/ContentPath.h"
+
+namespace fs = std::filesystem;
+using namespace EDITOR;
+using EditorTests::BrowserContent;
+using TestSupport::LogCapture;
+using TestSupport::ReadFile;
+
+namespace
+{
+    constexpr const char* Torch = ".\\Content\\Archetypes\\Torch.json";
+    constexpr const char* Grass = ".\\Content\\Textures\\grass.png.json";
+    constexpr const char* Main = ".\\Content\\Scenes\\Main.json";
+} // namespace
+
+TEST(ContentFiles, RenameKeepsFolderAndExtensionAndMovesTheEntry)
+{
+    BrowserContent content;
+    AssetDatabase::Get().SetGlobal(".\\content\\archetypes\\torch.json", true);
+
+    // Shell characters are plain characters of a name: nothing runs, nothing else appears.
+    const std::string shelly = "it's $(touch pwned); rm -rf x & `y` | z > w";
+    EXPECT_TRUE(ContentFiles::Rename(Torch, shelly));
+    EXPECT_EQ(ReadFile(content.Root() / "Content/Archetypes" / (shelly + ".json")),
+              R"({"Type": "Archetype", "Data": {}})");
+    EXPECT_FALSE(fs::exists(content.Root() / "Content/Archetypes/Torch.json"));
+    EXPECT_FALSE(fs::exists(content.Root() / "pwned"));
+    EXPECT_FALSE(fs::exists(content.Root() / "Content/Archetypes/pwned"));
+    const std::string newKey = ".\\content\\archetypes\\" + Platform::ToLowerAscii(shelly) + ".json";
+    EXPECT_EQ(BrowserContent::TypeOf(newKey), "Archetype");
+    EXPECT_TRUE(AssetDatabase::Get().IsGlobal(newKey));
+    EXPECT_EQ(content.DatabaseText().find("torch.json"), std::string::npos);
+}
+
+TEST(ContentFiles, RenameRefusesCollisionsAndNamesThatAreNotPlain)
+{
+    BrowserContent content;
+    content.Write("Content/Archetypes/Crate.json", R"({"Type": "Archetype", "Data": {}})");
+    const std::string before = content.DatabaseText();
+    for (const char* name : {"Crate", "CRATE", "..", "../Torch2", "..\\Torch2", "a/b", "a\\b", ""})
+    {
+        LogCapture log;
+        EXPECT_FALSE(ContentFiles::Rename(Torch, name)) << name;
+        EXPECT_FALSE(log.Texts().empty()) << name;
+        EXPECT_TRUE(fs::exists(content.Root() / "Content/Archetypes/Torch.json")) << name;
+    }
+    EXPECT_EQ(ReadFile(content.Root() / "Content/Archetypes/Crate.json"), R"({"Type": "Archetype", "Data": {}})");
+    EXPECT_FALSE(fs::exists(content.Root() / "Content/Torch2.json"));
+    EXPECT_EQ(content.DatabaseText(), before);
+    // Folders and files outside the content folder are not renamed.
+    EXPECT_FALSE(ContentFiles::Rename(".\\Content\\Empty", "Full"));
+    EXPECT_FALSE(ContentFiles::Rename(".\\EditorAssets\\Presets\\Thing.json", "Other"));
+    EXPECT_TRUE(fs::exists(content.Root() / "EditorAssets/Presets/Thing.json"));
+}
+
+TEST(ContentFiles, MoveTakesTheEntryAlongAndNeverOverwrites)
+{
+    BrowserContent content;
+    EXPECT_TRUE(ContentFiles::MoveIntoFolder(Torch, ".\\Content\\Scenes"));
+    EXPECT_TRUE(fs::exists(content.Root() / "Content/Scenes/Torch.json"));
+    EXPECT_EQ(AssetDatabase::Get().ResolveShorthand("torch.json"), ".\\content\\scenes\\torch.json");
+    EXPECT_EQ(BrowserContent::TypeOf(".\\content\\scenes\\torch.json"), "Archetype");
+    EXPECT_EQ(content.DatabaseText().find("archetypes\\\\torch.json"), std::string::npos);
+
+    // A file of that name in the target folder (any letter case) stays as it was.
+    content.Write("Content/Archetypes/MAIN.json", "mine");
+    AssetDatabase::Get().ScanDirectory(".\\Content");
+    const std::string before = content.DatabaseText();
+    const std::pair<std::string, std::string> refused[] = {
+        {Main, ".\\Content\\Archetypes"},            // onto an existing name
+        {Main, ".\\EditorAssets\\Presets"},          // out of the content folder
+        {Main, ".\\Content\\..\\Other"},             // up and out
+        {Main, ".\\Content\\Missing"},               // no such folder
+        {".\\Content\\Empty", ".\\Content\\Scenes"}, // folders are not moved
+        {".\\EditorAssets\\Presets\\Thing.json", ".\\Content\\Empty"},
+    };
+    for (const auto& [file, folder] : refused)
+    {
+        LogCapture log;
+        EXPECT_FALSE(ContentFiles::MoveIntoFolder(file, folder)) << file << " into " << folder;
+        EXPECT_FALSE(log.Texts().empty()) << folder;
+    }
+    EXPECT_EQ(ReadFile(content.Root() / "Content/Archetypes/MAIN.json"), "mine");
+    EXPECT_TRUE(fs::exists(content.Root() / "Content/Scenes/Main.json"));
+    EXPECT_TRUE(fs::exists(content.Root() / "EditorAssets/Presets/Thing.json"));
+    EXPECT_TRUE(fs::is_directory(content.Root() / "Content/Empty"));
+    EXPECT_EQ(content.DatabaseText(), before);
+}
+
+TEST(ContentFiles, DuplicateInsertsCopyBeforeTheLastDotAndNeverOverwrites)
+{
+    BrowserContent content;
+    EXPECT_EQ(ContentFiles::DuplicateName(Grass), ".\\Content\\Textures\\grass.png_Copy.json");
+    EXPECT_EQ(ContentFiles::DuplicateName(".\\Content\\Notes\\LICENSE"), ".\\Content\\Notes\\LICENSE_Copy");
+
+    EXPECT_TRUE(ContentFiles::Duplicate(Grass));
+    const fs::path copy = content.Root() / "Content/Textures/grass.png_Copy.json";
+    EXPECT_EQ(ReadFile(copy), ReadFile(content.Root() / "Content/Textures/grass.png.json"));
+    EXPECT_EQ(BrowserContent::TypeOf(".\\content\\textures\\grass.png_copy.json"), "Texture");
+    EXPECT_NE(content.DatabaseText().find("grass.png_copy.json"), std::string::npos);
+
+    TestSupport::WriteFile(copy, "edited");
+    LogCapture log;
+    EXPECT_FALSE(ContentFiles::Duplicate(Grass));
+    EXPECT_EQ(ReadFile(copy), "edited");
+    EXPECT_TRUE(EditorTests::Logged(log, "already exists"));
+
+    EXPECT_TRUE(ContentFiles::Duplicate(".\\Content\\Notes\\LICENSE"));
+    EXPECT_TRUE(fs::exists(content.Root() / "Content/Notes/LICENSE_Copy"));
+    EXPECT_FALSE(ContentFiles::Duplicate(".\\EditorAssets\\Presets\\Thing.json"));
+    EXPECT_FALSE(fs::exists(content.Root() / "EditorAssets/Presets/Thing_Copy.json"));
+}
+
+TEST(ContentFiles, DeleteRemovesFilesWithTheirEntryAndOnlyEmptyFolders)
+{
+    BrowserContent content;
+    EXPECT_TRUE(ContentFiles::Delete(Torch));
+    EXPECT_FALSE(fs::exists(content.Root() / "Content/Archetypes/Torch.json"));
+    EXPECT_EQ(content.DatabaseText().find("torch.json"), std::string::npos);
+    EXPECT_TRUE(ContentFiles::Delete(".\\Content\\Empty"));
+    EXPECT_FALSE(fs::exists(content.Root() / "Content/Empty"));
+
+    for (const char* kept : {".\\Content\\Scenes", ".\\Content", ".\\EditorAssets\\Presets\\Thing.json", "Outside.txt",
+                             ".\\Content\\..\\Outside.txt", ".\\Content\\Missing.json"})
+    {
+        LogCapture log;
+        EXPECT_FALSE(ContentFiles::Delete(kept)) << kept;
+        EXPECT_FALSE(log.Texts().empty()) << kept;
+    }
+    EXPECT_TRUE(fs::exists(content.Root() / "Content/Scenes/Main.json"));
+    EXPECT_TRUE(fs::exists(content.Root() / "EditorAssets/Presets/Thing.json"));
+    EXPECT_TRUE(fs::exists(content.Root() / "Outside.txt"));
+    EXPECT_EQ(BrowserContent::TypeOf(Main), "ScenePreset");
+}
+
+TEST(ContentFiles, NewFolderIsMadeOnceAndOnlyInTheContentFolder)
+{
+    BrowserContent content;
+    EXPECT_TRUE(ContentFiles::NewFolder(".\\Content\\Scenes"));
+    EXPECT_FALSE(ContentFiles::NewFolder(".\\Content\\Scenes"));
+    EXPECT_TRUE(fs::is_directory(content.Root() / "Content/Scenes/New_Folder"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(content.Root() / "Content/Scenes"), fs::directory_iterator()), 2);
+
+    EXPECT_FALSE(ContentFiles::NewFolder(".\\EditorAssets"));
+    EXPECT_FALSE(ContentFiles::NewFolder(".\\Content\\Missing"));
+    EXPECT_FALSE(fs::exists(content.Root() / "EditorAssets/New_Folder"));
+    EXPECT_FALSE(fs::exists(content.Root() / "Content/Missing"));
+}

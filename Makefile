@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 XVFB = xvfb-run -a -s "-screen 0 1920x1080x24"
 
-.PHONY: deps configure build install run test bench clean
+.PHONY: deps configure build install run editor test bench clean
 
 deps:
 	bash tools/install-deps.sh
@@ -21,6 +21,9 @@ install: build
 
 run: install
 	cd $(INSTALL_DIR) && ./Marrowfen
+
+editor: install
+	cd $(INSTALL_DIR) && ./MarrowfenEditor
 
 # Tests that need a display run under Xvfb when there is none.
 test: build

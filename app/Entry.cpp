@@ -34,10 +34,8 @@ namespace Entry
         return name;
     }
 
-    int Main()
+    void AddEngineSystems()
     {
-        Program::Prepare();
-
         Engine::AddSystem(&WindowSystem::Get());
         Engine::AddSystem(&LogSystem::Get());
         Engine::AddSystem(&AudioSystem::Get());
@@ -57,6 +55,12 @@ namespace Entry
         Engine::AddSystem(&TextSystem::Get());
         Engine::AddSystem(&CameraSystem::Get());
         Engine::AddSystem(&TestSystem::Get());
+    }
+
+    int Main(const std::vector<std::string>& arguments)
+    {
+        Program::Prepare();
+        AddEngineSystems();
         Engine::AddSystem(&DebugSystem::Get());
 
         LogMessage("Running Engine...");
@@ -80,6 +84,8 @@ namespace Entry
             ScriptReload::ReloadModifiedScripts();
 
             // The entry scene is queued; the first frame's PostUpdate applies it.
+            if (!arguments.empty() && !arguments[0].empty())
+                EntrySceneName() = arguments[0];
             const std::string entry = EntrySceneName();
             std::string reason;
             if (scenes.IsLoaded(entry) || scenes.LoadScene(entry, reason))

@@ -1,11 +1,16 @@
 #pragma once
 #include <string>
+#include <vector>
 
 namespace Entry
 {
     // The scene switched in after start-up; the console variable "entry" replaces it.
     std::string& EntrySceneName();
 
-    // The whole program: builds the system list, starts, runs the loop and shuts down.
-    int Main();
+    // Adds the engine's systems in their fixed order, up to the tools' system that comes last.
+    void AddEngineSystems();
+
+    // The whole program: builds the system list, starts, runs the loop and shuts down. The first
+    // argument, when given, names the entry scene and wins over the console variable.
+    int Main(const std::vector<std::string>& arguments = {});
 }

@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "app/Entry.h"
 
@@ -9,7 +12,8 @@ extern "C"
     __attribute__((visibility("default"))) std::uint32_t AmdPowerXpressRequestHighPerformance = 1;
 }
 
-int main()
+int main(int argc, char** argv)
 {
-    return Entry::Main();
+    // The editor's Run.sh names the scene to start on.
+    return Entry::Main(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
 }

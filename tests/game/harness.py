@@ -12,6 +12,7 @@ import time
 from Xlib import X, Xatom, display as xdisplay, protocol
 
 EXE = os.environ.get("MARROWFEN_EXE", "")
+EDITOR_EXE = os.environ.get("MARROWFEN_EDITOR_EXE", "")
 SOURCE_DIR = os.environ.get("MARROWFEN_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
 
@@ -26,9 +27,11 @@ def copy_text_content(content):
 
 
 class GameRun:
-    """One run of the game. Use as a context manager; the folder is removed afterwards."""
+    """One run of the game (or of another of its executables, such as the editor). Use as a context
+    manager; the folder is removed afterwards."""
 
-    def __init__(self, content=None, with_display=True, config_lines=None):
+    def __init__(self, content=None, with_display=True, config_lines=None, exe=None):
+        self.exe = exe or EXE
         self.root = tempfile.mkdtemp(prefix="marrowfen-game-")
         self.work = os.path.join(self.root, "work")
         self.roaming = os.path.join(self.root, "roaming")
@@ -64,7 +67,7 @@ class GameRun:
     # -- running -------------------------------------------------------------------------------
     def start(self):
         self._stdout = open(self.stdout_path, "wb")
-        self.process = subprocess.Popen([EXE], cwd=self.work, env=self.env,
+        self.process = subprocess.Popen([self.exe], cwd=self.work, env=self.env,
                                         stdout=self._stdout, stderr=subprocess.STDOUT)
         return self
 

@@ -32,6 +32,13 @@ def capture_window(window_id):
         disp.close()
 
 
+def blank(image):
+    """True when every sampled pixel has the colour of the first."""
+    first = image.rgba[:4]
+    stride = 4 * 97
+    return all(image.rgba[i:i + 4] == first for i in range(0, len(image.rgba), stride))
+
+
 def write_png(path, image):
     stride = image.width * 4
     raw = b"".join(b"\x00" + image.rgba[y * stride:(y + 1) * stride] for y in range(image.height))

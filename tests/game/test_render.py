@@ -2,16 +2,9 @@ import time
 import unittest
 
 from harness import GameRun, PrivateDisplay
-from screenshot import capture_window, check_against_reference, compare
+from screenshot import blank, capture_window, check_against_reference, compare
 
 ENTRY_APPLIED = "[Message]: Applied Scene mainscene.json"
-
-
-def blank(image):
-    """True when every sampled pixel has the colour of the first."""
-    first = image.rgba[:4]
-    stride = 4 * 97
-    return all(image.rgba[i:i + 4] == first for i in range(0, len(image.rgba), stride))
 
 
 def settled(previous, image):

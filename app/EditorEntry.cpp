@@ -1,0 +1,29 @@
+#include "app/EditorEntry.h"
+
+#include "app/Entry.h"
+#include "app/Program.h"
+#include "editor/EditorHost.h"
+#include "engine/Engine.h"
+#include "engine/LogSystem.h"
+#include "engine/WindowSystem.h"
+
+namespace EditorEntry
+{
+    int Main()
+    {
+        Program::Prepare();
+        WindowSystem& window = WindowSystem::Get();
+        window.title = "Marrowfen Editor";
+        // No game runs in the editor, so there is nothing to pause when its window loses focus.
+        window.pauseGame = nullptr;
+
+        Entry::AddEngineSystems();
+        Engine::AddSystem(&EDITOR::EditorHost::Get());
+
+        LogMessage("Running Engine...");
+        const bool started = Engine::Init();
+        Engine::SetQuit(!started);
+        Engine::Run();
+        return started ? 0 : 1;
+    }
+}

@@ -1,0 +1,6 @@
+#include "app/EditorEntry.h"
+
+int main()
+{
+    return EditorEntry::Main();
+}

@@ -1,0 +1,101 @@
+#include "editor/EditorHost.h"
+
+#include <exception>
+
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+
+#include "assets/AssetDatabase.h"
+#include "assets/AssetManager.h"
+#include "debug/ImGuiBackends.h"
+#include "debug/ImGuiRecovery.h"
+#include "editor/DockView.h"
+#include "editor/Editor.h"
+#include "editor/EditorModule.h"
+#include "editor/MainModule.h"
+#include "engine/LogSystem.h"
+#include "engine/WindowSystem.h"
+
+namespace EDITOR
+{
+    EditorHost::EditorHost() : SystemSingleton("Editor") {}
+    EditorHost::~EditorHost() = default;
+
+    bool EditorHost::LoadPreferences(EditorPreferences& preferences)
+    {
+        if (AssetDatabase::Get().GetTypeString(EditorPreferences::FilePath) != "EditorPreferences")
+            return false;
+        const auto* saved =
+            static_cast<const EditorPreferences*>(AssetManager::Get().GetAsset(EditorPreferences::FilePath));
+        if (saved == nullptr)
+            return false;
+        preferences = *saved;
+        return true;
+    }
+
+    bool EditorHost::Startup()
+    {
+        GLFWwindow* window = WindowSystem::Get().window;
+        if (window == nullptr)
+            return false; // no window, no OpenGL: nothing to draw on
+        context = ImGuiBackends::Create(window);
+        glfwSetDropCallback(window, DispatchFileDrop);
+
+        // Windows reach the editor as soon as they are made, so it is active before the module.
+        editor = std::make_unique<Editor>();
+        Editor::SetActive(editor.get());
+        LoadPreferences(editor->preferences);
+
+        module = std::make_shared<MainModule>();
+        if (!module->Init())
+            LogError("The editor's main module did not start");
+        return true;
+    }
+
+    void EditorHost::DrawFrame()
+    {
+        try
+        {
+            if (module)
+                module->Update();
+            if (editor)
+                DrawDocks(*editor);
+        }
+        catch (const std::exception& error)
+        {
+            LogError("%s", error.what());
+            ImGuiRecovery::RecoverFrame();
+        }
+    }
+
+    void EditorHost::Update()
+    {
+        if (context == nullptr)
+            return;
+        ImGui::SetCurrentContext(context);
+        ImGuiBackends::NewFrame();
+        DrawFrame();
+        ImGuiBackends::Render();
+    }
+
+    void EditorHost::Shutdown()
+    {
+        if (module)
+        {
+            module->Shutdown();
+            module.reset();
+        }
+        // The windows go while the renderer and the assets they hold are still there. Windows
+        // left open stay listed in the preferences: they were open when the editor ended.
+        if (Editor::Active() == editor.get())
+            Editor::SetActive(nullptr);
+        editor.reset();
+        if (context != nullptr)
+        {
+            if (GLFWwindow* window = WindowSystem::Get().window)
+                glfwSetDropCallback(window, nullptr);
+            ImGuiBackends::Destroy(context);
+            context = nullptr;
+        }
+    }
+}

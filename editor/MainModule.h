@@ -1,0 +1,18 @@
+#pragma once
+#include "editor/EditorModule.h"
+
+namespace EDITOR
+{
+    // The editor's one module: builds the first layout, the dock "Main", and turns Ctrl+Z and
+    // Ctrl+Y into undo and redo.
+    class MainModule : public EditorModule
+    {
+    public:
+        // Needs the active editor object; always true.
+        bool Init() override;
+        // Ctrl+Z undoes and then Ctrl+Y redoes, each with key repeat; nothing while ImGui has the
+        // keyboard (a text field being edited, a slider being dragged, a modal popup).
+        void Update() override;
+        void Shutdown() override {}
+    };
+}

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+
+#include "editor/Editor.h"
+#include "editor/EditorModule.h"
+#include "editor/MainModule.h"
+#include "editor/UndoRedo.h"
+#include "support/HeadlessImGui.h"
+
+using namespace EDITOR;
+
+namespace
+{
+    class MainModuleKeys : public ::testing::Test
+    {
+    protected:
+        MainModuleKeys() { ClearHistory(); }
+        ~MainModuleKeys() override { ClearHistory(); }
+
+        void Record(const std::string& name)
+        {
+            RecordAction(Action{name, [this, name] { calls.push_back("redo " + name); },
+                                [this, name] { calls.push_back("undo " + name); }});
+        }
+
+        // The module's step, then a window with a text field, as the host's frame has them.
+        void Frame(bool focusField = false)
+        {
+            gui.Frame(
+                [&]
+                {
+                    module.Update();
+                    ImGui::Begin("Window");
+                    if (focusField)
+                        ImGui::SetKeyboardFocusHere();
+                    ImGui::InputText("##field", field, sizeof(field));
+                    ImGui::End();
+                });
+        }
+
+        // Frames with the keys held (Ctrl as given), then one with them released.
+        void Hold(std::vector<int> keys, bool ctrl, int frames = 1)
+        {
+            ImGuiIO& io = ImGui::GetIO();
+            io.KeyCtrl = ctrl;
+            for (int key : keys)
+                io.KeysDown[key] = true;
+            for (int i = 0; i < frames; ++i)
+                Frame();
+            for (int key : keys)
+                io.KeysDown[key] = false;
+            Frame();
+            io.KeyCtrl = false;
+        }
+
+        TestSupport::HeadlessImGui gui;
+        MainModule module;
+        char field[32] = "";
+        std::vector<std::string> calls;
+    };
+}
+
+TEST(MainModule, InitAddsTheMainDockAndAFileDropHandler)
+{
+    Editor editor;
+    Editor::SetActive(&editor);
+    MainModule module;
+    const std::size_t handlers = FileDropHandlers().size();
+    EXPECT_TRUE(module.Init());
+    EXPECT_TRUE(module.Init()); // a second Init adds a second handler, and no second dock
+    Editor::SetActive(nullptr);
+
+    ASSERT_EQ(editor.docks.size(), 1u);
+    EXPECT_EQ(editor.docks[0].name, "Main");
+    EXPECT_FALSE(editor.docks[0].secondary);
+    EXPECT_FALSE(editor.docks[0].assetWindow);
+    ASSERT_EQ(FileDropHandlers().size(), handlers + 2);
+    EXPECT_EQ(FileDropHandlers().back().owner, &module);
+    const char* paths[] = {"/tmp/dropped.png"};
+    DispatchFileDrop(nullptr, 1, paths); // the module's handler takes the drop and does nothing
+}
+
+TEST_F(MainModuleKeys, CtrlZUndoesAndCtrlYRedoes)
+{
+    Record("Nudge");
+    Record("Stretch");
+    Frame();
+    Hold({GLFW_KEY_Z}, false);            // without Ctrl: nothing
+    Hold({GLFW_KEY_Z}, true);             // undoes Stretch
+    Hold({GLFW_KEY_Y}, true);             // redoes Stretch
+    Hold({GLFW_KEY_Z, GLFW_KEY_Y}, true); // both in one frame: undo first, then redo
+    EXPECT_EQ(calls, (std::vector<std::string>{"undo Stretch", "redo Stretch", "undo Stretch", "redo Stretch"}));
+}
+
+TEST_F(MainModuleKeys, HoldingCtrlZRepeatsAtTheKeyRepeatRate)
+{
+    for (const char* name : {"a", "b", "c"})
+        Record(name);
+    Frame();
+    // Half a second at 60 frames a second: past the repeat delay, several repeats.
+    Hold({GLFW_KEY_Z}, true, 30);
+    EXPECT_EQ(calls, (std::vector<std::string>{"undo c", "undo b", "undo a"}));
+}
+
+TEST_F(MainModuleKeys, WhileATextFieldIsEditedCtrlZStaysWithTheField)
+{
+    Record("Nudge");
+    Frame(true); // the field takes the keyboard
+    Frame();
+    Frame();
+    ASSERT_TRUE(ImGui::GetIO().WantCaptureKeyboard);
+    Hold({GLFW_KEY_Z}, true);
+    Hold({GLFW_KEY_Y}, true);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(UndoCount(), 1u);
+}

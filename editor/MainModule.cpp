@@ -3,7 +3,11 @@
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 
+#include "editor/ContentBrowser.h"
 #include "editor/Editor.h"
+#include "editor/LevelEditor.h"
+#include "editor/Outliner.h"
+#include "editor/PropertiesWindow.h"
 #include "editor/UndoRedo.h"
 
 namespace EDITOR
@@ -16,6 +20,13 @@ namespace EDITOR
         if (editor == nullptr)
             return true;
         editor->AddDock("Main", false, false);
+        // The windows load their scene, icons and presets as they are made.
+        auto level = std::make_shared<LevelEditor>("MainScene.json");
+        auto browser = std::make_shared<ContentBrowser>("");
+        editor->AddWindow("Main", browser);
+        editor->AddWindow("Main", level);
+        editor->AddWindow("Main", std::make_shared<PropertiesWindow>(level.get()));
+        editor->AddWindow("Main", std::make_shared<Outliner>(level.get()));
         return true;
     }
 

@@ -3,6 +3,7 @@ import unittest
 
 from harness import EDITOR_EXE, GameRun, PrivateDisplay, index_in_order
 from screenshot import blank, capture_window
+from test_console import Keyboard, region_difference
 
 STARTED = "[Message]:  - - - - - END SYSTEMS TEST - - - - - "
 SHUTDOWN = "[Message]:  - - - - - SHUTDOWN - - - - - "
@@ -19,6 +20,46 @@ def blue_pixels(image, top, bottom):
     return count
 
 
+def is_blue(image, x, y):
+    i = (y * image.width + x) * 4
+    r, g, b = image.rgba[i:i + 3]
+    return b > 100 and b > r + 50 and g > r + 15
+
+
+def tab_centres(image, row):
+    """The middles of the blue runs along a row: the tabs of a tab bar, left to right."""
+    centres, start = [], None
+    for x in range(image.width + 1):
+        inside = x < image.width and is_blue(image, x, row)
+        if inside and start is None:
+            start = x
+        elif not inside and start is not None:
+            if x - start > 20:
+                centres.append((start + x) // 2)
+            start = None
+    return centres
+
+
+def tab_row(image):
+    """The first row below the title bar that crosses more than one tab."""
+    for y in range(20, 80):
+        if len(tab_centres(image, y)) > 1:
+            return y
+    return None
+
+
+def still(window, timeout=120):
+    previous, image = None, None
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        time.sleep(2)
+        previous, image = image, capture_window(window)
+        if previous is not None and not blank(image) and region_difference(previous, image, 0, 0, image.width,
+                                                                            image.height) < 1.0:
+            break
+    return image
+
+
 class EditorRuns(unittest.TestCase):
     def test_the_editor_shows_its_main_dock_and_ends_cleanly(self):
         with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
@@ -30,11 +71,26 @@ class EditorRuns(unittest.TestCase):
                 time.sleep(1)
                 image = capture_window(window)
                 shown = not blank(image) and blue_pixels(image, 0, 60) > 300
+            self.assertTrue(shown, "the main dock was not drawn")
+
+            # Its second tab is the level editor on MainScene: choosing it shows the scene in place
+            # of the content browser.
+            browser = still(window)
+            row = tab_row(browser)
+            self.assertIsNotNone(row, "no tab bar along the top")
+            tabs = tab_centres(browser, row)
+            self.assertEqual(len(tabs), 4, tabs)
+            mouse = Keyboard(window)
+            try:
+                mouse.click(tabs[1], row)
+            finally:
+                mouse.close()
+            level = still(window)
+            self.assertGreater(region_difference(browser, level, 0, row + 20, level.width, level.height), 3.0)
             self.assertTrue(editor.close_window())
             code = editor.wait(timeout=120)
 
             out = editor.stdout_lines()
-            self.assertTrue(shown, "the main dock was not drawn")
             self.assertEqual(code, 0, "\n".join(out))
             self.assertIsNotNone(index_in_order(out, ["[Message]: Running Engine...", STARTED, SHUTDOWN]),
                                  "\n".join(out))
@@ -45,6 +101,8 @@ class EditorRuns(unittest.TestCase):
             self.assertFalse([line for line in out if line.startswith("[Message]: Applied Scene")], "\n".join(out))
             self.assertNotIn("[Message]: Config loaded: F5 reloads the scene, the grave-accent key opens the console.",
                              out)
+            self.assertTrue([line for line in out if line.startswith("[Message]: Loaded: ")
+                             and line.lower().endswith("mainscene.json")], "\n".join(out))
 
 
 if __name__ == "__main__":

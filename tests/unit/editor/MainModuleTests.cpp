@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 
+#include "BrowserContent.h"
 #include "editor/Editor.h"
 #include "editor/EditorModule.h"
+#include "editor/LevelEditor.h"
 #include "editor/MainModule.h"
 #include "editor/UndoRedo.h"
 #include "support/HeadlessImGui.h"
@@ -66,20 +69,36 @@ namespace
     };
 }
 
-TEST(MainModule, InitAddsTheMainDockAndAFileDropHandler)
+TEST(MainModule, InitBuildsTheMainDockOnceAndAddsAFileDropHandler)
 {
+    EditorTests::BrowserContent content;
     Editor editor;
-    Editor::SetActive(&editor);
+    struct Active
+    {
+        explicit Active(Editor* editor) { Editor::SetActive(editor); }
+        ~Active() { Editor::SetActive(nullptr); }
+    } active(&editor);
     MainModule module;
     const std::size_t handlers = FileDropHandlers().size();
+
     EXPECT_TRUE(module.Init());
-    EXPECT_TRUE(module.Init()); // a second Init adds a second handler, and no second dock
-    Editor::SetActive(nullptr);
+    ASSERT_EQ(editor.docks.size(), 1u);
+    const std::vector<std::shared_ptr<EditorWindow>> first = editor.docks[0].windows;
+    EXPECT_TRUE(module.Init()); // the second set of windows is refused: their names are taken
 
     ASSERT_EQ(editor.docks.size(), 1u);
-    EXPECT_EQ(editor.docks[0].name, "Main");
-    EXPECT_FALSE(editor.docks[0].secondary);
-    EXPECT_FALSE(editor.docks[0].assetWindow);
+    const Dock& dock = editor.docks[0];
+    EXPECT_EQ(dock.name, "Main");
+    EXPECT_FALSE(dock.secondary);
+    EXPECT_FALSE(dock.assetWindow);
+    std::vector<std::string> names;
+    for (const auto& window : dock.windows)
+        names.push_back(window->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"ContentBrowser##", "MainScene.json", "Properties##MainScene.json",
+                                               "Outliner##MainScene.json"}));
+    EXPECT_EQ(dock.windows, first);
+    EXPECT_NE(std::dynamic_pointer_cast<LevelEditor>(dock.windows[1]), nullptr);
+
     ASSERT_EQ(FileDropHandlers().size(), handlers + 2);
     EXPECT_EQ(FileDropHandlers().back().owner, &module);
     const char* paths[] = {"/tmp/dropped.png"};

@@ -7,7 +7,7 @@
 
 namespace EDITOR
 {
-    EmitterDetails::EmitterDetails(ParticleEditor* particleEditor)
+    EmitterDetails::EmitterDetails(const std::shared_ptr<ParticleEditor>& particleEditor)
         : EditorWindow("EmitterDetails##" + (particleEditor != nullptr ? particleEditor->name : std::string()), true),
           editor(particleEditor)
     {
@@ -15,6 +15,7 @@ namespace EDITOR
 
     void EmitterDetails::DoDraw()
     {
+        const std::shared_ptr<ParticleEditor> editor = this->editor.lock();
         if (editor == nullptr || editor->view.scene.entities.empty())
             return;
         // The preview archetype's own list only: the emitter asset is never found through a base.
@@ -28,6 +29,7 @@ namespace EDITOR
 
     void EmitterDetails::DoSave()
     {
+        const std::shared_ptr<ParticleEditor> editor = this->editor.lock();
         if (editor == nullptr)
             return;
         editor->DoSave();

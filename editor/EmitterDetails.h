@@ -1,4 +1,6 @@
 #pragma once
+#include <memory>
+
 #include "editor/EditorWindow.h"
 
 namespace EDITOR
@@ -12,12 +14,13 @@ namespace EDITOR
     {
     public:
         // Named "EmitterDetails##" followed by the particle editor's name.
-        explicit EmitterDetails(ParticleEditor* particleEditor);
+        // The particle editor is not owned: once it is closed the details draw and save nothing.
+        explicit EmitterDetails(const std::shared_ptr<ParticleEditor>& particleEditor);
 
         void DoDraw() override;
         // The particle editor's save; throws (this window stays unsaved) when it fails.
         void DoSave() override;
 
-        ParticleEditor* editor = nullptr;
+        std::weak_ptr<ParticleEditor> editor;
     };
 }

@@ -25,8 +25,8 @@ namespace EDITOR
         auto browser = std::make_shared<ContentBrowser>("");
         editor->AddWindow("Main", browser);
         editor->AddWindow("Main", level);
-        editor->AddWindow("Main", std::make_shared<PropertiesWindow>(level.get()));
-        editor->AddWindow("Main", std::make_shared<Outliner>(level.get()));
+        editor->AddWindow("Main", std::make_shared<PropertiesWindow>(level));
+        editor->AddWindow("Main", std::make_shared<Outliner>(level));
         return true;
     }
 

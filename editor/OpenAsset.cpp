@@ -162,8 +162,8 @@ namespace EDITOR
             if (level == nullptr)
                 return;
             // Companions whose names the dock holds already are refused by AddWindow.
-            editor.AddWindow(dockName, std::make_shared<PropertiesWindow>(level.get()));
-            editor.AddWindow(dockName, std::make_shared<Outliner>(level.get()));
+            editor.AddWindow(dockName, std::make_shared<PropertiesWindow>(level));
+            editor.AddWindow(dockName, std::make_shared<Outliner>(level));
             editor.AddWindow(dockName, std::make_shared<ContentBrowser>(dockName));
             editor.AddWindow(dockName, std::make_shared<LogWindow>("LogWindow##" + level->name));
         }
@@ -204,7 +204,7 @@ namespace EDITOR
             {
                 editor->AddDock(dockName, true, false);
                 if (auto particles = Document<ParticleEditor>(*editor, dockName, path))
-                    editor->AddWindow(dockName, std::make_shared<EmitterDetails>(particles.get()));
+                    editor->AddWindow(dockName, std::make_shared<EmitterDetails>(particles));
             }
             else if (IsType<BehaviorTree>(typeId))
             {

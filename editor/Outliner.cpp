@@ -9,7 +9,7 @@
 
 namespace EDITOR
 {
-    Outliner::Outliner(LevelEditor* editor)
+    Outliner::Outliner(const std::shared_ptr<LevelEditor>& editor)
         : EditorWindow("Outliner##" + (editor != nullptr ? editor->name : std::string()), true), levelEditor(editor)
     {
         AssetManager::Get().GetAsset(FolderIcon);
@@ -17,9 +17,10 @@ namespace EDITOR
 
     void Outliner::DoDraw()
     {
-        if (levelEditor == nullptr)
+        const std::shared_ptr<LevelEditor> held = levelEditor.lock();
+        if (held == nullptr)
             return;
-        LevelEditor& editor = *levelEditor;
+        LevelEditor& editor = *held;
         const ImGuiIO& io = ImGui::GetIO();
         const auto isSelected = [&](std::uint64_t row)
         { return std::find(editor.selection.begin(), editor.selection.end(), row) != editor.selection.end(); };

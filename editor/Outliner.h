@@ -1,4 +1,6 @@
 #pragma once
+#include <memory>
+
 #include "editor/EditorWindow.h"
 
 namespace EDITOR
@@ -9,12 +11,12 @@ namespace EDITOR
     class Outliner : public EditorWindow
     {
     public:
-        // The editor is not owned and may be null (the outliner then draws nothing).
-        explicit Outliner(LevelEditor* editor);
+        // The editor is not owned: once it is closed (or when null) the outliner draws nothing.
+        explicit Outliner(const std::shared_ptr<LevelEditor>& editor);
         void DoDraw() override;
         void DoSave() override {}
 
-        LevelEditor* levelEditor;
+        std::weak_ptr<LevelEditor> levelEditor;
 
         static constexpr const char* FolderIcon = ".\\EditorAssets\\Presets\\FolderIcon.json";
     };

@@ -11,13 +11,14 @@
 
 namespace EDITOR
 {
-    PropertiesWindow::PropertiesWindow(LevelEditor* editor)
+    PropertiesWindow::PropertiesWindow(const std::shared_ptr<LevelEditor>& editor)
         : EditorWindow("Properties##" + (editor != nullptr ? editor->name : std::string()), true), levelEditor(editor)
     {
     }
 
     void PropertiesWindow::DoDraw()
     {
+        const std::shared_ptr<LevelEditor> levelEditor = this->levelEditor.lock();
         if (levelEditor == nullptr)
             return;
         auto& entities = levelEditor->Entities();
@@ -27,7 +28,7 @@ namespace EDITOR
         ECS::Archetype& archetype = entities[selection.front()];
         const CustomDrawers drawers{
             {Reflection::Hashing::TypeHash<std::vector<ECS::Component*>>(),
-             [this, &archetype](void*, bool* flag) { DrawComponentList(archetype, flag); }}};
+             [this, &levelEditor, &archetype](void*, bool* flag) { DrawComponentList(*levelEditor, archetype, flag); }}};
         bool unchanged = true;
         DrawReflectedProperties(Reflection::Database::GetType<ECS::Archetype>(), &archetype, &unchanged, drawers);
         // The edit is the scene's: the level editor must not look saved over it.
@@ -38,10 +39,10 @@ namespace EDITOR
         }
     }
 
-    void PropertiesWindow::DrawComponentList(ECS::Archetype& archetype, bool* saved)
+    void PropertiesWindow::DrawComponentList(LevelEditor& levelEditor, ECS::Archetype& archetype, bool* saved)
     {
         if (ImGui::Button("Add"))
-            levelEditor->addComponentRequest = true;
+            levelEditor.addComponentRequest = true;
         const std::uint64_t base = Reflection::Hashing::TypeHash<ECS::Component>();
         for (std::size_t i = 0; i < archetype.components.size(); ++i)
         {

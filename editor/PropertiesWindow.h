@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <memory>
 
 #include "editor/EditorWindow.h"
 
@@ -17,7 +18,8 @@ namespace EDITOR
     class PropertiesWindow : public EditorWindow
     {
     public:
-        explicit PropertiesWindow(LevelEditor* editor);
+        // The editor is not owned: once it is closed (or when null) the window draws nothing.
+        explicit PropertiesWindow(const std::shared_ptr<LevelEditor>& editor);
         void DoDraw() override;
         void DoSave() override {}
 
@@ -25,9 +27,9 @@ namespace EDITOR
         // component. The component itself is not released.
         static void RemoveComponent(ECS::Archetype& archetype, std::size_t position);
 
-        LevelEditor* levelEditor;
+        std::weak_ptr<LevelEditor> levelEditor;
 
     private:
-        void DrawComponentList(ECS::Archetype& archetype, bool* saved);
+        void DrawComponentList(LevelEditor& levelEditor, ECS::Archetype& archetype, bool* saved);
     };
 }

@@ -96,7 +96,7 @@ TEST_F(LevelEditorDrop, ComponentPresetAddsAnEntityHoldingTheSharedComponent)
     EXPECT_FALSE(editor->saved);
 
     editor->selection = {0};
-    EDITOR::PropertiesWindow properties(editor.get());
+    EDITOR::PropertiesWindow properties(editor);
     const std::string shown = imgui.CaptureText([&] { properties.DoDraw(); });
     EXPECT_NE(shown.find("Preset: Collider"), std::string::npos) << shown;
 

@@ -17,7 +17,7 @@ protected:
         editor = MakeEditor();
         for (const char* name : {"A", "", "C"})
             editor->Entities().push_back(Entity(name, {0, 0}));
-        outliner = std::make_shared<EDITOR::Outliner>(editor.get());
+        outliner = std::make_shared<EDITOR::Outliner>(editor);
     }
 
     // The outliner as the host draws it, at the top left, focused.
@@ -63,6 +63,13 @@ TEST_F(OutlinerTest, ListsEveryEntityUnnamedOnesAsNoName)
     EXPECT_EQ(imgui.CaptureText([&] { outliner->DoDraw(); }), "A\nNo_Name\nC");
     EDITOR::Outliner alone(nullptr);
     EXPECT_EQ(imgui.CaptureText([&] { alone.DoDraw(); }), "");
+
+    // Closing the level editor's tab frees it while its companions stay open.
+    EDITOR::PropertiesWindow properties(editor);
+    editor->selection = {0};
+    editor.reset();
+    EXPECT_EQ(imgui.CaptureText([&] { outliner->DoDraw(); }), "");
+    EXPECT_EQ(imgui.CaptureText([&] { properties.DoDraw(); }), "");
 }
 
 TEST_F(OutlinerTest, ClicksWithModifiersEditTheSelection)
@@ -131,13 +138,13 @@ TEST_F(OutlinerTest, DeleteRemovesTheOneSelectedEntity)
     imgui.Press(GLFW_KEY_DELETE, OutlinerBody());
     EXPECT_TRUE(editor->Entities().empty());
     EXPECT_EQ(editor->selection, std::vector<std::uint64_t>{0});
-    EDITOR::PropertiesWindow properties(editor.get());
+    EDITOR::PropertiesWindow properties(editor);
     EXPECT_EQ(imgui.CaptureText([&] { properties.DoDraw(); }), "");
 }
 
 TEST_F(OutlinerTest, PropertiesShowOnlyASingleSelection)
 {
-    EDITOR::PropertiesWindow properties(editor.get());
+    EDITOR::PropertiesWindow properties(editor);
     EXPECT_EQ(properties.name, "Properties##MainScene.json");
     const auto text = [&] { return imgui.CaptureText([&] { properties.DoDraw(); }); };
     EXPECT_EQ(text(), "");

@@ -144,7 +144,7 @@ TEST_F(ParticlePreview, TheBackdropFollowsTheSharedBackgroundColour)
 TEST_F(ParticlePreview, SavingWritesTheEmitterAndClosingReleasesIt)
 {
     auto window = std::make_shared<ParticleEditor>(SparksPath);
-    EDITOR::EmitterDetails details(window.get());
+    EDITOR::EmitterDetails details(window);
     EXPECT_EQ(details.name, "EmitterDetails##" + SparksPath);
     EXPECT_EQ(editor.preferences.OpenAssets, std::vector<std::string>{SparksPath});
 
@@ -169,8 +169,9 @@ TEST_F(ParticlePreview, WithoutAnEmitterThePreviewStaysEmptyAndNothingIsSaved)
 {
     for (const std::string path : {".\\content\\particles\\missing.json", ".\\content\\particles\\notanemitter.json"})
     {
-        ParticleEditor window(path);
-        EDITOR::EmitterDetails details(&window);
+        const auto held = std::make_shared<ParticleEditor>(path);
+        ParticleEditor& window = *held;
+        EDITOR::EmitterDetails details(held);
         EXPECT_TRUE(window.view.scene.entities.empty()) << path;
         EXPECT_EQ(window.Emitter(), nullptr);
         gui.Frame([&] {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "editor/UndoRedo.h"
+#include "engine/LogSystem.h"
 #include "support/TestSupport.h"
 
 using namespace EDITOR;
@@ -16,7 +17,12 @@ namespace
     class UndoRedo : public ::testing::Test
     {
     protected:
-        UndoRedo() { ClearHistory(); }
+        UndoRedo()
+        {
+            ClearHistory();
+            // Repeated log lines share one entry: a line of its own keeps this test's first line apart.
+            LogMessage("%s", ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        }
         ~UndoRedo() override { ClearHistory(); }
 
         Action Make(const std::string& name)

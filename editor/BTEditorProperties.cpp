@@ -9,9 +9,9 @@
 
 #include "ai/BehaviorSystem.h"
 #include "ai/BehaviorTree.h"
+#include "debug/ImGuiRecovery.h"
 #include "debug/PropertyInspector.h"
 #include "editor/BehaviorTreeEditor.h"
-#include "editor/DrawGuard.h"
 #include "engine/LogSystem.h"
 #include "engine/reflection/Database.h"
 #include "scripting/Script.h"
@@ -123,7 +123,7 @@ namespace EDITOR
             ImGui::TextUnformatted("No behaviour tree is open.");
             return;
         }
-        const DrawGuard guard;
+        const ImGuiRecovery::Point start = ImGuiRecovery::Save();
         try
         {
             DrawContents(*editor);
@@ -131,7 +131,7 @@ namespace EDITOR
         catch (const std::exception& error)
         {
             LogError("%s: %s", name.c_str(), error.what());
-            guard.Restore();
+            ImGuiRecovery::RestoreTo(start);
         }
     }
 

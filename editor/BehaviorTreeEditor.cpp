@@ -12,8 +12,8 @@
 #include "ai/Leaves.h"
 #include "ai/MoveToNode.h"
 #include "assets/AssetManager.h"
+#include "debug/ImGuiRecovery.h"
 #include "editor/BTNode.h"
-#include "editor/DrawGuard.h"
 #include "editor/Editor.h"
 #include "engine/LogSystem.h"
 #include "engine/reflection/Database.h"
@@ -89,7 +89,7 @@ namespace EDITOR
                                                ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
         if (visible)
         {
-            const DrawGuard guard;
+            const ImGuiRecovery::Point start = ImGuiRecovery::Save();
             try
             {
                 graph.Draw();
@@ -98,7 +98,7 @@ namespace EDITOR
             catch (const std::exception& error)
             {
                 LogError("%s: %s", name.c_str(), error.what());
-                guard.Restore();
+                ImGuiRecovery::RestoreTo(start);
             }
         }
         ImGui::EndChild();

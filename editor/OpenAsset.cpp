@@ -6,9 +6,6 @@
 #include <memory>
 #include <sstream>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include "ai/BehaviorTree.h"
 #include "assets/AssetDatabase.h"
 #include "assets/ScenePreset.h"
@@ -27,37 +24,18 @@
 #include "editor/ShapeWindow.h"
 #include "engine/LogSystem.h"
 #include "engine/platform/ContentPath.h"
+#include "engine/platform/Process.h"
 #include "engine/reflection/Database.h"
 #include "graphics/ParticleEmitter.h"
 #include "physics/Shape.h"
-
-extern char** environ;
 
 namespace EDITOR
 {
     namespace
     {
-        int SpawnAndWait(const std::vector<std::string>& arguments)
-        {
-            if (arguments.empty())
-                return -1;
-            std::vector<char*> argv;
-            for (const std::string& argument : arguments)
-                argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            pid_t pid = 0;
-            if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-                return -1;
-            int status = 0;
-            while (waitpid(pid, &status, 0) < 0)
-                if (errno != EINTR)
-                    return -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-
         ProgramLauncher& Launcher()
         {
-            static ProgramLauncher launcher = SpawnAndWait;
+            static ProgramLauncher launcher = Platform::RunProcess;
             return launcher;
         }
 
@@ -87,7 +65,7 @@ namespace EDITOR
 
     void SetProgramLauncher(ProgramLauncher launcher)
     {
-        Launcher() = launcher ? std::move(launcher) : ProgramLauncher(SpawnAndWait);
+        Launcher() = launcher ? std::move(launcher) : ProgramLauncher(Platform::RunProcess);
     }
 
     std::vector<std::string> CodeEditorCommand()

@@ -19,16 +19,24 @@ namespace Platform
         return self.parent_path();
     }
 
+    namespace
+    {
+        std::vector<char*> ArgumentVector(const std::vector<std::string>& arguments)
+        {
+            std::vector<char*> argv;
+            argv.reserve(arguments.size() + 1);
+            for (const std::string& argument : arguments)
+                argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            return argv;
+        }
+    }
+
     bool StartProcess(const std::vector<std::string>& arguments)
     {
         if (arguments.empty())
             return false;
-        std::vector<char*> argv;
-        argv.reserve(arguments.size() + 1);
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-
+        std::vector<char*> argv = ArgumentVector(arguments);
         pid_t child = 0;
         if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
             return false;
@@ -43,5 +51,20 @@ namespace Platform
             })
             .detach();
         return true;
+    }
+
+    int RunProcess(const std::vector<std::string>& arguments)
+    {
+        if (arguments.empty())
+            return -1;
+        std::vector<char*> argv = ArgumentVector(arguments);
+        pid_t child = 0;
+        if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+            return -1;
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0)
+            if (errno != EINTR)
+                return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 }

@@ -13,4 +13,8 @@ namespace Platform
     // caller's environment and working folder, and returns without waiting; the child is reaped
     // in the background when it ends. False when nothing could be started.
     bool StartProcess(const std::vector<std::string>& arguments);
+
+    // Starts arguments[0] (a bare name is looked up in PATH) with the whole vector as its
+    // arguments and waits for it to end: its exit code, or -1 when it could not start or was killed.
+    int RunProcess(const std::vector<std::string>& arguments);
 }

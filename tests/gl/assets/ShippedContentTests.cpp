@@ -1,13 +1,16 @@
 #include <filesystem>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "assets/AssetDatabase.h"
 #include "assets/AssetManager.h"
 #include "assets/ScenePreset.h"
+#include "editor/ShapeWindow.h"
 #include "engine/ecs/Transform.h"
 #include "engine/platform/ContentPath.h"
 #include "engine/platform/Platform.h"
+#include "physics/Shape.h"
 #include "support/GlContext.h"
 #include "support/ShippedContentSession.h"
 #include "support/TestSupport.h"
@@ -39,4 +42,25 @@ TEST(ShippedContent, ScenesAndArchetypesSaveBackByteForByte)
     EXPECT_EQ(main->entities[2].BaseArchetype, AssetManager::Get().GetAsset("torch.json"));
     // A preset keeps parent positions whole: the torch hangs below the player.
     EXPECT_EQ(main->entities[2].GetComponent<ECS::Transform>()->parent.Id, 0u);
+}
+
+// The one collision shape shipped on its own (every other one lives inside an archetype).
+TEST(ShippedContent, TheBoulderShapeLoadsAndSavesBackByteForByte)
+{
+    TestSupport::ShippedContentSession session({"Shapes"});
+    auto* boulder = static_cast<ECS::ShapeData*>(AssetManager::Get().GetAsset("boulder.json"));
+    ASSERT_NE(boulder, nullptr);
+    EXPECT_EQ(boulder->verticies.size(), 6u);
+    EXPECT_EQ(boulder->magX, 24.0f);
+    EXPECT_EQ(boulder->magY, 24.0f);
+    EXPECT_EQ(boulder->texture, nullptr);
+    // The shape editor opens it as a polygon it would save again.
+    EDITOR::ShapeWindow window(".\\content\\shapes\\boulder.json");
+    EXPECT_EQ(window.shape, boulder);
+    EXPECT_TRUE(EDITOR::ShapeWindow::IsConvex(window.points));
+
+    const std::string type = AssetDatabase::Get().GetTypeString("boulder.json");
+    ASSERT_TRUE(AssetManager::Get().SaveAsset(type, "boulder.json", boulder));
+    EXPECT_EQ(TestSupport::ReadFile(session.Path() / "Content/Shapes/Boulder.json"),
+              TestSupport::ReadFile(TestSupport::ShippedContentSession::Source() / "Shapes/Boulder.json"));
 }

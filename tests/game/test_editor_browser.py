@@ -1,0 +1,174 @@
+"""The editor's content browser opens a behaviour tree and a collision shape in their windows."""
+import os
+import time
+import unittest
+
+from Xlib import X
+from Xlib.ext import xtest
+
+from harness import EDITOR_EXE, GameRun, PrivateDisplay
+from screenshot import blank, capture_window, write_png
+from test_console import Keyboard, region_difference
+from test_editor import STARTED, is_blue, still
+
+ATTEMPTS = 10
+# Press-to-release times tried in turn: ImGui counts a double click only when it sees down, up and down
+# again in three frames within 0.3 s of its own clock, and software frames vary in length under load.
+GAPS = (0.05, 0.09, 0.03, 0.12, 0.07, 0.04, 0.1, 0.06, 0.14, 0.08)
+
+
+def is_folder_yellow(image, x, y):
+    i = (y * image.width + x) * 4
+    r, g, b = image.rgba[i:i + 3]
+    return r > 180 and g > 150 and b < 130
+
+
+def folder_centres(image, y):
+    """The middles of the folder icons crossed by a row, left to right."""
+    centres, start = [], None
+    for x in range(image.width + 1):
+        inside = x < image.width and is_folder_yellow(image, x, y)
+        if inside and start is None:
+            start = x
+        elif not inside and start is not None:
+            if x - start > 20:
+                centres.append((start + x) // 2)
+            start = None
+    return centres
+
+
+def folder_row(image):
+    """The row through the middle of the first row of folder icons, or None when no folder shows."""
+    rows = [y for y in range(40, image.height // 2) if folder_centres(image, y)]
+    if not rows:
+        return None
+    first = [y for y in rows if y - rows[0] < 200]
+    return (first[0] + first[-1]) // 2
+
+
+def double_click(mouse, x, y, gap):
+    xtest.fake_input(mouse.disp, X.MotionNotify, x=x, y=y)
+    mouse.disp.sync()
+    time.sleep(1.0)  # the browser sees the pointer over the tile before the presses
+    for _ in range(2):
+        xtest.fake_input(mouse.disp, X.ButtonPress, 1)
+        mouse.disp.sync()
+        time.sleep(gap)
+        xtest.fake_input(mouse.disp, X.ButtonRelease, 1)
+        mouse.disp.sync()
+        time.sleep(gap)
+
+
+def open_tile(window, mouse, x, y, opened):
+    """Double-clicks a tile until opened(picture) holds: a missed double click only selects the tile,
+    so trying again is safe, and the picture is checked before each new try."""
+    image = None
+    for attempt in range(ATTEMPTS):
+        double_click(mouse, x, y, GAPS[attempt % len(GAPS)])
+        image = still(window)
+        if opened(image):
+            return image
+    return None
+
+
+def title_bar_right_of(image, left):
+    """Sampled title-bar blue pixels below the main dock's tab row and right of a column."""
+    count = 0
+    for y in range(50, image.height // 2, 2):
+        for x in range(left, image.width, 4):
+            count += is_blue(image, x, y)
+    return count
+
+
+def mouse_back(mouse):
+    """The mouse's back button (X button 8), held long enough for a software frame to see it."""
+    xtest.fake_input(mouse.disp, X.ButtonPress, 8)
+    mouse.disp.sync()
+    time.sleep(1.0)
+    xtest.fake_input(mouse.disp, X.ButtonRelease, 8)
+    mouse.disp.sync()
+
+
+def listed(work, folder):
+    """A folder's entries in the order the browser lays them out: the directory's own order."""
+    return os.listdir(os.path.join(work, *folder.split("/")))
+
+
+class EditorBrowserOpens(unittest.TestCase):
+    def test_a_tree_and_a_shape_open_from_the_browser(self):
+        with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
+            window = editor.start_and_find_window(self, STARTED)
+            root = still(window)
+            self.assertFalse(blank(root))
+            row = folder_row(root)
+            self.assertIsNotNone(row, "the browser shows no folder")
+
+            # Tiles run left to right in directory order; the first two folders give the grid's origin and
+            # pitch (the tile size and the spacing between tiles), so no layout constant is assumed here.
+            entries = listed(editor.work, "Content")
+            folders = [i for i, name in enumerate(entries) if os.path.isdir(editor.work_path("Content", name))]
+            centres = folder_centres(root, row)
+            self.assertGreaterEqual(len(centres), 2, centres)
+            pitch = (centres[1] - centres[0]) / (folders[1] - folders[0])
+            first = centres[0] - folders[0] * pitch
+
+            def tile(index):
+                self.assertLess(first + index * pitch, root.width, "the tile is not on the first row")
+                return int(first + index * pitch)
+
+            def no_folder_shown(image):
+                return not folder_centres(image, row)
+
+            mouse = Keyboard(window)
+            try:
+                # Into BehaviorTrees (only trees there: no folder icon once inside), then open GuardPatrol.
+                self.assertIsNotNone(open_tile(window, mouse, tile(entries.index("BehaviorTrees")), row,
+                                               no_folder_shown), "the BehaviorTrees folder did not open")
+                trees = still(window)
+                prefs = editor.work_path("EditorAssets", "Preferences.json")
+
+                def tree_opened(image):
+                    with open(prefs) as f:
+                        return "GuardPatrol.json" in f.read()
+
+                index = listed(editor.work, "Content/BehaviorTrees").index("GuardPatrol.json")
+                tree = open_tile(window, mouse, tile(index), row, tree_opened)
+                self.assertIsNotNone(tree, "the behaviour tree was not opened")
+                # Its dock window comes up over the browser.
+                self.assertGreater(region_difference(trees, tree, 0, 0, tree.width, tree.height), 1.0)
+
+                # The tree's window covers the tiles: a click on the browser's empty space brings its dock
+                # back to the front, and the mouse's back button over it returns to the root folder.
+                mouse.click(root.width - 40, root.height - 40)
+                mouse_back(mouse)
+                self.assertIsNotNone(folder_row(still(window)), "the browser did not return to the root folder")
+                self.assertIsNotNone(open_tile(window, mouse, tile(entries.index("Shapes")), row, no_folder_shown),
+                                     "the Shapes folder did not open")
+                shapes = still(window)
+
+                # Boulder is alone in its folder: nothing lies right of its tile until the shape's window
+                # comes up over it with its blue title bar (a missed double click only marks the tile).
+                def shape_opened(image):
+                    return title_bar_right_of(image, int(first + 1.5 * pitch)) > title_bar_right_of(shapes, 0) + 50
+
+                index = listed(editor.work, "Content/Shapes").index("Boulder.json")
+                shape = open_tile(window, mouse, tile(index), row, shape_opened)
+                self.assertIsNotNone(shape, "the shape was not opened")
+                self.assertFalse(blank(shape))
+                write_png(os.path.join(os.environ.get("TMPDIR", "/tmp"), "editor-browser.png"), shape)
+            finally:
+                mouse.close()
+
+            self.assertTrue(editor.close_window())
+            code = editor.wait(timeout=120)
+            out = editor.stdout_lines()
+            self.assertEqual(code, 0, "\n".join(out))
+            self.assertFalse([line for line in out if line.startswith("[Error]") or "GL_ERROR" in line],
+                             "\n".join(out))
+            # The shipped shape loads whole: no member of it is skipped.
+            self.assertFalse([line for line in out if line.startswith("[Warning]") and "boulder" in line.lower()],
+                             "\n".join(out))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -26,11 +26,11 @@ def is_blue(image, x, y):
     return b > 100 and b > r + 50 and g > r + 15
 
 
-def tab_centres(image, row):
-    """The middles of the blue runs along a row: the tabs of a tab bar, left to right."""
+def run_centres(image, row, inside_colour):
+    """The middles of the runs wider than 20 pixels along a row whose pixels have the colour, left to right."""
     centres, start = [], None
     for x in range(image.width + 1):
-        inside = x < image.width and is_blue(image, x, row)
+        inside = x < image.width and inside_colour(image, x, row)
         if inside and start is None:
             start = x
         elif not inside and start is not None:
@@ -38,6 +38,11 @@ def tab_centres(image, row):
                 centres.append((start + x) // 2)
             start = None
     return centres
+
+
+def tab_centres(image, row):
+    """The tabs of a tab bar along a row: its blue runs."""
+    return run_centres(image, row, is_blue)
 
 
 def tab_row(image):

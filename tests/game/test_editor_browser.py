@@ -9,7 +9,7 @@ from Xlib.ext import xtest
 from harness import EDITOR_EXE, GameRun, PrivateDisplay
 from screenshot import blank, capture_window, write_png
 from test_console import Keyboard, region_difference
-from test_editor import STARTED, is_blue, still
+from test_editor import STARTED, is_blue, run_centres, still
 
 ATTEMPTS = 10
 # Press-to-release times tried in turn: ImGui counts a double click only when it sees down, up and down
@@ -25,16 +25,7 @@ def is_folder_yellow(image, x, y):
 
 def folder_centres(image, y):
     """The middles of the folder icons crossed by a row, left to right."""
-    centres, start = [], None
-    for x in range(image.width + 1):
-        inside = x < image.width and is_folder_yellow(image, x, y)
-        if inside and start is None:
-            start = x
-        elif not inside and start is not None:
-            if x - start > 20:
-                centres.append((start + x) // 2)
-            start = None
-    return centres
+    return run_centres(image, y, is_folder_yellow)
 
 
 def folder_row(image):

@@ -6,6 +6,7 @@
 
 #include "NavTestScene.h"
 #include "ai/PathFinding.h"
+#include "engine/LogSystem.h"
 #include "support/TestSupport.h"
 
 using ECS::NavNode;
@@ -241,6 +242,7 @@ TEST(PathFinding, ScoresNeverWrapAndAMeshTooWideToScoreIsRefusedWithAWarning)
         std::vector<NavNode> nodes = Floor(1, 0, 3);
         nodes.push_back(Cell(NavNode::Platform, 1, c.strayColumn));
         world.AddMesh({0, 0}, {500, 500}).Data = nodes;
+        Logging::Log(std::string("case ") + c.name); // a repeated line would join the last entry
         TestSupport::LogCapture log;
         const ECS::Path path = ECS::GetPathTo(Centre(1, 0), Centre(1, 3), {20, 40}, false);
         EXPECT_EQ(path, c.refused ? ECS::Path{} : (ECS::Path{Top(1, 1, Walk), Top(1, 2, Walk)})) << c.name;

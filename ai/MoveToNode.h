@@ -54,7 +54,7 @@ public:
     float Speed = 1200.0f;            // world units per second
     bool UsePathfinding = true;
     ECS::Path Path;
-    // How the owner leaves the start cell towards Path[0]: Walk or Jump; delivered with Path.
+    // How the owner leaves the start cell towards Path[0] (its link's move); delivered with Path.
     ECS::NavNode::Link::Action FirstMove = ECS::NavNode::Link::Walk;
     std::int32_t PathIndex = 0;
     std::int64_t PathJobId = -1;

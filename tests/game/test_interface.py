@@ -1,7 +1,7 @@
 import unittest
 
 from harness import GameRun, PrivateDisplay, XInput
-from screenshot import capture_until, capture_window
+from screenshot import capture_until, capture_window, region_difference
 
 ENTRY_APPLIED = "[Message]: Applied Scene mainscene.json"
 
@@ -28,24 +28,16 @@ def ui_to_pixel(u, v, width=1920, height=1080):
     return int((u + 1) * 0.5 * width), int((v + 1) * 0.5 * height)
 
 
-def region(image, x0, y0, x1, y1):
-    rows = []
-    for y in range(y0, y1):
-        start = (y * image.width + x0) * 4
-        rows.append(image.rgba[start:start + (x1 - x0) * 4])
-    return b"".join(rows)
-
-
 class ShippedInterfaceReacts(unittest.TestCase):
     """The main scene's button counts a click into its label and its slider's value follows a drag."""
 
     def look(self, window, box, unlike, what, timeout=120):
-        """Waits until the box shows something other than `unlike` (the widget's look before the last
-        input) and returns it. The widgets' boxes hold nothing else that changes."""
-        image = capture_until(window, lambda image: region(image, *box) != unlike, timeout)
+        """Waits until the box looks clearly unlike it did in `unlike` (the capture before the last input)
+        and returns that capture. An ember that drifts through the box changes a few pixels only."""
+        image = capture_until(window, lambda image: region_difference(image, unlike, *box, step=2) > 3.0, timeout)
         if image is None:
             self.fail(what)
-        return region(image, *box)
+        return image
 
     def test_click_and_drag(self):
         with PrivateDisplay(), GameRun() as game:
@@ -58,7 +50,7 @@ class ShippedInterfaceReacts(unittest.TestCase):
             # Two updates reported: the scene's first frame has been presented.
             self.assertTrue(game.wait_for(lambda: len(slider_values(game)) >= 2, timeout=120), "no slider report")
             button_box = (130, 190, 450, 245)  # the button at (-0.7, -0.6), half size (0.14, 0.05)
-            idle = region(capture_window(window), *button_box)
+            idle = capture_window(window)
             pointer.move(*ui_to_pixel(-0.7, -0.6))
             hovered = self.look(window, button_box, idle, "the button did not show its hover tint")
             pointer.press()
@@ -66,28 +58,29 @@ class ShippedInterfaceReacts(unittest.TestCase):
             pointer.release()
             # Hovered again, now with the count in its label.
             clicked = self.look(window, button_box, hovered, "the button's label did not change")
-            self.assertNotEqual(clicked, idle)
+            self.assertGreater(region_difference(clicked, idle, *button_box, step=2), 3.0)
 
             # The slider's handle at value 5 of 0..10 sits at x = -0.7 on a track to x = -0.5.
             handle_box = (268, 328, 308, 374)
             end_box = (462, 328, 498, 374)
-            image = capture_window(window)
-            track_end, idle = region(image, *end_box), region(image, *handle_box)
+            idle = capture_window(window)
+            self.assertEqual(slider_values(game)[-1], 5.0)
             pointer.move(*ui_to_pixel(-0.7, -0.35))
             hovered = self.look(window, handle_box, idle, "the handle did not show its hover tint")
             pointer.press()
             self.look(window, handle_box, hovered, "the handle did not show its pressed tint")
             pointer.move(*ui_to_pixel(-0.3, -0.2))  # past the track's end, off the handle
-            self.look(window, end_box, track_end, "the handle did not follow the drag to the track's end")
-            self.assertEqual(slider_values(game)[-1], 10.0)
+            self.assertTrue(game.wait_for(lambda: slider_values(game)[-1] == 10.0, timeout=120),
+                            "the slider's value did not follow the drag: %s" % slider_values(game)[-5:])
+            self.look(window, end_box, idle, "the handle was not drawn at the track's end")
             pointer.release()
             pointer.move(*ui_to_pixel(0.5, 0.5))
             # Let go and left, the handle stays at the track's end.
             released = game.mark()
             self.assertTrue(game.wait_for(lambda: len(slider_values(game, released)) >= 3, timeout=120))
             self.assertEqual(set(slider_values(game, released)), {10.0})
-            self.assertNotEqual(region(capture_window(window), *end_box), track_end,
-                                "the handle did not stay at the track's end")
+            self.assertGreater(region_difference(capture_window(window), idle, *end_box, step=2), 3.0,
+                               "the handle did not stay at the track's end")
             self.assertTrue(game.close_window())
             game.wait(timeout=120)
             out = game.stdout_lines()

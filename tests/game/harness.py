@@ -20,6 +20,10 @@ EXE = os.environ.get("MARROWFEN_EXE", "")
 EDITOR_EXE = os.environ.get("MARROWFEN_EDITOR_EXE", "")
 SOURCE_DIR = os.environ.get("MARROWFEN_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
+# How long a test waits for a state the program reports before it fails. The program reports what it did,
+# so a long wait costs nothing in a passing run; a start-up alone takes over a minute on a busy machine
+# with software OpenGL. Within a test file's five minutes.
+PATIENCE = 240
 
 
 def copy_text_content(content):
@@ -76,18 +80,18 @@ class GameRun:
                                         stdout=self._stdout, stderr=subprocess.STDOUT)
         return self
 
-    def wait(self, timeout=60):
+    def wait(self, timeout=PATIENCE):
         try:
             code = self.process.wait(timeout=timeout)
         finally:
             self._stdout.close()
         return code
 
-    def wait_for_line(self, text, timeout=60, after=0):
+    def wait_for_line(self, text, timeout=PATIENCE, after=0):
         """Whether the line comes on standard output (as line `after` or later) before the timeout."""
         return self.wait_for(lambda: text in self.stdout_lines()[after:], timeout)
 
-    def wait_for(self, condition, timeout=60):
+    def wait_for(self, condition, timeout=PATIENCE):
         """Polls the condition until it holds (True), the program ends or the timeout passes (then
         one last look)."""
         deadline = time.time() + timeout
@@ -109,7 +113,7 @@ class GameRun:
         with open(os.path.join(self.work, "Content", "Scripts", name), "a") as f:
             f.write("\n" + text)
 
-    def close_window(self, timeout=30):
+    def close_window(self, timeout=PATIENCE):
         """Sends WM_DELETE_WINDOW to this process's window."""
         deadline = time.time() + timeout
         while time.time() < deadline:
@@ -138,7 +142,7 @@ class GameRun:
     def work_path(self, *parts):
         return os.path.join(self.work, *parts)
 
-    def start_and_find_window(self, test, entry_line, timeout=120):
+    def start_and_find_window(self, test, entry_line, timeout=PATIENCE):
         """Starts the game, waits for the entry line, and returns its window's id (the test fails
         when either does not come)."""
         self.start()
@@ -147,7 +151,7 @@ class GameRun:
         test.assertIsNotNone(window, "the game's window was not found")
         return window
 
-    def find_window(self, timeout=60):
+    def find_window(self, timeout=PATIENCE):
         """The id of this process's window once it is there; None after the timeout."""
         deadline = time.time() + timeout
         while time.time() < deadline:

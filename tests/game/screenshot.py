@@ -10,6 +10,8 @@ import zlib
 
 from Xlib import X, display as xdisplay
 
+from harness import PATIENCE
+
 REFERENCE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "reference")
 
 
@@ -33,7 +35,7 @@ def capture_window(window_id):
         disp.close()
 
 
-def capture_until(window_id, condition, timeout=120):
+def capture_until(window_id, condition, timeout=PATIENCE):
     """The first capture that meets the condition; None when none does before the timeout. For what the
     picture itself shows (drawn or not, where, which colour), once the program has reported what leads
     to it."""

@@ -64,7 +64,7 @@ class Audio(unittest.TestCase):
             self.assertTrue(game.wait_for_line(SCENE_APPLIED), "\n".join(game.stdout_lines()))
             # The output runs in real time: what it wrote while the scene plays.
             applied = wave_seconds(wave)
-            self.assertTrue(game.wait_for(lambda: wave_seconds(wave) > applied + 2.5, timeout=60),
+            self.assertTrue(game.wait_for(lambda: wave_seconds(wave) > applied + 2.5),
                             "the sound output stopped at %.1f s" % wave_seconds(wave))
             self.assertTrue(game.close_window())
             self.assertEqual(game.wait(), 0, "\n".join(game.stdout_lines()))

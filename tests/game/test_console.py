@@ -36,7 +36,7 @@ def start_scene(test, game):
     without any overlay, taken once the scene's first frames have been presented."""
     game.append_to_script("Greeter.lua", FRAME_PROBE)
     window = game.start_and_find_window(test, ENTRY_APPLIED)
-    test.assertTrue(game.wait_for_line("probe: frame 3", timeout=180), "\n".join(game.stdout_lines()[-30:]))
+    test.assertTrue(game.wait_for_line("probe: frame 3"), "\n".join(game.stdout_lines()[-30:]))
     return window, capture_window(window)
 
 
@@ -66,7 +66,7 @@ class DebugOverlay(unittest.TestCase):
             keys.click(*INPUT_LINE)
             keys.type("log console works")
             keys.tap("Return")
-            self.assertTrue(game.wait_for_line("[Message]: console works ", timeout=120, after=mark),
+            self.assertTrue(game.wait_for_line("[Message]: console works ", after=mark),
                             "\n".join(game.stdout_lines()[-30:]))
 
             keys.tap("grave")
@@ -77,7 +77,7 @@ class DebugOverlay(unittest.TestCase):
                                  "the overlay did not go")
 
             self.assertTrue(game.close_window())
-            game.wait(timeout=120)
+            game.wait()
             log = game.log_lines()
             self.assertFalse([line for line in log if line.startswith("[Error]")], "\n".join(log))
             self.assertEqual(game.stdout_lines()[mark:].count("[Message]: console works "), 1)
@@ -92,14 +92,14 @@ class DebugOverlay(unittest.TestCase):
                  "run missing.cfg", "log last line"]
         with PrivateDisplay(), GameRun(config_lines=lines) as game:
             game.start()
-            self.assertTrue(game.wait_for_line("[Message]: Running Engine...", timeout=60))
+            self.assertTrue(game.wait_for_line("[Message]: Running Engine..."))
             window = game.find_window()
             self.assertIsNotNone(window)
-            self.assertTrue(game.wait_for_line("[Message]: Applied Scene loadingscene.json", timeout=120))
+            self.assertTrue(game.wait_for_line("[Message]: Applied Scene loadingscene.json"))
             XInput(window).tap("F9")
-            self.assertTrue(game.wait_for_line("[Message]: nine ", timeout=120), "\n".join(game.stdout_lines()))
+            self.assertTrue(game.wait_for_line("[Message]: nine "), "\n".join(game.stdout_lines()))
             self.assertTrue(game.close_window())
-            game.wait(timeout=120)
+            game.wait()
             log = game.log_lines()
             expected = ["[Message]:  - - - - - END SYSTEMS TEST - - - - - ", "[Message]: first line ",
                         "[Message]: Set entry point to LoadingScene", "[Message]: Run config.cfg",

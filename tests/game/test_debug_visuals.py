@@ -34,7 +34,7 @@ class DebugVisuals(unittest.TestCase):
             self.assertIsNotNone(drawn, "the colliders were not drawn")
 
             self.assertTrue(game.close_window())
-            game.wait(timeout=120)
+            game.wait()
             log = game.log_lines()
             self.assertFalse([line for line in log if line.startswith("[Error]")], "\n".join(log))
 

@@ -70,7 +70,7 @@ class EditorRuns(unittest.TestCase):
                                                                           image.height) > 3.0)
             self.assertIsNotNone(level, "the level editor did not replace the browser")
             self.assertTrue(editor.close_window())
-            code = editor.wait(timeout=120)
+            code = editor.wait()
 
             out = editor.stdout_lines()
             self.assertEqual(code, 0, "\n".join(out))

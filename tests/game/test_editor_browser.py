@@ -81,7 +81,7 @@ class EditorBrowserOpens(unittest.TestCase):
 
             self.assertFalse(tree_opened())
             mouse.double_click(tile(listed(editor.work, "Content/BehaviorTrees").index("GuardPatrol.json")), row)
-            self.assertTrue(editor.wait_for(tree_opened, timeout=120), "the behaviour tree was not opened")
+            self.assertTrue(editor.wait_for(tree_opened), "the behaviour tree was not opened")
             # Its dock window comes up over the browser.
             self.assertIsNotNone(capture_until(window, lambda image: region_difference(trees, image, 0, 0, image.width,
                                                                                        image.height) > 1.0),
@@ -109,7 +109,7 @@ class EditorBrowserOpens(unittest.TestCase):
             write_png(os.path.join(os.environ.get("TMPDIR", "/tmp"), "editor-browser.png"), shape)
 
             self.assertTrue(editor.close_window())
-            code = editor.wait(timeout=120)
+            code = editor.wait()
             out = editor.stdout_lines()
             self.assertEqual(code, 0, "\n".join(out))
             self.assertFalse([line for line in out if line.startswith("[Error]") or "GL_ERROR" in line],

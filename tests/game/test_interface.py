@@ -31,10 +31,10 @@ def ui_to_pixel(u, v, width=1920, height=1080):
 class ShippedInterfaceReacts(unittest.TestCase):
     """The main scene's button counts a click into its label and its slider's value follows a drag."""
 
-    def look(self, window, box, unlike, what, timeout=120):
+    def look(self, window, box, unlike, what):
         """Waits until the box looks clearly unlike it did in `unlike` (the capture before the last input)
         and returns that capture. An ember that drifts through the box changes a few pixels only."""
-        image = capture_until(window, lambda image: region_difference(image, unlike, *box, step=2) > 3.0, timeout)
+        image = capture_until(window, lambda image: region_difference(image, unlike, *box, step=2) > 3.0)
         if image is None:
             self.fail(what)
         return image
@@ -48,7 +48,7 @@ class ShippedInterfaceReacts(unittest.TestCase):
             # look before the next input.
             pointer.move(*ui_to_pixel(0.5, 0.5))
             # Two updates reported: the scene's first frame has been presented.
-            self.assertTrue(game.wait_for(lambda: len(slider_values(game)) >= 2, timeout=120), "no slider report")
+            self.assertTrue(game.wait_for(lambda: len(slider_values(game)) >= 2), "no slider report")
             button_box = (130, 190, 450, 245)  # the button at (-0.7, -0.6), half size (0.14, 0.05)
             idle = capture_window(window)
             pointer.move(*ui_to_pixel(-0.7, -0.6))
@@ -70,19 +70,19 @@ class ShippedInterfaceReacts(unittest.TestCase):
             pointer.press()
             self.look(window, handle_box, hovered, "the handle did not show its pressed tint")
             pointer.move(*ui_to_pixel(-0.3, -0.2))  # past the track's end, off the handle
-            self.assertTrue(game.wait_for(lambda: slider_values(game)[-1] == 10.0, timeout=120),
+            self.assertTrue(game.wait_for(lambda: slider_values(game)[-1] == 10.0),
                             "the slider's value did not follow the drag: %s" % slider_values(game)[-5:])
             self.look(window, end_box, idle, "the handle was not drawn at the track's end")
             pointer.release()
             pointer.move(*ui_to_pixel(0.5, 0.5))
             # Let go and left, the handle stays at the track's end.
             released = game.mark()
-            self.assertTrue(game.wait_for(lambda: len(slider_values(game, released)) >= 3, timeout=120))
+            self.assertTrue(game.wait_for(lambda: len(slider_values(game, released)) >= 3))
             self.assertEqual(set(slider_values(game, released)), {10.0})
             self.assertGreater(region_difference(capture_window(window), idle, *end_box, step=2), 3.0,
                                "the handle did not stay at the track's end")
             self.assertTrue(game.close_window())
-            game.wait(timeout=120)
+            game.wait()
             out = game.stdout_lines()
             self.assertFalse([line for line in out if line.startswith("[Error]")], "\n".join(out))
 

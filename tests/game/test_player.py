@@ -41,9 +41,9 @@ class ThePlayerScript(unittest.TestCase):
             window = game.start_and_find_window(self, "[Message]: Greeter: onUpdate frame 1")
             # A tap of 12 ms, within one frame: the script sees the key go down all the same.
             XInput(window).tap("F2")
-            switched = game.wait_for_line(GREETING % ("cellar", 2), timeout=120)
+            switched = game.wait_for_line(GREETING % ("cellar", 2))
             self.assertTrue(game.close_window(), "the game's window was not found")
-            game.wait(timeout=60)
+            game.wait()
             out = game.stdout_lines()
             self.assertTrue(switched, "\n".join(out))
             expected = [
@@ -60,7 +60,7 @@ class ThePlayerScript(unittest.TestCase):
         with PrivateDisplay(), GameRun() as game:
             game.append_to_script("CameraFollow.lua", CAMERA_PROBE)
             window = game.start_and_find_window(self, "[Message]: Greeter: onUpdate frame 1")
-            self.assertTrue(game.wait_for(lambda: len(positions(game)) >= 3, timeout=120), "no probe report")
+            self.assertTrue(game.wait_for(lambda: len(positions(game)) >= 3), "no probe report")
             before = capture_window(window)
             start = game.mark()
             camera, player = positions(game)[-1]
@@ -69,22 +69,22 @@ class ThePlayerScript(unittest.TestCase):
             keys = XInput(window)
             keys.key_down("Right")
             try:
-                walked = game.wait_for(lambda: any(p > player + 200 for _, p in positions(game, start)), timeout=120)
+                walked = game.wait_for(lambda: any(p > player + 200 for _, p in positions(game, start)))
             finally:
                 keys.key_up("Right")
             self.assertTrue(walked, "the player did not walk:\n" + "\n".join(game.stdout_lines()[-20:]))
             # The camera keeps its distance to the player: it closes most of the gap the walk opened.
             offset = camera - player
             caught_up = game.wait_for(lambda: any(c > camera + 150 and abs((c - p) - offset) < 20
-                                                  for c, p in positions(game, start)), timeout=120)
+                                                  for c, p in positions(game, start)))
             self.assertTrue(caught_up, "the camera did not follow:\n" + "\n".join(game.stdout_lines()[-20:]))
             # The picture shows it: two more reports, so the frame with the camera moved has been presented.
             shown = game.mark()
-            self.assertTrue(game.wait_for(lambda: len(positions(game, shown)) >= 2, timeout=120))
+            self.assertTrue(game.wait_for(lambda: len(positions(game, shown)) >= 2))
             after = capture_window(window)
 
             self.assertTrue(game.close_window())
-            game.wait(timeout=60)
+            game.wait()
             out = game.stdout_lines()
             self.assertFalse([line for line in out if line.startswith("[Error]")], "\n".join(out))
             # Only the player's sprite would move under a still view; a following camera moves the whole

@@ -43,10 +43,10 @@ class ShippedSceneIsDrawn(unittest.TestCase):
             window = game.start_and_find_window(self, ENTRY_APPLIED)
             # Once the crates rest only the embers, the torches' light and the guard move; the reference
             # allows for them. The frame on screen was drawn after one of the last reports.
-            rested = game.wait_for(lambda: crates_resting(game, crates, updates=6), timeout=300)
+            rested = game.wait_for(lambda: crates_resting(game, crates, updates=6))
             image = capture_window(window)
             self.assertTrue(game.close_window())
-            game.wait(timeout=120)
+            game.wait()
 
             out = game.stdout_lines()
             self.assertFalse([line for line in out if "GL_ERROR" in line or "Missing Shader" in line],

@@ -89,7 +89,7 @@ class ScriptsRunInTheGame(unittest.TestCase):
                 game.start()
                 found = game.wait_for_line("Probe: onUpdate 3")
                 self.assertTrue(game.close_window(), "the game's window was not found")
-                game.wait(timeout=60)
+                game.wait()
                 out = game.stdout_lines()
                 self.assertTrue(found, "\n".join(out))
                 expected = [

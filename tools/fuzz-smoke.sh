@@ -37,6 +37,7 @@ seed ScriptSource Content/**/*.lua
 seed LuaChunk Content/**/*.lua
 seed Palette Content/palette.pal
 seed Image Content/**/*.png
+seed Font Content/**/*.ttf
 
 run() {
   local target="$1"
@@ -56,7 +57,7 @@ run() {
 export -f run
 export build seconds work root
 
-targets=(ReflectedJson SaveDocument AssetDatabase ScriptSource ScriptData Palette Image LuaChunk)
+targets=(ReflectedJson SaveDocument AssetDatabase ScriptSource ScriptData Palette Image LuaChunk Font)
 failed=0
 printf '%s\n' "${targets[@]}" | xargs -P "$parallel" -I{} bash -c 'run {}' || failed=1
 if [ "$failed" -ne 0 ]; then

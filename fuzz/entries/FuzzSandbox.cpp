@@ -61,6 +61,7 @@ namespace FuzzEntries
             {"ReflectedJson", &ReflectedJson}, {"SaveDocument", &SaveDocument}, {"AssetDatabase", &AssetDatabase},
             {"ScriptSource", &ScriptSource},   {"ScriptData", &ScriptData},     {"Palette", &Palette},
             {"Image", &Image},                 {"LuaChunk", &LuaChunk},
+            {"Font", &Font},
         };
         return targets;
     }

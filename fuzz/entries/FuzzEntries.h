@@ -34,6 +34,8 @@ namespace FuzzEntries
     void Palette(const std::uint8_t* data, std::size_t size);
     // An image file named by a texture asset (decoded; no GL context here, so never uploaded).
     void Image(const std::uint8_t* data, std::size_t size);
+    // A TrueType font baked into the text system's glyph atlas (no GL context here, so never uploaded).
+    void Font(const std::uint8_t* data, std::size_t size);
     // A Lua chunk run with the whole Lua API registered.
     void LuaChunk(const std::uint8_t* data, std::size_t size);
     // A behaviour-tree asset: loaded, prepared, numbered as the tree editor does, run a few

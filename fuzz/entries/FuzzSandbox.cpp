@@ -62,6 +62,7 @@ namespace FuzzEntries
             {"ScriptSource", &ScriptSource},   {"ScriptData", &ScriptData},     {"Palette", &Palette},
             {"Image", &Image},                 {"LuaChunk", &LuaChunk},
             {"BehaviorTree", &BehaviorTree},   {"NavMesh", &NavMesh},
+            {"Font", &Font},
         };
         return targets;
     }

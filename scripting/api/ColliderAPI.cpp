@@ -105,17 +105,17 @@ void ScriptingSystem::InitAPI_Collider()
     auto collider = ScriptAPI::BeginComponentClass<ECS::Collider>(luaState, "Collider");
     // Read as references into the collider; written through checks of the value at stack index 2.
     collider.AddData("colliderShape", &ECS::Collider::colliderShape,
-                       [](ECS::Collider& c, lua_State* L) {
-                           c.colliderShape = EnumArgument<ECS::Shape>(L, "Collider.colliderShape",
-                                                                      "a Shape or a ShapeEnum value", &IsShape);
-                       });
+                     [](ECS::Collider& c, lua_State* L) {
+                         c.colliderShape = EnumArgument<ECS::Shape>(L, "Collider.colliderShape",
+                                                                    "a Shape or a ShapeEnum value", &IsShape);
+                     });
     collider.AddData("colliderLayer", &ECS::Collider::colliderLayer,
-                       [](ECS::Collider& c, lua_State* L)
-                       {
-                           c.colliderLayer = EnumArgument<ECS::ColliderLayer>(
-                               L, "Collider.colliderLayer", "a ColliderLayer or a sum of CollisionLayer values",
-                               &IsLayerCombination);
-                       });
+                     [](ECS::Collider& c, lua_State* L)
+                     {
+                         c.colliderLayer = EnumArgument<ECS::ColliderLayer>(
+                             L, "Collider.colliderLayer", "a ColliderLayer or a sum of CollisionLayer values",
+                             &IsLayerCombination);
+                     });
     // The mask's record has no class of its own: scripts read and write it as the sum of
     // CollisionLayer values, the form the ray cast takes.
     collider

@@ -35,11 +35,17 @@ namespace luabridge
         return {};
     }
 
-    void RecordApi(ApiCatalogue* catalogue) { recording = catalogue; }
+    void RecordApi(ApiCatalogue* catalogue)
+    {
+        recording = catalogue;
+    }
 
     namespace detail
     {
-        ApiCatalogue* Recording() { return recording; }
+        ApiCatalogue* Recording()
+        {
+            return recording;
+        }
 
         std::string ScopePath(const std::string& parent, const char* name)
         {

@@ -13,14 +13,14 @@ namespace luabridge
     {
         enum Tag
         {
-            Nothing,  // no value (a function without result)
-            Any,      // any Lua value (a LuaRef, or a result the binding pushes itself)
+            Nothing, // no value (a function without result)
+            Any,     // any Lua value (a LuaRef, or a result the binding pushes itself)
             Boolean,
             Integer,
             Number,
             String,
-            Class,    // an instance of the bound class `classKey`
-            Varargs,  // a raw Lua function: the binder does not know its arguments
+            Class,   // an instance of the bound class `classKey`
+            Varargs, // a raw Lua function: the binder does not know its arguments
         };
         Tag tag = Nothing;
         const void* classKey = nullptr;
@@ -49,7 +49,7 @@ namespace luabridge
         // A method's instance is not among them; a method-and-static function lists what its static
         // form takes, whose first value (if any) is the instance in the method form.
         std::vector<ValueKind> arguments;
-        ValueKind result;                 // of a property, data member or constant: its value's kind
+        ValueKind result; // of a property, data member or constant: its value's kind
         bool writable = false;
         std::string value; // a constant's value as Lua source; empty for an instance of a class
     };

@@ -58,8 +58,9 @@ namespace luabridge
             if (detail::Recording())
             {
                 detail::CallableKinds kinds = detail::DescribeCallable<F>(false);
-                detail::Recording()->AddMember({path, "__call", MemberKind::Constructor, std::move(kinds.arguments),
-                                                {ValueKind::Class, ClassKey<T>()}});
+                detail::Recording()->AddMember(detail::Member(path, "__call", MemberKind::Constructor,
+                                                              std::move(kinds.arguments),
+                                                              {ValueKind::Class, ClassKey<T>()}));
             }
             lua_State* L = State();
             detail::PushFunction<2>(L, std::move(factory));

@@ -66,6 +66,19 @@ namespace luabridge::detail
         }(skipInstance, typename S::Args{});
     }
 
+    inline ApiMember Member(const std::string& scope, const char* name, MemberKind kind,
+                            std::vector<ValueKind> arguments, ValueKind result, bool writable = false)
+    {
+        ApiMember member;
+        member.scope = scope;
+        member.name = name;
+        member.kind = kind;
+        member.arguments = std::move(arguments);
+        member.result = result;
+        member.writable = writable;
+        return member;
+    }
+
     // Records a callable member when a catalogue is recording.
     template <class F> void RecordCallable(const std::string& scope, const char* name, MemberKind kind)
     {
@@ -73,15 +86,14 @@ namespace luabridge::detail
         if (!catalogue)
             return;
         CallableKinds kinds = DescribeCallable<F>(kind == MemberKind::Method);
-        catalogue->AddMember({scope, name, kind, std::move(kinds.arguments), kinds.result});
+        catalogue->AddMember(Member(scope, name, kind, std::move(kinds.arguments), kinds.result));
     }
 
     // Records a property or data member of kind `value`.
-    inline void RecordValue(const std::string& scope, const char* name, MemberKind kind, ValueKind value,
-                            bool writable)
+    inline void RecordValue(const std::string& scope, const char* name, MemberKind kind, ValueKind value, bool writable)
     {
         if (ApiCatalogue* catalogue = Recording())
-            catalogue->AddMember({scope, name, kind, {}, value, writable});
+            catalogue->AddMember(Member(scope, name, kind, {}, value, writable));
     }
 
     // Records a property read through the getter G.
@@ -119,7 +131,7 @@ namespace luabridge::detail
     {
         if (ApiCatalogue* catalogue = Recording())
         {
-            ApiMember member{scope, name, MemberKind::Constant, {}, KindOf<std::decay_t<V>>()};
+            ApiMember member = Member(scope, name, MemberKind::Constant, {}, KindOf<std::decay_t<V>>());
             member.result.orNil = false;
             member.value = ConstantText(value);
             catalogue->AddMember(std::move(member));

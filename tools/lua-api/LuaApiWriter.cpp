@@ -17,7 +17,7 @@ namespace
 {
     // The standard tables the API extends (math): their own declarations come with the language
     // server and must not be replaced.
-    const std::set<std::string> standardTables = {"coroutine", "debug", "io",     "math", "os",
+    const std::set<std::string> standardTables = {"coroutine", "debug",  "io",    "math", "os",
                                                   "package",   "string", "table", "utf8"};
 
     // The special members that the script-data serialisation uses on every class.
@@ -32,13 +32,20 @@ namespace
         bool unary;
     };
     const std::map<std::string, Operator> operators = {
-        {"__add", {"add", "% + @", false}},   {"__sub", {"sub", "% - @", false}},
-        {"__mul", {"mul", "% * @", false}},   {"__div", {"div", "% / @", false}},
-        {"__mod", {"mod", "% % @", false}},   {"__pow", {"pow", "% ^ @", false}},
-        {"__idiv", {"idiv", "% // @", false}}, {"__concat", {"concat", "% .. @", false}},
-        {"__unm", {"unm", "-%", true}},       {"__len", {"len", "#%", true}},
-        {"__call", {"call", "%(@)", false}},  {"__eq", {nullptr, "% == @", false}},
-        {"__lt", {nullptr, "% < @", false}},  {"__le", {nullptr, "% <= @", false}},
+        {"__add", {"add", "% + @", false}},
+        {"__sub", {"sub", "% - @", false}},
+        {"__mul", {"mul", "% * @", false}},
+        {"__div", {"div", "% / @", false}},
+        {"__mod", {"mod", "% % @", false}},
+        {"__pow", {"pow", "% ^ @", false}},
+        {"__idiv", {"idiv", "% // @", false}},
+        {"__concat", {"concat", "% .. @", false}},
+        {"__unm", {"unm", "-%", true}},
+        {"__len", {"len", "#%", true}},
+        {"__call", {"call", "%(@)", false}},
+        {"__eq", {nullptr, "% == @", false}},
+        {"__lt", {nullptr, "% < @", false}},
+        {"__le", {nullptr, "% <= @", false}},
         {"__tostring", {nullptr, "tostring(%)", true}},
     };
 
@@ -84,7 +91,7 @@ namespace
     bool IsIdentifier(const std::string& name)
     {
         static const std::set<std::string> keywords = {
-            "and", "break", "do",  "else", "elseif", "end",    "false", "for",  "function", "goto", "if",
+            "and", "break", "do",  "else", "elseif", "end",    "false",  "for",  "function", "goto",  "if",
             "in",  "local", "nil", "not",  "or",     "repeat", "return", "then", "true",     "until", "while"};
         if (name.empty() || keywords.count(name) || std::isdigit(static_cast<unsigned char>(name[0])))
             return false;
@@ -197,13 +204,10 @@ namespace
     {
         if (kind.tag == ValueKind::Nothing)
             return "nothing";
-        const std::string name = TypeName(catalogue, kind);
-        if (kind.tag == ValueKind::Class && name != "userdata")
-        {
-            const std::string bare = kind.orNil ? name.substr(0, name.size() - 1) : name;
-            return "[" + bare + "](#" + Anchor(bare) + ")" + (kind.orNil ? " or nil" : "");
-        }
-        return name;
+        const std::string name = kind.tag == ValueKind::Class ? catalogue.ClassName(kind.classKey) : std::string();
+        if (name.empty())
+            return TypeName(catalogue, kind);
+        return "[" + name + "](#" + Anchor(name) + ")" + (kind.orNil ? " or nil" : "");
     }
 
     // The name scripts use for an instance in the examples: the class's first letter.
@@ -288,7 +292,10 @@ namespace
         return ResultText(catalogue, m.result);
     }
 
-    std::size_t CountNames(const ApiCatalogue& catalogue) { return catalogue.Members().size(); }
+    std::size_t CountNames(const ApiCatalogue& catalogue)
+    {
+        return catalogue.Members().size();
+    }
 } // namespace
 
 namespace LuaApiWriter
@@ -401,8 +408,8 @@ namespace LuaApiWriter
                                 (m.kind == MemberKind::MethodAndStatic && !m.arguments.empty() && !TakesVarargs(m));
             const std::string names = parameters(m, method ? MethodArguments(m) : m.arguments);
             if (IsIdentifier(m.name))
-                out << "function " << (m.scope.empty() ? "" : m.scope + (method ? ":" : ".")) << m.name << "("
-                    << names << ") end\n\n";
+                out << "function " << (m.scope.empty() ? "" : m.scope + (method ? ":" : ".")) << m.name << "(" << names
+                    << ") end\n\n";
             else
                 out << m.scope << "[\"" << m.name << "\"] = function(" << (method ? "self" : "")
                     << (method && !names.empty() ? ", " : "") << names << ") end\n\n";

@@ -10,4 +10,4 @@ namespace LuaApiWriter
 {
     std::string Reference(const luabridge::ApiCatalogue& catalogue);
     std::string Definitions(const luabridge::ApiCatalogue& catalogue);
-}
+} // namespace LuaApiWriter

@@ -31,7 +31,7 @@ namespace
             std::fprintf(stderr, "marrowfen_lua_api: cannot write %s: %s\n", path.c_str(), error.message().c_str());
         return !error;
     }
-}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -51,7 +51,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "marrowfen_lua_api: the scripting system did not start\n");
         return 1;
     }
-    const bool written = Write(argv[1], LuaApiWriter::Reference(catalogue)) &&
-                         Write(argv[2], LuaApiWriter::Definitions(catalogue));
+    const bool written =
+        Write(argv[1], LuaApiWriter::Reference(catalogue)) && Write(argv[2], LuaApiWriter::Definitions(catalogue));
     return written ? 0 : 1;
 }

@@ -38,6 +38,10 @@ namespace
         Side side = Side::Left;
     };
 
+    struct Unregistered
+    {
+    };
+
     // Records while it lives.
     struct Recording
     {
@@ -54,8 +58,8 @@ namespace
             const std::string name = k.tag == ValueKind::Class ? catalogue.ClassName(k.classKey) : names[k.tag];
             return (name.empty() ? "?" : name) + (k.orNil ? "?" : "");
         };
-        static const char* kinds[] = {"function", "method", "static", "method+static", "constructor",
-                                      "property",  "data",   "constant"};
+        static const char* kinds[] = {"function",    "method",   "static", "method+static",
+                                      "constructor", "property", "data",   "constant"};
         std::string line = std::string(kinds[static_cast<int>(m.kind)]) + " " + m.scope + "." + m.name;
         if (m.kind == MemberKind::Constant)
             return line + " = " + m.value + " : " + text(m.result);
@@ -77,17 +81,19 @@ namespace
             const Recording recording(catalogue);
             const auto global = luabridge::GetGlobalNamespace(L);
             global.BeginNamespace("Geo")
-                .AddFunction("Mix", [](float, std::int64_t, bool, std::string, const char*,
-                                       luabridge::LuaRef) { return Point(); })
+                .AddFunction("Mix", [](float, std::int64_t, bool, std::string, const char*, luabridge::LuaRef)
+                             { return Point(); })
                 .AddFunction("Raw", [](lua_State*) { return 0; })
                 .AddFunction("Near", [](lua_State*, const Point& p) { return p.Length() < 1; })
                 .AddFunction("Find", [](int) -> Point* { return nullptr; })
                 .AddFunction("Forget", [](Point*) {})
+                .AddFunction("Hidden", []() -> Unregistered* { return nullptr; })
                 .AddConstant("KEY_A", 65)
                 .AddConstant("Name", "ash \"grey\"")
                 .AddConstant("Half", 0.5)
                 .AddProperty("count", [] { return 3; })
-                .AddProperty("scale", [] { return 1.0; }, [](double) {})
+                .AddProperty(
+                    "scale", [] { return 1.0; }, [](double) {})
                 .BeginNamespace("Inner")
                 .AddConstant("Depth", 2)
                 .EndNamespace()
@@ -112,8 +118,14 @@ namespace
                 .AddData("id", &Body::id, false)
                 .AddData("side", &Body::side, [](Body& b, lua_State*) { b.side = Side::Right; })
                 .AddProperty("double", [](const Body& b) { return b.id * 2; })
-                .AddProperty("moved", [](const Body& b) { return b.position.x != 0; }, [](Body&, bool) {})
-                .AddFunction("Owner", [](Body&) -> Body& { static Body owner; return owner; })
+                .AddProperty(
+                    "moved", [](const Body& b) { return b.position.x != 0; }, [](Body&, bool) {})
+                .AddFunction("Owner",
+                             [](Body&) -> Body&
+                             {
+                                 static Body owner;
+                                 return owner;
+                             })
                 .EndClass();
             // Reopened by a later step: new members join, the class keeps its first place.
             global.BeginClass<Point>("Point").AddStaticFunction("zero", [] { return Point(); });
@@ -136,6 +148,7 @@ TEST_F(ApiCatalogueTest, EveryRegistrationIsRecordedWithTheKindsOfItsSignature)
         "function Geo.Near(Point) -> boolean", // the state is no Lua value
         "function Geo.Find(integer) -> Point?",
         "function Geo.Forget(Point?) -> nothing",
+        "function Geo.Hidden() -> ??", // a class the API never registers
         "constant Geo.KEY_A = 65 : integer",
         "constant Geo.Name = \"ash \\\"grey\\\"\" : string",
         "constant Geo.Half = 0.5 : number",
@@ -167,7 +180,8 @@ TEST_F(ApiCatalogueTest, EveryRegistrationIsRecordedWithTheKindsOfItsSignature)
     std::vector<std::string> scopes;
     for (const luabridge::ApiScope& s : catalogue.Scopes())
         scopes.push_back(s.path + (s.isClass ? " class" : ""));
-    EXPECT_EQ(scopes, (std::vector<std::string>{"Geo", "Geo.Inner", "math", "Side class", "Point class", "Body class"}));
+    EXPECT_EQ(scopes,
+              (std::vector<std::string>{"Geo", "Geo.Inner", "math", "Side class", "Point class", "Body class"}));
 }
 
 TEST_F(ApiCatalogueTest, NothingIsRecordedWithoutACatalogue)
@@ -185,13 +199,14 @@ TEST_F(ApiCatalogueTest, TheReferenceAndTheDefinitionsShowEachKindInTheirForm)
     const std::string reference = LuaApiWriter::Reference(catalogue);
     const std::string definitions = LuaApiWriter::Definitions(catalogue);
     const std::vector<std::string> inReference = {
-        "3 namespaces, 3 classes,\n30 names.",
+        "3 namespaces, 3 classes,\n31 names.",
         "- Namespaces: [Geo](#geo) · [Geo.Inner](#geoinner) · [math](#math)\n",
         "- Classes: [Body](#body) · [Point](#point) · [Side](#side)\n",
         "| `Mix` | function | `Geo.Mix(number, integer, boolean, string, string?, any)` | [Point](#point) |",
         "| `Find` | function | `Geo.Find(integer)` | [Point](#point) or nil |",
         "| `Forget` | function | `Geo.Forget(Point?)` | nothing |",
         "| `Raw` | function | `Geo.Raw(...)` | any |",
+        "| `Hidden` | function | `Geo.Hidden()` | userdata? |",
         "| `count` | property, read-only | `Geo.count` | integer |",
         "| `KEY_A` | constant | `Geo.KEY_A` | integer `65` |",
         "## math\n\nLua's standard table, with these additions.",
@@ -223,6 +238,7 @@ TEST_F(ApiCatalogueTest, TheReferenceAndTheDefinitionsShowEachKindInTheirForm)
         "arg6) end\n",
         "---@param ... any\n---@return any\nfunction Geo.Raw(...) end\n",
         "---@param arg1 Point?\nfunction Geo.Forget(arg1) end\n",
+        "---@return userdata?\nfunction Geo.Hidden() end\n",
         "---@class Geo\n---@field count integer (read-only)\n---@field scale number\nGeo = {}\n"
         "Geo.KEY_A = 65\nGeo.Name = \"ash \\\"grey\\\"\"\nGeo.Half = 0.5\n",
         "---@return number\nfunction Point:Length() end\n",
@@ -356,9 +372,9 @@ namespace
                     lua_pushnil(L);
                     while (lua_next(L, meta))
                     {
-                        const bool binders = lua_type(L, -2) == LUA_TSTRING &&
-                                             std::set<std::string>{"__index", "__newindex", "__gc"}.count(
-                                                 lua_tostring(L, -2)) != 0;
+                        const bool binders =
+                            lua_type(L, -2) == LUA_TSTRING &&
+                            std::set<std::string>{"__index", "__newindex", "__gc"}.count(lua_tostring(L, -2)) != 0;
                         if (lua_type(L, -2) == LUA_TSTRING && !binders)
                             names.insert(scope + "." + lua_tostring(L, -2));
                         lua_pop(L, 1);

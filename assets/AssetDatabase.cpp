@@ -59,6 +59,16 @@ namespace
         return slash == std::string::npos ? key : key.substr(slash + 1);
     }
 
+    void RemoveAbandonedTemporary(const fs::path& native)
+    {
+        std::error_code ec;
+        if (fs::remove(native, ec))
+            LogWarning("Removed %s, left by a save that did not finish", native.string().c_str());
+        else if (ec)
+            LogWarning("Could not remove %s, left by a save that did not finish: %s", native.string().c_str(),
+                       ec.message().c_str());
+    }
+
     // The kind an entry records for a file: a JSON file's own "Type", "Raw" for every other file
     // and for JSON that cannot be read (logged).
     std::string TypeOfFile(const std::string& path, const fs::path& native)
@@ -139,8 +149,8 @@ void AssetDatabase::Load()
 
     // One write for the whole scan.
     DropMissingEntries();
-    ScanFolderOf(".\\Content");
-    ScanFolderOf(".\\EditorAssets");
+    ScanFolderOf(".\\Content", true);
+    ScanFolderOf(".\\EditorAssets", true);
     Save();
 }
 
@@ -169,7 +179,8 @@ void AssetDatabase::DropMissingEntries()
     {
         for (auto it = doc.begin(); it != doc.end();)
         {
-            if (ExistingFile(it.key()))
+            // A save's temporary was never an asset, even where an older index holds it.
+            if (!Platform::TemporaryFileWriter(ShortNameOf(it.key())) && ExistingFile(it.key()))
                 ++it;
             else
                 it = doc.erase(it);
@@ -179,20 +190,20 @@ void AssetDatabase::DropMissingEntries()
 
 void AssetDatabase::ScanDirectory(const std::string& folder)
 {
-    ScanFolderOf(folder);
+    ScanFolderOf(folder, false);
     Save();
 }
 
-void AssetDatabase::ScanFolderOf(const std::string& folder)
+void AssetDatabase::ScanFolderOf(const std::string& folder, bool atStartup)
 {
     auto native = Platform::ContentPath(folder);
     std::error_code ec;
     if (!native || !fs::is_directory(*native, ec))
         return;
-    ScanFolder(Platform::ToLowerAscii(folder), *native);
+    ScanFolder(Platform::ToLowerAscii(folder), *native, atStartup);
 }
 
-void AssetDatabase::ScanFolder(const std::string& folder, const fs::path& native)
+void AssetDatabase::ScanFolder(const std::string& folder, const fs::path& native, bool atStartup)
 {
     std::error_code ec;
     for (fs::directory_iterator it(native, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
@@ -200,7 +211,13 @@ void AssetDatabase::ScanFolder(const std::string& folder, const fs::path& native
         const std::string name = it->path().filename().string();
         const std::string path = folder + "\\" + name;
         std::error_code typeError;
-        if (it->is_regular_file(typeError))
+        if (Platform::TemporaryFileWriter(name) && it->is_regular_file(typeError))
+        {
+            // A save in progress, or one that was killed half-way and left torn.
+            if (atStartup && Platform::IsAbandonedTemporary(name))
+                RemoveAbandonedTemporary(it->path());
+        }
+        else if (it->is_regular_file(typeError))
         {
             if (Entry(document->value, WithRoot(Platform::ToLowerAscii(path))) == nullptr)
                 AddExistingFile(path, it->path());
@@ -210,7 +227,7 @@ void AssetDatabase::ScanFolder(const std::string& folder, const fs::path& native
         else if (it->is_directory(typeError) && !it->is_symlink(typeError))
         {
             // Symbolic links to folders are not followed: a link to an ancestor would never end.
-            ScanFolder(Platform::ToLowerAscii(path), it->path());
+            ScanFolder(Platform::ToLowerAscii(path), it->path(), atStartup);
         }
     }
 }

@@ -64,9 +64,11 @@ private:
 
     // The scan's steps, without the write that the public forms end with.
     void DropMissingEntries();
-    void ScanFolderOf(const std::string& folder);
+    // Save temporaries ("<file>.tmp<process id>") are never indexed; the start-up scan removes
+    // those whose save can no longer finish.
+    void ScanFolderOf(const std::string& folder, bool atStartup);
     int FindShorthand(const std::string& name, std::string& found) const;
-    void ScanFolder(const std::string& folder, const std::filesystem::path& native);
+    void ScanFolder(const std::string& folder, const std::filesystem::path& native, bool atStartup);
     // Brings a kept entry's "Type" and "Shorthand" in line with its file (logged when it changes).
     void RecheckEntry(const std::string& path, const std::filesystem::path& native);
     void AddExistingFile(const std::string& path, const std::filesystem::path& native,

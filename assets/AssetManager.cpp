@@ -352,7 +352,11 @@ bool AssetManager::SaveAsset(const std::string& typeName, const std::string& nam
             LogError("Save Failed");
             return false;
         }
-        AssetDatabase::Get().AddFile(key, typeName);
+        // The entry records the name the file holds: the loader writes the registered name,
+        // which a caller may have asked for by its qualified form ("ECS::ShapeData").
+        const auto written = document.find("Type");
+        AssetDatabase::Get().AddFile(
+            key, written != document.end() && written->is_string() ? written->get<std::string>() : typeName);
         return true;
     }
     catch (const std::exception& e)

@@ -1,6 +1,8 @@
 #include "editor/EditorHost.h"
 
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
@@ -15,22 +17,47 @@
 #include "editor/MainModule.h"
 #include "engine/LogSystem.h"
 #include "engine/WindowSystem.h"
+#include "engine/platform/ContentPath.h"
 
 namespace EDITOR
 {
     EditorHost::EditorHost() : SystemSingleton("Editor") {}
     EditorHost::~EditorHost() = default;
 
+    namespace
+    {
+        // The first change of a preference rewrites the file: one that could not be read is
+        // moved out of the way first, so that what it held is not lost.
+        void KeepUnreadablePreferencesAside()
+        {
+            const auto file = Platform::ContentPath(EditorPreferences::FilePath);
+            std::error_code ec;
+            if (!file || !std::filesystem::is_regular_file(*file, ec))
+                return;
+            std::filesystem::path aside = *file;
+            aside += ".bad";
+            std::filesystem::rename(*file, aside, ec);
+            if (ec)
+                LogWarning("%s could not be read, nor moved aside (%s)", file->string().c_str(), ec.message().c_str());
+            else
+                LogWarning("%s could not be read; it was moved to %s and the default preferences are used",
+                           file->string().c_str(), aside.string().c_str());
+        }
+    }
+
     bool EditorHost::LoadPreferences(EditorPreferences& preferences)
     {
-        if (AssetDatabase::Get().GetTypeString(EditorPreferences::FilePath) != "EditorPreferences")
-            return false;
-        const auto* saved =
-            static_cast<const EditorPreferences*>(AssetManager::Get().GetAsset(EditorPreferences::FilePath));
-        if (saved == nullptr)
-            return false;
-        preferences = *saved;
-        return true;
+        if (AssetDatabase::Get().GetTypeString(EditorPreferences::FilePath) == "EditorPreferences")
+        {
+            if (const auto* saved =
+                    static_cast<const EditorPreferences*>(AssetManager::Get().GetAsset(EditorPreferences::FilePath)))
+            {
+                preferences = *saved;
+                return true;
+            }
+        }
+        KeepUnreadablePreferencesAside();
+        return false;
     }
 
     bool EditorHost::Startup()

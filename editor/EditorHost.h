@@ -30,7 +30,8 @@ namespace EDITOR
         void DrawFrame();
 
         // Takes ".\EditorAssets\Preferences.json" when it is listed as editor preferences and
-        // loads; otherwise the record keeps what it holds. True when the file was taken.
+        // loads; otherwise the record keeps what it holds, and a file that is there but could not
+        // be taken is renamed to "Preferences.json.bad" (logged). True when the file was taken.
         static bool LoadPreferences(EditorPreferences& preferences);
 
         std::unique_ptr<Editor> editor;

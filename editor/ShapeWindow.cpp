@@ -26,8 +26,14 @@ namespace EDITOR
         constexpr float SplitterWidth = 4.0f;
 
         // A coordinate over an extent; an extent of 0 (every point on the centre, or a texture
-        // size typed as 0) gives 0 rather than a value that the file cannot hold.
-        float Normalise(float offset, float extent) { return extent != 0.0f ? offset / extent : 0.0f; }
+        // size typed as 0) gives 0 rather than a value that the file cannot hold. A zero over the
+        // negated y extent would be -0, which the file spells "-0.0": a shape saved again unchanged
+        // must write the same bytes.
+        float Normalise(float offset, float extent)
+        {
+            const float value = extent != 0.0f ? offset / extent : 0.0f;
+            return value == 0.0f ? 0.0f : value;
+        }
 
         ImVec2 ToImVec(glm::vec2 v) { return ImVec2(v.x, v.y); }
     }

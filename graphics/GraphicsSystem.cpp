@@ -280,11 +280,16 @@ std::uint32_t GraphicsSystem::GetMainFramebufferTexture()
 void GraphicsSystem::UploadPalette()
 {
     palette.dirty = false;
-    if (paletteTexture != 0)
-        glDeleteTextures(1, &paletteTexture);
-    glGenTextures(1, &paletteTexture);
-    glBindTexture(GL_TEXTURE_2D, paletteTexture);
-    glObjectLabel(GL_TEXTURE, paletteTexture, -1, "Color Palette");
+    // The image goes into the same texture name every time: a frame may already hold the name for
+    // drawing (the palette tab shows it), and a deleted name would draw nothing, or another texture.
+    if (paletteTexture == 0)
+    {
+        glGenTextures(1, &paletteTexture);
+        glBindTexture(GL_TEXTURE_2D, paletteTexture);
+        glObjectLabel(GL_TEXTURE, paletteTexture, -1, "Color Palette");
+    }
+    else
+        glBindTexture(GL_TEXTURE_2D, paletteTexture);
     const Palette::Image image = palette.BuildImage();
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, Palette::Size, Palette::Size, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);

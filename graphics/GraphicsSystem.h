@@ -57,6 +57,7 @@ public:
                                 std::uint32_t filter);
     void BindFramebuffer(const std::string& name);
     std::uint32_t GetMainFramebufferTexture();
+    // Rebuilds the palette image into the one palette texture (made on the first call) and clears dirty.
     void UploadPalette();
 
     void RenderFrame();

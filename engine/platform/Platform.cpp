@@ -1,5 +1,8 @@
 #include "engine/platform/Platform.h"
 
+#include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -59,6 +62,39 @@ namespace Platform
             return false;
         }
         return true;
+    }
+
+    std::optional<long> TemporaryFileWriter(std::string_view fileName)
+    {
+        constexpr std::string_view Marker = ".tmp";
+        const std::size_t marker = fileName.rfind(Marker);
+        if (marker == std::string_view::npos || marker == 0)
+            return std::nullopt;
+        const std::string_view digits = fileName.substr(marker + Marker.size());
+        // Process ids are positive and fit a pid_t; more digits are no id of ours.
+        if (digits.empty() || digits.size() > 10 || digits.front() == '0')
+            return std::nullopt;
+        long id = 0;
+        for (char c : digits)
+        {
+            if (c < '0' || c > '9')
+                return std::nullopt;
+            id = id * 10 + (c - '0');
+        }
+        if (id > INT_MAX)
+            return std::nullopt;
+        return id;
+    }
+
+    bool IsAbandonedTemporary(std::string_view fileName)
+    {
+        const auto writer = TemporaryFileWriter(fileName);
+        if (!writer)
+            return false;
+        if (*writer == ::getpid())
+            return true;
+        // A process of another user answers EPERM: it runs.
+        return ::kill(static_cast<pid_t>(*writer), 0) != 0 && errno == ESRCH;
     }
 
     std::optional<std::string> ReadTextFile(const fs::path& path)

@@ -20,7 +20,16 @@ namespace Platform
 
     // Writes beside the target first and renames over it, so a failed write never
     // damages the file that was there. Returns false (the old file intact) on failure.
+    // The temporary is "<target>.tmp<id of the writing process>".
     bool WriteFileAtomic(const std::filesystem::path& target, std::string_view content);
+
+    // The id of the process that wrote the file when its name has exactly the form of
+    // WriteFileAtomic's temporaries ("<name>.tmp<digits>"); empty for every other name.
+    std::optional<long> TemporaryFileWriter(std::string_view fileName);
+    // A temporary that no write will finish: its writer no longer runs, or it is this process,
+    // whose writes finish within the call that starts them (so a file of its own found between
+    // calls comes from an earlier process that had the same id). False for other names.
+    bool IsAbandonedTemporary(std::string_view fileName);
 
     // The whole file with "\r\n" turned into "\n"; empty optional when it cannot be read.
     std::optional<std::string> ReadTextFile(const std::filesystem::path& path);

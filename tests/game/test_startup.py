@@ -2,7 +2,7 @@ import json
 import os
 import unittest
 
-from harness import GameRun, index_in_order
+from harness import GameRun, SOURCE_DIR, index_in_order
 
 STARTUP = [
     "[Message]: Running Engine...",
@@ -64,6 +64,29 @@ class StartupAndShutdown(unittest.TestCase):
             self.assertEqual(json.loads(game.read_user_file("local", "save.json")),
                              {"musicVolume": 1.0, "sfxVolume": 1.0})
             self.assertEqual(game.read_user_file("roaming", "save.json"), "null")
+
+    def test_the_shipped_content_is_left_as_it_was(self):
+        """The start-up script refresh runs before the entry scene; the game never rewrites what it ships."""
+        with GameRun() as game:
+            game.start()
+            self.assertTrue(game.wait_for_line("[Message]: Applied Scene mainscene.json", timeout=120),
+                            "\n".join(game.stdout_lines()))
+            self.assertTrue(game.close_window())
+            game.wait(timeout=120)
+            shipped, after = contents(os.path.join(SOURCE_DIR, "Content")), contents(game.work_path("Content"))
+            self.assertEqual(sorted(after), sorted(shipped))
+            self.assertEqual([name for name in shipped if after[name] != shipped[name]], [])
+
+
+def contents(folder):
+    """Every file under the folder by its relative path, with its bytes."""
+    files = {}
+    for parent, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(parent, name)
+            with open(path, "rb") as f:
+                files[os.path.relpath(path, folder)] = f.read()
+    return files
 
 
 if __name__ == "__main__":

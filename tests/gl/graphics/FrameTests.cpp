@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <glad/gl.h>
 
 #include "RendererTestSupport.h"
@@ -345,9 +347,13 @@ TEST_F(Frame, EmptyWorldShowsThePaletteStartAndADirtyPaletteIsUploaded)
     const GLuint before = graphics.paletteTexture;
     graphics.Update(); // this frame still shows the old palette; the new one is uploaded after it
     EXPECT_FALSE(graphics.palette.dirty);
-    EXPECT_NE(graphics.paletteTexture, before);
-    graphics.Update();
+    // Into the same texture, which now holds the new image.
     const Palette::Image palette = graphics.palette.BuildImage();
+    EXPECT_EQ(graphics.paletteTexture, before);
+    int width = 0, height = 0;
+    const auto texels = TestSupport::ReadTexture(graphics.paletteTexture, width, height);
+    EXPECT_TRUE(std::equal(palette.begin(), palette.end(), texels.begin(), texels.end()));
+    graphics.Update();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     for (const auto& [x, y] : {std::pair{10, 10}, std::pair{960, 540}, std::pair{1900, 1000}})
     {

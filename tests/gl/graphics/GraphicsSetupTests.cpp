@@ -186,7 +186,8 @@ TEST_F(GraphicsSetup, UnknownFramebufferBindsTheDefaultOne)
     EXPECT_EQ(graphics.framebuffers.at("no_such_fb"), 0u);
 }
 
-TEST_F(GraphicsSetup, PaletteTextureIsReplacedAndHoldsTheImage)
+// A frame may have queued the palette texture for drawing before the upload: the name stays.
+TEST_F(GraphicsSetup, PaletteTextureKeepsItsNameAndHoldsTheNewImage)
 {
     GraphicsSystem graphics;
     ASSERT_TRUE(graphics.Startup());
@@ -198,7 +199,7 @@ TEST_F(GraphicsSetup, PaletteTextureIsReplacedAndHoldsTheImage)
     graphics.palette.dirty = true;
     graphics.UploadPalette();
     EXPECT_FALSE(graphics.palette.dirty);
-    EXPECT_FALSE(glIsTexture(first));
+    EXPECT_EQ(graphics.paletteTexture, first);
     ASSERT_TRUE(glIsTexture(graphics.paletteTexture));
 
     const TextureInfo info = Describe(graphics.paletteTexture);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -24,6 +25,17 @@ namespace
         fixture.Write("Content/Broken.json", R"({"Data": 1})");
         fixture.Write("Content/notes.txt", "");
         fixture.Write("EditorAssets/Presets/FolderIcon.json", R"({"Type": "Texture"})");
+    }
+
+    // The id of a process that has ended and been reaped.
+    long EndedProcess()
+    {
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(0);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return child;
     }
 
     const char* const ExpectedDatabase = R"({
@@ -393,4 +405,66 @@ TEST(AssetDatabase, AnIndexThatCannotBeWrittenIsReportedOncePerScan)
     LogSystem::Get().impl->listener = nullptr;
     EXPECT_EQ(warnings, 1);
     EXPECT_EQ(AssetDatabase::Get().GetTypeString("deep.json"), "Texture");
+}
+
+TEST(AssetDatabase, SaveTemporariesAreNeverIndexedAndThoseOfEndedWritersGoAtStartup)
+{
+    AssetTests::ContentFixture fixture;
+    WriteMixedCaseTree(fixture);
+    const std::string ended = ".tmp" + std::to_string(EndedProcess());
+    const std::string running = ".tmp" + std::to_string(::getppid());
+    const struct
+    {
+        const char* file;
+        std::string suffix;
+        bool kept;
+    } cases[] = {
+        {"Content/Scenes/MainScene.json", ended, false},
+        {"EditorAssets/Preferences.json", ended, false},
+        {"Content/Scenes/MainScene.json", ".tmp" + std::to_string(::getpid()), false},
+        {"Content/Textures/player.json", running, true},
+    };
+    for (const auto& c : cases)
+        fixture.Write(c.file + c.suffix, R"({"Type": "ScenePr)"); // torn half-way
+    fixture.Write("Content/notes.tmp", "");
+    // An index written before temporaries were skipped holds one.
+    AssetDatabase::Get().Load();
+    std::string text = ReadFile(fixture.DatabaseFile());
+    text.insert(1, R"(".\\content\\textures\\player.json)" + running +
+                       R"(": {"Dependencies": null, "Global": false, "Shorthand": "x", "Type": "Raw"},)");
+    TestSupport::WriteFile(fixture.DatabaseFile(), text);
+    for (const auto& c : cases)
+        fixture.Write(c.file + c.suffix, R"({"Type": "ScenePr)");
+
+    LogCapture log;
+    AssetDatabase::Get().Load();
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(fs::exists(fixture.Root() / (c.file + c.suffix)), c.kept) << c.file << c.suffix;
+        EXPECT_EQ(log.Contains(std::string("[Warning]: Removed ") + c.file + c.suffix +
+                               ", left by a save that did not finish"),
+                  !c.kept)
+            << c.file << c.suffix;
+    }
+    // The index holds the tree's six files and "notes.tmp", whose name is no temporary of ours.
+    const auto indexed = [] {
+        auto paths = AssetDatabase::Get().GetAllPaths();
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    };
+    const std::vector<std::string> expected = {".\\content\\broken.json",
+                                               ".\\content\\notes.tmp",
+                                               ".\\content\\notes.txt",
+                                               ".\\content\\scenes\\mainscene.json",
+                                               ".\\content\\textures\\player.json",
+                                               ".\\content\\textures\\player.png",
+                                               ".\\editorassets\\presets\\foldericon.json"};
+    EXPECT_EQ(indexed(), expected);
+    EXPECT_EQ(ReadFile(fixture.Root() / "Content/Scenes/MainScene.json"), R"({"Type": "ScenePreset", "Data": {}})");
+
+    // A later scan indexes no temporary either, and removes none: only a start-up does.
+    fixture.Write("Content/Scenes/MainScene.json" + ended, "{");
+    AssetDatabase::Get().ScanDirectory(".\\Content");
+    EXPECT_EQ(indexed(), expected);
+    EXPECT_TRUE(fs::exists(fixture.Root() / ("Content/Scenes/MainScene.json" + ended)));
 }

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "editor/EditorHost.h"
 #include "editor/EditorPreferences.h"
+#include "engine/LogSystem.h"
 #include "support/TestSupport.h"
 #include "unit/assets/ContentFixture.h"
 
@@ -50,6 +52,8 @@ TEST(EditorHost, TheSavedPreferencesAreTakenBackAtStartUp)
 
         EditorPreferences preferences;
         preferences.OpenAssets = {"kept.json"};
+        LogMessage("%s", c.name); // equal lines in a row would merge into one entry
+        TestSupport::LogCapture log;
         EXPECT_EQ(EditorHost::LoadPreferences(preferences), c.taken) << c.name;
         if (c.taken)
         {
@@ -62,6 +66,18 @@ TEST(EditorHost, TheSavedPreferencesAreTakenBackAtStartUp)
         {
             EXPECT_EQ(preferences.OpenAssets, std::vector<std::string>{"kept.json"}) << c.name;
             EXPECT_EQ(preferences.Theme, EditorPreferences::Light) << c.name;
+        }
+
+        // A file that was not taken is kept aside before the next change writes the preferences.
+        ASSERT_TRUE(preferences.Save()) << c.name;
+        const auto aside = content.Root() / "EditorAssets" / "Preferences.json.bad";
+        EXPECT_EQ(std::filesystem::exists(aside), c.file && !c.taken) << c.name;
+        if (c.file && !c.taken)
+        {
+            EXPECT_EQ(TestSupport::ReadFile(aside), *c.file) << c.name;
+            EXPECT_TRUE(log.Contains("[Warning]: EditorAssets/Preferences.json could not be read; it was moved to "
+                                     "EditorAssets/Preferences.json.bad and the default preferences are used"))
+                << c.name << ::testing::PrintToString(log.Texts());
         }
     }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
+#include "assets/AssetDatabase.h"
 #include "assets/AssetManager.h"
 #include "assets/Texture.h"
 #include "editor/ShapeWindow.h"
@@ -235,4 +238,31 @@ TEST_F(ShapeEditor, WithoutAShapeAssetPointsAreCollectedButNothingIsSaved)
     window.MarkDirty();
     window.Save();
     EXPECT_FALSE(window.saved);
+}
+
+TEST_F(ShapeEditor, AShapeSavedAsItOpenedKeepsItsBytesAndItsEntryTheRegisteredName)
+{
+    // The shipped boulder: two of its vertices lie on the x axis.
+    const std::string shipped =
+        TestSupport::ReadFile(std::filesystem::path(MARROWFEN_SOURCE_DIR) / "Content" / "Shapes" / "Boulder.json");
+    Write("Content/Shapes/Boulder.json", shipped);
+    AssetDatabase::Get().AddFile(".\\content\\shapes\\boulder.json");
+    ShapeWindow window(".\\content\\shapes\\boulder.json");
+    ASSERT_NE(window.shape, nullptr);
+    // A point added and taken back leaves the polygon the window opened with.
+    PressAt(window, Centre + glm::vec2(30.0f, 30.0f), KeyA);
+    EDITOR::Undo();
+    window.Save();
+    ASSERT_TRUE(window.saved);
+    EXPECT_EQ(TestSupport::ReadFile(Root() / "Content" / "Shapes" / "Boulder.json"), shipped);
+    EXPECT_EQ(AssetDatabase::Get().GetTypeString("boulder.json"), "ShapeData");
+
+    // The next start finds the entry as the file has it: nothing to repair.
+    AssetDatabase::Get().Save();
+    TestSupport::LogCapture log;
+    AssetDatabase::Get().Load();
+    const auto texts = log.Texts();
+    EXPECT_FALSE(std::any_of(texts.begin(), texts.end(), [](const std::string& text) {
+        return text.find("Asset database: the entry of") != std::string::npos;
+    })) << ::testing::PrintToString(texts);
 }

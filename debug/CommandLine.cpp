@@ -77,8 +77,18 @@ bool CommandLine::Dispatch(std::vector<std::string>& words)
 void CommandLine::Execute()
 {
     std::vector<std::string> words = Tokenize();
+    if (words.empty() || words.front().empty())
+    {
+        input.clear(); // nothing but spaces, or nothing at all
+        return;
+    }
     if (commands.find(words.front()) == commands.end())
     {
+        // Without a word back, a mistyped name looks like a command that did nothing.
+        std::string names;
+        for (const std::string& name : commandNames)
+            names += (names.empty() ? "" : ", ") + name;
+        LogWarning(ConsoleMessages::UnknownCommand, words.front().c_str(), names.c_str());
         input.clear();
         return;
     }

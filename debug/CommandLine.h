@@ -25,8 +25,9 @@ public:
     // The words of the input: no empty words; the last word is lower-cased when the input holds a
     // space and does not end with one.
     std::vector<std::string> Tokenize() const;
-    // Runs the input line. A line naming no command only clears the input. A command that throws is
-    // logged as an error and its line stays in the input and out of the history.
+    // Runs the input line. A line naming no command clears the input and logs one warning naming
+    // the word and listing the commands. A command that throws is logged as an error and its line
+    // stays in the input and out of the history.
     void Execute();
     // Runs one script or key line: split at every single space (two spaces give an empty word), no
     // lower-casing, no history. A command that throws is logged as an error (naming the script file

@@ -36,4 +36,8 @@ ConsoleHooks& GetConsoleHooks();
 namespace ConsoleMessages
 {
     inline constexpr const char* KillNeedsId = "Cannot kill \"%s\": it is not an entity id.";
+    // A typed line whose first word is no command (lines from files and keys stay silent: a
+    // comment in "config.cfg" is such a line).
+    inline constexpr const char* UnknownCommand =
+        "Unknown command \"%s\". The commands are: %s (docs/guide.md shows each with an example).";
 }

@@ -12,17 +12,6 @@
 
 namespace
 {
-    // A member that reads as a reference into the collider but is written through `setter`
-    // (the value to write is at stack index 2).
-    template <class M, class S>
-    void AddReferenceMember(const luabridge::Class<ECS::Collider>& collider, const char* name, M ECS::Collider::*member,
-                            S setter)
-    {
-        collider.AddData(name, member, false);
-        luabridge::detail::PushAccessor<1>(collider.Metatable().State(), std::move(setter));
-        luabridge::detail::AddClassAccessor(collider.Metatable(), name, true);
-    }
-
     // The value at stack index 2 as an instance of the enumeration's class, or as an integer the
     // test accepts. The classes expose no number, so the integer form is what lets a script use
     // the ShapeEnum and CollisionLayer constants.
@@ -114,18 +103,19 @@ void ScriptingSystem::InitAPI_Collider()
                      { return CollisionSystem::Get().RayCastDebug(start, end, mask, draw, duration); });
 
     auto collider = ScriptAPI::BeginComponentClass<ECS::Collider>(luaState, "Collider");
-    AddReferenceMember(collider, "colliderShape", &ECS::Collider::colliderShape,
-                       [](ECS::Collider& c, lua_State* L) {
-                           c.colliderShape = EnumArgument<ECS::Shape>(L, "Collider.colliderShape",
-                                                                      "a Shape or a ShapeEnum value", &IsShape);
-                       });
-    AddReferenceMember(collider, "colliderLayer", &ECS::Collider::colliderLayer,
-                       [](ECS::Collider& c, lua_State* L)
-                       {
-                           c.colliderLayer = EnumArgument<ECS::ColliderLayer>(
-                               L, "Collider.colliderLayer", "a ColliderLayer or a sum of CollisionLayer values",
-                               &IsLayerCombination);
-                       });
+    // Read as references into the collider; written through checks of the value at stack index 2.
+    collider.AddData("colliderShape", &ECS::Collider::colliderShape,
+                     [](ECS::Collider& c, lua_State* L) {
+                         c.colliderShape = EnumArgument<ECS::Shape>(L, "Collider.colliderShape",
+                                                                    "a Shape or a ShapeEnum value", &IsShape);
+                     });
+    collider.AddData("colliderLayer", &ECS::Collider::colliderLayer,
+                     [](ECS::Collider& c, lua_State* L)
+                     {
+                         c.colliderLayer = EnumArgument<ECS::ColliderLayer>(
+                             L, "Collider.colliderLayer", "a ColliderLayer or a sum of CollisionLayer values",
+                             &IsLayerCombination);
+                     });
     // The mask's record has no class of its own: scripts read and write it as the sum of
     // CollisionLayer values, the form the ray cast takes.
     collider

@@ -50,11 +50,13 @@ namespace ScriptAPI
         const std::string getterName = options.getterName ? options.getterName : "Get" + luaName;
         const auto global = luabridge::GetGlobalNamespace(L);
         // One function serves as the global getter and as the Entity method.
-        luabridge::detail::PushFunction<1>(L, [](const EntityID& entity)
-                                           { return EntityGetComponent<T>(EntityManager::Active(), entity); });
+        const auto get = [](const EntityID& entity) { return EntityGetComponent<T>(EntityManager::Active(), entity); };
+        using Get = decltype(get);
+        luabridge::detail::PushFunction<1>(L, get);
         const luabridge::LuaRef getter = luabridge::LuaRef::FromTop(L);
         if (options.getterForms & GlobalGetter)
         {
+            luabridge::detail::RecordCallable<Get>(global.Path(), getterName.c_str(), luabridge::MemberKind::Function);
             getter.Push(L);
             luabridge::detail::RawSetField(L, global.Table(), getterName.c_str());
         }
@@ -67,9 +69,10 @@ namespace ScriptAPI
         component.SetReferenceGuard(&detail::componentGuard<T>);
         if (options.getterForms & EntityMethod)
         {
+            const auto entity = global.template BeginClass<EntityID>("Entity");
+            luabridge::detail::RecordCallable<Get>(entity.Path(), getterName.c_str(), luabridge::MemberKind::Method);
             getter.Push(L);
-            luabridge::detail::RawSetField(L, global.template BeginClass<EntityID>("Entity").Metatable(),
-                                           getterName.c_str());
+            luabridge::detail::RawSetField(L, entity.Metatable(), getterName.c_str());
         }
         return component;
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <utility>
 
 #include "scripting/bind/Namespace.h"
@@ -28,11 +29,15 @@ namespace luabridge
 
     // Registration of class T: instances are userdata whose metatable holds the methods and
     // metamethods; the global class table holds static functions and the `__call` constructor.
-    // A class can be reopened by later steps: each adds members.
+    // A class can be reopened by later steps: each adds members. Every member is recorded in the
+    // API catalogue when one is recording (ApiCatalogue.h).
     template <class T> class Class
     {
     public:
-        Class(Namespace ns, detail::ClassTables tables) : ns(std::move(ns)), tables(std::move(tables)) {}
+        Class(Namespace ns, detail::ClassTables tables, std::string path)
+            : ns(std::move(ns)), tables(std::move(tables)), path(std::move(path))
+        {
+        }
 
         Namespace EndClass() const { return ns; }
 
@@ -50,6 +55,13 @@ namespace luabridge
         // `__call` through a factory that returns a T (or pushes its result and returns Pushed).
         template <class F> const Class& AddConstructorFunction(F factory) const
         {
+            if (detail::Recording())
+            {
+                detail::CallableKinds kinds = detail::DescribeCallable<F>(false);
+                detail::Recording()->AddMember(detail::Member(path, "__call", MemberKind::Constructor,
+                                                              std::move(kinds.arguments),
+                                                              {ValueKind::Class, ClassKey<T>()}));
+            }
             lua_State* L = State();
             detail::PushFunction<2>(L, std::move(factory));
             detail::SetConstructor(tables.statics);
@@ -60,25 +72,25 @@ namespace luabridge
         // Names starting with "__" that Lua knows are metamethods.
         template <class F> const Class& AddFunction(const char* name, F function) const
         {
-            lua_State* L = State();
-            detail::PushFunction<1>(L, std::move(function));
-            detail::RawSetField(L, tables.metatable, name);
+            detail::RecordCallable<F>(path, name, MemberKind::Method);
+            Put(tables.metatable, name, std::move(function));
             return *this;
         }
 
         template <class F> const Class& AddStaticFunction(const char* name, F function) const
         {
-            lua_State* L = State();
-            detail::PushFunction<1>(L, std::move(function));
-            detail::RawSetField(L, tables.statics, name);
+            detail::RecordCallable<F>(path, name, MemberKind::StaticFunction);
+            Put(tables.statics, name, std::move(function));
             return *this;
         }
 
         // One function reachable as a method and as a static function (`v:f()` and `Class.f(v)`).
         template <class F> const Class& AddFunctionAndStatic(const char* name, F function) const
         {
-            AddFunction(name, function);
-            return AddStaticFunction(name, std::move(function));
+            detail::RecordCallable<F>(path, name, MemberKind::MethodAndStatic);
+            Put(tables.metatable, name, function);
+            Put(tables.statics, name, std::move(function));
+            return *this;
         }
 
         // A data member; class-typed members read as references into the owner.
@@ -86,6 +98,7 @@ namespace luabridge
         {
             static_assert(std::is_member_object_pointer_v<P>, "AddData takes a pointer to a data member");
             using M = typename detail::MemberOf<P>::Type;
+            detail::RecordValue(path, name, MemberKind::Data, detail::KindOf<M>(), writable);
             lua_State* L = State();
             detail::PushHolder<detail::DataGetHolder<T, M>>(L, member);
             detail::AddClassAccessor(tables.metatable, name, false);
@@ -97,10 +110,23 @@ namespace luabridge
             return *this;
         }
 
+        // A data member read as above but written through `setter` (the instance and the value),
+        // which may check or convert what is assigned.
+        template <class P, class S> const Class& AddData(const char* name, P member, S setter) const
+        {
+            AddData(name, member, false);
+            using M = typename detail::MemberOf<P>::Type;
+            detail::RecordValue(path, name, MemberKind::Data, detail::KindOf<M>(), true);
+            detail::PushAccessor<1>(State(), std::move(setter));
+            detail::AddClassAccessor(tables.metatable, name, true);
+            return *this;
+        }
+
         // A property: the getter takes the instance (a const member function or a callable);
         // the setter takes the instance and the value.
         template <class G> const Class& AddProperty(const char* name, G getter) const
         {
+            detail::RecordGetter<G>(path, name, false);
             lua_State* L = State();
             detail::PushAccessor<1>(L, std::move(getter));
             detail::AddClassAccessor(tables.metatable, name, false);
@@ -110,6 +136,7 @@ namespace luabridge
         template <class G, class S> const Class& AddProperty(const char* name, G getter, S setter) const
         {
             AddProperty(name, std::move(getter));
+            detail::RecordGetter<G>(path, name, true);
             lua_State* L = State();
             detail::PushAccessor<1>(L, std::move(setter));
             detail::AddClassAccessor(tables.metatable, name, true);
@@ -124,17 +151,28 @@ namespace luabridge
         }
 
         const LuaRef& Metatable() const { return tables.metatable; }
+        // Dotted from the global table: the class's name in the catalogue.
+        const std::string& Path() const { return path; }
         const LuaRef& Statics() const { return tables.statics; }
 
     private:
         lua_State* State() const { return tables.metatable.State(); }
 
+        template <class F> void Put(const LuaRef& table, const char* name, F function) const
+        {
+            detail::PushFunction<1>(State(), std::move(function));
+            detail::RawSetField(State(), table, name);
+        }
+
         Namespace ns;
         detail::ClassTables tables;
+        std::string path;
     };
 
     template <class T> Class<T> Namespace::BeginClass(const char* name) const
     {
-        return Class<T>(*this, detail::OpenClass(table, ClassKey<T>(), name));
+        std::string classPath = detail::ScopePath(path, name);
+        detail::RecordScope(classPath, true, ClassKey<T>());
+        return Class<T>(*this, detail::OpenClass(table, ClassKey<T>(), name), std::move(classPath));
     }
 } // namespace luabridge

@@ -2,6 +2,9 @@
 #include <memory>
 #include <utility>
 
+#include <string>
+
+#include "scripting/bind/Describe.h"
 #include "scripting/bind/Invoke.h"
 #include "scripting/bind/LuaException.h"
 #include "scripting/bind/LuaRef.h"
@@ -24,18 +27,22 @@ namespace luabridge
 
     // Registration into a namespace table. Functions and constants become plain fields; properties
     // go through getters and optional setters. A table that already exists (such as `math`) is
-    // reused as it is. Every operation leaves the Lua stack as it found it.
+    // reused as it is. Every operation leaves the Lua stack as it found it, and is recorded in the
+    // API catalogue when one is recording (ApiCatalogue.h).
     class Namespace
     {
     public:
-        Namespace(LuaRef table, std::shared_ptr<const Namespace> parent)
-            : table(std::move(table)), parent(std::move(parent))
+        Namespace(LuaRef table, std::shared_ptr<const Namespace> parent, std::string path = {})
+            : table(std::move(table)), parent(std::move(parent)), path(std::move(path))
         {
         }
 
         Namespace BeginNamespace(const char* name) const
         {
-            return Namespace(detail::OpenNamespace(table, name), std::make_shared<const Namespace>(*this));
+            std::string inner = detail::ScopePath(path, name);
+            detail::RecordScope(inner, false);
+            return Namespace(detail::OpenNamespace(table, name), std::make_shared<const Namespace>(*this),
+                             std::move(inner));
         }
         Namespace EndNamespace() const { return parent ? *parent : *this; }
 
@@ -44,6 +51,7 @@ namespace luabridge
         template <class F> const Namespace& AddFunction(const char* name, F function) const
         {
             lua_State* L = table.State();
+            detail::RecordCallable<F>(path, name, MemberKind::Function);
             detail::PushFunction<1>(L, std::move(function));
             detail::RawSetField(L, table, name);
             return *this;
@@ -53,6 +61,7 @@ namespace luabridge
         template <class V> const Namespace& AddConstant(const char* name, const V& value) const
         {
             lua_State* L = table.State();
+            detail::RecordConstant(path, name, value);
             Push(L, value);
             detail::RawSetField(L, table, name);
             return *this;
@@ -62,6 +71,7 @@ namespace luabridge
         template <class G> const Namespace& AddProperty(const char* name, G getter) const
         {
             lua_State* L = table.State();
+            detail::RecordGetter<G>(path, name, false);
             detail::PushAccessor<1>(L, std::move(getter));
             detail::AddNamespaceProperty(table, name, false);
             return *this;
@@ -71,6 +81,7 @@ namespace luabridge
         template <class G, class S> const Namespace& AddProperty(const char* name, G getter, S setter) const
         {
             lua_State* L = table.State();
+            detail::RecordGetter<G>(path, name, true);
             detail::PushAccessor<1>(L, std::move(getter));
             detail::PushAccessor<1>(L, std::move(setter));
             detail::AddNamespaceProperty(table, name, true);
@@ -78,10 +89,13 @@ namespace luabridge
         }
 
         const LuaRef& Table() const { return table; }
+        // Dotted from the global table, which is "".
+        const std::string& Path() const { return path; }
 
     private:
         LuaRef table;
         std::shared_ptr<const Namespace> parent;
+        std::string path;
     };
 
     // The global namespace (_G, a plain table). Installs the panic handler first.

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "ConsoleFixture.h"
 #include "debug/CommandLine.h"
+#include "debug/ConsoleCommands.h"
 #include "engine/LogSystem.h"
 
 using Words = std::vector<std::string>;
@@ -46,8 +48,6 @@ TEST_F(ConsoleTest, TypedAndFileLinesSplitDifferently)
         {"log a  b", "a b ", "a  b "},
         {"log Keep Case ", "Keep Case ", "Keep Case "},
         {"  log lead", "lead ", ""},
-        {"Log x", "", ""},
-        {"LOG x", "", ""},
         {"log", "", ""},
     };
     for (const Case& c : cases)
@@ -87,6 +87,55 @@ TEST_F(ConsoleTest, TypedLinesGoToTheHistoryAndUnknownOnesOnlyClearTheInput)
     console->input = "half typed";
     Line("");
     EXPECT_EQ(console->input, "half typed") << "an empty line does nothing";
+}
+
+// Command names match exactly: a typed line whose first word is no command says so once, naming
+// the word and the sixteen commands ("var" is reached only through "log"). Lines from files and
+// keys stay silent, as a comment in "config.cfg" must.
+TEST_F(ConsoleTest, TypedLinesNamingNoCommandWarnOnceAndOtherLinesStaySilent)
+{
+    const auto warning = [](const std::string& word)
+    {
+        const std::string commands = "kill, load, switch, spawn, save, fire, run, reload, bind, bindcmd, bindsound, "
+                                     "bindmusic, log, lua, set, play";
+        char text[512];
+        std::snprintf(text, sizeof text, ConsoleMessages::UnknownCommand, word.c_str(), commands.c_str());
+        return Words{std::string("[Warning]: ") + text};
+    };
+    struct Case
+    {
+        const char* typed;
+        Words logged;
+    };
+    const std::vector<Case> cases = {
+        {"Kill", warning("Kill")},
+        {"LOG x", warning("LOG")},
+        {"  nonsense here %s", warning("nonsense")},
+        {"var gravity", warning("var")},
+        {"", {}},
+        {"   ", {}},
+    };
+    for (const Case& c : cases)
+    {
+        console->input = "previous";
+        Typed(c.typed);
+        EXPECT_EQ(NewlyLogged(), c.logged) << '"' << c.typed << '"';
+        EXPECT_EQ(console->input, "") << '"' << c.typed << '"';
+        // The log counts a repeated message instead of adding it: a line between keeps them apart.
+        LogMessage("--");
+        NewlyLogged();
+    }
+    EXPECT_EQ(warning("Kill").front(),
+              "[Warning]: Unknown command \"Kill\". The commands are: kill, load, switch, spawn, save, fire, run, "
+              "reload, bind, bindcmd, bindsound, bindmusic, log, lua, set, play (docs/guide.md shows each with an "
+              "example).");
+    EXPECT_TRUE(console->history.empty());
+
+    for (const char* line : {"Log x", "# a comment", "nothing at all"})
+    {
+        Line(line);
+        EXPECT_EQ(NewlyLogged(), Words{}) << line;
+    }
 }
 
 TEST_F(ConsoleTest, AFailedTypedLineStaysInTheInputAndTheErrorIsLogged)

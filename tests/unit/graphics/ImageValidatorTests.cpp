@@ -120,6 +120,13 @@ TEST(ImageValidatorTest, DamagedPicturesAreRefusedWithWhatIsWrong)
              return b;
          },
          "begins with an empty chunk"},
+        {"a PNM header number of 28 digits",
+         []
+         {
+             return Bytes{'P', '5', '\n', '7', '7', '7', '7', '7', '7', '7', '7', '7', '7', '7', '7',  '7', '7',
+                          '7', '7', '7',  '7', '7', '7', '7', '7', '7', '7', '7', '7', '7', '7', '\n', '0'};
+         },
+         "too large"},
         {"a small PNG claiming 2000 x 2000 pixels",
          []
          {

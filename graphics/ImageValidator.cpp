@@ -101,6 +101,9 @@ namespace
             for (; at < d.size() && std::isdigit(d[at]); ++at)
                 if ((value = value * 10 + (d[at] - '0')) > INT32_MAX)
                     return "a number in its PNM header is too large";
+            // The decoder converts 16-bit samples to RGBA as if they were 8-bit, past its buffer.
+            if (number == 2 && value > 255)
+                return "16-bit PNM pictures are not read";
         }
         return {};
     }

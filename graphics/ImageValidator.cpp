@@ -1,5 +1,6 @@
 #include "graphics/ImageValidator.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 
@@ -80,6 +81,32 @@ namespace
         }
         return {};
     }
+
+    // "P5" or "P6", then width, height and largest value as decimal numbers between blanks and
+    // comments. The decoder adds up each number's digits in an int without a bound.
+    std::string CheckPnm(const Bytes& d)
+    {
+        std::size_t at = 2;
+        for (int number = 0; number < 3 && at < d.size(); ++number)
+        {
+            while (at < d.size() && (std::isspace(d[at]) || d[at] == '#'))
+            {
+                if (d[at] == '#')
+                    while (at < d.size() && d[at] != '\n' && d[at] != '\r')
+                        ++at;
+                else
+                    ++at;
+            }
+            long long value = 0;
+            for (; at < d.size() && std::isdigit(d[at]); ++at)
+                if ((value = value * 10 + (d[at] - '0')) > INT32_MAX)
+                    return "a number in its PNM header is too large";
+            // The decoder converts 16-bit samples to RGBA as if they were 8-bit, past its buffer.
+            if (number == 2 && value > 255)
+                return "16-bit PNM pictures are not read";
+        }
+        return {};
+    }
 } // namespace
 
 std::string ImageValidator::Check(const std::vector<unsigned char>& file)
@@ -97,6 +124,8 @@ std::string ImageValidator::Check(const std::vector<unsigned char>& file)
         if (at < file.size() && file[at] == 0xd8)
             problem = CheckJpeg(file, at + 1);
     }
+    else if (file.size() >= 2 && file[0] == 'P' && (file[1] == '5' || file[1] == '6'))
+        problem = CheckPnm(file);
     if (!problem.empty())
         return problem;
 

@@ -5,7 +5,8 @@
 // Checks an image file before stb_image decodes it, for the damage that would make the decoder
 // write past its tables or spend memory and time the file cannot fill: a picture larger than a
 // texture can be or than its file can hold, a PNG chunk longer than the rest of the file or image
-// data that begins with an empty chunk, and a JPEG Huffman table of more than 256 codes.
+// data that begins with an empty chunk, a JPEG Huffman table of more than 256 codes, and a PNM
+// header number beyond an int.
 namespace ImageValidator
 {
     // The most pixels decoded, 256 MB of RGBA. (A side longer than GL 4.5 guarantees for a texture,

@@ -120,6 +120,20 @@ TEST(ImageValidatorTest, DamagedPicturesAreRefusedWithWhatIsWrong)
              return b;
          },
          "begins with an empty chunk"},
+        {"a PNM header number of 28 digits",
+         []
+         {
+             return Bytes{'P', '5', '\n', '7', '7', '7', '7', '7', '7', '7', '7', '7', '7', '7', '7',  '7', '7',
+                          '7', '7', '7',  '7', '7', '7', '7', '7', '7', '7', '7', '7', '7', '7', '\n', '0'};
+         },
+         "too large"},
+        {"a 16-bit PNM",
+         []
+         {
+             const std::string text = "P6\n2 1\n65535\n" + std::string(12, '\x7f');
+             return Bytes(text.begin(), text.end());
+         },
+         "16-bit"},
         {"a small PNG claiming 2000 x 2000 pixels",
          []
          {

@@ -86,6 +86,11 @@ void RendererTest::SetUp()
     glBindVertexArray(graphics.quadVao);
     // Earlier tests draw into the light targets directly: nothing in them is known.
     graphics.InvalidateLightCache();
+    // Nor in the text layer, which the text system (not run here) clears every frame of the game.
+    graphics.BindFramebuffer("text_fb");
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
     GLuint texture = 0;
     glGenTextures(1, &texture);

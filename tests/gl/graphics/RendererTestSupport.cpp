@@ -71,12 +71,26 @@ void RendererTest::SetUp()
         ASSERT_TRUE(AssetManager::Get().Startup());
         ASSERT_TRUE(graphics.Startup());
         graphics.started = true;
-        for (Shader* shader : graphics.shaders)
-            ASSERT_NE(shader, nullptr);
+    }
+    else if (AssetManager::Get().GetLoader(AssetType::Shader) == nullptr)
+    {
+        // An earlier test shut the asset manager down, and the renderer's shaders with it.
+        ASSERT_TRUE(AssetManager::Get().Startup());
+    }
+    // Loaded shaders come back as they are; shaders unloaded since the renderer took them load anew.
+    for (std::size_t i = 0; i < GraphicsSystem::ShaderCount; ++i)
+    {
+        graphics.shaders[i] = static_cast<Shader*>(AssetManager::Get().GetAsset(GraphicsSystem::ShaderAssetNames[i]));
+        ASSERT_NE(graphics.shaders[i], nullptr) << GraphicsSystem::ShaderAssetNames[i];
     }
     glBindVertexArray(graphics.quadVao);
     // Earlier tests draw into the light targets directly: nothing in them is known.
     graphics.InvalidateLightCache();
+    // Nor in the text layer, which the text system (not run here) clears every frame of the game.
+    graphics.BindFramebuffer("text_fb");
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
     GLuint texture = 0;
     glGenTextures(1, &texture);

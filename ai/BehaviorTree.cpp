@@ -1,10 +1,15 @@
 #include "ai/BehaviorTree.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_set>
+#include <utility>
 
 #include "ai/BlackBoard.h"
 #include "ai/Composites.h"
+#include "assets/AssetManager.h"
 #include "engine/Engine.h"
+#include "engine/LogSystem.h"
 
 namespace
 {
@@ -17,6 +22,22 @@ namespace
     bool Contains(const std::vector<std::int64_t>& list, std::int64_t index)
     {
         return std::find(list.begin(), list.end(), index) != list.end();
+    }
+
+    // The children of the node at an index, or null when it is no composite.
+    const std::vector<std::int64_t>* ChildrenOf(const BehaviorTree& tree, std::int64_t index)
+    {
+        const auto* composite = dynamic_cast<const CompositeNode*>(tree.NodeAt(index));
+        return composite != nullptr ? &composite->Children : nullptr;
+    }
+
+    // "node 3" or "node 3 ("Patrol")".
+    std::string Describe(const BehaviorTree& tree, std::int64_t index)
+    {
+        std::string text = "node " + std::to_string(index);
+        if (const BehaviorNode* node = tree.NodeAt(index); node != nullptr && !node->Name.empty())
+            text += " (\"" + node->Name + "\")";
+        return text;
     }
 }
 
@@ -67,6 +88,81 @@ void BehaviorTree::Init()
     Entry.OwnerTree = this;
     ActiveNodes.clear();
     finishing.clear();
+
+    if (shapeChecked)
+        return;
+    shapeChecked = true;
+    const std::string fault = ShapeFault();
+    if (fault.empty())
+        return;
+    const std::string file = AssetManager::GetBaseAssetName(AssetManager::Get().GetAssetName(this));
+    LogWarning("Behavior tree %s: its nodes do not form a tree: %s", file.empty() ? "(not from a file)" : file.c_str(),
+               fault.c_str());
+}
+
+std::string BehaviorTree::ShapeFault() const
+{
+    const auto count = static_cast<std::int64_t>(Nodes.size());
+    for (std::int64_t index = 0; index < count; ++index)
+        if (const auto* children = ChildrenOf(*this, index))
+            for (const std::int64_t child : *children)
+                if (NodeAt(child) == nullptr)
+                    return Describe(*this, index) + " lists child " + std::to_string(child) + ", which names no node";
+
+    // Cycles, by a depth-first walk from every node: a child still on the walk's path is an ancestor.
+    enum : std::uint8_t
+    {
+        Unseen,
+        OnPath,
+        Done
+    };
+    std::vector<std::uint8_t> state(static_cast<std::size_t>(count), Unseen);
+    std::vector<std::pair<std::int64_t, std::size_t>> path; // node, position of its next child
+    for (std::int64_t root = 0; root < count; ++root)
+    {
+        if (state[static_cast<std::size_t>(root)] != Unseen)
+            continue;
+        state[static_cast<std::size_t>(root)] = OnPath;
+        path.emplace_back(root, 0);
+        while (!path.empty())
+        {
+            const std::int64_t index = path.back().first;
+            const auto* children = ChildrenOf(*this, index);
+            if (children == nullptr || path.back().second >= children->size())
+            {
+                state[static_cast<std::size_t>(index)] = Done;
+                path.pop_back();
+                continue;
+            }
+            const std::int64_t child = (*children)[path.back().second++];
+            if (state[static_cast<std::size_t>(child)] == OnPath)
+                return child == index
+                           ? Describe(*this, index) + " lists itself as a child"
+                           : Describe(*this, index) + " lists " + Describe(*this, child) + ", one of its own ancestors";
+            if (state[static_cast<std::size_t>(child)] == Unseen)
+            {
+                state[static_cast<std::size_t>(child)] = OnPath;
+                path.emplace_back(child, 0);
+            }
+        }
+    }
+
+    constexpr std::int64_t NoParent = -2, EntryParent = -1;
+    std::vector<std::int64_t> parent(static_cast<std::size_t>(count), NoParent);
+    if (NodeAt(Entry.Entry) != nullptr)
+        parent[static_cast<std::size_t>(Entry.Entry)] = EntryParent;
+    for (std::int64_t index = 0; index < count; ++index)
+        if (const auto* children = ChildrenOf(*this, index))
+            for (const std::int64_t child : *children)
+            {
+                std::int64_t& first = parent[static_cast<std::size_t>(child)];
+                if (first != NoParent)
+                    return Describe(*this, child) + " has two parents: " +
+                           (first == EntryParent ? std::string("the entry") : Describe(*this, first)) + " and " +
+                           Describe(*this, index);
+                first = index;
+            }
+    return {};
 }
 
 void BehaviorTree::StartEntry()
@@ -203,18 +299,29 @@ void BehaviorTree::RemoveNode(std::int64_t index)
 
 void BehaviorTree::AssignPriorities(BehaviorNode* node, std::uint64_t& counter)
 {
-    if (node == nullptr)
-        return;
-    node->Priority = counter++;
-    const auto* composite = dynamic_cast<const CompositeNode*>(node);
-    if (composite == nullptr)
-        return;
+    // The editor calls this every frame on whatever the user has linked, cycles included.
+    std::vector<BehaviorNode*> pending;
+    if (node != nullptr)
+        pending.push_back(node);
+    std::unordered_set<const BehaviorNode*> numbered;
     std::vector<BehaviorNode*> children;
-    for (const std::int64_t index : composite->Children)
-        if (BehaviorNode* child = NodeAt(index))
-            children.push_back(child);
-    std::stable_sort(children.begin(), children.end(),
-                     [](const BehaviorNode* a, const BehaviorNode* b) { return a->Position.x < b->Position.x; });
-    for (BehaviorNode* child : children)
-        AssignPriorities(child, counter);
+    while (!pending.empty())
+    {
+        BehaviorNode* current = pending.back();
+        pending.pop_back();
+        if (!numbered.insert(current).second)
+            continue;
+        current->Priority = counter++;
+        const auto* composite = dynamic_cast<const CompositeNode*>(current);
+        if (composite == nullptr)
+            continue;
+        children.clear();
+        for (const std::int64_t index : composite->Children)
+            if (BehaviorNode* child = NodeAt(index))
+                children.push_back(child);
+        std::stable_sort(children.begin(), children.end(),
+                         [](const BehaviorNode* a, const BehaviorNode* b) { return a->Position.x < b->Position.x; });
+        // Pushed last first, so the leftmost child is numbered next: the order of a recursive walk.
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
 }

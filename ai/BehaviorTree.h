@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "ai/Decorators.h"
@@ -36,7 +37,8 @@ public:
 
     // Prepares a loaded tree: active nodes become Success and are forgotten, every node's Parent
     // is read as a signed 32-bit value (a stored 4294967295 is -1), every node and the entry get
-    // this tree as their owner.
+    // this tree as their owner. The first Init of a tree whose children do not form a tree logs
+    // one warning naming its file and the node at fault (ShapeFault); the tree still runs.
     void Init();
     void Tick();
     void StartEntry();
@@ -49,8 +51,16 @@ public:
     // Editor operations. RemoveNode erases the pointer (the node itself lives on) and renumbers
     // every index behind it: children, active nodes, Parent and the entry's index.
     void RemoveNode(std::int64_t index);
-    // Depth-first, pre-order numbering from `node`; siblings ordered by Position.x (stable).
+    // Depth-first, pre-order numbering from `node`; siblings ordered by Position.x (stable). Each
+    // node is numbered once, at its first visit, so a cycle or a node with two parents ends the
+    // walk instead of looping; the walk keeps its own stack, however deep the tree.
     void AssignPriorities(BehaviorNode* node, std::uint64_t& counter);
+
+    // Why the composites' Children do not form a tree under the entry, naming the first node at
+    // fault: a child index that names no node, a cycle (a node listing itself or one of its
+    // ancestors), or a node with two parents (listed twice, or by the entry and a composite).
+    // Empty for a tree.
+    std::string ShapeFault() const;
 
     // The node at an index, or null when the index names none (-1 is not a list index).
     BehaviorNode* NodeAt(std::int64_t index) const;
@@ -64,6 +74,7 @@ public:
 
 private:
     std::vector<std::int64_t> finishing; // indices whose FinishNode is in progress
+    bool shapeChecked = false;           // the shape warning is given once per loaded tree
 };
 
 REFLECT_TYPE_NAME(class, BehaviorTree)

@@ -22,6 +22,7 @@ struct MoveToNode::ResultSlot
     bool pending = false; // a search runs for this slot
     bool ready = false;   // a result waits to be collected
     ECS::Path path;
+    ECS::NavNode::Link::Action firstMove = ECS::NavNode::Link::Walk;
 };
 
 namespace
@@ -57,6 +58,16 @@ namespace
     glm::vec2 Flat(const glm::vec3& v)
     {
         return {v.x, v.y};
+    }
+
+    // Where a jump from `start` to `point` is at progress t in [0, 1]. The arc ends one height above
+    // its start, on the point only when the point lies above; a lower point is reached along the
+    // arc from the point up to the start, run backwards, so the jump lands on it.
+    glm::vec2 JumpPosition(const glm::vec2& start, const glm::vec2& point, float t)
+    {
+        if (point.y < start.y)
+            return ECS::JumpArcPoint(point, start, 1.0f - t);
+        return ECS::JumpArcPoint(start, point, t);
     }
 } // namespace
 
@@ -170,8 +181,11 @@ void MoveToNode::Collect()
     slot->ready = false;
     Path = std::move(slot->path);
     slot->path.clear();
+    FirstMove = slot->firstMove;
     PathReady = true;
     Planning = false;
+    // The new path's first segment starts where the owner stands, not where an old jump began.
+    Jumping = false;
 }
 
 void MoveToNode::RecalculateTarget()
@@ -200,9 +214,10 @@ void MoveToNode::RecalculateTarget()
     auto task = [search, shared, size]
     {
         ECS::Path path;
+        ECS::NavNode::Link::Action firstMove = ECS::NavNode::Link::Walk;
         try
         {
-            path = search->Run();
+            path = search->Run(&firstMove);
             for (ECS::PathPoint& point : path)
                 point.first.y += size.y * 0.5f; // the owner's centre, not its feet
         }
@@ -210,10 +225,12 @@ void MoveToNode::RecalculateTarget()
         {
             LogError("MoveTo path search failed: %s", e.what());
             path.clear();
+            firstMove = ECS::NavNode::Link::Walk;
         }
         {
             std::lock_guard lock(shared->mutex);
             shared->path = std::move(path);
+            shared->firstMove = firstMove;
             shared->ready = true;
             shared->pending = false;
         }
@@ -266,8 +283,9 @@ BehaviorStatus MoveToNode::FollowPath()
     while (PathIndex >= 0 && static_cast<std::size_t>(PathIndex) < Path.size())
     {
         const glm::vec2 point = Path[static_cast<std::size_t>(PathIndex)].first;
-        const bool jump =
-            PathIndex > 0 && Path[static_cast<std::size_t>(PathIndex) - 1].second == ECS::NavNode::Link::Jump;
+        const ECS::NavNode::Link::Action move =
+            PathIndex > 0 ? Path[static_cast<std::size_t>(PathIndex) - 1].second : FirstMove;
+        const bool jump = move == ECS::NavNode::Link::Jump;
 
         // Keeps the facing: the x scale's size with the sign it has in the world. The update
         // comes before measuring, so that a later point of the same frame is measured from
@@ -291,7 +309,7 @@ BehaviorStatus MoveToNode::FollowPath()
             if (JumpProgress > 1.0f)
                 JumpProgress = 1.0f;
             const float t = JumpProgress;
-            const glm::vec2 arc = ECS::JumpArcPoint(JumpStart, point, t);
+            const glm::vec2 arc = JumpPosition(JumpStart, point, t);
             transform->position = {arc.x, arc.y, 0.0f};
             transform->dirty = true;
             if (t >= 1.0f)

@@ -11,6 +11,11 @@
 // Moves the tree's owner to the vector named by TargetName in the blackboard: in a straight line,
 // or along a nav-mesh path searched on a worker job, walking and jumping along its points.
 //
+// A segment is a jump when the move that leaves its first end is a Jump: for the first segment,
+// which starts where the owner stands, that is FirstMove. A jump rises along the nav mesh's arc
+// (JumpArcPoint) and lands on its point; to a lower point it follows the arc from the point up to
+// its start, run backwards.
+//
 // A search copies what it reads on the main thread when it is asked for (PathSearch::Take); the
 // worker writes only into a result slot that the node shares, and the node takes the result from
 // it at its next tick, under the slot's lock. The node stands still while a search runs.
@@ -49,6 +54,8 @@ public:
     float Speed = 1200.0f;            // world units per second
     bool UsePathfinding = true;
     ECS::Path Path;
+    // How the owner leaves the start cell towards Path[0] (its link's move); delivered with Path.
+    ECS::NavNode::Link::Action FirstMove = ECS::NavNode::Link::Walk;
     std::int32_t PathIndex = 0;
     std::int64_t PathJobId = -1;
     bool PathReady = false;
@@ -62,7 +69,8 @@ public:
     struct ResultSlot;
 
 private:
-    // Takes a delivered search result into Path, PathReady and Planning.
+    // Takes a delivered search result into Path, FirstMove, PathReady and Planning; a jump of the
+    // previous path in progress is dropped.
     void Collect();
 
     std::shared_ptr<ResultSlot> slot;

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/LogSystem.h"
 #include "engine/ecs/EntityManager.h"
+#include "engine/ecs/NameComponent.h"
 #include "engine/ecs/Transform.h"
 #include "engine/ecs/View.h"
 
@@ -18,7 +20,8 @@ namespace ECS
 
         std::int64_t Key(const glm::ivec2& coordinates)
         {
-            return (static_cast<std::int64_t>(coordinates.x) << 32) ^ static_cast<std::uint32_t>(coordinates.y);
+            const std::uint64_t row = static_cast<std::uint32_t>(coordinates.x);
+            return static_cast<std::int64_t>((row << 32) | static_cast<std::uint32_t>(coordinates.y));
         }
 
         bool Inside(const glm::vec2& p, const glm::vec2& low, const glm::vec2& high)
@@ -37,7 +40,7 @@ namespace ECS
             {
             }
 
-            Path Run(std::int32_t startNode)
+            Path Run(std::int32_t startNode, NavNode::Link::Action* firstMove)
             {
                 records.push_back(Make(startNode, {-1, -1}));
                 Expand(0);
@@ -53,7 +56,7 @@ namespace ECS
                     openOf[node] = -1;
                     closedOf[node] = current;
                     if (graph.nodes[node].coordinates == goal)
-                        return Build(current);
+                        return Build(current, startNode, firstMove);
                     Expand(current);
                 }
                 return {};
@@ -96,7 +99,7 @@ namespace ECS
                     // Every node within 1.4 cells of the start is reached straight from it.
                     if (candidate.g <= 14)
                         candidate.parent = start;
-                    const std::int32_t step = CellScore(node.coordinates, neighbour.coordinates);
+                    const std::int64_t step = CellScore(node.coordinates, neighbour.coordinates);
                     if (existing < 0)
                     {
                         candidate.g = record.g + step;
@@ -112,7 +115,22 @@ namespace ECS
                 }
             }
 
-            Path Build(std::int32_t goalRecord) const
+            // The action of the node's last link to the coordinates, or `otherwise` when none leads there.
+            NavNode::Link::Action LinkAction(std::int32_t from, const glm::ivec2& to,
+                                             NavNode::Link::Action otherwise) const
+            {
+                const NavGraph::Node& node = graph.nodes[from];
+                NavNode::Link::Action action = otherwise;
+                for (std::uint32_t e = node.firstLink; e < node.firstLink + node.linkCount; ++e)
+                {
+                    const std::int32_t target = graph.edges[e].target;
+                    if (target >= 0 && graph.nodes[target].coordinates == to)
+                        action = graph.edges[e].action;
+                }
+                return action;
+            }
+
+            Path Build(std::int32_t goalRecord, std::int32_t startNode, NavNode::Link::Action* firstMove) const
             {
                 std::vector<std::int32_t> collected{records[goalRecord].node};
                 const PathNode* current = &records[goalRecord];
@@ -129,20 +147,16 @@ namespace ECS
                 Path path;
                 if (collected.size() < 2)
                     return path;
+                // The start cell is no point of the path: the move out of it is reported beside it.
+                if (firstMove != nullptr)
+                    *firstMove = LinkAction(startNode, graph.nodes[collected[0]].coordinates, NavNode::Link::Walk);
                 path.reserve(collected.size() - 1);
-                path.emplace_back(graph.nodes[collected[0]].world, NavNode::Link::Walk);
-                for (std::size_t i = 1; i + 1 < collected.size(); ++i)
+                for (std::size_t i = 0; i + 1 < collected.size(); ++i)
                 {
-                    const NavGraph::Node& node = graph.nodes[collected[i]];
                     const glm::ivec2& next = graph.nodes[collected[i + 1]].coordinates;
-                    NavNode::Link::Action action = path.back().second; // carried over when no link matches
-                    for (std::uint32_t e = node.firstLink; e < node.firstLink + node.linkCount; ++e)
-                    {
-                        const std::int32_t target = graph.edges[e].target;
-                        if (target >= 0 && graph.nodes[target].coordinates == next)
-                            action = graph.edges[e].action; // the last matching link wins
-                    }
-                    path.emplace_back(node.world, action);
+                    // Carried over from the previous point when no link matches (a Walk for the first).
+                    const NavNode::Link::Action otherwise = path.empty() ? NavNode::Link::Walk : path.back().second;
+                    path.emplace_back(graph.nodes[collected[i]].world, LinkAction(collected[i], next, otherwise));
                 }
                 return path;
             }
@@ -163,16 +177,19 @@ namespace ECS
         extent = {0, 0};
         if (nodes.empty())
             return;
-        glm::ivec2 high = nodes.front().coordinates;
+        high = nodes.front().coordinates;
         low = high;
         for (const Node& node : nodes)
         {
             low = glm::min(low, node.coordinates);
             high = glm::max(high, node.coordinates);
         }
+        // Each is at most 2^32, so the product is compared by division.
         const std::int64_t width = static_cast<std::int64_t>(high.x) - low.x + 1;
         const std::int64_t height = static_cast<std::int64_t>(high.y) - low.y + 1;
-        if (width * height > std::max(DenseIndexFactor * static_cast<std::int64_t>(nodes.size()), DenseIndexFloor))
+        const std::int64_t denseLimit =
+            std::max(DenseIndexFactor * static_cast<std::int64_t>(nodes.size()), DenseIndexFloor);
+        if (width > denseLimit / height)
         {
             for (std::size_t i = 0; i < nodes.size(); ++i)
                 sparse.emplace(Key(nodes[i].coordinates), static_cast<std::int32_t>(i)); // the first one stays
@@ -202,11 +219,20 @@ namespace ECS
         return found != sparse.end() ? found->second : -1;
     }
 
+    bool NavGraph::Scorable() const
+    {
+        return nodes.empty() || (static_cast<std::int64_t>(high.x) - low.x <= MaxCellSpan &&
+                                 static_cast<std::int64_t>(high.y) - low.y <= MaxCellSpan);
+    }
+
     std::int32_t CellScore(const glm::ivec2& a, const glm::ivec2& b)
     {
         const float dx = static_cast<float>(a.x) - static_cast<float>(b.x);
         const float dy = static_cast<float>(a.y) - static_cast<float>(b.y);
-        return static_cast<std::int32_t>(std::sqrt(dx * dx + dy * dy) * 10.0f);
+        const float score = std::sqrt(dx * dx + dy * dy) * 10.0f;
+        // A float at or past 2^31 has no 32-bit integer: converting it would be undefined.
+        constexpr float Limit = 2147483648.0f;
+        return score < Limit ? static_cast<std::int32_t>(score) : std::numeric_limits<std::int32_t>::max();
     }
 
     glm::ivec2 FindClosestNavNode(const NavMeshComponent& mesh, const glm::vec2& position, bool useAir)
@@ -230,14 +256,17 @@ namespace ECS
         return best;
     }
 
-    Path FindPathAStar(const glm::ivec2& start, const glm::ivec2& goal, const NavGraph& graph, const FitsTest& fits)
+    Path FindPathAStar(const glm::ivec2& start, const glm::ivec2& goal, const NavGraph& graph, const FitsTest& fits,
+                       NavNode::Link::Action* firstMove)
     {
-        if (start == goal)
+        if (firstMove != nullptr)
+            *firstMove = NavNode::Link::Walk;
+        if (start == goal || !graph.Scorable())
             return {};
         const std::int32_t startNode = graph.Find(start);
         if (startNode < 0)
             return {};
-        return Search(start, goal, graph, fits).Run(startNode);
+        return Search(start, goal, graph, fits).Run(startNode, firstMove);
     }
 
     PathSearch PathSearch::Take(EntityManager& world, const glm::vec2& from, const glm::vec2& to, const glm::vec2& size,
@@ -246,6 +275,7 @@ namespace ECS
         PathSearch search;
         search.size = size;
         const NavMeshComponent* mesh = nullptr;
+        EntityID meshEntity;
         View<NavMeshComponent, Transform> view(world);
         for (const EntityID entity : view)
         {
@@ -253,7 +283,10 @@ namespace ECS
             const glm::vec2 low(transform.globalPosition);
             const glm::vec2 high = low + transform.globalScale;
             if (Inside(from, low, high) && Inside(to, low, high))
+            {
                 mesh = view.Get<NavMeshComponent>(entity); // the last match wins
+                meshEntity = entity;
+            }
         }
         if (mesh == nullptr)
             return search;
@@ -261,17 +294,29 @@ namespace ECS
         search.goal = FindClosestNavNode(*mesh, to, useAir);
         if (search.start == glm::ivec2(-1, -1) || search.goal == glm::ivec2(-1, -1))
             return search;
-        search.found = true;
         search.gridSize = mesh->GridSize;
         search.graph =
             NavGraph::From(mesh->Data, [useAir](const NavNode& node)
                            { return useAir ? node.NodeType == NavNode::Air : node.NodeType != NavNode::Air; });
+        if (!search.graph.Scorable())
+        {
+            const auto* name = EntityGetComponent<NameComponent>(world, meshEntity);
+            LogWarning("Nav mesh of entity %u (%s): its cells span more than %lld rows or columns, too far apart to "
+                       "score a path; no path is searched on it",
+                       meshEntity.Index(), name != nullptr ? name->name.c_str() : "unnamed",
+                       static_cast<long long>(MaxCellSpan));
+            search.graph = {};
+            return search;
+        }
+        search.found = true;
         search.obstacles = NavObstacles::FromWorld(world);
         return search;
     }
 
-    Path PathSearch::Run()
+    Path PathSearch::Run(NavNode::Link::Action* firstMove)
     {
+        if (firstMove != nullptr)
+            *firstMove = NavNode::Link::Walk;
         if (!found)
             return {};
         Collider probe = NavObstacles::SquareProbe();
@@ -281,14 +326,15 @@ namespace ECS
             const Collision::Pose pose{{p.x, p.y + size.y / 2.0f, 0.0f}, half, 0.0f};
             return !obstacles.Overlaps(probe, pose);
         };
-        Path path = FindPathAStar(start, goal, graph, fits);
+        Path path = FindPathAStar(start, goal, graph, fits, firstMove);
         for (PathPoint& point : path)
             point.first.y += gridSize * 0.5f; // the top edge of the cell, where a character stands
         return path;
     }
 
-    Path GetPathTo(const glm::vec2& from, const glm::vec2& to, const glm::vec2& size, bool useAir)
+    Path GetPathTo(const glm::vec2& from, const glm::vec2& to, const glm::vec2& size, bool useAir,
+                   NavNode::Link::Action* firstMove)
     {
-        return PathSearch::Take(EntityManager::Active(), from, to, size, useAir).Run();
+        return PathSearch::Take(EntityManager::Active(), from, to, size, useAir).Run(firstMove);
     }
 } // namespace ECS

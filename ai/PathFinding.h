@@ -48,6 +48,9 @@ namespace ECS
         template <typename Keep> static NavGraph From(const std::vector<NavNode>& nodes, Keep&& keep);
         // The first node with the coordinates, or -1.
         std::int32_t Find(const glm::ivec2& coordinates) const;
+        // Whether every distance between two nodes has a path score (CellScore): the coordinates
+        // span at most MaxCellSpan rows and MaxCellSpan columns.
+        bool Scorable() const;
 
         std::vector<Node> nodes;
         std::vector<Edge> edges;
@@ -55,22 +58,29 @@ namespace ECS
     private:
         void Index();
         glm::ivec2 low{0, 0};
-        glm::ivec2 extent{0, 0};
+        glm::ivec2 high{0, 0};
+        glm::ivec2 extent{0, 0};                               // of the dense grid; 0 when the index is sparse
         std::vector<std::int32_t> grid;                        // first node per cell of the coordinates' bounding box
         std::unordered_map<std::int64_t, std::int32_t> sparse; // first node per coordinates, when the box is large
     };
 
-    // The search's record of one visited node. g and h are in tenths of a cell.
+    // The search's record of one visited node. g and h are in tenths of a cell; 64 bits, since g
+    // sums the steps of a whole route.
     struct PathNode
     {
         std::int32_t node = -1;    // index in the search's NavGraph
         glm::ivec2 parent{-1, -1}; // coordinates of the node this was reached from
-        std::int32_t g = 0;        // cost so far
-        std::int32_t h = 0;        // estimate to the goal
-        std::int32_t F() const { return g + h; }
+        std::int64_t g = 0;        // cost so far
+        std::int64_t h = 0;        // estimate to the goal
+        std::int64_t F() const { return g + h; }
     };
 
-    // Ten times the Euclidean distance of two coordinates in cells, in floats, truncated.
+    // The widest span of rows or columns that one mesh may have: ten times the longest distance
+    // across it (the diagonal, under 1.5 spans) stays within a 32-bit score.
+    constexpr std::int64_t MaxCellSpan = 0x7FFFFFFF / 15;
+
+    // Ten times the Euclidean distance of two coordinates in cells, in floats, truncated. Meant for
+    // coordinates less than MaxCellSpan apart; farther ones give the largest 32-bit score.
     std::int32_t CellScore(const glm::ivec2& a, const glm::ivec2& b);
 
     // The coordinates of the non-Closed node nearest to a world position (earlier wins ties);
@@ -78,19 +88,27 @@ namespace ECS
     glm::ivec2 FindClosestNavNode(const NavMeshComponent& mesh, const glm::vec2& position, bool useAir);
 
     // The path between two node coordinates over a graph: the cells strictly between start and
-    // goal, each with the move that leaves it. Jumps are taken only where `fits` holds along the arc.
-    Path FindPathAStar(const glm::ivec2& start, const glm::ivec2& goal, const NavGraph& graph, const FitsTest& fits);
+    // goal, each with the move that leaves it (its last link to the next cell; when none leads
+    // there, the previous point's move, or Walk). Jumps are taken only where `fits` holds along
+    // the arc.
+    // `firstMove`, when given, receives the move out of the start cell to the first point: the
+    // action of the start node's link to it (the last such link), Walk when it has none or there
+    // is no path. A graph that is not Scorable has no path.
+    Path FindPathAStar(const glm::ivec2& start, const glm::ivec2& goal, const NavGraph& graph, const FitsTest& fits,
+                       NavNode::Link::Action* firstMove = nullptr);
 
     // Everything one search needs, copied from a world on the main thread.
     struct PathSearch
     {
         // Finds the mesh whose area (its transform's global rectangle, bounds included) holds both
         // ends (the last such entity in index order), the start and goal nodes, and copies the
-        // mesh's nodes through the air filter and the blocking colliders.
+        // mesh's nodes through the air filter and the blocking colliders. A mesh whose nodes are
+        // too far apart to be scored (NavGraph::Scorable) is refused with a warning.
         static PathSearch Take(EntityManager& world, const glm::vec2& from, const glm::vec2& to, const glm::vec2& size,
                                bool useAir);
         // The search itself; touches nothing but this object. Points are raised by half a cell.
-        Path Run();
+        // `firstMove` as for FindPathAStar.
+        Path Run(NavNode::Link::Action* firstMove = nullptr);
 
         bool found = false; // a mesh holds both ends and both have a node
         glm::ivec2 start{-1, -1};
@@ -102,7 +120,8 @@ namespace ECS
     };
 
     // Take and Run on the active world, on the calling thread (main thread only).
-    Path GetPathTo(const glm::vec2& from, const glm::vec2& to, const glm::vec2& size, bool useAir);
+    Path GetPathTo(const glm::vec2& from, const glm::vec2& to, const glm::vec2& size, bool useAir,
+                   NavNode::Link::Action* firstMove = nullptr);
 
     template <typename Keep> NavGraph NavGraph::From(const std::vector<NavNode>& source, Keep&& keep)
     {

@@ -3,11 +3,12 @@
 #include "app/Entry.h"
 #include "app/Program.h"
 #include "assets/AssetManager.h"
-#include "audio/Audio.h"
+#include "assets/ScenePreset.h"
 #include "assets/SceneSystem.h"
 #include "audio/Audio.h"
-#include "assets/ScenePreset.h"
+#include "audio/AudioSystem.h"
 #include "debug/ConsoleCommands.h"
+#include "engine/Save.h"
 #include "engine/WindowSystem.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/ShaderLoader.h"
@@ -63,12 +64,25 @@ namespace
     void ConnectWindow()
     {
         WindowSystem& window = WindowSystem::Get();
+        // The game's content may define no PauseGame of its own; then there is nothing to call.
         window.pauseGame = [] {
-            if (SceneSystem::Get().currentScene != "mainmenu.json")
+            if (SceneSystem::Get().currentScene != "mainmenu.json" && ScriptingSystem::HasGlobal("PauseGame"))
                 ScriptingSystem::EvaluateLua("PauseGame()");
         };
         window.outputSizeChanged = [](std::uint32_t width, std::uint32_t height) {
             GraphicsSystem::Get().SetWindowSize(width, height);
+        };
+    }
+
+    // The window system writes the save documents at the very end of shutdown, after the Lua state
+    // has closed; a finalizer that never ends would keep that from happening. They are written
+    // first (with the volumes the audio system keeps in them), and again at the end as always.
+    void ConnectSaves()
+    {
+        ScriptingSystem::Get().beforeStateCloses = [] {
+            if (AudioSystem& audio = AudioSystem::Get(); audio.System::started)
+                audio.StoreVolumes();
+            Save::SaveFiles();
         };
     }
 }
@@ -84,6 +98,7 @@ namespace Program
 
         ConnectLuaAPI();
         ConnectWindow();
+        ConnectSaves();
 
         // Buttons and sliders play their sounds by handle through the audio system.
         UISounds::Get().playSound = [](const std::string& handle) { Audio::PlaySound(handle); };

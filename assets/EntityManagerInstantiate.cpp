@@ -1,6 +1,7 @@
 // The world operations that need the content types: instancing archetypes and building a world
 // from a scene preset. Declared with the world in the core, defined here so that the core
 // includes nothing of the content layer.
+#include <algorithm>
 #include <functional>
 
 #include "assets/Archetype.h"
@@ -26,10 +27,16 @@ void ECS::SetInstantiatedHook(std::function<void(EntityManager& world, EntityID 
 
 EntityManager::EntityManager(const ECS::ScenePreset& preset)
 {
+    // A fresh world: no freed slot to reuse, so the records alone count against the limit. A scene
+    // past it is reported once, not once per entity left out.
+    const std::size_t kept = std::min<std::size_t>(preset.entities.size(), MaxEntities);
+    if (kept < preset.entities.size())
+        LogError("Cannot create entity: a world holds at most %u entities. %zu entities of the scene were left out.",
+                 MaxEntities, preset.entities.size() - kept);
     std::vector<EntityID> ids;
-    ids.reserve(preset.entities.size());
-    for (const ECS::Archetype& archetype : preset.entities)
-        ids.push_back(InstantiateArchetype(archetype));
+    ids.reserve(kept);
+    for (std::size_t i = 0; i < kept; ++i)
+        ids.push_back(InstantiateArchetype(preset.entities[i]));
     for (EntityID id : ids)
         ClearEntityIdProperties(id);
 }

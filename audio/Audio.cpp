@@ -4,7 +4,9 @@
 #include <cmath>
 #include <memory>
 
+#include "audio/AudioMessages.h"
 #include "audio/AudioSystem.h"
+#include "engine/LogSystem.h"
 
 using namespace AudioBackend;
 using Record = AudioSystem::Sound;
@@ -86,6 +88,12 @@ namespace Audio
     void SetTypeVolume(const std::string& type, float value)
     {
         AudioSystem& system = TheAudioSystem();
+        // A volume that is no number would be saved as one the next start cannot use.
+        if (!std::isfinite(value) && (type == "Music" || type == "SFX"))
+        {
+            LogError(AudioMessages::TypeVolumeNotFinite, type.c_str(), static_cast<double>(system.TypeVolume(type)));
+            return;
+        }
         if (type == "Music")
             system.musicVolume = value;
         else if (type == "SFX")

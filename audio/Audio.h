@@ -8,7 +8,8 @@
 namespace Audio
 {
     float GetTypeVolume(const std::string& type);
-    // "Music" or "SFX": the type volume, applied at once to that type's script sounds.
+    // "Music" or "SFX": the type volume, applied at once to that type's script sounds. A volume that
+    // is not finite is refused with an error; the old one stays.
     void SetTypeVolume(const std::string& type, float value);
     // "Music" or "SFX": flips the type's mute switch and applies it to that type's script sounds.
     void ToggleMute(const std::string& type);

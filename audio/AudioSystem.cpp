@@ -121,7 +121,7 @@ bool AudioSystem::Startup()
     return true;
 }
 
-void AudioSystem::Shutdown()
+void AudioSystem::StoreVolumes()
 {
     try
     {
@@ -132,6 +132,11 @@ void AudioSystem::Shutdown()
     {
         LogWarning(AudioMessages::VolumesUnstored, e.what());
     }
+}
+
+void AudioSystem::Shutdown()
+{
+    StoreVolumes();
     for (auto& record : scriptSounds)
         ReleaseRecord(*record);
     scriptSounds.clear();

@@ -53,6 +53,9 @@ public:
     bool Startup() override;
     void Update() override;
     void Shutdown() override;
+    // Puts the two type volumes into the local save document (Shutdown does it too); a failure is
+    // logged.
+    void StoreVolumes();
 
     // Creates an effect of the type into the slot with parameter 0 set to the value.
     void CreateDSP(AudioBackend::EffectHandle& slot, AudioBackend::EffectType type, float value);

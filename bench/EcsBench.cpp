@@ -118,6 +118,29 @@ namespace
         return sum;
     }
 
+    // A plain walk over every record with the view's mask test, and the view's typed access.
+    [[gnu::noinline]] float RecordWalkSum(EntityManager& world)
+    {
+        float sum = 0.0f;
+        const ECS::View<ECS::Transform, ECS::Tag> view(world);
+        for (const EntityRecord& record : world.Records())
+            if ((record.mask & view.mask) == view.mask)
+                sum += view.Get<ECS::Transform>(record.id)->position.x *
+                       static_cast<float>(view.Get<ECS::Tag>(record.id)->text.size());
+        return sum;
+    }
+
+    // The dense view (every entity matches) against the record walk above: here "flat" is that walk.
+    void ViewDenseAgainstRecordWalk(benchmark::State& state)
+    {
+        static FullWorld full;
+        const auto start = Clock::now();
+        for (auto _ : state)
+            benchmark::DoNotOptimize(ViewSumDirect(full.world));
+        const auto engine = Clock::now() - start;
+        ReportAgainstFlat(state, engine, Count, [&] { benchmark::DoNotOptimize(RecordWalkSum(full.world)); });
+    }
+
     void ViewTwoTypes(benchmark::State& state) { ViewAgainstFlat(state, &ViewSum); }
     void ViewTwoTypesDirect(benchmark::State& state) { ViewAgainstFlat(state, &ViewSumDirect); }
 
@@ -254,6 +277,7 @@ namespace
 BENCHMARK(CreateDestroy4096)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ViewTwoTypes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ViewTwoTypesDirect)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ViewDenseAgainstRecordWalk)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ViewByDensity)->Arg(1)->Arg(4)->Arg(64)->Unit(benchmark::kMicrosecond);
 BENCHMARK(GetComponentById)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TransformHierarchy)->Unit(benchmark::kMicrosecond);

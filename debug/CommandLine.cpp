@@ -141,7 +141,10 @@ void CommandLine::ExecuteLine(const std::string& line)
     }
     catch (const std::exception& error)
     {
-        LogError("%s", error.what());
+        if (fileLine.empty())
+            LogError("%s", error.what());
+        else
+            LogError("%s (%s)", error.what(), fileLine.c_str());
     }
     historyPosition = 0;
 }
@@ -160,10 +163,15 @@ void CommandLine::RunFile(const std::string& name)
     else if (const auto text = Platform::ReadTextFile(*path))
     {
         ++runDepth;
+        const std::string outerLine = fileLine; // a script run by a line of another
         std::istringstream lines(*text);
         std::string line;
-        while (std::getline(lines, line))
+        for (int number = 1; std::getline(lines, line); ++number)
+        {
+            fileLine = "Content/" + name + ", line " + std::to_string(number);
             ExecuteLine(line);
+        }
+        fileLine = outerLine;
         --runDepth;
     }
     LogMessage("Run config.cfg");

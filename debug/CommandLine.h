@@ -30,7 +30,8 @@ public:
     // stays in the input and out of the history.
     void Execute();
     // Runs one script or key line: split at every single space (two spaces give an empty word), no
-    // lower-casing, no history. A command that throws is logged as an error.
+    // lower-casing, no history. A command that throws is logged as an error (naming the script file
+    // and line when the line comes from one).
     void ExecuteLine(const std::string& line);
     // Runs the lines of "Content/" + name in order, then logs "Run config.cfg" (whatever the name,
     // and also when the file cannot be read). Names leaving Content are refused.
@@ -66,4 +67,6 @@ private:
 
     std::vector<std::string> commandNames;
     int runDepth = 0;
+    // The script file and line being run ("Content/config.cfg, line 3"); empty for typed lines and keys.
+    std::string fileLine;
 };

@@ -5,6 +5,133 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
+#include "debug/ImGuiInputQueue.h"
+
+namespace
+{
+    // The queue on the window, the callbacks it found there (each of its own passes the event on to
+    // them first) and how many contexts share it.
+    struct InstalledQueue
+    {
+        GLFWwindow* window = nullptr;
+        int contexts = 0;
+        ImGuiInputQueue queue;
+        GLFWkeyfun key = nullptr;
+        GLFWcharfun character = nullptr;
+        GLFWmousebuttonfun button = nullptr;
+        GLFWcursorposfun cursor = nullptr;
+        GLFWcursorenterfun enter = nullptr;
+        GLFWscrollfun scroll = nullptr;
+        GLFWwindowfocusfun focus = nullptr;
+    };
+
+    InstalledQueue& Installed()
+    {
+        static InstalledQueue installed;
+        return installed;
+    }
+
+    void OnKey(GLFWwindow* window, int key, int scancode, int action, int mods)
+    {
+        InstalledQueue& q = Installed();
+        if (q.key != nullptr)
+            q.key(window, key, scancode, action, mods);
+        // ImGui makes its own repeats from how long a key is held.
+        if (action != GLFW_REPEAT)
+            q.queue.AddKey(key, action == GLFW_PRESS);
+    }
+
+    void OnCharacter(GLFWwindow* window, unsigned int codepoint)
+    {
+        InstalledQueue& q = Installed();
+        if (q.character != nullptr)
+            q.character(window, codepoint);
+        q.queue.AddCharacter(codepoint);
+    }
+
+    void OnMouseButton(GLFWwindow* window, int button, int action, int mods)
+    {
+        InstalledQueue& q = Installed();
+        if (q.button != nullptr)
+            q.button(window, button, action, mods);
+        q.queue.AddMouseButton(button, action == GLFW_PRESS);
+    }
+
+    void OnCursorPos(GLFWwindow* window, double x, double y)
+    {
+        InstalledQueue& q = Installed();
+        if (q.cursor != nullptr)
+            q.cursor(window, x, y);
+        q.queue.AddMousePosition(static_cast<float>(x), static_cast<float>(y));
+    }
+
+    void OnScroll(GLFWwindow* window, double x, double y)
+    {
+        InstalledQueue& q = Installed();
+        if (q.scroll != nullptr)
+            q.scroll(window, x, y);
+        q.queue.AddMouseWheel(static_cast<float>(x), static_cast<float>(y));
+    }
+
+    // Entering and focus stay with the back end, which polls the cursor while it is outside.
+    void OnCursorEnter(GLFWwindow* window, int entered)
+    {
+        InstalledQueue& q = Installed();
+        if (q.enter != nullptr)
+            q.enter(window, entered);
+        if (!entered)
+            q.queue.AddMouseLeave();
+        if (ImGui::GetCurrentContext() != nullptr)
+            ImGui_ImplGlfw_CursorEnterCallback(window, entered);
+    }
+
+    void OnFocus(GLFWwindow* window, int focused)
+    {
+        InstalledQueue& q = Installed();
+        if (q.focus != nullptr)
+            q.focus(window, focused);
+        if (ImGui::GetCurrentContext() != nullptr)
+            ImGui_ImplGlfw_WindowFocusCallback(window, focused);
+    }
+
+    // A second context on the same window shares the queue: installing again would chain the
+    // callbacks to themselves.
+    void InstallQueue(GLFWwindow* window)
+    {
+        InstalledQueue& q = Installed();
+        if (q.window == window)
+        {
+            ++q.contexts;
+            return;
+        }
+        q = InstalledQueue{};
+        q.window = window;
+        q.contexts = 1;
+        q.key = glfwSetKeyCallback(window, OnKey);
+        q.character = glfwSetCharCallback(window, OnCharacter);
+        q.button = glfwSetMouseButtonCallback(window, OnMouseButton);
+        q.cursor = glfwSetCursorPosCallback(window, OnCursorPos);
+        q.enter = glfwSetCursorEnterCallback(window, OnCursorEnter);
+        q.scroll = glfwSetScrollCallback(window, OnScroll);
+        q.focus = glfwSetWindowFocusCallback(window, OnFocus);
+    }
+
+    void RemoveQueue()
+    {
+        InstalledQueue& q = Installed();
+        if (q.window == nullptr || --q.contexts > 0)
+            return;
+        glfwSetKeyCallback(q.window, q.key);
+        glfwSetCharCallback(q.window, q.character);
+        glfwSetMouseButtonCallback(q.window, q.button);
+        glfwSetCursorPosCallback(q.window, q.cursor);
+        glfwSetCursorEnterCallback(q.window, q.enter);
+        glfwSetScrollCallback(q.window, q.scroll);
+        glfwSetWindowFocusCallback(q.window, q.focus);
+        q = InstalledQueue{};
+    }
+}
+
 namespace ImGuiBackends
 {
     ImGuiContext* Create(GLFWwindow* window)
@@ -14,7 +141,10 @@ namespace ImGuiBackends
         ImGuiContext* context = ImGui::CreateContext();
         ImGui::SetCurrentContext(context);
         ImGui::StyleColorsDark();
-        ImGui_ImplGlfw_InitForOpenGL(window, true);
+        // The back end's own callbacks would write key states straight into the io, where a tap
+        // within one frame is lost: the queue takes the events instead.
+        ImGui_ImplGlfw_InitForOpenGL(window, false);
+        InstallQueue(window);
         ImGui_ImplOpenGL3_Init("#version 450");
         return context;
     }
@@ -23,6 +153,7 @@ namespace ImGuiBackends
     {
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
+        Installed().queue.Feed(ImGui::GetIO());
         ImGui::NewFrame();
     }
 
@@ -38,6 +169,7 @@ namespace ImGuiBackends
             return;
         ImGui::SetCurrentContext(context);
         ImGui_ImplOpenGL3_Shutdown();
+        RemoveQueue();
         ImGui_ImplGlfw_Shutdown();
         ImGui::DestroyContext(context);
     }

@@ -1,7 +1,9 @@
 #include "engine/Save.h"
 
+#include <cmath>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -65,6 +67,34 @@ namespace
         }
     }
 
+    // JSON has no form for NaN and the infinities (the library writes null, which reads back as
+    // no number): they are kept as these texts, as the asset writer keeps them.
+    const char* const NotANumber = "NaN";
+    const char* const PlusInfinity = "Infinity";
+    const char* const MinusInfinity = "-Infinity";
+
+    json NumberValue(double value)
+    {
+        if (std::isfinite(value))
+            return value;
+        return std::isnan(value) ? NotANumber : value > 0 ? PlusInfinity : MinusInfinity;
+    }
+
+    // One of the texts above as its number; nothing for any other value.
+    std::optional<double> NonFinite(const json& value)
+    {
+        if (!value.is_string())
+            return std::nullopt;
+        const std::string& text = value.get_ref<const std::string&>();
+        if (text == NotANumber)
+            return std::numeric_limits<double>::quiet_NaN();
+        if (text == PlusInfinity)
+            return std::numeric_limits<double>::infinity();
+        if (text == MinusInfinity)
+            return -std::numeric_limits<double>::infinity();
+        return std::nullopt;
+    }
+
     void SaveOne(bool global)
     {
         auto folder = SaveFolder(global);
@@ -103,12 +133,14 @@ namespace Save
             return defaultValue;
         if (it->is_boolean())
             return it->get<bool>() ? 1.0f : 0.0f;
+        if (const auto number = NonFinite(*it))
+            return static_cast<float>(*number);
         return it->get<float>();
     }
 
     void SetFloat(const std::string& key, float value, bool global)
     {
-        Document(global)[key] = static_cast<double>(value);
+        Document(global)[key] = NumberValue(static_cast<double>(value));
     }
 
     namespace
@@ -129,10 +161,11 @@ namespace Save
         const json* value = Find(key, global);
         if (value == nullptr)
             return defaultValue;
-        if (value->is_number_float())
+        const std::optional<double> nonFinite = NonFinite(*value);
+        if (value->is_number_float() || nonFinite)
         {
             // Converting a double outside the integer range is undefined; NaN reads as 0.
-            const double number = value->get<double>();
+            const double number = nonFinite ? *nonFinite : value->get<double>();
             if (!(number == number))
                 return 0;
             constexpr double limit = 9223372036854775807.0;

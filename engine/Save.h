@@ -8,9 +8,12 @@ namespace Save
     void LoadFiles();
     void SaveFiles();
 
-    // Throws the JSON library's type error when the stored value is neither a number nor a bool.
+    // Throws the JSON library's type error when the stored value is neither a number nor a bool
+    // (nor one of the texts that stand for NaN and the infinities).
     float GetFloat(const std::string& key, float defaultValue, bool global);
-    // Throws the JSON library's type error when the document holds something other than null or an object.
+    // Throws the JSON library's type error when the document holds something other than null or an
+    // object. NaN and the infinities are stored as the texts "NaN", "Infinity" and "-Infinity",
+    // which GetFloat and GetInt read back as numbers.
     void SetFloat(const std::string& key, float value, bool global);
 
     // Typed values of the same documents. A getter answers the default when the document is no

@@ -47,6 +47,11 @@ bool WindowSystem::Startup()
     glfwSetKeyCallback(window, Input::KeyCallback);
     glfwSetMouseButtonCallback(window, Input::MouseButtonCallback);
     glfwSetCursorPosCallback(window, Input::CursorPosCallback);
+    // The callback reports only moves: until the first one, the position is read here.
+    double cursorX = 0.0;
+    double cursorY = 0.0;
+    glfwGetCursorPos(window, &cursorX, &cursorY);
+    Input::CursorPosCallback(window, cursorX, cursorY);
 
     if (outputSizeChanged)
         outputSizeChanged(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));

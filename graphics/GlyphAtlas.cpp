@@ -6,44 +6,22 @@
 #include <stb/stb_image_write.h>
 #include <stb/stb_truetype.h>
 
-namespace
-{
-    std::uint32_t ReadU32(const std::vector<unsigned char>& d, std::size_t at)
-    {
-        return (std::uint32_t{d[at]} << 24) | (std::uint32_t{d[at + 1]} << 16) | (std::uint32_t{d[at + 2]} << 8) |
-               d[at + 3];
-    }
-
-    // The font parser trusts the table directory; a truncated or foreign file must not send it
-    // reading past the data. True when the directory and every table it lists lie inside.
-    bool TablesInside(const std::vector<unsigned char>& data)
-    {
-        if (data.size() < 12)
-            return false;
-        const std::size_t tables = (std::size_t{data[4]} << 8) | data[5];
-        if (12 + tables * 16 > data.size())
-            return false;
-        for (std::size_t i = 0; i < tables; ++i)
-        {
-            const std::size_t entry = 12 + i * 16;
-            const std::uint64_t offset = ReadU32(data, entry + 8), length = ReadU32(data, entry + 12);
-            if (offset + length > data.size())
-                return false;
-        }
-        return true;
-    }
-}
+#include "graphics/FontValidator.h"
 
 bool GlyphAtlas::Bake(const std::vector<unsigned char>& fontData)
 {
+    // stb_truetype reads wherever a font's offsets point: only a font that passed the check reaches it.
+    problem = FontValidator::Check(fontData, {FirstChar, CharCount, PixelHeight, Size, Padding});
     stbtt_fontinfo info;
-    if (!TablesInside(fontData) || stbtt_InitFont(&info, fontData.data(), 0) == 0)
+    if (problem.empty() && stbtt_InitFont(&info, fontData.data(), 0) == 0)
+        problem = "stb_truetype cannot read it";
+    if (!problem.empty())
         return false;
 
     bitmap.assign(static_cast<std::size_t>(Size) * Size, 0);
     std::array<stbtt_packedchar, CharCount> packed{};
     stbtt_pack_context context;
-    stbtt_PackBegin(&context, bitmap.data(), Size, Size, 0, 1, nullptr);
+    stbtt_PackBegin(&context, bitmap.data(), Size, Size, 0, Padding, nullptr);
     stbtt_PackFontRange(&context, fontData.data(), 0, PixelHeight, FirstChar, CharCount, packed.data());
     stbtt_PackEnd(&context);
 

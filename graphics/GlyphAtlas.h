@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 // The font baked into one 1024 x 1024 single-channel bitmap: the printable ASCII range (32 to
@@ -13,6 +14,7 @@ public:
     static constexpr int FirstChar = 32;
     static constexpr int CharCount = 95;
     static constexpr float PixelHeight = 64.0f;
+    static constexpr int Padding = 1;
 
     // One glyph as the packer places it (the packer's own record, copied).
     struct Glyph
@@ -28,8 +30,9 @@ public:
     };
 
     // Bakes from the bytes of a TrueType file. False, with the atlas left empty, when the data is
-    // not a usable font.
+    // not a usable font; Problem() then says what is wrong with it.
     bool Bake(const std::vector<unsigned char>& fontData);
+    const std::string& Problem() const { return problem; }
     // The whole file at a native path; empty when it cannot be read.
     static std::vector<unsigned char> ReadFontFile(const std::filesystem::path& path);
     // The bitmap as a one-channel PNG; false when it cannot be encoded or written.
@@ -49,4 +52,5 @@ private:
     std::array<Glyph, CharCount> glyphs{};
     std::array<TexRect, CharCount> rects{};
     std::vector<unsigned char> bitmap;
+    std::string problem;
 };

@@ -145,10 +145,14 @@ void TextSystem::CreateBuffers()
 bool TextSystem::BakeAtlas()
 {
     const auto fontPath = Platform::ContentPath(FontPath);
-    // A font that cannot be read is as unusable as one that does not parse.
-    if (!atlas.Bake(fontPath ? GlyphAtlas::ReadFontFile(*fontPath) : std::vector<unsigned char>()))
+    const std::vector<unsigned char> font = fontPath ? GlyphAtlas::ReadFontFile(*fontPath) : std::vector<unsigned char>();
+    // A font that cannot be read is as unusable as one that does not parse; the second line says
+    // which file it was and what is wrong with it.
+    if (!atlas.Bake(font))
     {
         LogError("stbtt_InitFont() Failed!");
+        LogError("Font %s: %s", fontPath ? fontPath->c_str() : FontPath,
+                 font.empty() ? "the file is missing, empty or unreadable" : atlas.Problem().c_str());
         return false;
     }
     // Only a picture for people to look at: a failure to write it changes nothing.

@@ -1,7 +1,12 @@
 #include "graphics/TextureLoader.h"
 
-#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include <glad/gl.h>
 #include <nlohmann/json.hpp>
@@ -10,6 +15,7 @@
 #include "engine/LogSystem.h"
 #include "engine/platform/ContentPath.h"
 #include "graphics/GLDebug.h"
+#include "graphics/ImageValidator.h"
 #include "graphics/LoadGeneration.h"
 #include "assets/Texture.h"
 
@@ -30,23 +36,41 @@ namespace
         std::unique_ptr<stbi_uc, void (*)(void*)> data{nullptr, stbi_image_free};
     };
 
+    std::optional<std::vector<unsigned char>> ReadBytes(const std::filesystem::path& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        if (!file)
+            return std::nullopt;
+        return std::vector<unsigned char>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+
     Pixels Decode(const std::string& path)
     {
         Pixels pixels;
         const auto native = Platform::ContentPath(path);
-        FILE* file = native ? std::fopen(native->c_str(), "rb") : nullptr;
-        if (file == nullptr)
+        const auto bytes = native ? ReadBytes(*native) : std::nullopt;
+        if (!bytes)
         {
             LogError("Texture image %s cannot be opened", path.c_str());
             return pixels;
         }
-        int channels = 0;
-        pixels.data.reset(stbi_load_from_file(file, &pixels.width, &pixels.height, &channels, 4));
-        std::fclose(file);
-        if (!pixels.data)
+        // The decoder trusts the sizes a file states: a damaged file is stopped before it.
+        std::string problem = ImageValidator::Check(*bytes);
+        if (problem.empty() && bytes->size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+            problem = "the file is too large";
+        if (problem.empty())
         {
+            int channels = 0;
+            pixels.data.reset(stbi_load_from_memory(bytes->data(), static_cast<int>(bytes->size()), &pixels.width,
+                                                    &pixels.height, &channels, 4));
+            if (!pixels.data)
+                problem = stbi_failure_reason();
+        }
+        if (!problem.empty())
+        {
+            pixels.data.reset();
             pixels.width = pixels.height = 0;
-            LogError("Texture image %s cannot be decoded: %s", path.c_str(), stbi_failure_reason());
+            LogError("Texture image %s cannot be decoded: %s", path.c_str(), problem.c_str());
         }
         return pixels;
     }

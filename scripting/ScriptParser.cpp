@@ -209,7 +209,7 @@ LuaRef ScriptParser::GetRawTable(const std::string& path)
         if (luabridge::CallTimeLimit::StopCount() != stops)
             MarkStopped(*text);
         if (luabridge::CallTimeLimit::ClaimReport())
-            LogError("ScriptParser::GetRawTable: %s", e.what());
+            LogError("ScriptParser::GetRawTable: %s (file %s)", e.what(), path.c_str());
         return LuaRef(L);
     }
 }

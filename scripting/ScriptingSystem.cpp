@@ -15,6 +15,7 @@
 #include "scripting/bind/Binder.h"
 #include "scripting/bind/CallTimeLimit.h"
 #include "scripting/bind/LuaException.h"
+#include "scripting/bind/Watchdog.h"
 
 using luabridge::LuaRef;
 
@@ -73,6 +74,8 @@ bool ScriptingSystem::Startup()
     }
     luaL_openlibs(luaState);
     luabridge::InstallPanicHandler(luaState);
+    // What the time limit cannot stop is at least reported, and bounded at shutdown.
+    luabridge::Watchdog::Start();
     // Class metatables stay visible to scripts: the binder never hides them.
 
     for (APIStep step : APISteps())
@@ -96,8 +99,24 @@ bool ScriptingSystem::Startup()
 void ScriptingSystem::Shutdown()
 {
     if (luaState)
+    {
+        // Closing runs every finalizer left, with hooks off: what must not be lost goes first.
+        if (beforeStateCloses)
+        {
+            try
+            {
+                beforeStateCloses();
+            }
+            catch (const std::exception& e)
+            {
+                LogError("Scripting System: before closing the Lua state: %s", e.what());
+            }
+        }
+        const luabridge::Watchdog::Watch watch("Closing the Lua state (its finalizers)", true);
         lua_close(luaState);
+    }
     luaState = nullptr;
+    luabridge::Watchdog::Stop();
 }
 
 void ScriptingSystem::GetCurrentLuaLine(int& line, std::string& text, lua_State* L)
@@ -323,9 +342,21 @@ LuaRef ScriptingSystem::EvaluateLua(const std::string& code)
     catch (const luabridge::LuaException& error)
     {
         if (luabridge::CallTimeLimit::ClaimReport())
-            LogMessage("%s", error.what());
+            LogError("%s", error.what());
         return LuaRef(luaState);
     }
+}
+
+bool ScriptingSystem::HasGlobal(const char* name)
+{
+    lua_State* L = luaState;
+    if (!L)
+        return false;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    lua_pushstring(L, name);
+    const bool set = lua_rawget(L, -2) != LUA_TNIL;
+    lua_pop(L, 2);
+    return set;
 }
 
 void ScriptingSystem::RunLuaCode(EntityID entity, const std::string& code)
@@ -347,6 +378,6 @@ void ScriptingSystem::RunLuaCode(EntityID entity, const std::string& code)
     catch (const luabridge::LuaException& error)
     {
         if (luabridge::CallTimeLimit::ClaimReport())
-            LogMessage("%s", error.what());
+            LogError("%s", error.what());
     }
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,10 +45,13 @@ public:
     void BuildScriptInstance(EntityID owner);
     static void ReportLuaError(const luabridge::LuaException& error, const Script* script);
 
-    // Runs the code as a chunk and returns its first result; nil (the error logged) on failure.
+    // Runs the code as a chunk and returns its first result; nil (the error logged as an error) on
+    // failure.
     static luabridge::LuaRef EvaluateLua(const std::string& code);
     // The same, raising the Lua error as a LuaException instead.
     static luabridge::LuaRef RunChunk(const std::string& code);
+    // Whether the global is set (to anything but nil), looked up raw: no metamethod runs.
+    static bool HasGlobal(const char* name);
     // The console's way to run code with the global `e` set to the entity's instance table.
     static void RunLuaCode(EntityID entity, const std::string& code);
 
@@ -96,6 +100,12 @@ public:
 
     static inline lua_State* luaState = nullptr;
     bool sceneChanged = false;
+
+    // Runs at Shutdown just before the Lua state is closed; the program writes the save documents
+    // there. Closing runs every finalizer still pending, with hooks off, so one that never ends
+    // cannot be stopped: the close is bounded by the watchdog, which ends the process once it has
+    // run for twice the time limit, and nothing written here is lost.
+    std::function<void()> beforeStateCloses;
 
 private:
     // Calls the named callback of the entity's script with its instance table and the extra

@@ -37,6 +37,10 @@ seed ScriptSource Content/**/*.lua
 seed LuaChunk Content/**/*.lua
 seed Palette Content/palette.pal
 seed Image Content/**/*.png
+seed BehaviorTree Content/BehaviorTrees/*.json
+navmeshes=($(grep -l '"NavMesh"' Content/Scenes/*.json || true))
+seed NavMesh "${navmeshes[@]}"
+seed Font Content/**/*.ttf
 
 run() {
   local target="$1"
@@ -56,7 +60,7 @@ run() {
 export -f run
 export build seconds work root
 
-targets=(ReflectedJson SaveDocument AssetDatabase ScriptSource ScriptData Palette Image LuaChunk)
+targets=(ReflectedJson SaveDocument AssetDatabase ScriptSource ScriptData Palette Image LuaChunk BehaviorTree NavMesh Font)
 failed=0
 printf '%s\n' "${targets[@]}" | xargs -P "$parallel" -I{} bash -c 'run {}' || failed=1
 if [ "$failed" -ne 0 ]; then

@@ -27,6 +27,9 @@ namespace ECS
                     if (world.HolderCount(id) < world.HolderCount(rarest))
                         rarest = id;
                 holderBits = world.HolderBits(rarest);
+                // When nearly every record holds it, the bit scan only adds work: walk the records.
+                const std::size_t records = world.Records().size();
+                walkRecords = std::size_t(world.HolderCount(rarest)) * 4 >= records * 3;
             }
         }
 
@@ -56,7 +59,8 @@ namespace ECS
             bool operator==(const Iterator& other) const { return index == other.index; }
 
         private:
-            void Skip()
+            // Kept inline so a dense walk costs one mask test per record; the bit scan stays out of line.
+            [[gnu::always_inline]] void Skip()
             {
                 const auto& records = view->world->Records();
                 if constexpr (all)
@@ -66,10 +70,19 @@ namespace ECS
                 }
                 else
                 {
-                    for (index = EntityManager::NextHolder(view->holderBits, index, end);
-                         index < end && !view->Matches(records[index]);)
-                        index = EntityManager::NextHolder(view->holderBits, index + 1, end);
+                    if (!view->walkRecords)
+                        return SkipToHolder();
+                    while (index < end && (records[index].mask & view->mask) != view->mask)
+                        ++index;
                 }
+            }
+
+            [[gnu::noinline]] void SkipToHolder()
+            {
+                const auto& records = view->world->Records();
+                for (index = EntityManager::NextHolder(view->holderBits, index, end);
+                     index < end && !view->Matches(records[index]);)
+                    index = EntityManager::NextHolder(view->holderBits, index + 1, end);
             }
 
             const View* view;
@@ -104,6 +117,7 @@ namespace ECS
         static constexpr bool all = sizeof...(T) == 0;
         int componentIds[sizeof...(T) == 0 ? 1 : sizeof...(T)];
         const std::uint64_t* holderBits = nullptr;
+        bool walkRecords = false;
 
     private:
         template <typename U, typename First, typename... Rest>

@@ -1,7 +1,15 @@
 #include "engine/platform/ContentPath.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <time.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <mutex>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -12,21 +20,108 @@ namespace Platform
     {
         bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-        // The entry of `folder` whose name equals `name` ignoring ASCII case; the smallest such
-        // name when several do (Linux keeps "a.json" and "A.json" apart), so the choice is stable.
-        std::optional<std::string> FindIgnoringCase(const fs::path& folder, const std::string& name)
+        // A folder's entries as last listed: what each name resolves to, exactly or ignoring case.
+        struct Listing
         {
-            const std::string wanted = ToLowerAscii(name);
-            std::optional<std::string> best;
-            std::error_code ec;
-            fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
-            for (; !ec && it != fs::directory_iterator(); it.increment(ec))
+            dev_t device = 0;
+            ino_t inode = 0;
+            timespec modified{};
+            std::unordered_set<std::string> names;
+            // Lower-cased name -> the smallest entry with it (Linux keeps "a.json" and "A.json"
+            // apart), so the choice is stable.
+            std::unordered_map<std::string, std::string> byLowerName;
+
+            std::optional<std::string> Find(const std::string& name) const
             {
-                std::string candidate = it->path().filename().string();
-                if (ToLowerAscii(candidate) == wanted && (!best || candidate < *best))
-                    best = std::move(candidate);
+                if (names.count(name) != 0)
+                    return name;
+                const auto it = byLowerName.find(ToLowerAscii(name));
+                if (it == byLowerName.end())
+                    return std::nullopt;
+                return it->second;
             }
-            return best;
+        };
+
+        // Adding, removing or renaming an entry changes the folder's modification time, so a listing
+        // stays good while the folder's identity and time do. A time stamp only moves in ticks
+        // (whole seconds on some file systems): a listing taken within this much of its folder's
+        // last change could miss a change made in the same tick, so it is not kept.
+        constexpr std::int64_t SettledNanoseconds = 2'000'000'000;
+        // Far more folders than a content tree has; past it the cache starts over.
+        constexpr std::size_t MaxCachedFolders = 4096;
+
+        std::int64_t Nanoseconds(const timespec& t) { return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+        std::optional<Listing> ListFolder(const char* folder, const struct stat& info)
+        {
+            DIR* dir = ::opendir(folder);
+            if (dir == nullptr)
+                return std::nullopt;
+            Listing listing;
+            listing.device = info.st_dev;
+            listing.inode = info.st_ino;
+            listing.modified = info.st_mtim;
+            while (const dirent* entry = ::readdir(dir))
+            {
+                std::string name = entry->d_name;
+                if (name == "." || name == "..")
+                    continue;
+                auto [it, added] = listing.byLowerName.try_emplace(ToLowerAscii(name), name);
+                if (!added && name < it->second)
+                    it->second = name;
+                listing.names.insert(std::move(name));
+            }
+            ::closedir(dir);
+            return listing;
+        }
+
+        std::mutex cacheMutex;
+        std::unordered_map<std::string, Listing> cache;
+
+        // The entry of `folder` named `name`, else the smallest one equal to it ignoring ASCII case;
+        // `unreadable` is set when the folder cannot be listed (the caller then asks the file system).
+        std::optional<std::string> FindInFolder(const fs::path& folder, const std::string& name, bool& unreadable)
+        {
+            unreadable = false;
+            const std::string key = folder.empty() ? std::string(".") : folder.native();
+            struct stat info{};
+            if (::stat(key.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+                return std::nullopt;
+
+            std::lock_guard lock(cacheMutex);
+            const auto cached = cache.find(key);
+            if (cached != cache.end() && cached->second.device == info.st_dev && cached->second.inode == info.st_ino &&
+                cached->second.modified.tv_sec == info.st_mtim.tv_sec &&
+                cached->second.modified.tv_nsec == info.st_mtim.tv_nsec)
+                return cached->second.Find(name);
+
+            timespec now{};
+            ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+            std::optional<Listing> listing = ListFolder(key.c_str(), info);
+            if (!listing)
+            {
+                unreadable = true;
+                return std::nullopt;
+            }
+            std::optional<std::string> found = listing->Find(name);
+            if (Nanoseconds(info.st_mtim) + SettledNanoseconds < Nanoseconds(now))
+            {
+                if (cache.size() >= MaxCachedFolders)
+                    cache.clear();
+                cache.insert_or_assign(key, std::move(*listing));
+            }
+            else if (cached != cache.end())
+                cache.erase(cached);
+            return found;
+        }
+
+        // The uncached look-up, for a folder that can be passed through but not listed.
+        std::optional<std::string> FindUnlisted(const fs::path& folder, const std::string& name)
+        {
+            std::error_code ec;
+            if (fs::exists(folder / name, ec))
+                return name;
+            return std::nullopt;
         }
     }
 
@@ -78,14 +173,11 @@ namespace Platform
         {
             if (existing)
             {
-                std::error_code ec;
-                const fs::path exact = resolved / part;
-                if (fs::exists(exact, ec))
-                {
-                    resolved = exact;
-                    continue;
-                }
-                if (auto match = FindIgnoringCase(resolved, part))
+                bool unreadable = false;
+                auto match = FindInFolder(resolved, part, unreadable);
+                if (unreadable)
+                    match = FindUnlisted(resolved, part);
+                if (match)
                 {
                     resolved /= *match;
                     continue;

@@ -34,8 +34,16 @@ namespace FuzzEntries
     void Palette(const std::uint8_t* data, std::size_t size);
     // An image file named by a texture asset (decoded; no GL context here, so never uploaded).
     void Image(const std::uint8_t* data, std::size_t size);
+    // A TrueType font baked into the text system's glyph atlas (no GL context here, so never uploaded).
+    void Font(const std::uint8_t* data, std::size_t size);
     // A Lua chunk run with the whole Lua API registered.
     void LuaChunk(const std::uint8_t* data, std::size_t size);
+    // A behaviour-tree asset: loaded, prepared, numbered as the tree editor does, run a few
+    // frames, and edited by removing nodes.
+    void BehaviorTree(const std::uint8_t* data, std::size_t size);
+    // The nav meshes of a scene document (or one nav-mesh component): read, their closest nodes
+    // to a few places, and path searches over them.
+    void NavMesh(const std::uint8_t* data, std::size_t size);
 
     // For a fuzzing process: per-user folders and a working folder of its own (removed at exit),
     // and the program's preparation. A test process has its own.

@@ -61,6 +61,8 @@ namespace FuzzEntries
             {"ReflectedJson", &ReflectedJson}, {"SaveDocument", &SaveDocument}, {"AssetDatabase", &AssetDatabase},
             {"ScriptSource", &ScriptSource},   {"ScriptData", &ScriptData},     {"Palette", &Palette},
             {"Image", &Image},                 {"LuaChunk", &LuaChunk},
+            {"BehaviorTree", &BehaviorTree},   {"NavMesh", &NavMesh},
+            {"Font", &Font},
         };
         return targets;
     }

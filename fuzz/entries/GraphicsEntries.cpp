@@ -1,8 +1,9 @@
-// The renderer's readers of outside files: the palette and images.
+// The renderer's readers of outside files: the palette, images and the font.
 #include <nlohmann/json.hpp>
 
 #include "assets/Texture.h"
 #include "fuzz/entries/FuzzEntries.h"
+#include "graphics/GlyphAtlas.h"
 #include "graphics/Palette.h"
 #include "graphics/TextureLoader.h"
 
@@ -24,5 +25,11 @@ namespace FuzzEntries
         TextureLoader loader;
         if (loader.Load("input.json", document, &texture) != nullptr)
             loader.Unload(&texture);
+    }
+
+    void Font(const std::uint8_t* data, std::size_t size)
+    {
+        GlyphAtlas atlas;
+        atlas.Bake(std::vector<unsigned char>(data, data + size));
     }
 }

@@ -10,10 +10,10 @@ namespace
 {
     void SetResolution(int width, int height)
     {
-        // Zero passes through to the window as asked; a negative size has no meaning for it.
-        if (luabridge::Expect(width >= 0 && height >= 0, "Engine.SetResolution: width and height must not be "
-                                                         "negative, got " +
-                                                             std::to_string(width) + " x " + std::to_string(height)))
+        // X answers a window size below 1 x 1 with an error that ends the process: such a size
+        // never reaches the window.
+        if (luabridge::Expect(width > 0 && height > 0, "Engine.SetResolution: width and height must be positive, got " +
+                                                           std::to_string(width) + " x " + std::to_string(height)))
             Engine::SetResolution(width, height);
     }
 } // namespace

@@ -69,6 +69,13 @@ namespace
         return {};
     }
 
+    int PushNil(lua_State* L)
+    {
+        lua_pushnil(L);
+        return 1;
+    }
+
+    // A failed lookup answers nil, a value the caller can test, not an empty list of results.
     int GetEntitiesWithComponent(lua_State* L)
     {
         ECS::ComponentInfo info;
@@ -77,14 +84,14 @@ namespace
             const std::string name = lua_tostring(L, 1);
             info = ComponentByName(name);
             if (!luabridge::Expect(info.id >= 0, "GetEntitiesWithComponent - `" + name + "` is not a component."))
-                return 0;
+                return PushNil(L);
         }
         else
         {
             info = ECS::ComponentRegistry::Get(static_cast<int>(luaL_checkinteger(L, 1)));
             if (!luabridge::Expect(info.id >= 0, "GetEntitiesWithComponent - This is not a component. Did you use "
                                                  "the ComponentID enum?"))
-                return 0;
+                return PushNil(L);
         }
         const int componentId = info.id;
         return PushEntityValues(L,

@@ -1,8 +1,13 @@
+#include <cstdint>
+#include <limits>
+#include <string>
+
 #include "assets/Texture.h"
 #include "graphics/ParticleEmitter.h"
 #include "graphics/Shader.h"
 #include "scripting/ScriptingSystem.h"
 #include "scripting/api/ComponentBinding.h"
+#include "scripting/bind/ArgumentCheck.h"
 #include "scripting/bind/EngineOwned.h"
 
 // Step 18: the ParticleEmitter component class, reached from an entity only. Writes store the
@@ -32,7 +37,16 @@ void ScriptingSystem::InitAPI_ParticleEmitter()
             luabridge::EngineOwnedSetter(&ParticleEmitter::shader, "ParticleEmitter.shader"))
         .AddData("startColor", &ParticleEmitter::startColor)
         .AddData("endColor", &ParticleEmitter::endColor)
-        .AddData("maxParticleCount", &ParticleEmitter::maxParticleCount)
+        .AddProperty(
+            "maxParticleCount", [](const ParticleEmitter& e) { return e.maxParticleCount; },
+            [](ParticleEmitter& e, std::int64_t value)
+            {
+                // A 16-bit count: a wider value would be cut to another count without a word.
+                luabridge::Require(value >= 0 && value <= std::numeric_limits<std::uint16_t>::max(),
+                                   "ParticleEmitter.maxParticleCount",
+                                   std::to_string(value) + " is outside the range 0 to 65535");
+                e.maxParticleCount = static_cast<std::uint16_t>(value);
+            })
         .AddData("emissionRate", &ParticleEmitter::emissionRate)
         .AddData("innerRadius", &ParticleEmitter::emissionInnerRadius)
         .AddData("outerRadius", &ParticleEmitter::emissionOuterRadius)

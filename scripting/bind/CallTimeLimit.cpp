@@ -1,5 +1,6 @@
 #include "scripting/bind/CallTimeLimit.h"
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -20,25 +21,36 @@ namespace luabridge
         {
             int depth = 0;
             Clock::time_point deadline;
-            std::string owner, function; // copies: the call may unload what named it
+            std::string name; // a copy: the call may unload what named it
             bool expired = false;
             bool reported = false;
         };
         thread_local Watch watch;
         thread_local unsigned stops = 0;
 
-        std::chrono::milliseconds limit = std::chrono::seconds(5);
+        // Read by the watchdog's thread too.
+        std::atomic<std::chrono::milliseconds::rep> limitMs{5000};
+
+        std::chrono::milliseconds CurrentLimit()
+        {
+            return std::chrono::milliseconds(limitMs.load(std::memory_order_relaxed));
+        }
+
+        // "Greeter.onUpdate", "console", or "Lua code" when the call has no name. Built into the
+        // thread's own string, whose room is reused from call to call.
+        void SetName(const char* owner, const char* function)
+        {
+            std::string& name = watch.name;
+            name.assign(owner != nullptr && *owner != '\0' ? owner : "Lua code");
+            if (owner != nullptr && *owner != '\0' && function != nullptr && *function != '\0')
+                name.append(".").append(function);
+        }
 
         void Stop(lua_State* L)
         {
-            char what[256];
-            if (!watch.owner.empty() && !watch.function.empty())
-                std::snprintf(what, sizeof(what), "%s.%s", watch.owner.c_str(), watch.function.c_str());
-            else
-                std::snprintf(what, sizeof(what), "%s", !watch.owner.empty() ? watch.owner.c_str() : "Lua code");
             char message[512];
-            std::snprintf(message, sizeof(message), "%s ran past the time limit of %g s and was stopped", what,
-                          std::chrono::duration<double>(limit).count());
+            std::snprintf(message, sizeof(message), "%s ran past the time limit of %g s and was stopped",
+                          watch.name.c_str(), std::chrono::duration<double>(CurrentLimit()).count());
             lua_Debug at;
             if (lua_getstack(L, 0, &at) && lua_getinfo(L, "Sl", &at) && at.currentline > 0)
                 lua_pushfstring(L, "%s:%d: %s", at.short_src, at.currentline, message);
@@ -69,15 +81,16 @@ namespace luabridge
 
     CallTimeLimit::CallTimeLimit(lua_State* L, const char* owner, const char* function) : state(L)
     {
+        const std::chrono::milliseconds limit = CurrentLimit();
         if (L == nullptr || (watch.depth == 0 && limit.count() <= 0))
             return;
         if (watch.depth++ == 0)
         {
             watch.deadline = Clock::now() + limit;
-            watch.owner.assign(owner != nullptr ? owner : "");
-            watch.function.assign(function != nullptr ? function : "");
+            SetName(owner, function);
             watch.expired = false;
             watch.reported = false;
+            shown.emplace(watch.name);
         }
         counted = true;
         if (lua_gethook(L) != &Hook)
@@ -117,11 +130,11 @@ namespace luabridge
 
     void CallTimeLimit::SetLimit(std::chrono::milliseconds value)
     {
-        limit = value;
+        limitMs.store(value.count(), std::memory_order_relaxed);
     }
 
     std::chrono::milliseconds CallTimeLimit::Limit()
     {
-        return limit;
+        return CurrentLimit();
     }
 } // namespace luabridge

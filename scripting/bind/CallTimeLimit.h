@@ -1,5 +1,8 @@
 #pragma once
 #include <chrono>
+#include <optional>
+
+#include "scripting/bind/Watchdog.h"
 
 struct lua_State;
 
@@ -10,7 +13,9 @@ namespace luabridge
     // a Lua error ("<script>.<function> ran past the time limit of 5 s and was stopped") at its next
     // check, and at every instruction after it, so a script's own pcall cannot keep it running.
     // Nested calls share the outermost call's time. A count hook reads the clock every few thousand
-    // instructions; while no limit is held the state carries no hook.
+    // instructions; while no limit is held the state carries no hook. The hook cannot reach a
+    // library function that runs long, nor a finalizer (Lua runs those with hooks off): the
+    // outermost call is also shown to the Watchdog, which reports what runs on.
     class CallTimeLimit
     {
     public:
@@ -37,5 +42,6 @@ namespace luabridge
         lua_State* state = nullptr;
         bool counted = false;   // this object holds a place in the nesting
         bool installed = false; // this object put the hook on the state
+        std::optional<Watchdog::Watch> shown; // to the watchdog: the outermost call only
     };
 } // namespace luabridge

@@ -1,7 +1,12 @@
 """Runs the real Marrowfen executable in a throw-away working folder, as a player would.
 
 The working folder gets a Content fixture, APPDATA and LOCALAPPDATA point into it, and the window is
-closed the way a window manager closes it: a WM_DELETE_WINDOW client message.
+closed the way a window manager closes it: a WM_DELETE_WINDOW client message. Input is real X input
+made as a person makes it (XInput: xdotool key taps of 12 ms, clicks, double clicks 100 ms apart).
+
+A test waits for what the program reports (a log line, a file it writes, a line from a Lua probe
+appended to one of the scripts of its Content copy), never for a fixed time or a still picture: frames
+take a second or more on a busy machine with software OpenGL.
 """
 import os
 import shutil
@@ -15,6 +20,10 @@ EXE = os.environ.get("MARROWFEN_EXE", "")
 EDITOR_EXE = os.environ.get("MARROWFEN_EDITOR_EXE", "")
 SOURCE_DIR = os.environ.get("MARROWFEN_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
+# How long a test waits for a state the program reports before it fails. The program reports what it did,
+# so a long wait costs nothing in a passing run; a start-up alone takes over a minute on a busy machine
+# with software OpenGL. Within a test file's five minutes.
+PATIENCE = 240
 
 
 def copy_text_content(content):
@@ -71,24 +80,40 @@ class GameRun:
                                         stdout=self._stdout, stderr=subprocess.STDOUT)
         return self
 
-    def wait(self, timeout=60):
+    def wait(self, timeout=PATIENCE):
         try:
             code = self.process.wait(timeout=timeout)
         finally:
             self._stdout.close()
         return code
 
-    def wait_for_line(self, text, timeout=60):
+    def wait_for_line(self, text, timeout=PATIENCE, after=0):
+        """Whether the line comes on standard output (as line `after` or later) before the timeout."""
+        return self.wait_for(lambda: text in self.stdout_lines()[after:], timeout)
+
+    def wait_for(self, condition, timeout=PATIENCE):
+        """Polls the condition until it holds (True), the program ends or the timeout passes (then
+        one last look)."""
         deadline = time.time() + timeout
         while time.time() < deadline:
-            if text in self.stdout_lines():
+            if condition():
                 return True
             if self.process.poll() is not None:
-                return text in self.stdout_lines()
+                break
             time.sleep(0.05)
-        return False
+        return bool(condition())
 
-    def close_window(self, timeout=30):
+    def mark(self):
+        """The number of lines on standard output so far: wait_for_line(after=mark) looks past them."""
+        return len(self.stdout_lines())
+
+    def append_to_script(self, name, text):
+        """Appends Lua to Content/Scripts/<name> of this run's Content copy (before start): a probe that
+        reports on standard output what the test waits for."""
+        with open(os.path.join(self.work, "Content", "Scripts", name), "a") as f:
+            f.write("\n" + text)
+
+    def close_window(self, timeout=PATIENCE):
         """Sends WM_DELETE_WINDOW to this process's window."""
         deadline = time.time() + timeout
         while time.time() < deadline:
@@ -117,18 +142,24 @@ class GameRun:
     def work_path(self, *parts):
         return os.path.join(self.work, *parts)
 
-    def start_and_find_window(self, test, entry_line, timeout=120):
+    def start_and_find_window(self, test, entry_line, timeout=PATIENCE):
         """Starts the game, waits for the entry line, and returns its window's id (the test fails
         when either does not come)."""
         self.start()
         test.assertTrue(self.wait_for_line(entry_line, timeout=timeout), "\n".join(self.stdout_lines()))
-        window = None
-        deadline = time.time() + 30
-        while window is None and time.time() < deadline:
-            window = self._find_window()
-            time.sleep(0.1)
+        window = self.find_window()
         test.assertIsNotNone(window, "the game's window was not found")
         return window
+
+    def find_window(self, timeout=PATIENCE):
+        """The id of this process's window once it is there; None after the timeout."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            window = self._find_window()
+            if window is not None:
+                return window
+            time.sleep(0.1)
+        return None
 
     # -- X11 ------------------------------------------------------------------------------------
     def _find_window(self):
@@ -161,6 +192,61 @@ class GameRun:
             disp.sync()
         finally:
             disp.close()
+
+
+class XInput:
+    """Real X input into a window through xdotool, as a person makes it: key taps of 12 ms, text typed a
+    key at a time, clicks, double clicks whose two clicks are 100 ms apart, and drags. Points are window
+    pixels. Nothing here waits for the program: wait for what it reports after the input."""
+
+    TAP_MS = 12
+    DOUBLE_CLICK_GAP_MS = 100
+
+    def __init__(self, window_id):
+        self.window = str(window_id)
+        self.xdotool("windowfocus", self.window)
+
+    @staticmethod
+    def xdotool(*args):
+        subprocess.run(["xdotool"] + [str(a) for a in args], check=True, timeout=60)
+
+    def tap(self, *keys):
+        """Taps each key (an X keysym name, "Return", "grave", "F2"; a chord as "ctrl+z") in turn."""
+        self.xdotool("key", "--delay", self.TAP_MS, *keys)
+
+    def type(self, text):
+        self.xdotool("type", "--delay", self.TAP_MS, text)
+
+    def key_down(self, key):
+        self.xdotool("keydown", key)
+
+    def key_up(self, key):
+        self.xdotool("keyup", key)
+
+    def move(self, x, y):
+        self.xdotool("mousemove", "--window", self.window, x, y)
+
+    def press(self, button=1):
+        self.xdotool("mousedown", button)
+
+    def release(self, button=1):
+        self.xdotool("mouseup", button)
+
+    def click(self, x, y, button=1):
+        self.move(x, y)
+        self.xdotool("click", button)
+
+    def double_click(self, x, y, button=1):
+        self.move(x, y)
+        self.xdotool("click", "--repeat", 2, "--delay", self.DOUBLE_CLICK_GAP_MS, button)
+
+    def drag(self, start, end, steps=10, button=1):
+        """Presses at start, moves to end in even steps and releases there."""
+        self.move(*start)
+        self.press(button)
+        for i in range(1, steps + 1):
+            self.move(round(start[0] + (end[0] - start[0]) * i / steps), round(start[1] + (end[1] - start[1]) * i / steps))
+        self.release(button)
 
 
 def index_in_order(lines, expected):

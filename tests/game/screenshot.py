@@ -5,9 +5,12 @@ comparing (then look at it before committing it).
 """
 import os
 import struct
+import time
 import zlib
 
 from Xlib import X, display as xdisplay
+
+from harness import PATIENCE
 
 REFERENCE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "reference")
 
@@ -30,6 +33,64 @@ def capture_window(window_id):
         return Image(geometry.width, geometry.height, bytes(rgba))
     finally:
         disp.close()
+
+
+def capture_until(window_id, condition, timeout=PATIENCE):
+    """The first capture that meets the condition; None when none does before the timeout. For what the
+    picture itself shows (drawn or not, where, which colour), once the program has reported what leads
+    to it."""
+    deadline = time.time() + timeout
+    while True:
+        image = capture_window(window_id)
+        if condition(image):
+            return image
+        if time.time() > deadline:
+            return None
+        time.sleep(0.2)
+
+
+def pixel(image, x, y):
+    i = (y * image.width + x) * 4
+    return image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]
+
+
+def share(image, box, test, step=4):
+    """The share of the sampled pixels in the box (left, top, right, bottom) for which test(r, g, b) holds."""
+    left, top, right, bottom = box
+    hits, count = 0, 0
+    for y in range(top, bottom, step):
+        for x in range(left, right, step):
+            hits += bool(test(*pixel(image, x, y)))
+            count += 1
+    return hits / float(count)
+
+
+def darkened_share(image, reference, box, step=4):
+    """The share of the sampled pixels in the box that are at most half as bright as in the reference,
+    among those bright enough there to tell: how much of the box a dark, half-transparent pane covers.
+    Things that move in the scene change only a small share."""
+    left, top, right, bottom = box
+    dark, count = 0, 0
+    for y in range(top, bottom, step):
+        for x in range(left, right, step):
+            before = max(pixel(reference, x, y))
+            if before < 48:
+                continue
+            dark += max(pixel(image, x, y)) * 2 <= before
+            count += 1
+    return dark / float(count) if count else 0.0
+
+
+def region_difference(a, b, left, top, right, bottom, step=4):
+    """Mean absolute channel difference of two captures over a rectangle."""
+    total, count = 0, 0
+    for y in range(top, bottom, step):
+        base = y * a.width * 4
+        for x in range(left, right, step):
+            i = base + x * 4
+            total += abs(a.rgba[i] - b.rgba[i]) + abs(a.rgba[i + 1] - b.rgba[i + 1]) + abs(a.rgba[i + 2] - b.rgba[i + 2])
+            count += 3
+    return total / count
 
 
 def blank(image):

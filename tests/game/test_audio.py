@@ -2,13 +2,26 @@ import json
 import math
 import os
 import struct
-import time
 import unittest
 
 from harness import GameRun
 
 SCENE_APPLIED = "[Message]: Applied Scene mainscene.json"
 NO_DEVICE = "[Warning]: Audio: no sound device could be opened; the game runs without sound"
+
+
+def wave_seconds(path):
+    """Seconds of sound in the wave file OpenAL Soft is writing so far (0 before its header)."""
+    if not os.path.exists(path):
+        return 0.0
+    with open(path, "rb") as f:
+        header = f.read(256)
+    fmt, data = header.find(b"fmt "), header.find(b"data")
+    if fmt < 0 or data < 0:
+        return 0.0
+    channels, rate = struct.unpack("<HI", header[fmt + 10:fmt + 16])
+    bits = struct.unpack("<H", header[fmt + 22:fmt + 24])[0]
+    return (os.path.getsize(path) - data - 8) / float(rate * channels * bits // 8)
 
 
 def read_wave(path):
@@ -49,7 +62,10 @@ class Audio(unittest.TestCase):
             game.env.update(ALSOFT_DRIVERS="wave", ALSOFT_CONF=conf)
             game.start()
             self.assertTrue(game.wait_for_line(SCENE_APPLIED), "\n".join(game.stdout_lines()))
-            time.sleep(2.5)
+            # The output runs in real time: what it wrote while the scene plays.
+            applied = wave_seconds(wave)
+            self.assertTrue(game.wait_for(lambda: wave_seconds(wave) > applied + 2.5),
+                            "the sound output stopped at %.1f s" % wave_seconds(wave))
             self.assertTrue(game.close_window())
             self.assertEqual(game.wait(), 0, "\n".join(game.stdout_lines()))
             self.assertNotIn(NO_DEVICE, game.stdout_lines())

@@ -2,7 +2,6 @@ import json
 import os
 import shutil
 import tempfile
-import time
 import unittest
 
 from harness import GameRun, SOURCE_DIR
@@ -42,14 +41,12 @@ class ShippedGuardTest(unittest.TestCase):
                 json.dump(tree, f, indent=4, sort_keys=True)
             with GameRun(content=content) as run:
                 run.start()
-                self.assertTrue(run.wait_for_line("guard: next post", timeout=180), "\n".join(run.stdout_lines()[-30:]))
+                self.assertTrue(run.wait_for_line("guard: next post"), "\n".join(run.stdout_lines()[-30:]))
                 # A second round: the selector ended, the entry restarted the tree and it walked again.
-                deadline = time.time() + 60
-                while self.turns(run) < 2 and run.process.poll() is None and time.time() < deadline:
-                    time.sleep(0.05)
+                run.wait_for(lambda: self.turns(run) >= 2)
                 self.assertGreaterEqual(self.turns(run), 2)
                 self.assertTrue(run.close_window())
-                self.assertEqual(run.wait(timeout=60), 0)
+                self.assertEqual(run.wait(), 0)
                 log = run.log_lines()
                 for name in ("LogicNodes.lua", "BehaviorConditions.lua", "BehaviorServices.lua"):
                     self.assertIn("[Message]: Loaded: " + name, log)

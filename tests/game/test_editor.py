@@ -1,9 +1,7 @@
-import time
 import unittest
 
-from harness import EDITOR_EXE, GameRun, PrivateDisplay, index_in_order
-from screenshot import blank, capture_window
-from test_console import Keyboard, region_difference
+from harness import EDITOR_EXE, GameRun, PrivateDisplay, XInput, index_in_order
+from screenshot import blank, capture_until, region_difference
 
 STARTED = "[Message]:  - - - - - END SYSTEMS TEST - - - - - "
 SHUTDOWN = "[Message]:  - - - - - SHUTDOWN - - - - - "
@@ -53,47 +51,26 @@ def tab_row(image):
     return None
 
 
-def still(window, timeout=120):
-    previous, image = None, None
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        time.sleep(2)
-        previous, image = image, capture_window(window)
-        if previous is not None and not blank(image) and region_difference(previous, image, 0, 0, image.width,
-                                                                            image.height) < 1.0:
-            break
-    return image
-
-
 class EditorRuns(unittest.TestCase):
     def test_the_editor_shows_its_main_dock_and_ends_cleanly(self):
         with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
             window = editor.start_and_find_window(self, STARTED)
             # The main dock fills the window: its title bar and tab row run along the top.
-            image, shown = None, False
-            deadline = time.time() + 120
-            while not shown and time.time() < deadline:
-                time.sleep(1)
-                image = capture_window(window)
-                shown = not blank(image) and blue_pixels(image, 0, 60) > 300
-            self.assertTrue(shown, "the main dock was not drawn")
+            browser = capture_until(window, lambda image: not blank(image) and blue_pixels(image, 0, 60) > 300 and
+                                    tab_row(image) is not None)
+            self.assertIsNotNone(browser, "the main dock was not drawn with a tab bar along the top")
 
             # Its second tab is the level editor on MainScene: choosing it shows the scene in place
             # of the content browser.
-            browser = still(window)
             row = tab_row(browser)
-            self.assertIsNotNone(row, "no tab bar along the top")
             tabs = tab_centres(browser, row)
             self.assertEqual(len(tabs), 4, tabs)
-            mouse = Keyboard(window)
-            try:
-                mouse.click(tabs[1], row)
-            finally:
-                mouse.close()
-            level = still(window)
-            self.assertGreater(region_difference(browser, level, 0, row + 20, level.width, level.height), 3.0)
+            XInput(window).click(tabs[1], row)
+            level = capture_until(window, lambda image: region_difference(browser, image, 0, row + 20, image.width,
+                                                                          image.height) > 3.0)
+            self.assertIsNotNone(level, "the level editor did not replace the browser")
             self.assertTrue(editor.close_window())
-            code = editor.wait(timeout=120)
+            code = editor.wait()
 
             out = editor.stdout_lines()
             self.assertEqual(code, 0, "\n".join(out))

@@ -1,20 +1,10 @@
 """The editor's content browser opens a behaviour tree and a collision shape in their windows."""
 import os
-import time
 import unittest
 
-from Xlib import X
-from Xlib.ext import xtest
-
-from harness import EDITOR_EXE, GameRun, PrivateDisplay
-from screenshot import blank, capture_window, write_png
-from test_console import Keyboard, region_difference
-from test_editor import STARTED, is_blue, run_centres, still
-
-ATTEMPTS = 10
-# Press-to-release times tried in turn: ImGui counts a double click only when it sees down, up and down
-# again in three frames within 0.3 s of its own clock, and software frames vary in length under load.
-GAPS = (0.05, 0.09, 0.03, 0.12, 0.07, 0.04, 0.1, 0.06, 0.14, 0.08)
+from harness import EDITOR_EXE, GameRun, PrivateDisplay, XInput
+from screenshot import blank, capture_until, region_difference, write_png
+from test_editor import STARTED, is_blue, run_centres
 
 
 def is_folder_yellow(image, x, y):
@@ -37,31 +27,6 @@ def folder_row(image):
     return (first[0] + first[-1]) // 2
 
 
-def double_click(mouse, x, y, gap):
-    xtest.fake_input(mouse.disp, X.MotionNotify, x=x, y=y)
-    mouse.disp.sync()
-    time.sleep(1.0)  # the browser sees the pointer over the tile before the presses
-    for _ in range(2):
-        xtest.fake_input(mouse.disp, X.ButtonPress, 1)
-        mouse.disp.sync()
-        time.sleep(gap)
-        xtest.fake_input(mouse.disp, X.ButtonRelease, 1)
-        mouse.disp.sync()
-        time.sleep(gap)
-
-
-def open_tile(window, mouse, x, y, opened):
-    """Double-clicks a tile until opened(picture) holds: a missed double click only selects the tile,
-    so trying again is safe, and the picture is checked before each new try."""
-    image = None
-    for attempt in range(ATTEMPTS):
-        double_click(mouse, x, y, GAPS[attempt % len(GAPS)])
-        image = still(window)
-        if opened(image):
-            return image
-    return None
-
-
 def title_bar_right_of(image, left):
     """Sampled title-bar blue pixels below the main dock's tab row and right of a column."""
     count = 0
@@ -69,15 +34,6 @@ def title_bar_right_of(image, left):
         for x in range(left, image.width, 4):
             count += is_blue(image, x, y)
     return count
-
-
-def mouse_back(mouse):
-    """The mouse's back button (X button 8), held long enough for a software frame to see it."""
-    xtest.fake_input(mouse.disp, X.ButtonPress, 8)
-    mouse.disp.sync()
-    time.sleep(1.0)
-    xtest.fake_input(mouse.disp, X.ButtonRelease, 8)
-    mouse.disp.sync()
 
 
 def listed(work, folder):
@@ -89,10 +45,9 @@ class EditorBrowserOpens(unittest.TestCase):
     def test_a_tree_and_a_shape_open_from_the_browser(self):
         with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
             window = editor.start_and_find_window(self, STARTED)
-            root = still(window)
-            self.assertFalse(blank(root))
+            root = capture_until(window, lambda image: not blank(image) and folder_row(image) is not None)
+            self.assertIsNotNone(root, "the browser shows no folder")
             row = folder_row(root)
-            self.assertIsNotNone(row, "the browser shows no folder")
 
             # Tiles run left to right in directory order; the first two folders give the grid's origin and
             # pitch (the tile size and the spacing between tiles), so no layout constant is assumed here.
@@ -110,48 +65,51 @@ class EditorBrowserOpens(unittest.TestCase):
             def no_folder_shown(image):
                 return not folder_centres(image, row)
 
-            mouse = Keyboard(window)
-            try:
-                # Into BehaviorTrees (only trees there: no folder icon once inside), then open GuardPatrol.
-                self.assertIsNotNone(open_tile(window, mouse, tile(entries.index("BehaviorTrees")), row,
-                                               no_folder_shown), "the BehaviorTrees folder did not open")
-                trees = still(window)
-                prefs = editor.work_path("EditorAssets", "Preferences.json")
+            # Each tile is opened with one double click, its two clicks 100 ms apart, as a person makes it.
+            mouse = XInput(window)
+            # Into BehaviorTrees (only trees there: no folder icon once inside), then open GuardPatrol.
+            mouse.double_click(tile(entries.index("BehaviorTrees")), row)
+            trees = capture_until(window, no_folder_shown)
+            self.assertIsNotNone(trees, "the BehaviorTrees folder did not open")
+            prefs = editor.work_path("EditorAssets", "Preferences.json")
 
-                def tree_opened(image):
-                    with open(prefs) as f:
-                        return "GuardPatrol.json" in f.read()
+            def tree_opened():
+                if not os.path.exists(prefs):
+                    return False
+                with open(prefs) as f:
+                    return "GuardPatrol.json" in f.read()
 
-                index = listed(editor.work, "Content/BehaviorTrees").index("GuardPatrol.json")
-                tree = open_tile(window, mouse, tile(index), row, tree_opened)
-                self.assertIsNotNone(tree, "the behaviour tree was not opened")
-                # Its dock window comes up over the browser.
-                self.assertGreater(region_difference(trees, tree, 0, 0, tree.width, tree.height), 1.0)
+            self.assertFalse(tree_opened())
+            mouse.double_click(tile(listed(editor.work, "Content/BehaviorTrees").index("GuardPatrol.json")), row)
+            self.assertTrue(editor.wait_for(tree_opened), "the behaviour tree was not opened")
+            # Its dock window comes up over the browser.
+            self.assertIsNotNone(capture_until(window, lambda image: region_difference(trees, image, 0, 0, image.width,
+                                                                                       image.height) > 1.0),
+                                 "the behaviour tree's window was not shown")
 
-                # The tree's window covers the tiles: a click on the browser's empty space brings its dock
-                # back to the front, and the mouse's back button over it returns to the root folder.
-                mouse.click(root.width - 40, root.height - 40)
-                mouse_back(mouse)
-                self.assertIsNotNone(folder_row(still(window)), "the browser did not return to the root folder")
-                self.assertIsNotNone(open_tile(window, mouse, tile(entries.index("Shapes")), row, no_folder_shown),
-                                     "the Shapes folder did not open")
-                shapes = still(window)
+            # The tree's window covers the tiles: a click on the browser's empty space brings its dock
+            # back to the front, and the mouse's back button (X button 8) over it returns to the root folder.
+            mouse.click(root.width - 40, root.height - 40)
+            mouse.click(root.width - 40, root.height - 40, button=8)
+            self.assertIsNotNone(capture_until(window, lambda image: folder_row(image) is not None),
+                                 "the browser did not return to the root folder")
+            mouse.double_click(tile(entries.index("Shapes")), row)
+            shapes = capture_until(window, no_folder_shown)
+            self.assertIsNotNone(shapes, "the Shapes folder did not open")
 
-                # Boulder is alone in its folder: nothing lies right of its tile until the shape's window
-                # comes up over it with its blue title bar (a missed double click only marks the tile).
-                def shape_opened(image):
-                    return title_bar_right_of(image, int(first + 1.5 * pitch)) > title_bar_right_of(shapes, 0) + 50
+            # Boulder is alone in its folder: nothing lies right of its tile until the shape's window
+            # comes up over it with its blue title bar (a single click only marks the tile).
+            def shape_opened(image):
+                return title_bar_right_of(image, int(first + 1.5 * pitch)) > title_bar_right_of(shapes, 0) + 50
 
-                index = listed(editor.work, "Content/Shapes").index("Boulder.json")
-                shape = open_tile(window, mouse, tile(index), row, shape_opened)
-                self.assertIsNotNone(shape, "the shape was not opened")
-                self.assertFalse(blank(shape))
-                write_png(os.path.join(os.environ.get("TMPDIR", "/tmp"), "editor-browser.png"), shape)
-            finally:
-                mouse.close()
+            mouse.double_click(tile(listed(editor.work, "Content/Shapes").index("Boulder.json")), row)
+            shape = capture_until(window, shape_opened)
+            self.assertIsNotNone(shape, "the shape was not opened")
+            self.assertFalse(blank(shape))
+            write_png(os.path.join(os.environ.get("TMPDIR", "/tmp"), "editor-browser.png"), shape)
 
             self.assertTrue(editor.close_window())
-            code = editor.wait(timeout=120)
+            code = editor.wait()
             out = editor.stdout_lines()
             self.assertEqual(code, 0, "\n".join(out))
             self.assertFalse([line for line in out if line.startswith("[Error]") or "GL_ERROR" in line],

@@ -1,49 +1,49 @@
 import json
-import time
+import re
 import unittest
 
-from Xlib import X, XK, display as xdisplay
-from Xlib.ext import xtest
-
-from harness import GameRun, PrivateDisplay, index_in_order
+from harness import GameRun, PrivateDisplay, XInput, index_in_order
 from screenshot import capture_window, compare
-
-
-def press_key(game, name, held=0.3):
-    """Focuses the game's window and presses and releases a key there through XTEST."""
-    window_id = game._find_window()
-    if window_id is None:
-        return False
-    disp = xdisplay.Display()
-    try:
-        window = disp.create_resource_object("window", window_id)
-        window.set_input_focus(X.RevertToParent, X.CurrentTime)
-        disp.sync()
-        keycode = disp.keysym_to_keycode(XK.string_to_keysym(name))
-        xtest.fake_input(disp, X.KeyPress, keycode)
-        disp.sync()
-        time.sleep(held)  # held across several frames, so the scripts see it down
-        xtest.fake_input(disp, X.KeyRelease, keycode)
-        disp.sync()
-        return True
-    finally:
-        disp.close()
-
 
 # The greeting is the scene's saved value of the serialised field.
 GREETING = "[Message]: Greeter: Hello from MainScene in %s (visit %d, speed 2.5)"
+
+# Appended to the camera's script in the run's Content copy: after each of its updates the camera and
+# the player it follows report where they are.
+CAMERA_PROBE = """
+local followUpdate = CameraFollow.onUpdate
+function CameraFollow:onUpdate()
+    followUpdate(self)
+    local view = self.entity:GetTransform()
+    local followed = self.followed and self.followed:GetTransform()
+    if view and followed then
+        print(string.format("probe: camera %.1f player %.1f", view.position.x, followed.position.x))
+        io.stdout:flush()
+    end
+end
+"""
+PROBE_LINE = re.compile(r"^probe: camera (-?[\d.]+) player (-?[\d.]+)$")
+
+
+def positions(game, after=0):
+    """(camera x, player x) of each probe report from line `after` on."""
+    found = []
+    for line in game.stdout_lines()[after:]:
+        match = PROBE_LINE.match(line)
+        if match:
+            found.append((float(match.group(1)), float(match.group(2))))
+    return found
 
 
 class ThePlayerScript(unittest.TestCase):
     def test_counts_visits_in_the_save_document_and_switches_scenes_on_a_key(self):
         with PrivateDisplay(), GameRun() as game:
-            game.start()
-            started = game.wait_for_line("[Message]: Greeter: onUpdate frame 1")
-            self.assertTrue(started, "\n".join(game.stdout_lines()))
-            self.assertTrue(press_key(game, "F2"), "the game's window was not found")
-            switched = game.wait_for_line(GREETING % ("cellar", 2), timeout=60)
+            window = game.start_and_find_window(self, "[Message]: Greeter: onUpdate frame 1")
+            # A tap of 12 ms, within one frame: the script sees the key go down all the same.
+            XInput(window).tap("F2")
+            switched = game.wait_for_line(GREETING % ("cellar", 2))
             self.assertTrue(game.close_window(), "the game's window was not found")
-            game.wait(timeout=60)
+            game.wait()
             out = game.stdout_lines()
             self.assertTrue(switched, "\n".join(out))
             expected = [
@@ -58,18 +58,37 @@ class ThePlayerScript(unittest.TestCase):
 
     def test_the_main_camera_follows_the_player(self):
         with PrivateDisplay(), GameRun() as game:
+            game.append_to_script("CameraFollow.lua", CAMERA_PROBE)
             window = game.start_and_find_window(self, "[Message]: Greeter: onUpdate frame 1")
-            time.sleep(3)  # the crates settle
+            self.assertTrue(game.wait_for(lambda: len(positions(game)) >= 3), "no probe report")
             before = capture_window(window)
-            self.assertTrue(press_key(game, "Right", held=0.6), "the game's window was not found")
-            time.sleep(3)  # the camera catches up
+            start = game.mark()
+            camera, player = positions(game)[-1]
+
+            # Walking needs the key held while the script looks: it is held until the player has walked.
+            keys = XInput(window)
+            keys.key_down("Right")
+            try:
+                walked = game.wait_for(lambda: any(p > player + 200 for _, p in positions(game, start)))
+            finally:
+                keys.key_up("Right")
+            self.assertTrue(walked, "the player did not walk:\n" + "\n".join(game.stdout_lines()[-20:]))
+            # The camera keeps its distance to the player: it closes most of the gap the walk opened.
+            offset = camera - player
+            caught_up = game.wait_for(lambda: any(c > camera + 150 and abs((c - p) - offset) < 20
+                                                  for c, p in positions(game, start)))
+            self.assertTrue(caught_up, "the camera did not follow:\n" + "\n".join(game.stdout_lines()[-20:]))
+            # The picture shows it: two more reports, so the frame with the camera moved has been presented.
+            shown = game.mark()
+            self.assertTrue(game.wait_for(lambda: len(positions(game, shown)) >= 2))
             after = capture_window(window)
+
             self.assertTrue(game.close_window())
-            game.wait(timeout=60)
+            game.wait()
             out = game.stdout_lines()
             self.assertFalse([line for line in out if line.startswith("[Error]")], "\n".join(out))
-            # Only the player's sprite would move under a still view; a following camera moves
-            # the whole scene across the window.
+            # Only the player's sprite would move under a still view; a following camera moves the whole
+            # scene across the window.
             self.assertGreater(compare(before, after)[1], 0.05)
 
 

@@ -40,7 +40,7 @@ class SceneSwitchAtStartup(unittest.TestCase):
                 game.start()
                 found = game.wait_for_line(ENTRY[-1])
                 self.assertTrue(game.close_window(), "the game's window was not found")
-                game.wait(timeout=60)
+                game.wait()
                 out = game.stdout_lines()
                 self.assertTrue(found, "\n".join(out))
                 database = json.loads(game.read_user_file("roaming", "Database.json"))
@@ -73,7 +73,7 @@ class SceneSwitchAtStartup(unittest.TestCase):
                 error = "[Error]: The entry scene mainscene.json could not be loaded: no file has that name"
                 found = game.wait_for_line(error)
                 self.assertTrue(game.close_window(), "the game's window was not found")
-                game.wait(timeout=60)
+                game.wait()
                 out = game.stdout_lines()
                 self.assertTrue(found, "\n".join(out))
                 self.assertEqual(out.count(error), 1)

@@ -61,19 +61,21 @@ def write(path, text):
         f.write(text)
 
 
-def content_fixture():
+def content_fixture(scripts=(("Probe", PROBE), ("Faulty", FAULTY)), entities=None):
     root = tempfile.mkdtemp(prefix="marrowfen-scripts-")
     content = os.path.join(root, "Content")
-    for name, source in (("Probe", PROBE), ("Faulty", FAULTY)):
+    for name, source in scripts:
         write(os.path.join(content, "Scripts", name + ".lua"), source)
         write(os.path.join(content, "Scripts", name + ".json"), json.dumps(
             {"Type": "Script", "Data": {"name": {"Data": name},
                                         "scriptFile": {"Data": ".\\content\\scripts\\%s.lua" % name.lower()}}}))
-    scene = envelope("ScenePreset", {"entities": envelope(
-        "std::vector<struct ECS::Archetype,class std::allocator<struct ECS::Archetype> >", [
+    if entities is None:
+        entities = [
             script_entity("Faulty", "faulty.json", None),
             script_entity("Probe", "probe.json", {"count": envelope("int", 41), "gone": envelope("int", 5)}),
-        ])})
+        ]
+    scene = envelope("ScenePreset", {"entities": envelope(
+        "std::vector<struct ECS::Archetype,class std::allocator<struct ECS::Archetype> >", entities)})
     write(os.path.join(content, "Scenes", "MainScene.json"), json.dumps(scene, indent=4))
     copy_text_content(content)
     return root, content
@@ -87,7 +89,7 @@ class ScriptsRunInTheGame(unittest.TestCase):
                 game.start()
                 found = game.wait_for_line("Probe: onUpdate 3")
                 self.assertTrue(game.close_window(), "the game's window was not found")
-                game.wait(timeout=60)
+                game.wait()
                 out = game.stdout_lines()
                 self.assertTrue(found, "\n".join(out))
                 expected = [
@@ -109,6 +111,62 @@ class ScriptsRunInTheGame(unittest.TestCase):
                 saved = probe["Data"]["Data"]["Data"]
                 self.assertEqual(saved, {"count": {"Type": "int", "Data": 41},
                                          "added": {"Type": STRING, "Data": "fresh"}})
+        finally:
+            shutil.rmtree(root, ignore_errors=True)
+
+    def test_a_finalizer_that_never_ends_cannot_hang_the_exit_or_lose_the_saves(self):
+        # Lua runs finalizers with hooks off, so no time limit stops this one when the state closes.
+        stuck = """---@class Stuck : Script
+Stuck = {}
+function Stuck:onStart()
+    Save.SetInt("gold", 7, false)
+    Save.SetString("name", "Ada", true)
+    Audio.SetTypeVolume("Music", 0.25)
+    Keep = setmetatable({}, {__gc = function() while true do end end})
+end
+function Stuck:onUpdate() Engine.Quit() end
+"""
+        root, content = content_fixture([("Stuck", stuck)], [script_entity("Stuck", "stuck.json", None)])
+        try:
+            with GameRun(content=content) as game:
+                game.start()
+                # Twice the time limit of 5 s after the close began, the process is ended.
+                code = game.wait(timeout=240)
+                log = game.log_lines()
+                self.assertEqual(code, 1, "\n".join(game.stdout_lines()))
+                stops = [line for line in log if line.startswith(
+                    "[Error]: Closing the Lua state (its finalizers) has run for ")]
+                self.assertEqual(len(stops), 1, "\n".join(log))
+                self.assertTrue(stops[0].endswith("the process ends now"), stops[0])
+                self.assertEqual(json.loads(game.read_user_file("local", "save.json")),
+                                 {"gold": 7, "musicVolume": 0.25, "sfxVolume": 1.0})
+                self.assertEqual(json.loads(game.read_user_file("roaming", "save.json")), {"name": "Ada"})
+        finally:
+            shutil.rmtree(root, ignore_errors=True)
+
+    def test_a_size_the_window_cannot_take_is_refused_and_the_run_goes_on(self):
+        resizer = """---@class Resizer : Script
+Resizer = { frames = 0 }
+function Resizer:onStart() Engine.SetResolution(0, 0) end
+function Resizer:onUpdate()
+    self.frames = self.frames + 1
+    if self.frames == 2 then Engine.Quit() end
+end
+"""
+        root, content = content_fixture([("Resizer", resizer)], [script_entity("Resizer", "resizer.json", None)])
+        try:
+            with GameRun(content=content) as game:
+                game.start()
+                code = game.wait(timeout=120)
+                out = game.stdout_lines()
+                self.assertEqual(code, 0, "\n".join(out))
+                log = game.log_lines()
+                self.assertIsNotNone(index_in_order(log, [
+                    "[Error]: Engine.SetResolution: width and height must be positive, got 0 x 0",
+                    "[Message]:  - - - - - SHUTDOWN - - - - - "]), "\n".join(log))
+                # No game script here defines PauseGame: the window's call is skipped, not failed.
+                self.assertEqual([line for line in log if "PauseGame" in line], [])
+                self.assertEqual(game.read_user_file("roaming", "save.json"), "null")
         finally:
             shutil.rmtree(root, ignore_errors=True)
 

@@ -21,7 +21,7 @@ class StartupAndShutdown(unittest.TestCase):
             self.assertTrue(game.wait_for_line("[Message]:  - - - - - END SYSTEMS TEST - - - - - "),
                             "\n".join(game.stdout_lines()))
             self.assertTrue(game.close_window(), "the game's window was not found")
-            game.wait(timeout=60)
+            game.wait()
 
             out = game.stdout_lines()
             self.assertIsNotNone(index_in_order(out, STARTUP + [SHUTDOWN]), "\n".join(out))
@@ -55,7 +55,7 @@ class StartupAndShutdown(unittest.TestCase):
     def test_without_a_display_the_run_ends_in_order(self):
         with GameRun(with_display=False) as game:
             game.start()
-            code = game.wait(timeout=60)
+            code = game.wait()
             out = game.stdout_lines()
             self.assertGreaterEqual(code, 0, "the program crashed:\n" + "\n".join(out))
             self.assertNotIn("[Message]: Window Created", out)

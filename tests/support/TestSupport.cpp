@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "engine/LogSystem.h"
+#include "engine/ecs/EntityManager.h"
 
 namespace fs = std::filesystem;
 
@@ -100,12 +101,36 @@ namespace TestSupport
         out << content;
     }
 
-    LogCapture::LogCapture() : start(LogSystem::Get().impl->EntryCount()) {}
+    void EmptyActiveWorld()
+    {
+        EntityManager& world = EntityManager::Active();
+        const auto destroyAll = [&world] {
+            for (std::size_t i = 0; i < world.Records().size(); ++i)
+                world.DestroyEntity(world.Records()[i].id);
+        };
+        // First every live entity (a parent takes its children with it, out of index order), then
+        // every slot again, taken back and freed in index order.
+        destroyAll();
+        for (std::size_t i = 0; i < world.Records().size(); ++i)
+            world.CreateEntity();
+        destroyAll();
+    }
+
+    LogCapture::LogCapture()
+    {
+        const auto entries = LogSystem::Get().impl->GetEntries();
+        start = entries.size();
+        lastCount = entries.empty() ? 0 : entries.back().count;
+    }
 
     std::vector<std::string> LogCapture::Texts() const
     {
         std::vector<std::string> texts;
         const auto entries = LogSystem::Get().impl->GetEntries();
+        // The log folds a line equal to the one before it into that entry: a line logged first
+        // here that an earlier test logged last only raises the count of the entry before `start`.
+        if (start > 0 && start <= entries.size() && entries[start - 1].count > lastCount)
+            texts.push_back(entries[start - 1].text);
         for (std::size_t i = start; i < entries.size(); ++i)
             texts.push_back(entries[i].text);
         return texts;

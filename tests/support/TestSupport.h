@@ -48,6 +48,11 @@ namespace TestSupport
         bool had = false;
     };
 
+    // Destroys every entity of the active world and lines its free slots up in index order, so that
+    // the entities made next take the lowest indices in the order they are made, as in a new world
+    // (slots are reused oldest freed first, and earlier tests free them in any order).
+    void EmptyActiveWorld();
+
     std::string ReadFile(const std::filesystem::path& path);
     void WriteFile(const std::filesystem::path& path, const std::string& content);
 
@@ -61,6 +66,7 @@ namespace TestSupport
         bool Contains(const std::string& text) const;
 
     private:
-        std::size_t start;
+        std::size_t start = 0;
+        int lastCount = 0; // the count of the entry before `start` at construction
     };
 }

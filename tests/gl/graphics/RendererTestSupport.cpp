@@ -87,8 +87,17 @@ void RendererTest::SetUp()
         ASSERT_TRUE(AssetManager::Get().Startup());
         ASSERT_TRUE(graphics.Startup());
         graphics.started = true;
-        for (Shader* shader : graphics.shaders)
-            ASSERT_NE(shader, nullptr);
+    }
+    else if (AssetManager::Get().GetLoader(AssetType::Shader) == nullptr)
+    {
+        // An earlier test shut the asset manager down, and the renderer's shaders with it.
+        ASSERT_TRUE(AssetManager::Get().Startup());
+    }
+    // Loaded shaders come back as they are; shaders unloaded since the renderer took them load anew.
+    for (std::size_t i = 0; i < GraphicsSystem::ShaderCount; ++i)
+    {
+        graphics.shaders[i] = static_cast<Shader*>(AssetManager::Get().GetAsset(GraphicsSystem::ShaderAssetNames[i]));
+        ASSERT_NE(graphics.shaders[i], nullptr) << GraphicsSystem::ShaderAssetNames[i];
     }
     glBindVertexArray(graphics.quadVao);
     // Earlier tests draw into the light targets directly: nothing in them is known.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -16,6 +17,7 @@
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 namespace
@@ -33,6 +35,29 @@ namespace
         for (const char* name : {"TextShader_Vertex.glsl", "TextShader_Fragment.glsl"})
             fs::copy_file(ShippedContent / "RawAssets/Shaders" / name, fs::path("Content/RawAssets/Shaders") / name,
                           fs::copy_options::overwrite_existing);
+    }
+
+    // The shipped font with the group count of its full Unicode map (format 12, the map the font
+    // reader uses) raised far past the table, so that the map's search reads far outside the file.
+    std::string ShippedFontWithDamagedMap()
+    {
+        std::string font = TestSupport::ReadFile(ShippedContent / "RawAssets/fonts/PellamFuture/Pellam Future.ttf");
+        const auto u16 = [&](std::size_t at) {
+            return (std::size_t{std::uint8_t(font[at])} << 8) | std::uint8_t(font[at + 1]);
+        };
+        const auto u32 = [&](std::size_t at) { return (u16(at) << 16) | u16(at + 2); };
+        for (std::size_t entry = 12; entry < 12 + 16 * u16(4); entry += 16)
+            if (font.compare(entry, 4, "cmap") == 0)
+            {
+                const std::size_t cmap = u32(entry + 8);
+                for (std::size_t record = cmap + 4; record < cmap + 4 + 8 * u16(cmap + 2); record += 8)
+                {
+                    const std::size_t map = cmap + u32(record + 4);
+                    if (u16(map) == 12)
+                        font.replace(map + 12, 4, "\x00\xff\xff\xff", 4);
+                }
+            }
+        return font;
     }
 
     // Texels of "text_fb" whose alpha is not 0.
@@ -68,6 +93,7 @@ TEST_F(TextStartup, EachFailureIsLoggedAndStopsTheStart)
         std::string file;
         std::string content; // empty: the file is removed
         std::string logged;
+        const char* fontProblem = nullptr; // a refused font is named, with what is wrong, in a second line
     };
     const Case cases[] = {
         {"vertex shader does not compile", vertexPath, "#version 450 core\nvoid main() { nonsense }\n",
@@ -79,10 +105,13 @@ TEST_F(TextStartup, EachFailureIsLoggedAndStopsTheStart)
         {"program does not link", fragmentPath,
          "#version 450 core\nin vec3 neverWritten;\nout vec4 c;\nvoid main() { c = vec4(neverWritten, 1.0); }\n",
          "[Error]: Shader Program Linking Error: "},
-        {"font is not a font", FontFile.string(), "this is not a font file", "[Error]: stbtt_InitFont() Failed!"},
+        {"font is not a font", FontFile.string(), "this is not a font file", "[Error]: stbtt_InitFont() Failed!",
+         "not a TrueType font"},
+        {"font damaged in its character map", FontFile.string(), ShippedFontWithDamagedMap(),
+         "[Error]: stbtt_InitFont() Failed!", "character map points outside"},
         // After another message: the log folds a message repeated at once into one entry.
         {"vertex shader missing again", vertexPath, "", "[Error]: Vertex Shader Compilation Error: "},
-        {"font missing", FontFile.string(), "", "[Error]: stbtt_InitFont() Failed!"},
+        {"font missing", FontFile.string(), "", "[Error]: stbtt_InitFont() Failed!", "missing"},
     };
     for (const Case& c : cases)
     {
@@ -94,8 +123,15 @@ TEST_F(TextStartup, EachFailureIsLoggedAndStopsTheStart)
             TestSupport::WriteFile(c.file, c.content);
         TestSupport::LogCapture log;
         EXPECT_FALSE(TextSystem::Get().Startup());
-        ASSERT_EQ(log.Texts().size(), 1u) << ::testing::PrintToString(log.Texts());
-        EXPECT_THAT(log.Texts()[0], StartsWith(c.logged));
+        const std::vector<std::string> texts = log.Texts();
+        ASSERT_EQ(texts.size(), c.fontProblem ? 2u : 1u) << ::testing::PrintToString(texts);
+        EXPECT_THAT(texts[0], StartsWith(c.logged));
+        if (c.fontProblem)
+        {
+            EXPECT_THAT(texts[1], StartsWith("[Error]: Font "));
+            EXPECT_THAT(texts[1], HasSubstr("Pellam Future.ttf"));
+            EXPECT_THAT(texts[1], HasSubstr(c.fontProblem));
+        }
     }
     CopyTextContent();
 }

@@ -5,6 +5,7 @@
 #include "ai/BlackBoard.h"
 #include "ai/Composites.h"
 #include "assets/AssetManager.h"
+#include "engine/LogSystem.h"
 #include "engine/reflection/Database.h"
 #include "scripting/ScriptingSystem.h"
 #include "support/TestSupport.h"
@@ -229,4 +230,89 @@ TEST_F(BehaviorTreeFileTest, TheShippedGuardTreeSavesAsItIsStored)
     EXPECT_EQ(tree->BB->GetInt("PostIndex"), 1);
     AssetManager::Get().SaveAsset("BehaviorTree", "GuardPatrol.json", tree);
     EXPECT_EQ(Read("GuardPatrol.json"), shipped);
+}
+
+// The editor walks a tree from its entry every frame and the game runs it: a "tree" whose
+// children loop, share a node or name no node is still loaded and run, with one warning that
+// names its file and the node at fault, and nothing walks it without end.
+TEST_F(BehaviorTreeFileTest, NodesThatDoNotFormATreeLoadWithOneWarningNamingTheFileAndTheNode)
+{
+    struct Node
+    {
+        const char* type;
+        std::vector<int> children;
+    };
+    struct Case
+    {
+        const char* file;
+        std::vector<Node> nodes;
+        int entry;
+        const char* fault; // empty for a tree
+    };
+    const std::vector<Case> cases = {
+        {"Self.json", {{"Sequencer", {0}}}, 0, "node 0 (\"N0\") lists itself as a child"},
+        {"Loop.json",
+         {{"Sequencer", {1}}, {"Selector", {0}}},
+         0,
+         "node 1 (\"N1\") lists node 0 (\"N0\"), one of its own ancestors"},
+        {"Shared.json",
+         {{"Sequencer", {1, 2}}, {"Selector", {2}}, {"WaitNode", {}}},
+         0,
+         "node 2 (\"N2\") has two parents: node 0 (\"N0\") and node 1 (\"N1\")"},
+        {"Twice.json", {{"Sequencer", {1, 1}}, {"WaitNode", {}}}, 0, "node 1 (\"N1\") has two parents"},
+        {"EntryAndChild.json",
+         {{"Sequencer", {1}}, {"WaitNode", {}}},
+         1,
+         "node 1 (\"N1\") has two parents: the entry and node 0 (\"N0\")"},
+        {"Beyond.json", {{"Sequencer", {1, 5}}, {"WaitNode", {}}}, 0, "node 0 (\"N0\") lists child 5, which names no node"},
+        {"Tree.json", {{"Sequencer", {2, 1}}, {"WaitNode", {}}, {"Selector", {3}}, {"WaitNode", {}}}, 0, ""},
+    };
+    for (const Case& c : cases)
+    {
+        json nodes = json::array();
+        for (std::size_t i = 0; i < c.nodes.size(); ++i)
+        {
+            json data = {{"Name", Value("N" + std::to_string(i))}};
+            if (std::string(c.nodes[i].type) != "WaitNode")
+            {
+                json children = json::array();
+                for (int child : c.nodes[i].children)
+                    children.push_back(Value(child));
+                data["Children"] = Value(children);
+            }
+            nodes.push_back(Embedded(c.nodes[i].type, data));
+        }
+        Write(c.file, Typed("BehaviorTree", {{"Nodes", Value(nodes)}, {"Entry", Value({{"Entry", Value(c.entry)}})}}));
+    }
+    content->StartAssets();
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        BehaviorTree* tree = Load(c.file);
+        ASSERT_NE(tree, nullptr);
+        ASSERT_EQ(tree->Nodes.size(), c.nodes.size());
+        TestSupport::LogCapture log;
+        tree->Init();
+        Logging::Log("prepared once"); // a second warning would be an entry of its own
+        tree->Init();
+        std::uint64_t counter = 0;
+        tree->AssignPriorities(tree->NodeAt(tree->Entry.Entry), counter);
+        for (int frame = 0; frame < 3; ++frame)
+            tree->Tick();
+
+        std::vector<std::string> warnings;
+        for (const std::string& text : log.Texts())
+            if (text.find("do not form a tree") != std::string::npos)
+                warnings.push_back(text);
+        EXPECT_EQ(tree->ShapeFault().empty(), std::string(c.fault).empty()) << tree->ShapeFault();
+        if (std::string(c.fault).empty())
+        {
+            EXPECT_THAT(warnings, ::testing::IsEmpty());
+            continue;
+        }
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_THAT(warnings[0], ::testing::HasSubstr(AssetDatabase::Get().ResolveShorthand(c.file)));
+        EXPECT_THAT(warnings[0], ::testing::HasSubstr(c.fault));
+    }
 }

@@ -27,6 +27,11 @@ namespace BehaviorTests
         class BehaviorSystemTest : public BehaviorFixture
         {
         protected:
+            void SetUp() override
+            {
+                BehaviorFixture::SetUp();
+                TestSupport::EmptyActiveWorld(); // the expected calls name entity indices
+            }
             void TearDown() override
             {
                 for (EntityID id : ECS::View<>(world))

@@ -365,3 +365,46 @@ namespace BehaviorTests
         EXPECT_EQ(counter, 5u);
     }
 }
+
+namespace BehaviorTests
+{
+    TEST_F(BehaviorTreeTest, PrioritiesNumberEachNodeOnceHoweverTheChildrenAreLinked)
+    {
+        struct Case
+        {
+            const char* name;
+            std::vector<std::vector<std::int64_t>> children; // of each composite node
+            std::vector<std::uint64_t> priorities;
+        };
+        const std::vector<Case> cases = {
+            {"a node listing itself", {{0, 1}, {}}, {0, 1}},
+            {"a child listing its parent", {{1}, {0, 2}, {}}, {0, 1, 2}},
+            // Node 2 is reached first through node 1: it keeps that number.
+            {"a node with two parents", {{1, 2}, {2}, {}}, {0, 1, 2}},
+        };
+        for (const Case& c : cases)
+        {
+            BehaviorTree tree;
+            for (const auto& children : c.children)
+                AddNode<Sequencer>(tree).Children = children;
+            std::uint64_t counter = 0;
+            tree.AssignPriorities(tree.Nodes[0], counter);
+            std::vector<std::uint64_t> priorities;
+            for (const BehaviorNode* node : tree.Nodes)
+                priorities.push_back(node->Priority);
+            EXPECT_EQ(priorities, c.priorities) << c.name;
+            EXPECT_EQ(counter, c.priorities.size()) << c.name;
+        }
+
+        // A chain far deeper than a thread's stack would hold as recursion.
+        constexpr std::int64_t depth = 200000;
+        BehaviorTree chain;
+        for (std::int64_t i = 0; i < depth; ++i)
+            AddNode<Sequencer>(chain).Children = {i + 1 < depth ? i + 1 : 0}; // the last closes a cycle
+        std::uint64_t counter = 0;
+        chain.AssignPriorities(chain.Nodes[0], counter);
+        EXPECT_EQ(counter, static_cast<std::uint64_t>(depth));
+        EXPECT_EQ(chain.Nodes.back()->Priority, static_cast<std::uint64_t>(depth - 1));
+        EXPECT_EQ(chain.ShapeFault(), "node 199999 lists node 0, one of its own ancestors");
+    }
+}

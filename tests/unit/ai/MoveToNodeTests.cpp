@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "BehaviorFixture.h"
@@ -191,7 +193,11 @@ namespace BehaviorTests
             float peak, landing; // above the start
         };
         const std::vector<Case> cases = {
-            {{100, 40}, 73.2f, 40.0f}, {{100, 0}, 182.9f, 100.0f}, // level: the arc's height is 100
+            {{100, 40}, 73.2f, 40.0f},
+            {{100, 0}, 182.9f, 100.0f}, // level: the arc's height is 100
+            // Down: the arc from the point up to the start, backwards, landing on the point.
+            {{100, -40}, 33.2f, -40.0f},
+            {{100, -120}, 99.5f, -120.0f},
         };
         for (const Case& c : cases)
         {
@@ -222,6 +228,51 @@ namespace BehaviorTests
             EXPECT_GE(frames, 100);
             EXPECT_LE(frames, 102);
         }
+    }
+
+    TEST_F(MoveToTest, AJumpOutOfTheStartCellIsJumpedFromWhereTheOwnerStands)
+    {
+        // A floor (row 1, columns 0 to 2) whose last cell jumps up to a ledge (row 3, columns 3 to 6).
+        std::vector<NavNode> nodes;
+        for (auto [row, first, last] : {std::tuple{1, 0, 2}, std::tuple{3, 3, 6}})
+            for (int c = first; c <= last; ++c)
+            {
+                std::vector<NavNode::Link> links;
+                if (c > first)
+                    links.push_back(NavTests::To(row, c - 1, NavNode::Link::Walk));
+                if (c < last)
+                    links.push_back(NavTests::To(row, c + 1, NavNode::Link::Walk));
+                nodes.push_back(NavTests::Cell(NavNode::Platform, row, c, links));
+            }
+        nodes[2].Links.push_back(NavTests::To(3, 3, NavNode::Link::Jump));
+        world.AddMesh({0, 0}, {500, 500}).Data = nodes;
+
+        MoveOwner({125, 100}); // over cell (1, 2)
+        board.SetVector("Goal", {325, 175});
+        node.AcceptableDistance = 10.0f;
+        node.Enter();
+        AwaitSearch();
+        step = 0.01f;
+        EXPECT_EQ(node.Tick(), BehaviorStatus::Running);
+        ASSERT_FALSE(node.Path.empty());
+        EXPECT_EQ(node.FirstMove, NavNode::Link::Jump);
+        const glm::vec2 landing = node.Path.front().first; // (3, 3)'s top edge, raised by half the owner
+        EXPECT_EQ(landing, glm::vec2(175, 215));
+
+        // The first segment arcs above the ledge (a walk would climb straight to it) and lands on it.
+        float highest = Position().y;
+        int frames = 1;
+        while (node.PathIndex == 0 && frames < 500)
+        {
+            EXPECT_EQ(node.Tick(), BehaviorStatus::Running);
+            EXPECT_LE(Position().x, landing.x + 1e-3f);
+            highest = std::max(highest, Position().y);
+            ++frames;
+        }
+        EXPECT_GT(highest, landing.y + 50.0f); // the arc peaks about 1.83 heights (115) above the start
+        EXPECT_GE(frames, 100); // one frame per hundredth of the arc
+        EXPECT_NEAR(Position().x, landing.x, 1e-3f);
+        EXPECT_NEAR(Position().y, landing.y, 1e-3f);
     }
 
     TEST_F(MoveToTest, ASearchedPathIsWalkedToTheGoalAndADriftingGoalIsPlannedAgain)

@@ -2,6 +2,7 @@
 
 #include "engine/TransformSystem.h"
 #include "engine/ecs/View.h"
+#include "support/TestSupport.h"
 
 namespace NavTests
 {
@@ -57,12 +58,7 @@ namespace NavTests
 
     void ActiveWorld::Clear()
     {
-        EntityManager& world = EntityManager::Active();
-        std::vector<EntityID> live;
-        for (EntityID id : ECS::View<>(world))
-            live.push_back(id);
-        for (EntityID id : live)
-            world.DestroyEntity(id);
+        TestSupport::EmptyActiveWorld();
     }
 
     EntityID ActiveWorld::AddEntity(glm::vec2 position, glm::vec2 scale)

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "NavTestScene.h"
 #include "ai/PathFinding.h"
+#include "engine/LogSystem.h"
+#include "support/TestSupport.h"
 
 using ECS::NavNode;
 using NavTests::Cell;
@@ -65,6 +68,7 @@ namespace
         glm::vec2 from, to;
         bool useAir;
         ECS::Path expected;
+        NavNode::Link::Action firstMove = Walk; // out of the start cell to the first point
     };
 } // namespace
 
@@ -108,12 +112,20 @@ TEST(PathFinding, SmallMeshesGiveTheCellsBetweenStartAndGoal)
          false,
          {Top(1, 1, Walk), Top(1, 2, Walk)}},
         {"up a jump", Ledge(), Centre(1, 0), Centre(3, 4), false, {Top(1, 1, Walk), Top(1, 2, Jump), Top(3, 3, Walk)}},
+        // Every point carries its own move, the first one too; the move out of the start cell,
+        // which is no point, is reported beside the path.
+        {"a jump out of the first point",
+         Ledge(),
+         Centre(1, 1),
+         Centre(3, 4),
+         false,
+         {Top(1, 2, Jump), Top(3, 3, Walk)}},
+        {"a jump out of the start cell", Ledge(), Centre(1, 2), Centre(3, 4), false, {Top(3, 3, Walk)}, Jump},
         {"unreachable", island, Centre(1, 0), Centre(1, 6), false, {}},
         {"a dangling link is ignored", dangling, Centre(1, 0), Centre(1, 2), false, {Top(1, 1, Walk)}},
         // Cells within 1.4 cells of the start hang straight from it, link or not.
         {"near cells are reached from the start", skip, Centre(0, 0), Centre(2, 2), false, {Top(1, 1, Walk)}},
-        // The first point always walks; later ones carry the link's move.
-        {"flying over air", air, Centre(2, 0), Centre(2, 3), true, {Top(2, 1, Walk), Top(2, 2, Fly)}},
+        {"flying over air", air, Centre(2, 0), Centre(2, 3), true, {Top(2, 1, Fly), Top(2, 2, Fly)}, Fly},
         {"walkers ignore air", air, Centre(2, 0), Centre(2, 3), false, {}},
         // The nearest node to the start is a platform, which the air filter removes.
         {"flying from a platform", Join(Floor(1, 0, 0), air), Centre(1, 0), Centre(2, 3), true, {}},
@@ -123,7 +135,9 @@ TEST(PathFinding, SmallMeshesGiveTheCellsBetweenStartAndGoal)
     {
         NavTests::ActiveWorld world;
         world.AddMesh({0, 0}, {500, 500}).Data = c.nodes;
-        EXPECT_EQ(ECS::GetPathTo(c.from, c.to, {20, 40}, c.useAir), c.expected) << c.name;
+        NavNode::Link::Action firstMove = Jump;
+        EXPECT_EQ(ECS::GetPathTo(c.from, c.to, {20, 40}, c.useAir, &firstMove), c.expected) << c.name;
+        EXPECT_EQ(firstMove, c.firstMove) << c.name;
     }
 }
 
@@ -190,4 +204,51 @@ TEST(PathFinding, TheClosestNodeSkipsClosedAndAirUnlessFlyingAndTheEarlierWinsTi
     for (const Query& q : queries)
         EXPECT_EQ(ECS::FindClosestNavNode(mesh, q.at, q.useAir), q.expected) << q.at.x << " air " << q.useAir;
     EXPECT_EQ(ECS::FindClosestNavNode(ECS::NavMeshComponent(), {0, 0}, true), glm::ivec2(-1, -1));
+}
+
+TEST(PathFinding, ScoresNeverWrapAndAMeshTooWideToScoreIsRefusedWithAWarning)
+{
+    constexpr int Max = std::numeric_limits<std::int32_t>::max();
+    constexpr int Min = std::numeric_limits<std::int32_t>::min();
+    const auto span = static_cast<int>(ECS::MaxCellSpan);
+    struct Score
+    {
+        glm::ivec2 a, b;
+        std::int32_t expected;
+    };
+    const std::vector<Score> scores = {
+        {{0, 0}, {3, 4}, 50},
+        {{0, 0}, {0, 1 << 27}, 10 << 27}, // within the widest span: scored exactly
+        {{0, 0}, {0, 300000000}, Max},    // ten times its distance has no 32-bit value
+        {{Min, Min}, {Max, Max}, Max},
+    };
+    for (const Score& s : scores)
+        EXPECT_EQ(ECS::CellScore(s.a, s.b), s.expected) << s.b.y;
+
+    struct Case
+    {
+        const char* name;
+        int strayColumn; // of a node no link reaches
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"at the widest span", span, false},
+        {"one column wider", span + 1, true},
+        {"across the whole integer range", Min, true},
+    };
+    for (const Case& c : cases)
+    {
+        NavTests::ActiveWorld world;
+        std::vector<NavNode> nodes = Floor(1, 0, 3);
+        nodes.push_back(Cell(NavNode::Platform, 1, c.strayColumn));
+        world.AddMesh({0, 0}, {500, 500}).Data = nodes;
+        Logging::Log(std::string("case ") + c.name); // a repeated line would join the last entry
+        TestSupport::LogCapture log;
+        const ECS::Path path = ECS::GetPathTo(Centre(1, 0), Centre(1, 3), {20, 40}, false);
+        EXPECT_EQ(path, c.refused ? ECS::Path{} : (ECS::Path{Top(1, 1, Walk), Top(1, 2, Walk)})) << c.name;
+        bool warned = false;
+        for (const std::string& text : log.Texts())
+            warned = warned || text.find("too far apart to score a path") != std::string::npos;
+        EXPECT_EQ(warned, c.refused) << c.name;
+    }
 }

@@ -8,6 +8,7 @@
 #include "ai/BehaviorTree.h"
 #include "ai/MoveToNode.h"
 #include "ai/NavMeshBake.h"
+#include "ai/PathFinding.h"
 #include "assets/AssetManager.h"
 #include "assets/ScenePreset.h"
 #include "assets/SceneSystem.h"
@@ -65,6 +66,17 @@ TEST(ShippedWalker, VisitsItsPointsAlongTheCellarsBakedMesh)
             EXPECT_EQ(fresh.Data[i].NodeType, stored->Data[i].NodeType);
             EXPECT_EQ(fresh.Data[i].Links.size(), stored->Data[i].Links.size());
         }
+    }
+
+    // Resting by its first point, the walker's way to the second leaves the floor's next cell with
+    // a jump across the gap and up to the high ledge, not a walk through the air.
+    {
+        const glm::vec2 size(EntityGetComponent<ECS::Transform>(world, walker)->globalScale);
+        const ECS::Path path = ECS::GetPathTo({-540, -225}, {0, -105}, size, false);
+        ASSERT_GE(path.size(), 2u);
+        EXPECT_EQ(path[0].second, ECS::NavNode::Link::Jump);
+        EXPECT_GT(path[1].first.x - path[0].first.x, 300.0f);
+        EXPECT_GT(path[1].first.y - path[0].first.y, 100.0f);
     }
 
     const std::vector<glm::vec2> points = {{-500, -225}, {0, -105}, {800, -345}, {540, -185}};

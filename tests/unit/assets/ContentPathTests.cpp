@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
 #include "ContentFixture.h"
 #include "engine/platform/ContentPath.h"
 #include "engine/platform/Platform.h"
@@ -74,4 +78,48 @@ TEST(ContentPath, TextFilesReadWithWindowsLineEndingsNormalised)
         EXPECT_EQ(Platform::ReadTextFile(*ContentPath("content\\text.txt")), read);
     }
     EXPECT_FALSE(Platform::ReadTextFile(fixture.Root() / "missing.txt").has_value());
+}
+
+TEST(ContentPath, SeesFilesAddedRenamedOrDeletedAfterALookUp)
+{
+    namespace fs = std::filesystem;
+    AssetTests::ContentFixture fixture;
+    fixture.Write("Content/Scenes/MainScene.json", "{}");
+    // Folders last changed long ago, as shipped content is: their listings are kept between look-ups.
+    const auto settle = [] {
+        for (const char* folder : {".", "Content", "Content/Scenes"})
+            if (fs::exists(folder))
+                fs::last_write_time(folder, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    };
+
+    const struct
+    {
+        const char* change;
+        std::function<void()> make;
+        const char* stored;
+        const char* before;
+        const char* after;
+    } steps[] = {
+        {"added", [&] { fixture.Write("Content/Scenes/New.json", ""); }, "content\\scenes\\new.json",
+         "Content/Scenes/new.json", "Content/Scenes/New.json"},
+        {"renamed", [] { fs::rename("Content/Scenes/MainScene.json", "Content/Scenes/Main.json"); },
+         "content\\scenes\\main.json", "Content/Scenes/main.json", "Content/Scenes/Main.json"},
+        {"renamed away", [] { fs::rename("Content/Scenes/Main.json", "Content/Scenes/Other.json"); },
+         "content\\scenes\\main.json", "Content/Scenes/Main.json", "Content/Scenes/main.json"},
+        {"smaller name in another case", [&] { fixture.Write("Content/Scenes/NEW.json", ""); },
+         "content\\scenes\\new.json", "Content/Scenes/New.json", "Content/Scenes/NEW.json"},
+        {"exact name added beside another case", [&] { fixture.Write("Content/Scenes/new.json", ""); },
+         "content\\scenes\\new.json", "Content/Scenes/NEW.json", "Content/Scenes/new.json"},
+        {"deleted", [] { fs::remove("Content/Scenes/Other.json"); }, "content\\scenes\\other.json",
+         "Content/Scenes/Other.json", "Content/Scenes/other.json"},
+        {"folder renamed", [] { fs::rename("Content/Scenes", "Content/LEVELS"); }, "content\\levels\\new.json",
+         "Content/levels/new.json", "Content/LEVELS/new.json"},
+    };
+    for (const auto& step : steps)
+    {
+        settle();
+        EXPECT_EQ(ContentPath(step.stored)->generic_string(), step.before) << step.change;
+        step.make();
+        EXPECT_EQ(ContentPath(step.stored)->generic_string(), step.after) << step.change;
+    }
 }

@@ -133,6 +133,17 @@ TEST(SceneSystem, AppliedSceneFillsTheActiveWorldFromItsPreset)
     EXPECT_TRUE(active.IsLive(EntityManager::FindEntityByName("Player")));
 }
 
+TEST(SceneSystem, AScenePastTheEntityLimitIsCutWithOneErrorCountingWhatWasLeftOut)
+{
+    ECS::ScenePreset preset;
+    preset.entities.resize(EntityManager::MaxEntities + 5);
+    LogCapture log;
+    const EntityManager world(preset);
+    EXPECT_EQ(world.Records().size(), EntityManager::MaxEntities);
+    EXPECT_EQ(log.Texts(), std::vector<std::string>{"[Error]: Cannot create entity: a world holds at most 4096 "
+                                                    "entities. 5 entities of the scene were left out."});
+}
+
 TEST(SceneSystem, SwitchesRequestedInOneFrameApplyInReverseOrder)
 {
     SceneFixture fixture;

@@ -119,6 +119,7 @@ TEST_F(ConsoleCommandsTest, LoadSwitchAndReloadReachTheAssetsAndScenes)
     scenes.currentScene.clear();
     Line("reload scene"); // no current scene: nothing
     EXPECT_TRUE(scenes.PendingSwitches().empty());
+    EXPECT_TRUE(scenes.UnloadScene("level1")); // the scene system outlives the test
 }
 
 TEST_F(ConsoleCommandsTest, SpawnPlacesANewEntityFromAnArchetype)

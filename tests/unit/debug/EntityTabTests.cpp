@@ -11,6 +11,7 @@
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/NameComponent.h"
 #include "support/HeadlessImGui.h"
+#include "support/TestSupport.h"
 
 using TestSupport::HeadlessImGui;
 
@@ -23,12 +24,7 @@ namespace
         EntityTabTest() { Clear(); }
         ~EntityTabTest() override { Clear(); }
 
-        static void Clear()
-        {
-            EntityManager& active = EntityManager::Active();
-            for (std::size_t i = 0; i < active.Records().size(); ++i)
-                active.DestroyEntity(active.Records()[i].id);
-        }
+        static void Clear() { TestSupport::EmptyActiveWorld(); }
 
         EntityID Spawn(const std::string& name = "")
         {

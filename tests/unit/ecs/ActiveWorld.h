@@ -3,6 +3,7 @@
 
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/View.h"
+#include "support/TestSupport.h"
 
 // Tests that use the active world start and end with it empty.
 class ActiveWorldTest : public ::testing::Test
@@ -10,11 +11,6 @@ class ActiveWorldTest : public ::testing::Test
 protected:
     void SetUp() override { Clear(); }
     void TearDown() override { Clear(); }
-    static void Clear()
-    {
-        EntityManager& world = EntityManager::Active();
-        for (EntityID id : ECS::View<>(world))
-            world.DestroyEntity(id);
-    }
+    static void Clear() { TestSupport::EmptyActiveWorld(); }
     EntityManager& world = EntityManager::Active();
 };

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 
 #include "engine/Save.h"
 #include "support/TestSupport.h"
@@ -97,4 +100,28 @@ TEST_F(SaveTest, DocumentsNestedPastTheLimitAreDamagedFiles)
         Save::SaveFiles();
         EXPECT_EQ(ReadFile(folders.Local() / "save.json").substr(0, 6), c.kept ? R"({"deep)" : R"({"writ)") << c.depth;
     }
+}
+
+TEST_F(SaveTest, NonFiniteNumbersAreWrittenAsTextsThatReadBackAsThemselves)
+{
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    Save::SetFloat("nan", std::numeric_limits<float>::quiet_NaN(), false);
+    Save::SetFloat("up", infinity, false);
+    Save::SetFloat("down", -infinity, false);
+    Save::SetString("word", "Infinite", false);
+    Save::SaveFiles();
+    EXPECT_EQ(ReadFile(folders.Local() / "save.json"),
+              R"({"down":"-Infinity","nan":"NaN","up":"Infinity","word":"Infinite"})");
+
+    Save::ResetForTests();
+    Save::LoadFiles();
+    EXPECT_TRUE(std::isnan(Save::GetFloat("nan", 0.0f, false)));
+    EXPECT_EQ(Save::GetFloat("up", 0.0f, false), infinity);
+    EXPECT_EQ(Save::GetFloat("down", 0.0f, false), -infinity);
+    // As integers they read as a stored NaN or infinity does: 0 and the ends of the range.
+    EXPECT_EQ(Save::GetInt("nan", 5, false), 0);
+    EXPECT_EQ(Save::GetInt("down", 5, false), std::numeric_limits<std::int64_t>::min());
+    // Any other text is still no number.
+    EXPECT_THROW(Save::GetFloat("word", 0.0f, false), std::exception);
+    EXPECT_EQ(Save::GetString("up", "", false), "Infinity");
 }

@@ -18,9 +18,13 @@ TEST_F(EngineAPITest, EngineCursorResolutionFullscreenAndQuit)
          "Engine.ShowCursor(); assert(Engine.IsCursorShown == true)"},
         {"Engine.IsCursorShown = true", "'IsCursorShown' is read-only"},
         {"Engine.SetResolution(800, 600); local r = Engine.GetResolution(); assert(r.x == 800 and r.y == 600)"},
-        {"Engine.SetResolution(0, 0); local r = Engine.GetResolution(); assert(r.x == 0 and r.y == 0)"},
-        {"Engine.SetResolution(-5, 10); assert(Engine.GetResolution().x == 0)", "",
-         "[Error]: Engine.SetResolution: width and height must not be negative, got -5 x 10"},
+        // A size the window cannot take is refused, and the old one stays.
+        {"Engine.SetResolution(0, 0); local r = Engine.GetResolution(); assert(r.x == 800 and r.y == 600)", "",
+         "[Error]: Engine.SetResolution: width and height must be positive, got 0 x 0"},
+        {"Engine.SetResolution(640, 0); assert(Engine.GetResolution().y == 600)", "",
+         "[Error]: Engine.SetResolution: width and height must be positive, got 640 x 0"},
+        {"Engine.SetResolution(-5, 10); assert(Engine.GetResolution().x == 800)", "",
+         "[Error]: Engine.SetResolution: width and height must be positive, got -5 x 10"},
         {"Engine.SetResolution(1.5, 2)", "number has no integer representation"},
         {"assert(Engine.isFullscreen() == false and Engine.IsFullscreen == nil)\n"
          "Engine.EnableFullscreen(); assert(Engine.isFullscreen())\n"

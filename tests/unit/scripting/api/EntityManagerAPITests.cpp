@@ -110,6 +110,10 @@ TEST_F(EntityManagerAPITest, ListsAndFindsEntitiesInIndexOrder)
          "local byName = EntityManager.GetEntitiesWithComponent('Tag')\n"
          "assert(#byId == 3 and #byName == 3 and byId[2].ID == byName[2].ID)"},
         {"assert(#EntityManager.GetEntitiesWithComponent('TriggerComponent') == 0)"},
+        // A failure answers nil itself, not nothing.
+        {"assert(select('#', EntityManager.GetEntitiesWithComponent('Trigger')) == 1)", "",
+         "[Error]: GetEntitiesWithComponent - `Trigger` is not a component."},
+        {"assert(select('#', EntityManager.GetEntitiesWithComponent(99)) == 1)"},
         {"assert(EntityManager.GetEntitiesWithComponent('Trigger') == nil)", "",
          "[Error]: GetEntitiesWithComponent - `Trigger` is not a component."},
         {"assert(EntityManager.GetEntitiesWithComponent(99) == nil)", "", "[Error]: Component ID {99} not in registry."},

@@ -92,6 +92,21 @@ TEST_F(ParticleEmitterAPITest, SettingsReachTheirFieldsAndRangesAreReferences)
     EXPECT_EQ(p.particleCount, 0u); // a new count neither fills nor clears the pool
 }
 
+TEST_F(ParticleEmitterAPITest, TheMaximumCountKeepsToItsSixteenBits)
+{
+    Make<ParticleEmitter>("e");
+    Cases({
+        {"local p = e:GetParticleEmitter(); p.maxParticleCount = 65535; assert(p.maxParticleCount == 65535)\n"
+         "p.maxParticleCount = 0; assert(p.maxParticleCount == 0)"},
+        {"e:GetParticleEmitter().maxParticleCount = 70000",
+         "ParticleEmitter.maxParticleCount: 70000 is outside the range 0 to 65535"},
+        {"e:GetParticleEmitter().maxParticleCount = -1",
+         "ParticleEmitter.maxParticleCount: -1 is outside the range 0 to 65535"},
+        {"e:GetParticleEmitter().maxParticleCount = 2.5", "number has no integer representation"},
+        {"assert(e:GetParticleEmitter().maxParticleCount == 0)"}, // the refused values left it alone
+    });
+}
+
 TEST_F(ParticleEmitterAPITest, RunTimeStateIsReadOnly)
 {
     Make<ParticleEmitter>("e");

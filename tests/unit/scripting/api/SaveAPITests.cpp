@@ -73,6 +73,12 @@ TEST_F(SaveAPITest, FilesStayValidJsonWhateverScriptsWrite)
     EXPECT_TRUE(local.contains("huge") && local.contains("nan"));
     EXPECT_EQ(local["min"].get<std::int64_t>(), std::numeric_limits<std::int64_t>::min());
 
+    // What was written reads back at the next start: NaN and the infinities too (1e300 is no float).
+    Save::ResetForTests();
+    Save::LoadFiles();
+    Cases({{"local nan = Save.GetFloat('nan', 0); assert(nan ~= nan)\n"
+            "assert(Save.GetFloat('huge', 0) == math.huge)"}});
+
     // A stored floating-point number out of the integer range reads clamped, not undefined.
     Cases({{"Save.SetFloat('huge', -1e30); assert(Save.GetInt('huge', 0) == math.mininteger)"}});
 }

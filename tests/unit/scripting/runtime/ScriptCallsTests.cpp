@@ -68,8 +68,15 @@ function Toucher:onTrigger(argument) table.insert(Globals.calls, self.name .. " 
 
     TEST_F(ScriptCallsTest, LosingFocusOrMinimisingPausesTheGameOutsideTheMainMenu)
     {
-        Run("function PauseGame() table.insert(Globals.calls, 'paused') end");
         SceneSystem::Get().currentScene = "level1.json";
+        {
+            // A game whose scripts define no PauseGame has nothing to pause: no call, no error.
+            TestSupport::LogCapture log;
+            WindowSystem::OnFocus(nullptr, 0);
+            WindowSystem::OnIconify(nullptr, 1);
+            EXPECT_THAT(log.Texts(), ElementsAre());
+        }
+        Run("function PauseGame() table.insert(Globals.calls, 'paused') end");
         WindowSystem::OnFocus(nullptr, 1);
         WindowSystem::OnIconify(nullptr, 0);
         EXPECT_TRUE(Calls().empty());
@@ -93,6 +100,6 @@ function Toucher:onTrigger(argument) table.insert(Globals.calls, self.name .. " 
         ScriptingSystem::RunLuaCode(entity, "e.name = 'renamed'");
         EXPECT_EQ(ScriptOf(entity)->Data.table["name"].ToString(), "renamed");
         ScriptingSystem::RunLuaCode(entity, "error('no', 0)");
-        EXPECT_THAT(log.Texts(), ElementsAre("[Message]: Ran Lua Code: e.name = 'renamed' on Entity: hero", "[Message]: no"));
+        EXPECT_THAT(log.Texts(), ElementsAre("[Message]: Ran Lua Code: e.name = 'renamed' on Entity: hero", "[Error]: no"));
     }
 }

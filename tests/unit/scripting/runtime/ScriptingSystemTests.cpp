@@ -205,7 +205,7 @@ function Recorder:onSceneChanged(scene) note(self, "onSceneChanged " .. scene) e
         TestSupport::LogCapture log;
         EXPECT_TRUE(ScriptingSystem::EvaluateLua("return (").IsNil());
         ASSERT_EQ(log.Texts().size(), 1u);
-        EXPECT_THAT(log.Texts()[0], HasSubstr("[Message]: "));
+        EXPECT_THAT(log.Texts()[0], HasSubstr("[Error]: "));
         EXPECT_THAT(log.Texts()[0], HasSubstr("unexpected symbol"));
         // "PauseGame()" without a definition is a logged failure, nothing more.
         EXPECT_TRUE(ScriptingSystem::EvaluateLua("PauseGame()").IsNil());

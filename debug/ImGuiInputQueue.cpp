@@ -1,0 +1,125 @@
+#include "debug/ImGuiInputQueue.h"
+
+#include <algorithm>
+
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+
+namespace
+{
+    bool IsModifier(int key) { return key >= GLFW_KEY_LEFT_SHIFT && key <= GLFW_KEY_RIGHT_SUPER; }
+}
+
+void ImGuiInputQueue::AddKey(int key, bool down)
+{
+    if (key >= 0 && key < static_cast<int>(keys.size()))
+        events.push_back({Kind::Key, key, down});
+}
+
+void ImGuiInputQueue::AddCharacter(unsigned int codepoint)
+{
+    events.push_back({Kind::Character, static_cast<int>(codepoint)});
+}
+
+void ImGuiInputQueue::AddMouseButton(int button, bool down)
+{
+    if (button >= 0 && button < static_cast<int>(buttons.size()))
+        events.push_back({Kind::Button, button, down});
+}
+
+void ImGuiInputQueue::AddMousePosition(float x, float y)
+{
+    events.push_back({Kind::Move, 0, false, x, y});
+}
+
+void ImGuiInputQueue::AddMouseLeave()
+{
+    events.push_back({Kind::Leave});
+}
+
+void ImGuiInputQueue::AddMouseWheel(float x, float y)
+{
+    events.push_back({Kind::Wheel, 0, false, x, y});
+}
+
+bool ImGuiInputQueue::Fits(const Event& event, const Frame& frame) const
+{
+    switch (event.kind)
+    {
+    case Kind::Key:
+        return !frame.keyChanged[event.code];
+    case Kind::Character:
+        return frame.keyPresses - (frame.lastWasKeyPress ? 1 : 0) == 0;
+    case Kind::Button:
+        return !frame.buttonChanged[event.code] && !frame.moved;
+    case Kind::Move:
+    case Kind::Leave:
+        return !frame.buttonsChanged && !frame.wheeled;
+    case Kind::Wheel:
+        return !frame.buttonsChanged && !frame.moved;
+    }
+    return false;
+}
+
+void ImGuiInputQueue::Take(const Event& event, Frame& frame, ImGuiIO& io)
+{
+    frame.lastWasKeyPress = false;
+    switch (event.kind)
+    {
+    case Kind::Key:
+        if (keys[event.code] == event.down)
+            break;
+        keys[event.code] = event.down;
+        frame.keyChanged[event.code] = true;
+        if (event.down && !IsModifier(event.code))
+        {
+            ++frame.keyPresses;
+            frame.lastWasKeyPress = true;
+        }
+        break;
+    case Kind::Character:
+        io.AddInputCharacter(static_cast<unsigned int>(event.code));
+        break;
+    case Kind::Button:
+        if (buttons[event.code] == event.down)
+            break;
+        buttons[event.code] = event.down;
+        frame.buttonChanged[event.code] = frame.buttonsChanged = true;
+        break;
+    case Kind::Move:
+        frame.moved = frame.moved || !cursorKnown || cursorX != event.x || cursorY != event.y;
+        cursorX = event.x;
+        cursorY = event.y;
+        cursorKnown = true;
+        break;
+    case Kind::Leave:
+        frame.moved = frame.moved || cursorKnown;
+        cursorKnown = false;
+        break;
+    case Kind::Wheel:
+        io.MouseWheelH += event.x;
+        io.MouseWheel += event.y;
+        frame.wheeled = true;
+        break;
+    }
+}
+
+void ImGuiInputQueue::Feed(ImGuiIO& io)
+{
+    Frame frame;
+    std::size_t taken = 0;
+    while (taken < events.size() && Fits(events[taken], frame))
+        Take(events[taken++], frame, io);
+    events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(taken));
+
+    std::copy(keys.begin(), keys.end(), io.KeysDown);
+    io.KeyCtrl = keys[GLFW_KEY_LEFT_CONTROL] || keys[GLFW_KEY_RIGHT_CONTROL];
+    io.KeyShift = keys[GLFW_KEY_LEFT_SHIFT] || keys[GLFW_KEY_RIGHT_SHIFT];
+    io.KeyAlt = keys[GLFW_KEY_LEFT_ALT] || keys[GLFW_KEY_RIGHT_ALT];
+    io.KeySuper = keys[GLFW_KEY_LEFT_SUPER] || keys[GLFW_KEY_RIGHT_SUPER];
+    std::copy(buttons.begin(), buttons.end(), io.MouseDown);
+    if (cursorKnown)
+        io.MousePos = ImVec2(cursorX, cursorY);
+    if (taken > 0)
+        io.DeltaTime = std::min(io.DeltaTime, io.MouseDoubleClickTime / 3.0f);
+}

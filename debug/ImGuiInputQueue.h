@@ -1,0 +1,78 @@
+#pragma once
+#include <array>
+#include <deque>
+
+struct ImGuiIO;
+
+// Keys, characters and mouse events in the order they came, handed to Dear ImGui a frame at a time.
+//
+// ImGui 1.86 samples key and button states once per frame, so a tap or a click shorter than a frame
+// would never be seen. The window's callbacks add events here as they come; before each ImGui frame,
+// Feed hands over events in order until one would change a key or a button a second time in that
+// frame (or would be misread with what the frame already holds); the rest wait for the next frame.
+// So every press and every release is seen by at least one frame, in order:
+// - a key or a mouse button changes at most once per frame;
+// - a character waits while a key other than its own went down earlier in the frame (a text field
+//   reads a frame's characters before its keys: Backspace, "c" must not become "c", Backspace);
+//   modifier keys do not count;
+// - a move waits when a button changed or the wheel turned in the frame, and a button or the wheel
+//   waits when the mouse moved: a press or a release is seen where it was made.
+// A slow frame cannot tell when in it the input came: a frame that hands over input counts at most a
+// third of ImGui's double-click time on ImGui's clock, so the press, release and second press of a
+// double click stay within it even when they are handed over one slow frame apart.
+class ImGuiInputQueue
+{
+public:
+    // Keys by GLFW number (the back end's key map indexes io.KeysDown with them), buttons 0 to 4.
+    void AddKey(int key, bool down);
+    void AddCharacter(unsigned int codepoint);
+    void AddMouseButton(int button, bool down);
+    void AddMousePosition(float x, float y);
+    void AddMouseWheel(float x, float y);
+    // The pointer left the window: until it moves in again, the back end's cursor holds.
+    void AddMouseLeave();
+
+    // Between the platform back end's new frame and ImGui's: this frame's share of the events into
+    // the io, the key, button and cursor state as the handed-over events left it, and the clock.
+    // The cursor is the back end's until the first move and after the pointer leaves the window.
+    void Feed(ImGuiIO& io);
+
+    // Events still waiting for a frame.
+    std::size_t Waiting() const { return events.size(); }
+
+private:
+    enum class Kind
+    {
+        Key,
+        Character,
+        Button,
+        Move,
+        Leave,
+        Wheel,
+    };
+    struct Event
+    {
+        Kind kind;
+        int code = 0; // key, button, or character
+        bool down = false;
+        float x = 0.0f, y = 0.0f;
+    };
+    // What the frame being fed has taken so far.
+    struct Frame
+    {
+        std::array<bool, 512> keyChanged{};
+        std::array<bool, 5> buttonChanged{};
+        int keyPresses = 0; // non-modifier keys that went down
+        bool lastWasKeyPress = false;
+        bool buttonsChanged = false, moved = false, wheeled = false;
+    };
+
+    bool Fits(const Event& event, const Frame& frame) const;
+    void Take(const Event& event, Frame& frame, ImGuiIO& io);
+
+    std::deque<Event> events;
+    std::array<bool, 512> keys{};
+    std::array<bool, 5> buttons{};
+    float cursorX = 0.0f, cursorY = 0.0f;
+    bool cursorKnown = false;
+};

@@ -1,0 +1,164 @@
+#include "scripting/bind/Watchdog.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "engine/LogSystem.h"
+#include "scripting/bind/CallTimeLimit.h"
+
+namespace luabridge
+{
+    namespace
+    {
+        using Clock = std::chrono::steady_clock;
+        using std::chrono::milliseconds;
+
+        // Everything both threads touch, under the one mutex.
+        struct Shared
+        {
+            std::mutex mutex;
+            std::condition_variable wake;
+            std::thread thread;
+            std::thread::id watched;
+            bool running = false;
+            bool stopping = false;
+
+            // The outermost work of the watched thread.
+            bool busy = false;
+            bool endProcess = false;
+            bool reported = false;
+            Clock::time_point since;
+            std::string name;
+
+            std::function<void(int)> end = [](int status) { std::_Exit(status); };
+        };
+
+        // Never destroyed: a thread still running at exit must not find it gone.
+        Shared& State()
+        {
+            static Shared* shared = new Shared;
+            return *shared;
+        }
+
+        // Nesting of Watch objects on this thread.
+        thread_local int depth = 0;
+
+        // How often the clock is read: often enough that a stuck call is seen soon after twice the
+        // limit, rarely enough to cost nothing.
+        milliseconds Period(milliseconds limit)
+        {
+            if (limit.count() <= 0)
+                return milliseconds(250);
+            return std::clamp(limit / 10, milliseconds(1), milliseconds(250));
+        }
+
+        void Loop()
+        {
+            Shared& s = State();
+            std::unique_lock lock(s.mutex);
+            while (!s.stopping)
+            {
+                const milliseconds limit = CallTimeLimit::Limit();
+                s.wake.wait_for(lock, Period(limit));
+                if (s.stopping || !s.busy || s.reported || limit.count() <= 0)
+                    continue;
+                const auto elapsed = Clock::now() - s.since;
+                if (elapsed < 2 * limit)
+                    continue;
+                s.reported = true;
+                const std::string name = s.name;
+                const bool endProcess = s.endProcess;
+                const std::function<void(int)> end = s.end;
+                lock.unlock();
+
+                const double seconds = std::chrono::duration<double>(elapsed).count();
+                const double limitSeconds = std::chrono::duration<double>(limit).count();
+                if (endProcess)
+                {
+                    LogError("%s has run for %.1f s, twice the time limit of %g s, and cannot be stopped; the "
+                             "process ends now",
+                             name.c_str(), seconds, limitSeconds);
+                    end(EXIT_FAILURE);
+                }
+                else
+                {
+                    LogError("%s has run for %.1f s, twice the time limit of %g s, and cannot be stopped: it is "
+                             "inside a library function or a finalizer, where the time limit does not reach",
+                             name.c_str(), seconds, limitSeconds);
+                }
+                lock.lock();
+            }
+        }
+    } // namespace
+
+    void Watchdog::Start()
+    {
+        Shared& s = State();
+        std::lock_guard lock(s.mutex);
+        s.watched = std::this_thread::get_id();
+        if (s.running)
+            return;
+        s.stopping = false;
+        s.busy = false;
+        s.running = true;
+        s.thread = std::thread(&Loop);
+    }
+
+    void Watchdog::Stop()
+    {
+        Shared& s = State();
+        {
+            std::lock_guard lock(s.mutex);
+            if (!s.running)
+                return;
+            s.stopping = true;
+            s.watched = std::thread::id();
+        }
+        s.wake.notify_all();
+        s.thread.join();
+        std::lock_guard lock(s.mutex);
+        s.running = false;
+        s.busy = false;
+    }
+
+    void Watchdog::SetProcessEnd(std::function<void(int status)> end)
+    {
+        Shared& s = State();
+        std::lock_guard lock(s.mutex);
+        s.end = end ? std::move(end) : [](int status) { std::_Exit(status); };
+    }
+
+    Watchdog::Watch::Watch(const std::string& name, bool endProcessWhenStuck)
+    {
+        if (depth > 0)
+        {
+            ++depth;
+            counted = true;
+            return;
+        }
+        Shared& s = State();
+        std::lock_guard lock(s.mutex);
+        if (!s.running || s.watched != std::this_thread::get_id())
+            return;
+        ++depth;
+        counted = true;
+        s.busy = true;
+        s.since = Clock::now();
+        s.name = name;
+        s.endProcess = endProcessWhenStuck;
+        s.reported = false;
+    }
+
+    Watchdog::Watch::~Watch()
+    {
+        if (!counted || --depth > 0)
+            return;
+        Shared& s = State();
+        std::lock_guard lock(s.mutex);
+        s.busy = false;
+    }
+} // namespace luabridge

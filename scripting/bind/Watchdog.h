@@ -1,0 +1,41 @@
+#pragma once
+#include <functional>
+#include <string>
+
+namespace luabridge
+{
+    // A thread that watches the Lua work of the thread that started it, for what CallTimeLimit
+    // cannot stop. The limit's count hook runs only between Lua instructions, so two kinds of work
+    // run on past it: one long call of a library function written in C (string.find with a
+    // pattern that backtracks for years), and a finalizer (`__gc`), during which Lua turns hooks
+    // off. Once the outermost piece of work has run for twice the time limit, the watchdog logs it
+    // by name, once; work marked as ending the process (the close of the state at shutdown, which
+    // runs every finalizer, after the save documents are written) ends the process instead of
+    // hanging it for good. Nothing is watched while the time limit is off.
+    class Watchdog
+    {
+    public:
+        // Watches the calling thread's work from now on (a second call only moves the watch).
+        static void Start();
+        // Ends the thread; the work of no thread is watched until the next Start.
+        static void Stop();
+
+        // Held around a piece of Lua work on the watched thread; only the outermost one counts,
+        // and on any other thread it does nothing. CallTimeLimit holds one for each outermost call.
+        class Watch
+        {
+        public:
+            explicit Watch(const std::string& name, bool endProcessWhenStuck = false);
+            ~Watch();
+            Watch(const Watch&) = delete;
+            Watch& operator=(const Watch&) = delete;
+
+        private:
+            bool counted = false;
+        };
+
+        // What ends the process (std::_Exit by default), called on the watchdog's thread with the
+        // exit status. Tests put a function of their own.
+        static void SetProcessEnd(std::function<void(int status)> end);
+    };
+} // namespace luabridge

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+
+#include "debug/CommandLine.h"
+#include "debug/ImGuiInputQueue.h"
+#include "support/HeadlessImGui.h"
+#include "support/TestSupport.h"
+
+namespace
+{
+    // Input that all comes within one frame at one frame per second: queued, then fed a frame at a time.
+    class SlowFrames
+    {
+    public:
+        SlowFrames() { ImGui::GetIO().KeyMap[ImGuiKey_Backspace] = GLFW_KEY_BACKSPACE; }
+
+        // One frame of a second, as the back end's clock says at one frame per second.
+        void Frame(const std::function<void()>& body)
+        {
+            ImGui::GetIO().DeltaTime = 1.0f;
+            queue.Feed(ImGui::GetIO());
+            gui.Frame(body);
+        }
+
+        // Frames until nothing waits, then one more.
+        void Drain(const std::function<void()>& body)
+        {
+            for (int frames = 0; queue.Waiting() > 0 && frames < 200; ++frames)
+                Frame(body);
+            Frame(body);
+        }
+
+        void Tap(int key, unsigned int character = 0)
+        {
+            queue.AddKey(key, true);
+            if (character != 0)
+                queue.AddCharacter(character);
+            queue.AddKey(key, false);
+        }
+
+        // Taps as a keyboard makes them: letters by their keys, capitals with Shift held.
+        void Type(const std::string& text)
+        {
+            for (const char c : text)
+            {
+                const bool capital = std::isupper(static_cast<unsigned char>(c)) != 0;
+                const int key = c == ' ' ? GLFW_KEY_SPACE : GLFW_KEY_A + (std::toupper(c) - 'A');
+                if (capital)
+                    queue.AddKey(GLFW_KEY_LEFT_SHIFT, true);
+                Tap(key, static_cast<unsigned char>(c));
+                if (capital)
+                    queue.AddKey(GLFW_KEY_LEFT_SHIFT, false);
+            }
+        }
+
+        void Click(float x, float y)
+        {
+            queue.AddMousePosition(x, y);
+            queue.AddMouseButton(0, true);
+            queue.AddMouseButton(0, false);
+        }
+
+        TestSupport::HeadlessImGui gui;
+        ImGuiInputQueue queue;
+    };
+
+    // Which of a key's or button's states each frame saw: 'P' pressed, 'd' held, 'R' released, '.' up.
+    char Seen(bool pressed, bool down, bool released)
+    {
+        return pressed ? 'P' : down ? 'd' : released ? 'R' : '.';
+    }
+}
+
+TEST(ImGuiInputQueue, TapsAndClicksWithinOneFrameAreEachSeenDownThenUp)
+{
+    SlowFrames input;
+    input.Tap(GLFW_KEY_A);
+    input.Tap(GLFW_KEY_A);
+    input.Tap(GLFW_KEY_W);
+    input.Click(10.0f, 10.0f);
+    std::string a, w, button;
+    input.Drain([&] {
+        a += Seen(ImGui::IsKeyPressed(GLFW_KEY_A, false), ImGui::IsKeyDown(GLFW_KEY_A),
+                  ImGui::IsKeyReleased(GLFW_KEY_A));
+        w += Seen(ImGui::IsKeyPressed(GLFW_KEY_W, false), ImGui::IsKeyDown(GLFW_KEY_W),
+                  ImGui::IsKeyReleased(GLFW_KEY_W));
+        button += Seen(ImGui::IsMouseClicked(0), ImGui::IsMouseDown(0), ImGui::IsMouseReleased(0));
+    });
+    // A key or a button changes at most once a frame, and nothing overtakes what waits: W goes down with
+    // A's last release, the pointer moves with W's release, and the press waits for the frame after it.
+    EXPECT_EQ(a, "PRPR....");
+    EXPECT_EQ(w, "...PR...");
+    EXPECT_EQ(button, ".....PR.");
+}
+
+TEST(ImGuiInputQueue, TwoClicksAFewFramesApartAtOneFramePerSecondAreADoubleClick)
+{
+    struct Case
+    {
+        const char* name;
+        int framesBetween;  // slow frames between the first click's arrival and the second's
+        float secondX;      // where the second click is made; the first is at 100
+        int doubleClicks;
+    };
+    const Case cases[] = {
+        {"both within one frame", 0, 100.0f, 1},
+        {"the second in the next frame", 1, 100.0f, 1},
+        {"the second after a frame without input", 4, 100.0f, 0},
+        {"the second elsewhere", 0, 130.0f, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SlowFrames input;
+        int clicks = 0, doubles = 0;
+        const auto count = [&] {
+            clicks += ImGui::IsMouseClicked(0);
+            doubles += ImGui::IsMouseDoubleClicked(0);
+        };
+        input.Click(100.0f, 100.0f);
+        for (int i = 0; i < c.framesBetween; ++i)
+            input.Frame(count);
+        input.Click(c.secondX, 100.0f);
+        input.Drain(count);
+        EXPECT_EQ(clicks, 2) << c.name;
+        EXPECT_EQ(doubles, c.doubleClicks) << c.name;
+    }
+}
+
+TEST(ImGuiInputQueue, CharactersAndEditingKeysReachTheFocusedFieldInOrder)
+{
+    SlowFrames input;
+    char text[64] = "";
+    const auto field = [&] {
+        ImGui::Begin("Field");
+        if (ImGui::GetFrameCount() == 1)
+            ImGui::SetKeyboardFocusHere();
+        ImGui::InputText("##text", text, sizeof(text));
+        ImGui::End();
+    };
+    input.Frame(field);
+    input.Frame(field);
+    input.Type("hello");
+    input.Tap(GLFW_KEY_BACKSPACE);
+    input.Tap(GLFW_KEY_BACKSPACE);
+    input.Type("p Mx");
+    // Fast typing rolls over: "e" goes down before Backspace comes up, and still follows it.
+    input.queue.AddKey(GLFW_KEY_BACKSPACE, true);
+    input.queue.AddKey(GLFW_KEY_E, true);
+    input.queue.AddCharacter('e');
+    input.queue.AddKey(GLFW_KEY_BACKSPACE, false);
+    input.queue.AddKey(GLFW_KEY_E, false);
+    input.Drain(field);
+    EXPECT_STREQ(text, "help Me");
+}
+
+TEST(ImGuiInputQueue, EnterInTheConsoleRunsALineTypedWithinOneFrame)
+{
+    SlowFrames input;
+    CommandLine console;
+    const auto draw = [&] { console.Draw(); };
+    input.Frame(draw);
+    TestSupport::LogCapture log;
+    // The console's input line, below the log pane's half of the 1080-pixel display.
+    input.Click(100.0f, 555.0f);
+    input.Type("log Typed Words");
+    input.Tap(GLFW_KEY_ENTER);
+    input.Drain(draw);
+    EXPECT_EQ(log.Texts(), std::vector<std::string>{"[Message]: Typed words "});
+    EXPECT_EQ(console.input, "");
+}
+
+TEST(ImGuiInputQueue, AChordWithinOneFrameIsSeenWithItsModifierHeld)
+{
+    SlowFrames input;
+    input.queue.AddKey(GLFW_KEY_LEFT_CONTROL, true);
+    input.Tap(GLFW_KEY_Z);
+    input.queue.AddKey(GLFW_KEY_LEFT_CONTROL, false);
+    int chords = 0, bare = 0;
+    input.Drain([&] {
+        if (ImGui::IsKeyPressed(GLFW_KEY_Z, false))
+            ++(ImGui::GetIO().KeyCtrl ? chords : bare);
+    });
+    EXPECT_EQ(chords, 1);
+    EXPECT_EQ(bare, 0);
+}
+
+TEST(ImGuiInputQueue, ADragWithinOneFrameIsSeenPressedWhereItBeganAndHeldWhereItEnded)
+{
+    SlowFrames input;
+    input.queue.AddMousePosition(100.0f, 100.0f);
+    input.queue.AddMouseButton(0, true);
+    input.queue.AddMousePosition(120.0f, 100.0f);
+    input.queue.AddMousePosition(250.0f, 100.0f);
+    input.queue.AddMouseButton(0, false);
+    std::vector<std::string> frames;
+    input.Drain([&] {
+        const ImVec2 at = ImGui::GetIO().MousePos;
+        frames.push_back(std::string(1, Seen(ImGui::IsMouseClicked(0), ImGui::IsMouseDown(0),
+                                             ImGui::IsMouseReleased(0))) +
+                         " " + std::to_string(static_cast<int>(at.x)));
+    });
+    const std::vector<std::string> expected{". 100", "P 100", "d 250", "R 250", ". 250"};
+    EXPECT_EQ(frames, expected);
+}

@@ -1,0 +1,200 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/Save.h"
+#include "engine/platform/Platform.h"
+#include "scripting/ScriptingSystem.h"
+#include "scripting/bind/Binder.h"
+#include "support/TestSupport.h"
+#include "unit/scripting/LuaTestRunner.h"
+
+using luabridge::CallTimeLimit;
+using luabridge::Watchdog;
+using ::testing::HasSubstr;
+using namespace std::chrono_literals;
+
+namespace
+{
+    // The work below never ends by itself, as a finalizer's endless loop or a library function
+    // backtracking for years would not. It ends once the test lets it: when the watchdog has
+    // reported it, or when the process end was asked for; after a minute at the latest, so that a
+    // watchdog that never speaks fails the test instead of hanging it.
+    std::atomic<bool> endAsked{false};
+    std::atomic<bool> endOnReport{false};
+    std::atomic<std::size_t> logStart{0};
+    std::chrono::steady_clock::time_point giveUp;
+
+    bool Reported()
+    {
+        const auto entries = LogSystem::Get().impl->GetEntries();
+        return std::any_of(entries.begin() + static_cast<std::ptrdiff_t>(std::min(logStart.load(), entries.size())),
+                           entries.end(),
+                           [](const LogSystem::Entry& e) { return e.text.find("has run for") != std::string::npos; });
+    }
+
+    bool MayEnd()
+    {
+        return endAsked || (endOnReport && Reported()) || std::chrono::steady_clock::now() > giveUp;
+    }
+
+    // For a Lua loop: true once the work may end.
+    int Released(lua_State* L)
+    {
+        lua_pushboolean(L, MayEnd() ? 1 : 0);
+        return 1;
+    }
+
+    // A long call that runs no Lua instruction, as string.find on a bad pattern does.
+    int Block(lua_State*)
+    {
+        while (!MayEnd())
+            std::this_thread::sleep_for(1ms);
+        return 0;
+    }
+
+    class WatchdogTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            previous = CallTimeLimit::Limit();
+            CallTimeLimit::SetLimit(50ms);
+            endAsked = false;
+            endOnReport = false;
+            logStart = LogSystem::Get().impl->EntryCount();
+            giveUp = std::chrono::steady_clock::now() + 60s;
+            Watchdog::SetProcessEnd(
+                [this](int status)
+                {
+                    ended.push_back(status);
+                    OnEnd();
+                    endAsked = true;
+                });
+        }
+        void TearDown() override
+        {
+            Watchdog::Stop();
+            Watchdog::SetProcessEnd(nullptr);
+            CallTimeLimit::SetLimit(previous);
+        }
+
+        // The watchdog's reports since the test began.
+        static std::vector<std::string> Reports()
+        {
+            std::vector<std::string> reports;
+            const auto entries = LogSystem::Get().impl->GetEntries();
+            for (std::size_t i = logStart; i < entries.size(); ++i)
+                if (entries[i].text.find("has run for") != std::string::npos)
+                    reports.push_back(entries[i].text);
+            return reports;
+        }
+
+        std::function<void()> OnEnd = [] {};
+        std::vector<int> ended; // written on the watchdog's thread, read after it has stopped
+        std::chrono::milliseconds previous{};
+    };
+} // namespace
+
+TEST_F(WatchdogTest, WorkTheTimeLimitCannotStopIsReportedByNameOnceItRunsTwiceTheLimit)
+{
+    endOnReport = true;
+    const struct
+    {
+        const char* owner;
+        const char* function;
+        const char* code;
+        const char* name;
+    } cases[] = {
+        // A library function: the count hook never runs while it does.
+        {"Greeter", "onUpdate", "Block()", "Greeter.onUpdate"},
+        {"console", nullptr, "coroutine.wrap(function() Block() end)()", "console"},
+        // A finalizer: Lua runs it with hooks off, so the loop would never be stopped.
+        {"Lua garbage collection", nullptr,
+         "setmetatable({}, {__gc = function() while not Released() do end end}) collectgarbage()",
+         "Lua garbage collection"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.code);
+        logStart = LogSystem::Get().impl->EntryCount();
+        lua_State* L = luaL_newstate();
+        luaL_openlibs(L);
+        lua_register(L, "Block", &Block);
+        lua_register(L, "Released", &Released);
+        Watchdog::Start();
+        {
+            // Whether the chunk then fails on the expired limit does not matter here.
+            const CallTimeLimit limit(L, c.owner, c.function);
+            LuaTest::Run(L, c.code);
+        }
+        Watchdog::Stop();
+        lua_close(L);
+        const std::vector<std::string> reports = Reports();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_THAT(reports[0], HasSubstr("[Error]: " + std::string(c.name) + " has run for "));
+        EXPECT_THAT(reports[0], HasSubstr(" s, twice the time limit of 0.05 s, and cannot be stopped: it is inside a "
+                                          "library function or a finalizer"));
+    }
+    EXPECT_TRUE(ended.empty()); // only work marked so ends the process
+}
+
+TEST_F(WatchdogTest, OnlyTheWatchedThreadsOutermostWorkIsTimed)
+{
+    endOnReport = true;
+    Watchdog::Start();
+    {
+        // Nested work shares the outer work's time and name.
+        const Watchdog::Watch outer("outer");
+        const Watchdog::Watch inner("inner");
+        std::thread(
+            []
+            {
+                const Watchdog::Watch other("another thread's work", true);
+                std::this_thread::sleep_for(200ms);
+            })
+            .join();
+        Block(nullptr);
+    }
+    Watchdog::Stop();
+    const std::vector<std::string> reports = Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_THAT(reports[0], HasSubstr("[Error]: outer has run for"));
+    EXPECT_TRUE(ended.empty());
+}
+
+// The game's exit: closing the state runs every finalizer left, and one that never ends must
+// neither hang the process for good nor lose the save documents.
+TEST_F(WatchdogTest, AFinalizerThatNeverEndsAtCloseLetsTheSavesBeWrittenAndThenEndsTheProcess)
+{
+    const TestSupport::ScopedUserFolders folders;
+    Save::ResetForTests();
+    std::vector<std::string> writtenAtEnd;
+    OnEnd = [&]
+    {
+        for (const auto& folder : {folders.Local(), folders.Roaming()})
+            writtenAtEnd.push_back(TestSupport::ReadFile(folder / "save.json"));
+    };
+    ASSERT_TRUE(ScriptingSystem::Get().Startup());
+    lua_State* L = ScriptingSystem::luaState;
+    lua_register(L, "Released", &Released);
+    ASSERT_EQ(LuaTest::Run(L, "Save.SetInt('gold', 7, false); Save.SetString('name', 'Ada', true)\n"
+                              "Keep = setmetatable({}, {__gc = function() while not Released() do end end})"),
+              "");
+    ScriptingSystem::Get().Shutdown();
+    Save::ResetForTests();
+
+    EXPECT_EQ(ended, std::vector<int>{EXIT_FAILURE});
+    EXPECT_EQ(writtenAtEnd, (std::vector<std::string>{R"({"gold":7})", R"({"name":"Ada"})"}));
+    const std::vector<std::string> reports = Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_THAT(reports[0], HasSubstr("[Error]: Closing the Lua state (its finalizers) has run for"));
+    EXPECT_THAT(reports[0], HasSubstr("the process ends now"));
+}

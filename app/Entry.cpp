@@ -57,6 +57,19 @@ namespace Entry
         Engine::AddSystem(&TestSystem::Get());
     }
 
+    bool DrawLoadingScene()
+    {
+        SceneSystem& scenes = SceneSystem::Get();
+        if (!scenes.LoadScene("LoadingScene.json"))
+            return false;
+        scenes.SwitchScene("LoadingScene.json");
+        scenes.PostUpdate();
+        // The text first: the composite shows the text drawn before it, so the frame says "Loading".
+        TextSystem::Get().Update();
+        GraphicsSystem::Get().Update();
+        return true;
+    }
+
     int Main(const std::vector<std::string>& arguments)
     {
         Program::Prepare();
@@ -71,14 +84,9 @@ namespace Entry
         {
             // The loading scene is shown for one frame while the slower work below runs.
             SceneSystem& scenes = SceneSystem::Get();
-            if (scenes.LoadScene("LoadingScene.json"))
-            {
-                scenes.SwitchScene("LoadingScene.json");
-                scenes.PostUpdate();
-                GraphicsSystem::Get().Update();
+            if (DrawLoadingScene())
                 if (GLFWwindow* window = glfwGetCurrentContext())
                     glfwSwapBuffers(window);
-            }
 
             // Saved script data follows the current scripts before the entry scene is built.
             ScriptReload::ReloadModifiedScripts();

@@ -10,6 +10,10 @@ namespace Entry
     // Adds the engine's systems in their fixed order, up to the tools' system that comes last.
     void AddEngineSystems();
 
+    // Switches to the loading scene and draws it, text included, into the current framebuffer;
+    // false when the scene cannot be loaded. The start-up shows it while the slower work runs.
+    bool DrawLoadingScene();
+
     // The whole program: builds the system list, starts, runs the loop and shuts down. The first
     // argument, when given, names the entry scene and wins over the console variable.
     int Main(const std::vector<std::string>& arguments = {});

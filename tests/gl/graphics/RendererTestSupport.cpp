@@ -14,6 +14,7 @@
 #include "engine/ecs/Transform.h"
 #include "graphics/CameraSystem.h"
 #include "graphics/Light.h"
+#include "graphics/TextSystem.h"
 #include "assets/AssetManager.h"
 #include "support/GlContext.h"
 
@@ -39,6 +40,21 @@ Shader* RendererTest::ShippedShader(const std::string& fileName)
     auto* shader = static_cast<Shader*>(AssetManager::Get().GetAsset(".\\Content\\Shaders\\" + fileName));
     EXPECT_NE(shader, nullptr) << fileName;
     return shader;
+}
+
+bool RendererTest::StartTextSystem()
+{
+    static const bool started = []
+    {
+        namespace fs = std::filesystem;
+        const fs::path source = fs::path(MARROWFEN_SOURCE_DIR) / "Content" / "RawAssets";
+        const fs::path target = WorkingFolder() / "Content" / "RawAssets";
+        fs::create_directories(target / "fonts" / "PellamFuture");
+        fs::copy_file(source / "fonts/PellamFuture/Pellam Future.ttf", target / "fonts/PellamFuture/Pellam Future.ttf",
+                      fs::copy_options::overwrite_existing);
+        return TextSystem::Get().Startup();
+    }();
+    return started;
 }
 
 const std::filesystem::path& RendererTest::WorkingFolder()

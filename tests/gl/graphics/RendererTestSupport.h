@@ -32,6 +32,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Starts the text system once per process, on the shipped font and text shaders copied into the
+    // working folder (the current folder in a test); false when it does not start.
+    static bool StartTextSystem();
     // The shipped shader asset of that file name (Content/Shaders), through the asset manager.
     static Shader* ShippedShader(const std::string& fileName);
     static const std::filesystem::path& WorkingFolder();

@@ -143,11 +143,7 @@ protected:
     void SetUp() override
     {
         RendererTest::SetUp();
-        static const bool started = [] {
-            CopyTextContent();
-            return TextSystem::Get().Startup();
-        }();
-        ASSERT_TRUE(started);
+        ASSERT_TRUE(StartTextSystem());
     }
 
     ECS::Text& AddText(EntityID id, const std::string& text, float size = 1.0f)

@@ -8,7 +8,7 @@ packages=(
   libglfw3-dev python3-glad libimgui-dev libglm-dev nlohmann-json3-dev
   liblua5.4-dev libstb-dev libopenal-dev libsndfile1-dev
   libgtest-dev libgmock-dev libbenchmark-dev libbox2d-dev
-  xvfb xauth x11-utils python3-xlib mesa-utils libgl1-mesa-dri
+  xvfb xauth x11-utils python3-xlib mesa-utils libgl1-mesa-dri xdotool
   sox fonts-dejavu-core
   clang libclang-rt-14-dev
 )

@@ -95,8 +95,11 @@ namespace EDITOR
                 ImGui::SetMouseCursor(vertical ? ImGuiMouseCursor_ResizeEW : ImGuiMouseCursor_ResizeNS);
             const ImGuiCol colour = active ? ImGuiCol_SeparatorActive
                                            : (hovered ? ImGuiCol_SeparatorHovered : ImGuiCol_Separator);
-            ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(rect.x, rect.y), ImVec2(rect.x + rect.w, rect.y + rect.h),
-                                                      ImGui::GetColorU32(colour));
+            // The host window draws no background of its own: the bar lies on the window's colour.
+            const ImVec2 min(rect.x, rect.y), max(rect.x + rect.w, rect.y + rect.h);
+            ImDrawList* drawList = ImGui::GetWindowDrawList();
+            drawList->AddRectFilled(min, max, ImGui::GetColorU32(ImGuiCol_WindowBg));
+            drawList->AddRectFilled(min, max, ImGui::GetColorU32(colour));
             const ImVec2 movement = ImGui::GetIO().MouseDelta;
             *delta = vertical ? movement.x : movement.y;
             return active && *delta != 0.0f;
@@ -256,14 +259,17 @@ namespace EDITOR
         const ImGuiViewport* viewport = ImGui::GetMainViewport();
         ImGui::SetNextWindowPos(viewport->Pos);
         ImGui::SetNextWindowSize(viewport->Size);
+        // The panes reach the display's edges; each has its own padding.
         ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
         ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
         constexpr ImGuiWindowFlags hostFlags =
             ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
             ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoSavedSettings |
-            ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_MenuBar;
+            ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_MenuBar |
+            ImGuiWindowFlags_NoBackground;
         ImGui::Begin("##Editor", nullptr, hostFlags);
-        ImGui::PopStyleVar(2);
+        ImGui::PopStyleVar(3);
 
         NoteArrivals(editor);
         DrawMenu(editor);
@@ -272,6 +278,14 @@ namespace EDITOR
         const ImVec2 corner = ImGui::GetCursorScreenPos();
         const ImVec2 room = ImGui::GetContentRegionAvail();
         const Rect area{corner.x, corner.y, room.x, room.y - status};
+        // The opaque panes cover the area: only the strips around it get the window's colour (a
+        // software renderer pays for every pixel filled twice), behind the tabs and the status line.
+        ImDrawList* background = ImGui::GetBackgroundDrawList();
+        const ImU32 colour = ImGui::GetColorU32(ImGuiCol_WindowBg);
+        const ImVec2 top = ImGui::GetWindowPos(), bottom(top.x + ImGui::GetWindowWidth(), top.y + ImGui::GetWindowHeight());
+        background->AddRectFilled(ImVec2(top.x, top.y + ImGui::GetCurrentWindow()->MenuBarHeight()),
+                                  ImVec2(bottom.x, area.y), colour);
+        background->AddRectFilled(ImVec2(top.x, area.y + area.h), bottom, colour);
 
         PaneLayout& layout = layouts[shownDock];
         std::array<bool, PaneCount> filled{};
@@ -416,6 +430,7 @@ namespace EDITOR
         if (newest.count == 0 || !(height > 0.0f))
             return;
         const std::string line = StatusText();
+        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ImGui::GetStyle().WindowPadding.x);
         ImGui::AlignTextToFramePadding();
         ImGui::PushStyleColor(ImGuiCol_Text, newest.level >= 2 ? ImVec4(1.0f, 0.3f, 0.3f, 1.0f)
                                                                : ImVec4(0.9f, 0.8f, 0.3f, 1.0f));
@@ -427,7 +442,12 @@ namespace EDITOR
     {
         Dock* dock = editor.FindDock(shownDock);
         if (dock == nullptr || dock->windows.empty())
+        {
+            ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(area.x, area.y),
+                                                          ImVec2(area.x + area.w, area.y + area.h),
+                                                          ImGui::GetColorU32(ImGuiCol_WindowBg));
             return;
+        }
         // Copies: a window's drawing may add docks and windows.
         const std::string dockName = dock->name;
         std::array<std::vector<std::shared_ptr<EditorWindow>>, PaneCount> panes;
@@ -438,8 +458,14 @@ namespace EDITOR
             filled[p] = !panes[p].empty();
         const PaneRects rects = LayOut(area, layouts[dockName], filled);
         for (int p = 0; p < PaneCount; ++p)
+        {
+            const Rect& rect = rects.panes[p];
             if (rects.present[p] && !panes[p].empty())
-                DrawPane(editor, dockName, static_cast<Pane>(p), rects.panes[p], panes[p]);
+                DrawPane(editor, dockName, static_cast<Pane>(p), rect, panes[p]);
+            else if (rects.present[p])
+                ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(rect.x, rect.y), ImVec2(rect.x + rect.w, rect.y + rect.h),
+                                                          ImGui::GetColorU32(ImGuiCol_WindowBg));
+        }
     }
 
     void DockView::DrawPane(Editor& editor, const std::string& dock, Pane pane, const Rect& rect,

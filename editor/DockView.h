@@ -32,8 +32,9 @@ namespace EDITOR
     // the dock's name. The centre takes what the others leave.
     struct PaneLayout
     {
-        float left = 300.0f;   // width of the left pane
-        float right = 460.0f;  // width of the right pane
+        // At 1920 pixels the centre keeps room for the level editor's whole toolbar.
+        float left = 210.0f;   // width of the left pane
+        float right = 340.0f;  // width of the right pane
         float bottom = 300.0f; // height of the bottom row
         float log = 640.0f;    // width of the log pane in the bottom row
         std::array<bool, PaneCount> shown{true, true, true, true, true};

@@ -9,7 +9,7 @@ from Xlib.ext import xtest
 from harness import EDITOR_EXE, GameRun, PrivateDisplay
 from screenshot import blank, capture_window, write_png
 from test_console import Keyboard, region_difference
-from test_editor import STARTED, is_blue, run_centres, still
+from test_editor import STARTED, run_centres, still, tab_centres, tab_row
 
 ATTEMPTS = 10
 # Press-to-release times tried in turn: ImGui counts a double click only when it sees down, up and down
@@ -29,12 +29,15 @@ def folder_centres(image, y):
 
 
 def folder_row(image):
-    """The row through the middle of the first row of folder icons, or None when no folder shows."""
-    rows = [y for y in range(40, image.height // 2) if folder_centres(image, y)]
+    """The row through the middle of the first row of folder icons, or None when no folder shows (the
+    browser lies along the bottom of the main dock)."""
+    rows = [y for y in range(image.height // 2, image.height) if folder_centres(image, y)]
     if not rows:
         return None
-    first = [y for y in rows if y - rows[0] < 200]
-    return (first[0] + first[-1]) // 2
+    end = 0
+    while end + 1 < len(rows) and rows[end + 1] == rows[end] + 1:
+        end += 1
+    return (rows[0] + rows[end]) // 2
 
 
 def double_click(mouse, x, y, gap):
@@ -62,13 +65,10 @@ def open_tile(window, mouse, x, y, opened):
     return None
 
 
-def title_bar_right_of(image, left):
-    """Sampled title-bar blue pixels below the main dock's tab row and right of a column."""
-    count = 0
-    for y in range(50, image.height // 2, 2):
-        for x in range(left, image.width, 4):
-            count += is_blue(image, x, y)
-    return count
+def dock_tabs(image):
+    """The centres of the dock tabs along the top (none while one dock is open)."""
+    row = tab_row(image)
+    return [] if row is None else [(x, row) for x in tab_centres(image, row)]
 
 
 def mouse_back(mouse):
@@ -88,6 +88,10 @@ def listed(work, folder):
 class EditorBrowserOpens(unittest.TestCase):
     def test_a_tree_and_a_shape_open_from_the_browser(self):
         with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
+            # The log pane hidden, as the editor keeps it in imgui.ini: the browser spans the display's width,
+            # so that every folder of the content's root lies on the grid's first row.
+            with open(editor.work_path("imgui.ini"), "w") as f:
+                f.write("[EditorPanes][Main]\nLog=640,0\n")
             window = editor.start_and_find_window(self, STARTED)
             root = still(window)
             self.assertFalse(blank(root))
@@ -128,19 +132,22 @@ class EditorBrowserOpens(unittest.TestCase):
                 # Its dock window comes up over the browser.
                 self.assertGreater(region_difference(trees, tree, 0, 0, tree.width, tree.height), 1.0)
 
-                # The tree's window covers the tiles: a click on the browser's empty space brings its dock
-                # back to the front, and the mouse's back button over it returns to the root folder.
-                mouse.click(root.width - 40, root.height - 40)
+                # The tree's dock has the display: its tab beside "Main"'s. Main's tab brings the browser back,
+                # and the mouse's back button over it returns to the root folder.
+                tabs = dock_tabs(tree)
+                self.assertEqual(len(tabs), 2, tabs)
+                mouse.click(*tabs[0])
+                xtest.fake_input(mouse.disp, X.MotionNotify, x=tile(0), y=row)
+                mouse.disp.sync()
                 mouse_back(mouse)
                 self.assertIsNotNone(folder_row(still(window)), "the browser did not return to the root folder")
                 self.assertIsNotNone(open_tile(window, mouse, tile(entries.index("Shapes")), row, no_folder_shown),
                                      "the Shapes folder did not open")
                 shapes = still(window)
 
-                # Boulder is alone in its folder: nothing lies right of its tile until the shape's window
-                # comes up over it with its blue title bar (a missed double click only marks the tile).
+                # The shape opens a dock of its own: a third tab (a missed double click only marks the tile).
                 def shape_opened(image):
-                    return title_bar_right_of(image, int(first + 1.5 * pitch)) > title_bar_right_of(shapes, 0) + 50
+                    return len(dock_tabs(image)) == 3
 
                 index = listed(editor.work, "Content/Shapes").index("Boulder.json")
                 shape = open_tile(window, mouse, tile(index), row, shape_opened)

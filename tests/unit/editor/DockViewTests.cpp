@@ -180,17 +180,17 @@ TEST(PaneLayout, SidePanesFrameTheCentreAndGiveWayToIt)
     const PaneLayout layout;
     PaneRects r = LayOut(area, layout, all);
     const auto pane = [&](Pane p) { return r.panes[static_cast<std::size_t>(p)]; };
-    EXPECT_EQ(pane(Pane::Left).w, 300.0f);
-    EXPECT_EQ(pane(Pane::Right).w, 460.0f);
-    EXPECT_EQ(pane(Pane::Centre).x, 300.0f + s);
-    EXPECT_EQ(pane(Pane::Centre).w, 1920.0f - 300.0f - 460.0f - 2.0f * s);
+    EXPECT_EQ(pane(Pane::Left).w, layout.left);
+    EXPECT_EQ(pane(Pane::Right).w, layout.right);
+    EXPECT_EQ(pane(Pane::Centre).x, layout.left + s);
+    EXPECT_EQ(pane(Pane::Centre).w, 1920.0f - layout.left - layout.right - 2.0f * s);
     EXPECT_EQ(pane(Pane::Right).x + pane(Pane::Right).w, 1920.0f);
     EXPECT_EQ(pane(Pane::Centre).h, 1000.0f - 300.0f - s);
     EXPECT_EQ(pane(Pane::Bottom).y, 20.0f + pane(Pane::Centre).h + s);
     EXPECT_EQ(pane(Pane::Bottom).h, 300.0f);
     EXPECT_EQ(pane(Pane::Log).w, 640.0f);
     EXPECT_EQ(pane(Pane::Bottom).w + s + pane(Pane::Log).w, 1920.0f);
-    EXPECT_EQ(r.splitters[PaneRects::LeftEdge].x, 300.0f);
+    EXPECT_EQ(r.splitters[PaneRects::LeftEdge].x, layout.left);
     EXPECT_EQ(r.splitters[PaneRects::BottomEdge].w, 1920.0f);
 
     // A document alone (a shape) fills the area: no splitters.
@@ -237,10 +237,11 @@ TEST_F(Docks, TheMainDockShowsEveryPaneAtOnce)
     EXPECT_GT(browser->drawnAt.y, level->drawnAt.y + level->drawnAt.h);
     EXPECT_GT(log->drawnAt.x, browser->drawnAt.x + browser->drawnAt.w);
     EXPECT_EQ(log->drawnAt.y, browser->drawnAt.y);
-    // At 1920 x 1080 each pane has room to read.
-    EXPECT_GE(outliner->drawnAt.w, 250.0f);
-    EXPECT_GE(properties->drawnAt.w, 400.0f);
-    EXPECT_GE(level->drawnAt.w, 1000.0f);
+    // At 1920 x 1080 each pane has room to read; the document's room holds the level editor's
+    // toolbar (about 1320 pixels wide).
+    EXPECT_GE(outliner->drawnAt.w, 190.0f);
+    EXPECT_GE(properties->drawnAt.w, 320.0f);
+    EXPECT_GE(level->drawnAt.w, 1330.0f);
     EXPECT_GE(level->drawnAt.h, 600.0f);
     // One dock holding windows: no tab bar anywhere.
     EXPECT_EQ(TabBar("##Editor", "##Docks"), nullptr);
@@ -346,11 +347,11 @@ TEST_F(Docks, SplittersAndShownPanesAreKeptInTheSettings)
     Frame(2);
     EXPECT_FLOAT_EQ(outliner->drawnAt.w, outlinerWidth + 80.0f);
     EXPECT_FLOAT_EQ(level->drawnAt.w, levelWidth - 80.0f);
-    EXPECT_FLOAT_EQ(view.layouts["Main"].left, 380.0f);
+    EXPECT_FLOAT_EQ(view.layouts["Main"].left, PaneLayout().left + 80.0f);
 
     view.layouts["Main"].shown[static_cast<std::size_t>(Pane::Log)] = false;
     const std::string ini = ImGui::SaveIniSettingsToMemory();
-    EXPECT_NE(ini.find("[EditorPanes][Main]\nLeft=380,1\nRight=460,1\nBottom=300,1\nLog=640,0\n"), std::string::npos)
+    EXPECT_NE(ini.find("[EditorPanes][Main]\nLeft=290,1\nRight=340,1\nBottom=300,1\nLog=640,0\n"), std::string::npos)
         << ini;
 
     // Taken back by another run; damaged lines are skipped.
@@ -359,7 +360,7 @@ TEST_F(Docks, SplittersAndShownPanesAreKeptInTheSettings)
     reopened.Install();
     const std::string damaged = ini + "[EditorPanes][Other]\nLeft=nan,1\nRight=-5,1\nBottom=abc\nLog=500,0\n";
     ImGui::LoadIniSettingsFromMemory(damaged.c_str(), damaged.size());
-    EXPECT_FLOAT_EQ(reopened.layouts["Main"].left, 380.0f);
+    EXPECT_FLOAT_EQ(reopened.layouts["Main"].left, 290.0f);
     EXPECT_FALSE(reopened.layouts["Main"].shown[static_cast<std::size_t>(Pane::Log)]);
     EXPECT_TRUE(reopened.layouts["Main"].shown[static_cast<std::size_t>(Pane::Bottom)]);
     const PaneLayout defaults;
@@ -379,7 +380,7 @@ TEST_F(Docks, AHiddenPaneIsNotDrawnAndItsRoomGoesToTheCentre)
     const int draws = outliner->draws;
     Frame(2);
     EXPECT_EQ(outliner->draws, draws);
-    EXPECT_FLOAT_EQ(level->drawnAt.w, width + 300.0f + DockView::SplitterWidth);
+    EXPECT_FLOAT_EQ(level->drawnAt.w, width + PaneLayout().left + DockView::SplitterWidth);
 }
 
 // Closing a tab in a shared pane: a saved window closes at once; OnClose runs once.

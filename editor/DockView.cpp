@@ -15,8 +15,6 @@
 #include "editor/DockView.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <exception>
 
 #include <GLFW/glfw3.h>
@@ -31,7 +29,6 @@ namespace EDITOR
 {
     namespace
     {
-        constexpr const char* PaneNames[PaneCount] = {"Left", "Centre", "Right", "Bottom", "Log"};
         constexpr const char* SettingsName = "EditorPanes";
 
         float Clamp(float value, float low, float high) { return std::max(low, std::min(value, high)); }
@@ -105,7 +102,7 @@ namespace EDITOR
             return active && *delta != 0.0f;
         }
 
-        // imgui.ini: "[EditorPanes][dock]" followed by "Left=300,1" lines (size, shown).
+        // imgui.ini: "[EditorPanes][dock]" followed by one line per side pane.
         void* ReadOpen(ImGuiContext*, ImGuiSettingsHandler* handler, const char* name)
         {
             return &static_cast<DockView*>(handler->UserData)->layouts[name];
@@ -113,24 +110,7 @@ namespace EDITOR
 
         void ReadLine(ImGuiContext*, ImGuiSettingsHandler*, void* entry, const char* line)
         {
-            auto& layout = *static_cast<PaneLayout*>(entry);
-            char key[16] = {};
-            float size = 0.0f;
-            int shown = 1;
-            if (std::sscanf(line, "%15[^=]=%f,%d", key, &size, &shown) != 3 || !std::isfinite(size) || size <= 0.0f)
-                return;
-            const struct
-            {
-                Pane pane;
-                float* size;
-            } fields[] = {{Pane::Left, &layout.left}, {Pane::Right, &layout.right},
-                          {Pane::Bottom, &layout.bottom}, {Pane::Log, &layout.log}};
-            for (const auto& field : fields)
-                if (std::string(key) == PaneNames[static_cast<int>(field.pane)])
-                {
-                    *field.size = size;
-                    layout.shown[static_cast<std::size_t>(field.pane)] = shown != 0;
-                }
+            ReadPaneSetting(*static_cast<PaneLayout*>(entry), line);
         }
 
         void WriteAll(ImGuiContext*, ImGuiSettingsHandler* handler, ImGuiTextBuffer* out)
@@ -138,90 +118,10 @@ namespace EDITOR
             for (const auto& [name, layout] : static_cast<DockView*>(handler->UserData)->layouts)
             {
                 out->appendf("[%s][%s]\n", handler->TypeName, name.c_str());
-                const auto line = [&](Pane pane, float size)
-                {
-                    out->appendf("%s=%g,%d\n", PaneNames[static_cast<int>(pane)], size,
-                                 layout.shown[static_cast<std::size_t>(pane)] ? 1 : 0);
-                };
-                line(Pane::Left, layout.left);
-                line(Pane::Right, layout.right);
-                line(Pane::Bottom, layout.bottom);
-                line(Pane::Log, layout.log);
+                out->append(WritePaneSettings(layout).c_str());
                 out->append("\n");
             }
         }
-    }
-
-    Pane PaneOf(const std::string& windowName)
-    {
-        static const struct
-        {
-            const char* prefix;
-            Pane pane;
-        } companions[] = {
-            {"Outliner##", Pane::Left},       {"Properties##", Pane::Right},      {"##EditorProperties", Pane::Right},
-            {"EmitterDetails##", Pane::Right}, {"ContentBrowser##", Pane::Bottom}, {"LogWindow##", Pane::Log},
-        };
-        for (const auto& companion : companions)
-            if (windowName.rfind(companion.prefix, 0) == 0)
-                return companion.pane;
-        return Pane::Centre;
-    }
-
-    PaneRects LayOut(const Rect& area, const PaneLayout& layout, const std::array<bool, PaneCount>& filled)
-    {
-        PaneRects out;
-        for (int p = 0; p < PaneCount; ++p)
-            out.present[p] = p == static_cast<int>(Pane::Centre) || (filled[p] && layout.shown[p]);
-        const auto there = [&](Pane pane) { return out.present[static_cast<std::size_t>(pane)]; };
-        const auto rect = [&](Pane pane) -> Rect& { return out.panes[static_cast<std::size_t>(pane)]; };
-        const float s = DockView::SplitterWidth, least = DockView::MinPaneSize;
-        const bool left = there(Pane::Left), right = there(Pane::Right);
-        const bool bottomRow = there(Pane::Bottom) || there(Pane::Log);
-
-        const float bottomHeight = bottomRow ? Clamp(layout.bottom, least, area.h - least - s) : 0.0f;
-        const float topHeight = area.h - (bottomRow ? bottomHeight + s : 0.0f);
-
-        // The side panes give way, in proportion, so that the centre keeps its least width.
-        float leftWidth = left ? std::max(least, layout.left) : 0.0f;
-        float rightWidth = right ? std::max(least, layout.right) : 0.0f;
-        const float room = area.w - least - (left ? s : 0.0f) - (right ? s : 0.0f);
-        if (leftWidth + rightWidth > room && leftWidth + rightWidth > 0.0f)
-        {
-            const float share = std::max(0.0f, room) / (leftWidth + rightWidth);
-            leftWidth *= share;
-            rightWidth *= share;
-        }
-
-        float x = area.x;
-        if (left)
-        {
-            rect(Pane::Left) = {x, area.y, leftWidth, topHeight};
-            out.splitters[PaneRects::LeftEdge] = {x + leftWidth, area.y, s, topHeight};
-            x += leftWidth + s;
-        }
-        const float centreWidth = area.x + area.w - x - (right ? rightWidth + s : 0.0f);
-        rect(Pane::Centre) = {x, area.y, centreWidth, topHeight};
-        if (right)
-        {
-            out.splitters[PaneRects::RightEdge] = {x + centreWidth, area.y, s, topHeight};
-            rect(Pane::Right) = {x + centreWidth + s, area.y, rightWidth, topHeight};
-        }
-        if (bottomRow)
-        {
-            const float y = area.y + topHeight + s;
-            out.splitters[PaneRects::BottomEdge] = {area.x, area.y + topHeight, area.w, s};
-            if (there(Pane::Bottom) && there(Pane::Log))
-            {
-                const float logWidth = Clamp(layout.log, least, area.w - least - s);
-                rect(Pane::Bottom) = {area.x, y, area.w - logWidth - s, bottomHeight};
-                out.splitters[PaneRects::LogEdge] = {area.x + area.w - logWidth - s, y, s, bottomHeight};
-                rect(Pane::Log) = {area.x + area.w - logWidth, y, logWidth, bottomHeight};
-            }
-            else
-                rect(there(Pane::Bottom) ? Pane::Bottom : Pane::Log) = {area.x, y, area.w, bottomHeight};
-        }
-        return out;
     }
 
     DockView::~DockView()
@@ -328,7 +228,7 @@ namespace EDITOR
                         continue;
                     std::string label = DisplayName(**first);
                     label += "##";
-                    label += PaneNames[p];
+                    label += PaneName(static_cast<Pane>(p));
                     if (ImGui::MenuItem(label.c_str(), nullptr, layout.shown[p]))
                     {
                         layout.shown[p] = !layout.shown[p];
@@ -479,7 +379,7 @@ namespace EDITOR
                                                ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
                                                ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar |
                                                ImGuiWindowFlags_NoScrollWithMouse;
-        const std::string id = "##" + dock + "/" + PaneNames[static_cast<int>(pane)];
+        const std::string id = "##" + dock + "/" + PaneName(pane);
         std::shared_ptr<EditorWindow> shown = windows.front();
         std::vector<Closing> closing;
         if (ImGui::Begin(id.c_str(), nullptr, paneFlags))

@@ -1,5 +1,4 @@
 #pragma once
-#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -7,62 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "editor/PaneLayout.h"
+
 struct ImGuiContext;
 
 namespace EDITOR
 {
     class Editor;
     class EditorWindow;
-
-    // Where a window sits in its dock, told by its name: the document in the middle, the outliner
-    // left of it, its properties (or the document's companion) right of it, the content browser
-    // along the bottom and the log beside the browser.
-    enum class Pane
-    {
-        Left,
-        Centre,
-        Right,
-        Bottom,
-        Log,
-    };
-    inline constexpr int PaneCount = 5;
-    Pane PaneOf(const std::string& windowName);
-
-    // One dock's pane sizes in pixels and the side panes the user shows; kept in imgui.ini under
-    // the dock's name. The centre takes what the others leave.
-    struct PaneLayout
-    {
-        // At 1920 pixels the centre keeps room for the level editor's whole toolbar.
-        float left = 210.0f;   // width of the left pane
-        float right = 340.0f;  // width of the right pane
-        float bottom = 300.0f; // height of the bottom row
-        float log = 640.0f;    // width of the log pane in the bottom row
-        std::array<bool, PaneCount> shown{true, true, true, true, true};
-    };
-
-    struct Rect
-    {
-        float x = 0.0f, y = 0.0f, w = 0.0f, h = 0.0f;
-    };
-
-    // The panes of a dock laid out in an area: a pane is there when it holds a window and is
-    // shown (the centre always is); a splitter lies between each pair of neighbours that are there.
-    struct PaneRects
-    {
-        std::array<bool, PaneCount> present{};
-        std::array<Rect, PaneCount> panes{};
-        // Between left and centre, centre and right, the two rows, browser and log; w = 0: none.
-        enum Edge
-        {
-            LeftEdge,
-            RightEdge,
-            BottomEdge,
-            LogEdge,
-            EdgeCount
-        };
-        std::array<Rect, EdgeCount> splitters{};
-    };
-    PaneRects LayOut(const Rect& area, const PaneLayout& layout, const std::array<bool, PaneCount>& filled);
 
     // The host's drawing of the editor's docks, every frame, in one window over the whole display
     // that never moves: a menu "Panes" to show or hide the side panes, a tab bar of the docks when
@@ -99,8 +50,6 @@ namespace EDITOR
         // The dock whose panes are shown; follows a dock that opens.
         std::string shownDock;
 
-        static constexpr float SplitterWidth = 6.0f;
-        static constexpr float MinPaneSize = 60.0f;
         static constexpr const char* ModalName = "Unsaved changes";
 
     private:

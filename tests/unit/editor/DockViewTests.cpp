@@ -173,7 +173,7 @@ TEST(PaneLayout, WindowsFindTheirPanesByName)
 TEST(PaneLayout, SidePanesFrameTheCentreAndGiveWayToIt)
 {
     const Rect area{0.0f, 20.0f, 1920.0f, 1000.0f};
-    const float s = DockView::SplitterWidth;
+    const float s = SplitterWidth;
     const std::array<bool, PaneCount> all{true, true, true, true, true};
 
     // Everything: the outliner, the document and the properties on top, browser and log below.
@@ -217,7 +217,7 @@ TEST(PaneLayout, SidePanesFrameTheCentreAndGiveWayToIt)
     PaneLayout wide;
     wide.left = wide.right = 900.0f;
     r = LayOut({0.0f, 0.0f, 1000.0f, 700.0f}, wide, all);
-    EXPECT_FLOAT_EQ(pane(Pane::Centre).w, DockView::MinPaneSize);
+    EXPECT_FLOAT_EQ(pane(Pane::Centre).w, MinPaneSize);
     EXPECT_FLOAT_EQ(pane(Pane::Left).w, pane(Pane::Right).w);
     EXPECT_FLOAT_EQ(pane(Pane::Left).w + pane(Pane::Centre).w + pane(Pane::Right).w + 2.0f * s, 1000.0f);
 }
@@ -380,7 +380,7 @@ TEST_F(Docks, AHiddenPaneIsNotDrawnAndItsRoomGoesToTheCentre)
     const int draws = outliner->draws;
     Frame(2);
     EXPECT_EQ(outliner->draws, draws);
-    EXPECT_FLOAT_EQ(level->drawnAt.w, width + PaneLayout().left + DockView::SplitterWidth);
+    EXPECT_FLOAT_EQ(level->drawnAt.w, width + PaneLayout().left + SplitterWidth);
 }
 
 // Closing a tab in a shared pane: a saved window closes at once; OnClose runs once.

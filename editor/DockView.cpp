@@ -31,7 +31,10 @@ namespace EDITOR
     {
         constexpr const char* SettingsName = "EditorPanes";
 
-        float Clamp(float value, float low, float high) { return std::max(low, std::min(value, high)); }
+        float Clamp(float value, float low, float high)
+        {
+            return std::max(low, std::min(value, high));
+        }
 
         // The title a window shows: its name up to "##", or what follows when that is empty.
         std::string DisplayName(const EditorWindow& window)
@@ -90,8 +93,8 @@ namespace EDITOR
             const bool hovered = ImGui::IsItemHovered();
             if (active || hovered)
                 ImGui::SetMouseCursor(vertical ? ImGuiMouseCursor_ResizeEW : ImGuiMouseCursor_ResizeNS);
-            const ImGuiCol colour = active ? ImGuiCol_SeparatorActive
-                                           : (hovered ? ImGuiCol_SeparatorHovered : ImGuiCol_Separator);
+            const ImGuiCol colour =
+                active ? ImGuiCol_SeparatorActive : (hovered ? ImGuiCol_SeparatorHovered : ImGuiCol_Separator);
             // The host window draws no background of its own: the bar lies on the window's colour.
             const ImVec2 min(rect.x, rect.y), max(rect.x + rect.w, rect.y + rect.h);
             ImDrawList* drawList = ImGui::GetWindowDrawList();
@@ -122,7 +125,7 @@ namespace EDITOR
                 out->append("\n");
             }
         }
-    }
+    } // namespace
 
     DockView::~DockView()
     {
@@ -182,7 +185,8 @@ namespace EDITOR
         // software renderer pays for every pixel filled twice), behind the tabs and the status line.
         ImDrawList* background = ImGui::GetBackgroundDrawList();
         const ImU32 colour = ImGui::GetColorU32(ImGuiCol_WindowBg);
-        const ImVec2 top = ImGui::GetWindowPos(), bottom(top.x + ImGui::GetWindowWidth(), top.y + ImGui::GetWindowHeight());
+        const ImVec2 top = ImGui::GetWindowPos(),
+                     bottom(top.x + ImGui::GetWindowWidth(), top.y + ImGui::GetWindowHeight());
         background->AddRectFilled(ImVec2(top.x, top.y + ImGui::GetCurrentWindow()->MenuBarHeight()),
                                   ImVec2(bottom.x, area.y), colour);
         background->AddRectFilled(ImVec2(top.x, area.y + area.h), bottom, colour);
@@ -222,8 +226,9 @@ namespace EDITOR
                 {
                     if (p == static_cast<int>(Pane::Centre))
                         continue;
-                    const auto first = std::find_if(dock->windows.begin(), dock->windows.end(),
-                                                    [p](const auto& w) { return static_cast<int>(PaneOf(w->name)) == p; });
+                    const auto first =
+                        std::find_if(dock->windows.begin(), dock->windows.end(),
+                                     [p](const auto& w) { return static_cast<int>(PaneOf(w->name)) == p; });
                     if (first == dock->windows.end())
                         continue;
                     std::string label = DisplayName(**first);
@@ -261,8 +266,8 @@ namespace EDITOR
             for (std::size_t i = 0; i < shown.size(); ++i)
             {
                 Dock* dock = shown[i];
-                const bool unsaved = std::any_of(dock->windows.begin(), dock->windows.end(),
-                                                 [](const auto& w) { return !w->saved; });
+                const bool unsaved =
+                    std::any_of(dock->windows.begin(), dock->windows.end(), [](const auto& w) { return !w->saved; });
                 bool open = true;
                 ImGuiTabItemFlags flags = unsaved ? ImGuiTabItemFlags_UnsavedDocument : 0;
                 // A dock that just opened is the one the user asked for.
@@ -332,8 +337,8 @@ namespace EDITOR
         const std::string line = StatusText();
         ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ImGui::GetStyle().WindowPadding.x);
         ImGui::AlignTextToFramePadding();
-        ImGui::PushStyleColor(ImGuiCol_Text, newest.level >= 2 ? ImVec4(1.0f, 0.3f, 0.3f, 1.0f)
-                                                               : ImVec4(0.9f, 0.8f, 0.3f, 1.0f));
+        ImGui::PushStyleColor(ImGuiCol_Text,
+                              newest.level >= 2 ? ImVec4(1.0f, 0.3f, 0.3f, 1.0f) : ImVec4(0.9f, 0.8f, 0.3f, 1.0f));
         ImGui::TextUnformatted(line.c_str(), line.c_str() + line.size());
         ImGui::PopStyleColor();
     }
@@ -363,8 +368,9 @@ namespace EDITOR
             if (rects.present[p] && !panes[p].empty())
                 DrawPane(editor, dockName, static_cast<Pane>(p), rect, panes[p]);
             else if (rects.present[p])
-                ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(rect.x, rect.y), ImVec2(rect.x + rect.w, rect.y + rect.h),
-                                                          ImGui::GetColorU32(ImGuiCol_WindowBg));
+                ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(rect.x, rect.y),
+                                                              ImVec2(rect.x + rect.w, rect.y + rect.h),
+                                                              ImGui::GetColorU32(ImGuiCol_WindowBg));
         }
     }
 
@@ -553,4 +559,4 @@ namespace EDITOR
         for (const Closing& closing : done.windows)
             Close(editor, closing.dock, closing.window);
     }
-}
+} // namespace EDITOR

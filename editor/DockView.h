@@ -92,4 +92,4 @@ namespace EDITOR
         bool openModal = false;
         ImGuiContext* installed = nullptr;
     };
-}
+} // namespace EDITOR

@@ -11,7 +11,10 @@ namespace EDITOR
     {
         constexpr const char* PaneNames[PaneCount] = {"Left", "Centre", "Right", "Bottom", "Log"};
 
-        float Clamp(float value, float low, float high) { return std::max(low, std::min(value, high)); }
+        float Clamp(float value, float low, float high)
+        {
+            return std::max(low, std::min(value, high));
+        }
 
         // The side panes' sizes, in the order the settings list them.
         template <class Layout> auto Sides(Layout& layout)
@@ -19,9 +22,12 @@ namespace EDITOR
             return std::array{std::pair{Pane::Left, &layout.left}, std::pair{Pane::Right, &layout.right},
                               std::pair{Pane::Bottom, &layout.bottom}, std::pair{Pane::Log, &layout.log}};
         }
-    }
+    } // namespace
 
-    const char* PaneName(Pane pane) { return PaneNames[static_cast<int>(pane)]; }
+    const char* PaneName(Pane pane)
+    {
+        return PaneNames[static_cast<int>(pane)];
+    }
 
     Pane PaneOf(const std::string& windowName)
     {
@@ -30,7 +36,7 @@ namespace EDITOR
             const char* prefix;
             Pane pane;
         } companions[] = {
-            {"Outliner##", Pane::Left},       {"Properties##", Pane::Right},      {"##EditorProperties", Pane::Right},
+            {"Outliner##", Pane::Left},        {"Properties##", Pane::Right},      {"##EditorProperties", Pane::Right},
             {"EmitterDetails##", Pane::Right}, {"ContentBrowser##", Pane::Bottom}, {"LogWindow##", Pane::Log},
         };
         for (const auto& companion : companions)
@@ -122,4 +128,4 @@ namespace EDITOR
         }
         return text;
     }
-}
+} // namespace EDITOR

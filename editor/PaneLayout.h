@@ -65,4 +65,4 @@ namespace EDITOR
     // line that does not read as one is skipped.
     void ReadPaneSetting(PaneLayout& layout, const char* line);
     std::string WritePaneSettings(const PaneLayout& layout);
-}
+} // namespace EDITOR

@@ -16,7 +16,7 @@ namespace
         void DoDraw() override {}
         void DoSave() override {}
     };
-}
+} // namespace
 
 // A level editor as the host draws it: in the centre pane of "Main", which it shares with another
 // window through a tab bar, below which it draws its toolbar and then its view.

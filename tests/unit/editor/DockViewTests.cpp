@@ -60,7 +60,10 @@ namespace
     class Docks : public ::testing::Test
     {
     protected:
-        Docks() { view.quit = [this] { ++quits; }; }
+        Docks()
+        {
+            view.quit = [this] { ++quits; };
+        }
 
         std::shared_ptr<Panel> Add(const std::string& dock, const std::string& name,
                                    std::function<void()> contents = {})
@@ -128,7 +131,8 @@ namespace
             ASSERT_NE(modal, nullptr);
             ASSERT_TRUE(modal->Active);
             const ImGuiStyle& style = ImGui::GetStyle();
-            const float x = modal->Pos.x + style.WindowPadding.x + static_cast<float>(button) * (120.0f + style.ItemSpacing.x) + 60.0f;
+            const float x = modal->Pos.x + style.WindowPadding.x +
+                            static_cast<float>(button) * (120.0f + style.ItemSpacing.x) + 60.0f;
             const float y = modal->Pos.y + modal->Size.y - style.WindowPadding.y - ImGui::GetFrameHeight() * 0.5f;
             gui.Click(x, y, draw);
             Frame();
@@ -149,7 +153,7 @@ namespace
         std::function<void()> draw = [this] { view.Draw(editor); };
         std::shared_ptr<Panel> browser, level, properties, outliner, log;
     };
-}
+} // namespace
 
 TEST(PaneLayout, WindowsFindTheirPanesByName)
 {
@@ -416,7 +420,8 @@ TEST_F(Docks, ClosingUnsavedWindowsAsksFirst)
     ASSERT_TRUE(CloseTab("##Editor", "##Docks", "Guard"));
     Frame();
     ASSERT_TRUE(ModalOpen());
-    EXPECT_TRUE(log.Contains("[Warning]: Unsaved changes in .\\content\\trees\\guard.json: save them, discard them or cancel"));
+    EXPECT_TRUE(
+        log.Contains("[Warning]: Unsaved changes in .\\content\\trees\\guard.json: save them, discard them or cancel"));
     EXPECT_EQ(tree->closes, 0);
     Answer(2);
     EXPECT_FALSE(ModalOpen());

@@ -1,9 +1,10 @@
-// Frame time of the level editor over MainScene grown to 1,000 entities, against the game's own
-// frame of the same scene in the same run. The editor's frame is what its host draws each frame
-// for one level editor filling the 1920 x 1080 output: the window's contents (toolbar, the world
-// view rendering the scene, the selection tool), then Dear ImGui's draw lists through the OpenGL
-// back end, presented. The game's frame is the renderer's Update over the same entities, presented.
-// "ratio" on the editor's benchmark is its frame time over the game's (aim: at most 1.5).
+// Frame time of the editor over MainScene grown to 1,000 entities, against the game's own frame of
+// the same scene in the same run. The editor's frame is what its host draws each frame for the dock
+// "Main" on a 1920 x 1080 output: every pane at once (the outliner listing the 1,000 entities, the
+// level editor's toolbar and world view rendering the scene with the selection tool, the properties
+// of the selected entity, the content browser and the log), then Dear ImGui's draw lists through
+// the OpenGL back end, presented. The game's frame is the renderer's Update over the same entities,
+// presented. "ratio" on the editor's benchmark is its frame time over the game's (aim: at most 1.5).
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -16,7 +17,13 @@
 #include "BenchRenderer.h"
 #include "assets/AssetManager.h"
 #include "assets/ScenePreset.h"
+#include "editor/ContentBrowser.h"
+#include "editor/DockView.h"
+#include "editor/Editor.h"
 #include "editor/LevelEditor.h"
+#include "editor/LogWindow.h"
+#include "editor/Outliner.h"
+#include "editor/PropertiesWindow.h"
 #include "engine/TransformSystem.h"
 #include "engine/ecs/ComponentInfo.h"
 #include "engine/ecs/EntityManager.h"
@@ -143,17 +150,13 @@ namespace
         EditorUi(const EditorUi&) = delete;
         EditorUi& operator=(const EditorUi&) = delete;
 
-        void Frame(EDITOR::LevelEditor& editor)
+        void Frame(EDITOR::DockView& docks, EDITOR::Editor& editor)
         {
             ImGui::SetCurrentContext(context);
             ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
             ImGui_ImplOpenGL3_NewFrame();
             ImGui::NewFrame();
-            ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
-            ImGui::SetNextWindowSize(ImVec2(1920.0f, 1080.0f));
-            ImGui::Begin(editor.name.c_str(), nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove);
-            editor.DoDraw();
-            ImGui::End();
+            docks.Draw(editor);
             ImGui::Render();
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             glViewport(0, 0, 1920, 1080);
@@ -179,23 +182,33 @@ namespace
         EditorUi ui;
         if (!ui.ready)
             return state.SkipWithError("the ImGui OpenGL back end did not start");
-        EDITOR::LevelEditor editor("mainscene.json");
-        editor.view.scene.entities = scene->entities;
+        // "Main" as the editor's start-up builds it, with the player selected.
+        EDITOR::Editor editor;
+        editor.AddDock("Main", false, false);
+        auto level = std::make_shared<EDITOR::LevelEditor>("mainscene.json");
+        level->view.scene.entities = scene->entities;
+        level->selection = {0};
+        editor.AddWindow("Main", std::make_shared<EDITOR::ContentBrowser>(""));
+        editor.AddWindow("Main", level);
+        editor.AddWindow("Main", std::make_shared<EDITOR::PropertiesWindow>(level));
+        editor.AddWindow("Main", std::make_shared<EDITOR::Outliner>(level));
+        editor.AddWindow("Main", std::make_shared<EDITOR::LogWindow>("LogWindow##Main"));
+        EDITOR::DockView docks;
         for (int i = 0; i < 3; ++i)
         {
-            ui.Frame(editor);
+            ui.Frame(docks, editor);
             r.Present();
         }
         const double start = glfwGetTime();
         for (auto _ : state)
         {
-            ui.Frame(editor);
+            ui.Frame(docks, editor);
             r.Present();
         }
         const double frameMs = (glfwGetTime() - start) * 1000.0 / static_cast<double>(state.iterations());
         state.counters["game_ms"] = gameMs;
         state.counters["ratio"] = frameMs / gameMs;
-        state.counters["entities"] = static_cast<double>(editor.Entities().size());
+        state.counters["entities"] = static_cast<double>(level->Entities().size());
         GraphicsSystem::fallbackViewOffset = {0.0f, 0.0f};
         GraphicsSystem::fallbackZoom = 1.0f;
     }

@@ -91,6 +91,8 @@ void DebugSystem::Impl::DrawFrame()
             console->Draw();
         if (mode == Window)
         {
+            // Wide enough at first for every tab's name and the tabs' labels; imgui.ini keeps the user's size.
+            ImGui::SetNextWindowSize(ImVec2(DebugWindowWidth, DebugWindowHeight), ImGuiCond_FirstUseEver);
             if (ImGui::Begin("Debug", nullptr, ImGuiWindowFlags_NoCollapse))
             {
                 if (ImGui::BeginTabBar("##DebugTabBar"))

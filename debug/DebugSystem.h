@@ -54,6 +54,10 @@ public:
         bool backends = false;
     };
 
+    // The window "Debug" at its first opening.
+    static constexpr float DebugWindowWidth = 700.0f;
+    static constexpr float DebugWindowHeight = 600.0f;
+
     DebugSystem() : SystemSingleton("Debug") {}
     bool Startup() override;
     void Update() override;

@@ -130,6 +130,8 @@ namespace EDITOR
         if (ScriptingSystem::luaState == nullptr)
             return; // no Lua: nothing can be read
         std::vector<ScriptData::Field> fields;
+        // Data of no script (a blackboard's table) has no file to read its fields from.
+        if (!data.path.empty())
         {
             // Only the field list is wanted; the defaults' table is let go at once.
             const LuaRef defaults = ScriptParser::LoadScriptData(data.path, fields);

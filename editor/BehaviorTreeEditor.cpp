@@ -1,10 +1,13 @@
 #include "editor/BehaviorTreeEditor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
+#include <limits>
 #include <new>
 #include <stdexcept>
 
+#include <glm/common.hpp>
 #include <imgui.h>
 
 #include "ai/BehaviorTree.h"
@@ -92,6 +95,12 @@ namespace EDITOR
             const ImGuiRecovery::Point start = ImGuiRecovery::Save();
             try
             {
+                const ImVec2 corner = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+                if (!fitted && size.x > 0.0f && size.y > 0.0f)
+                {
+                    FitGraph({corner.x, corner.y}, {size.x, size.y});
+                    fitted = true;
+                }
                 graph.Draw();
                 DrawOptions();
             }
@@ -162,6 +171,31 @@ namespace EDITOR
         node->OwnerTree = tree;
         OnNodeAdded();
         return true;
+    }
+
+    void BehaviorTreeEditor::FitGraph(glm::vec2 corner, glm::vec2 size)
+    {
+        if (graph.nodes.empty())
+            return;
+        glm::vec2 low(std::numeric_limits<float>::max()), high(std::numeric_limits<float>::lowest());
+        for (const auto& node : graph.nodes)
+        {
+            const glm::vec2 at = node->GetPosition();
+            auto* box = dynamic_cast<BTNode*>(node.get());
+            const glm::vec2 extent = box != nullptr ? box->BoxSize() : node->GetSize();
+            const float margin = box != nullptr ? box->margin : 0.0f;
+            // The priority disc reaches past the box's top left corner.
+            low = glm::min(low, at - glm::vec2(std::max(margin, BTNode::PriorityRadius), BTNode::PriorityRadius));
+            high = glm::max(high, at + glm::vec2(extent.x + margin, extent.y));
+        }
+        if (!std::isfinite(low.x) || !std::isfinite(low.y) || !std::isfinite(high.x) || !std::isfinite(high.y))
+            return;
+        constexpr float border = 20.0f;
+        const glm::vec2 span = high - low;
+        for (int axis = 0; axis < 2; ++axis)
+            graph.pan[axis] = span[axis] + 2.0f * border <= size[axis]
+                                  ? corner[axis] + (size[axis] - span[axis]) * 0.5f - low[axis]
+                                  : corner[axis] + border - low[axis];
     }
 
     void BehaviorTreeEditor::OnNodeAdded()

@@ -35,10 +35,15 @@ namespace EDITOR
         // Adds a node of a reflected node type ("Selector", "WaitNode", ...) named "NewNode"; false
         // (with an error logged) when the type is not registered.
         bool CreateNode(const std::string& kind);
+        // Pans the graph so that every node's box lies inside the view's rectangle (screen pixels),
+        // centred; a graph larger than the view shows its top left corner. Inside an ImGui frame.
+        void FitGraph(glm::vec2 corner, glm::vec2 size);
 
         // Owned by the asset manager; null when the asset could not be loaded.
         BehaviorTree* tree = nullptr;
         NodeGraph graph;
+        // The first view of the tree shows all of it; later the user's panning stays.
+        bool fitted = false;
 
     private:
         void DrawOptions();

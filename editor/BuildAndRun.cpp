@@ -11,7 +11,12 @@ namespace EDITOR
     {
         ProcessStarter& Starter()
         {
-            static ProcessStarter starter = Platform::StartProcess;
+            static ProcessStarter starter = [](const std::vector<std::string>& arguments)
+            {
+                // Told on the reaping thread (the log takes lines from any thread).
+                const std::string script = arguments.size() > 1 ? arguments[1] : std::string();
+                return Platform::StartProcess(arguments, [script](int code) { ReportScriptEnd(script, code); });
+            };
             return starter;
         }
 
@@ -26,11 +31,19 @@ namespace EDITOR
                            scene.c_str());
                 return;
             }
-            arguments.insert(arguments.begin(), {"/bin/sh", (Platform::ExecutableFolder() / script).string()});
-            // The result is not waited for: the game reports through its own window and log.
-            if (Starter())
-                (void)Starter()(arguments);
+            const std::string path = (Platform::ExecutableFolder() / script).string();
+            arguments.insert(arguments.begin(), {"/bin/sh", path});
+            // Nothing waits for the script; how it ends is reported when it does.
+            if (Starter() && !Starter()(arguments))
+                LogError("The game was not started: %s could not be run", path.c_str());
         }
+    }
+
+    void ReportScriptEnd(const std::string& script, int exitCode)
+    {
+        if (exitCode != 0)
+            LogError("%s ended with status %d: the game was not built or did not run to its end", script.c_str(),
+                     exitCode);
     }
 
     const char* ConfigurationName(int configuration)

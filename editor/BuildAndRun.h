@@ -12,6 +12,9 @@ namespace EDITOR
     // Builds the game and then starts it on the scene: Build.sh Run scene configuration.
     void BuildAndRunGame(const std::string& scene, int configuration);
 
+    // A script that ended with a failure is reported as an error (the editor's log shows it).
+    void ReportScriptEnd(const std::string& script, int exitCode);
+
     // "Release" for 1, "Debug" for anything else.
     const char* ConfigurationName(int configuration);
     // Scene names holding & | < > ^ % or a double quote start nothing.

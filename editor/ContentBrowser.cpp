@@ -152,8 +152,12 @@ namespace EDITOR
     {
         if (selection.size() != 1)
             return;
-        if (ContentFiles::Rename(selection.front(), newName))
+        renameRefusal.clear();
+        if (ContentFiles::Rename(selection.front(), newName, &renameRefusal))
+        {
             ClearSelection();
+            closeAssetOptions = true;
+        }
     }
 
     void ContentBrowser::DeleteSelection()
@@ -361,7 +365,10 @@ namespace EDITOR
             openDelete = true;
 
         if (openAssetOptions)
+        {
             ImGui::OpenPopup("AssetOptions");
+            renameRefusal.clear();
+        }
         if (openDelete)
             ImGui::OpenPopup("Delete?");
         openAssetOptions = openDelete = false;
@@ -503,6 +510,11 @@ namespace EDITOR
         assetOptionsOpen = ImGui::BeginPopup("AssetOptions");
         if (!assetOptionsOpen)
             return;
+        if (closeAssetOptions)
+        {
+            ImGui::CloseCurrentPopup();
+            closeAssetOptions = false;
+        }
         if (ImGui::BeginMenu("Asset Options"))
         {
             const bool allFiles =
@@ -525,10 +537,14 @@ namespace EDITOR
             if (selection.size() == 1 && ImGui::BeginMenu("Rename"))
             {
                 ImGui::SetNextItemWidth(TileSize);
+                // The menu stays open until the rename is done, so that a refusal is read beside it.
                 if (ImGui::InputText("##RenameInput", &renameBuffer, ImGuiInputTextFlags_EnterReturnsTrue))
-                {
                     Later([this, newName = renameBuffer] { RenameSelection(newName); });
-                    ImGui::CloseCurrentPopup();
+                if (!renameRefusal.empty())
+                {
+                    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 3.0f * TileSize);
+                    ImGui::TextColored(ImVec4(1.0f, 0.35f, 0.35f, 1.0f), "%s", renameRefusal.c_str());
+                    ImGui::PopTextWrapPos();
                 }
                 ImGui::EndMenu();
             }

@@ -70,6 +70,8 @@ namespace EDITOR
         std::vector<std::string> history{".\\Content"};
         std::uint64_t historyIndex = 0;
         std::string renameBuffer;
+        // Why the last rename was refused; shown under the name field, which stays open.
+        std::string renameRefusal;
         bool globalFlag = false;
 
     private:
@@ -91,6 +93,7 @@ namespace EDITOR
         bool openAssetOptions = false;
         bool openDelete = false;
         bool assetOptionsOpen = false;
+        bool closeAssetOptions = false;
         std::vector<std::function<void()>> pending;
     };
 } // namespace EDITOR

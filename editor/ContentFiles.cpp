@@ -179,20 +179,25 @@ namespace EDITOR::ContentFiles
         return true;
     }
 
-    bool Rename(const std::string& file, const std::string& newName)
+    bool Rename(const std::string& file, const std::string& newName, std::string* refusal)
     {
+        const auto refuse = [refusal](const std::string& text)
+        {
+            LogWarning("%s", text.c_str());
+            if (refusal != nullptr)
+                *refusal = text;
+            return false;
+        };
         if (!IsFile(file))
-        {
-            LogWarning("Cannot rename %s: only a file below %s is renamed", file.c_str(), Root);
-            return false;
-        }
+            return refuse("Cannot rename " + file + ": only a file below " + Root + " is renamed");
         if (!Platform::IsPlainFileName(newName))
-        {
-            LogWarning("Cannot rename %s to \"%s\": not a plain file name", file.c_str(), newName.c_str());
-            return false;
-        }
+            return refuse("Cannot rename " + file + " to \"" + newName + "\": not a plain file name");
         const std::string target = Parent(file) + "\\" + newName + Extension(file);
+        if (IsFile(target) || IsFolder(target))
+            return refuse("Cannot rename " + file + ": " + target + " already exists");
         AssetDatabase::Get().RenameFile(AssetDatabase::GetRelativePath(file), newName);
-        return IsFile(target) && !IsFile(file);
+        if (IsFile(target) && !IsFile(file))
+            return true;
+        return refuse("Could not rename " + file + " to " + target);
     }
 } // namespace EDITOR::ContentFiles

@@ -34,6 +34,7 @@ namespace EDITOR::ContentFiles
     bool Delete(const std::string& path);
     // "New_Folder" in the folder, when nothing of that name is there.
     bool NewFolder(const std::string& folder);
-    // A new file name without extension; the file keeps its folder and extension.
-    bool Rename(const std::string& file, const std::string& newName);
+    // A new file name without extension; the file keeps its folder and extension. A refusal's
+    // message (also logged) goes to `refusal` when given.
+    bool Rename(const std::string& file, const std::string& newName, std::string* refusal = nullptr);
 } // namespace EDITOR::ContentFiles

@@ -1,13 +1,25 @@
+// The editor's host drawing: one window over the whole display, the shown dock's panes side by
+// side, splitters between them, and the question asked before unsaved work is closed.
+//
+//   +--------------------------------------------------+
+//   | Panes (menu)                                      |
+//   | [Main] [Cellar x]          (tabs: two docks open) |
+//   +----------+--------------------------+------------+
+//   | Left     | Centre                   | Right      |
+//   | outliner | the document             | properties |
+//   +----------+--------------------------+------------+
+//   | Bottom: content browser            | Log         |
+//   +------------------------------------+-------------+
+//   | status: the newest warning or error               |
+//   +--------------------------------------------------+
 #include "editor/DockView.h"
 
 #include <algorithm>
 #include <exception>
-#include <memory>
-#include <string>
-#include <vector>
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "debug/ImGuiRecovery.h"
 #include "editor/Editor.h"
@@ -17,9 +29,21 @@ namespace EDITOR
 {
     namespace
     {
-        // The size a dock's window takes the first time it is shown (later ones keep imgui.ini's).
-        constexpr float SecondaryDockWidth = 960.0f;
-        constexpr float SecondaryDockHeight = 640.0f;
+        constexpr const char* SettingsName = "EditorPanes";
+
+        float Clamp(float value, float low, float high)
+        {
+            return std::max(low, std::min(value, high));
+        }
+
+        // The title a window shows: its name up to "##", or what follows when that is empty.
+        std::string DisplayName(const EditorWindow& window)
+        {
+            const std::size_t hashes = window.name.find("##");
+            if (hashes == std::string::npos)
+                return window.name;
+            return hashes > 0 ? window.name.substr(0, hashes) : window.name.substr(hashes + 2);
+        }
 
         void DrawContents(EditorWindow& window)
         {
@@ -51,64 +75,488 @@ namespace EDITOR
                                     dock->windows.end());
         }
 
-        bool SaveChordPressed()
+        // The log's newest warning or error; a count of 0 when there is none.
+        LogSystem::Entry NewestProblem()
         {
-            const ImGuiIO& io = ImGui::GetIO();
-            return io.KeyCtrl && !io.WantTextInput && ImGui::IsKeyPressed(GLFW_KEY_S, false);
+            const auto& log = LogSystem::Get().impl;
+            return log ? log->Newest(1) : LogSystem::Entry{0, 0, {}};
         }
 
-        void PlaceDock(const Dock& dock)
+        // A bar between two panes; true while it is dragged, with the mouse's movement along it.
+        bool Splitter(const char* id, const Rect& rect, bool vertical, float* delta)
         {
-            if (!dock.secondary)
+            if (!(rect.w > 0.0f) || !(rect.h > 0.0f))
+                return false;
+            ImGui::SetCursorScreenPos(ImVec2(rect.x, rect.y));
+            ImGui::InvisibleButton(id, ImVec2(rect.w, rect.h));
+            const bool active = ImGui::IsItemActive();
+            const bool hovered = ImGui::IsItemHovered();
+            if (active || hovered)
+                ImGui::SetMouseCursor(vertical ? ImGuiMouseCursor_ResizeEW : ImGuiMouseCursor_ResizeNS);
+            const ImGuiCol colour =
+                active ? ImGuiCol_SeparatorActive : (hovered ? ImGuiCol_SeparatorHovered : ImGuiCol_Separator);
+            // The host window draws no background of its own: the bar lies on the window's colour.
+            const ImVec2 min(rect.x, rect.y), max(rect.x + rect.w, rect.y + rect.h);
+            ImDrawList* drawList = ImGui::GetWindowDrawList();
+            drawList->AddRectFilled(min, max, ImGui::GetColorU32(ImGuiCol_WindowBg));
+            drawList->AddRectFilled(min, max, ImGui::GetColorU32(colour));
+            const ImVec2 movement = ImGui::GetIO().MouseDelta;
+            *delta = vertical ? movement.x : movement.y;
+            return active && *delta != 0.0f;
+        }
+
+        // imgui.ini: "[EditorPanes][dock]" followed by one line per side pane.
+        void* ReadOpen(ImGuiContext*, ImGuiSettingsHandler* handler, const char* name)
+        {
+            return &static_cast<DockView*>(handler->UserData)->layouts[name];
+        }
+
+        void ReadLine(ImGuiContext*, ImGuiSettingsHandler*, void* entry, const char* line)
+        {
+            ReadPaneSetting(*static_cast<PaneLayout*>(entry), line);
+        }
+
+        void WriteAll(ImGuiContext*, ImGuiSettingsHandler* handler, ImGuiTextBuffer* out)
+        {
+            for (const auto& [name, layout] : static_cast<DockView*>(handler->UserData)->layouts)
             {
-                ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f), ImGuiCond_FirstUseEver);
-                ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize, ImGuiCond_FirstUseEver);
-            }
-            else
-            {
-                ImGui::SetNextWindowSize(ImVec2(SecondaryDockWidth, SecondaryDockHeight), ImGuiCond_FirstUseEver);
+                out->appendf("[%s][%s]\n", handler->TypeName, name.c_str());
+                out->append(WritePaneSettings(layout).c_str());
+                out->append("\n");
             }
         }
-    }
+    } // namespace
 
-    void DrawDocks(Editor& editor)
+    DockView::~DockView()
     {
-        const bool saveChord = SaveChordPressed();
-        // By index, over copies: a window's drawing may add docks and windows.
-        for (std::size_t d = 0; d < editor.docks.size(); ++d)
-        {
-            const std::string dockName = editor.docks[d].name;
-            const std::vector<std::shared_ptr<EditorWindow>> windows = editor.docks[d].windows;
-            // A secondary dock whose windows have all closed goes out of sight; "Main" stays.
-            if (windows.empty() && editor.docks[d].secondary)
-                continue;
-            PlaceDock(editor.docks[d]);
-
-            std::vector<std::shared_ptr<EditorWindow>> closed;
-            if (ImGui::Begin(dockName.c_str()))
+        // The host destroys its context first; a context still current is one we may tidy.
+        if (installed == nullptr || ImGui::GetCurrentContext() != installed)
+            return;
+        auto& handlers = installed->SettingsHandlers;
+        for (int i = 0; i < handlers.Size; ++i)
+            if (handlers[i].UserData == this)
             {
-                const bool focused = ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows);
-                if (ImGui::BeginTabBar("##Windows", ImGuiTabBarFlags_AutoSelectNewTabs))
-                {
-                    for (const std::shared_ptr<EditorWindow>& window : windows)
-                    {
-                        const ImGuiTabItemFlags flags = window->saved ? 0 : ImGuiTabItemFlags_UnsavedDocument;
-                        if (ImGui::BeginTabItem(window->name.c_str(), &window->open, flags))
-                        {
-                            DrawContents(*window);
-                            if (focused && saveChord)
-                                window->Save();
-                            ImGui::EndTabItem();
-                        }
-                        if (!window->open)
-                            closed.push_back(window);
-                    }
-                    ImGui::EndTabBar();
-                }
+                handlers.erase(handlers.begin() + i);
+                break;
             }
-            ImGui::End();
-            for (const std::shared_ptr<EditorWindow>& window : closed)
-                Close(editor, dockName, window);
+    }
+
+    void DockView::Install()
+    {
+        ImGuiContext* context = ImGui::GetCurrentContext();
+        if (context == nullptr || installed == context)
+            return;
+        ImGuiSettingsHandler handler;
+        handler.TypeName = SettingsName;
+        handler.TypeHash = ImHashStr(SettingsName);
+        handler.ReadOpenFn = ReadOpen;
+        handler.ReadLineFn = ReadLine;
+        handler.WriteAllFn = WriteAll;
+        handler.UserData = this;
+        context->SettingsHandlers.push_back(handler);
+        installed = context;
+    }
+
+    void DockView::Draw(Editor& editor)
+    {
+        const ImGuiViewport* viewport = ImGui::GetMainViewport();
+        ImGui::SetNextWindowPos(viewport->Pos);
+        ImGui::SetNextWindowSize(viewport->Size);
+        // The panes reach the display's edges; each has its own padding.
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+        constexpr ImGuiWindowFlags hostFlags =
+            ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+            ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoSavedSettings |
+            ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_MenuBar |
+            ImGuiWindowFlags_NoBackground;
+        ImGui::Begin("##Editor", nullptr, hostFlags);
+        ImGui::PopStyleVar(3);
+
+        NoteArrivals(editor);
+        DrawMenu(editor);
+        DrawDockTabs(editor);
+        const float status = ImGui::GetFrameHeightWithSpacing();
+        const ImVec2 corner = ImGui::GetCursorScreenPos();
+        const ImVec2 room = ImGui::GetContentRegionAvail();
+        const Rect area{corner.x, corner.y, room.x, room.y - status};
+        // The opaque panes cover the area: only the strips around it get the window's colour (a
+        // software renderer pays for every pixel filled twice), behind the tabs and the status line.
+        ImDrawList* background = ImGui::GetBackgroundDrawList();
+        const ImU32 colour = ImGui::GetColorU32(ImGuiCol_WindowBg);
+        const ImVec2 top = ImGui::GetWindowPos(),
+                     bottom(top.x + ImGui::GetWindowWidth(), top.y + ImGui::GetWindowHeight());
+        background->AddRectFilled(ImVec2(top.x, top.y + ImGui::GetCurrentWindow()->MenuBarHeight()),
+                                  ImVec2(bottom.x, area.y), colour);
+        background->AddRectFilled(ImVec2(top.x, area.y + area.h), bottom, colour);
+
+        PaneLayout& layout = layouts[shownDock];
+        std::array<bool, PaneCount> filled{};
+        if (Dock* dock = editor.FindDock(shownDock))
+            for (const auto& window : dock->windows)
+                filled[static_cast<std::size_t>(PaneOf(window->name))] = true;
+        const PaneRects rects = LayOut(area, layout, filled);
+        DrawSplitters(layout, rects);
+        ImGui::SetCursorScreenPos(ImVec2(corner.x, corner.y + area.h + ImGui::GetStyle().ItemSpacing.y));
+        DrawStatusLine(status);
+
+        const ImGuiIO& io = ImGui::GetIO();
+        if (io.KeyCtrl && !io.WantTextInput && !Asking() && ImGui::IsKeyPressed(GLFW_KEY_S, false))
+            SaveShownDock(editor);
+        // Begun inside the host window, so that a pane that appears while the modal is open is
+        // placed behind it.
+        DrawPanes(editor, area);
+        DrawModal();
+        ImGui::End();
+
+        if (request.decided)
+            Finish(editor);
+    }
+
+    void DockView::DrawMenu(Editor& editor)
+    {
+        if (!ImGui::BeginMenuBar())
+            return;
+        if (ImGui::BeginMenu("Panes"))
+        {
+            PaneLayout& layout = layouts[shownDock];
+            if (Dock* dock = editor.FindDock(shownDock))
+                for (int p = 0; p < PaneCount; ++p)
+                {
+                    if (p == static_cast<int>(Pane::Centre))
+                        continue;
+                    const auto first =
+                        std::find_if(dock->windows.begin(), dock->windows.end(),
+                                     [p](const auto& w) { return static_cast<int>(PaneOf(w->name)) == p; });
+                    if (first == dock->windows.end())
+                        continue;
+                    std::string label = DisplayName(**first);
+                    label += "##";
+                    label += PaneName(static_cast<Pane>(p));
+                    if (ImGui::MenuItem(label.c_str(), nullptr, layout.shown[p]))
+                    {
+                        layout.shown[p] = !layout.shown[p];
+                        ImGui::MarkIniSettingsDirty();
+                    }
+                }
+            ImGui::EndMenu();
+        }
+        ImGui::EndMenuBar();
+    }
+
+    void DockView::DrawDockTabs(Editor& editor)
+    {
+        std::vector<Dock*> shown;
+        for (Dock& dock : editor.docks)
+            if (!dock.windows.empty())
+                shown.push_back(&dock);
+        if (shown.empty())
+            return;
+        const auto named = [&](const std::string& name)
+        { return std::any_of(shown.begin(), shown.end(), [&](Dock* d) { return d->name == name; }); };
+        if (!named(shownDock))
+            shownDock = shown.front()->name;
+        if (shown.size() < 2)
+            return; // one dock has the whole display: no tab bar
+
+        std::vector<Closing> closing;
+        if (ImGui::BeginTabBar("##Docks"))
+        {
+            for (std::size_t i = 0; i < shown.size(); ++i)
+            {
+                Dock* dock = shown[i];
+                const bool unsaved =
+                    std::any_of(dock->windows.begin(), dock->windows.end(), [](const auto& w) { return !w->saved; });
+                bool open = true;
+                ImGuiTabItemFlags flags = unsaved ? ImGuiTabItemFlags_UnsavedDocument : 0;
+                // A dock that just opened is the one the user asked for.
+                if (arrived.count("dock " + dock->name) != 0 && !seenBefore.empty())
+                    flags |= ImGuiTabItemFlags_SetSelected;
+                // "Main" stays; the docks that opening assets made can be closed.
+                if (ImGui::BeginTabItem(dock->name.c_str(), dock->secondary ? &open : nullptr, flags))
+                {
+                    shownDock = dock->name;
+                    ImGui::EndTabItem();
+                }
+                if (!open)
+                    for (const auto& window : dock->windows)
+                        closing.push_back({dock->name, window});
+            }
+            ImGui::EndTabBar();
+        }
+        if (!closing.empty())
+            RequestClose(editor, std::move(closing), false);
+    }
+
+    void DockView::DrawSplitters(PaneLayout& layout, const PaneRects& rects)
+    {
+        const auto pane = [&](Pane p) { return rects.panes[static_cast<std::size_t>(p)]; };
+        const float least = MinPaneSize;
+        float delta = 0.0f;
+        bool moved = false;
+        if (Splitter("##LeftEdge", rects.splitters[PaneRects::LeftEdge], true, &delta))
+        {
+            layout.left = Clamp(pane(Pane::Left).w + delta, least, pane(Pane::Left).w + pane(Pane::Centre).w - least);
+            moved = true;
+        }
+        if (Splitter("##RightEdge", rects.splitters[PaneRects::RightEdge], true, &delta))
+        {
+            layout.right =
+                Clamp(pane(Pane::Right).w - delta, least, pane(Pane::Right).w + pane(Pane::Centre).w - least);
+            moved = true;
+        }
+        if (Splitter("##BottomEdge", rects.splitters[PaneRects::BottomEdge], false, &delta))
+        {
+            const float bottom = std::max(pane(Pane::Bottom).h, pane(Pane::Log).h);
+            layout.bottom = Clamp(bottom - delta, least, bottom + pane(Pane::Centre).h - least);
+            moved = true;
+        }
+        if (Splitter("##LogEdge", rects.splitters[PaneRects::LogEdge], true, &delta))
+        {
+            layout.log = Clamp(pane(Pane::Log).w - delta, least, pane(Pane::Log).w + pane(Pane::Bottom).w - least);
+            moved = true;
+        }
+        if (moved)
+            ImGui::MarkIniSettingsDirty();
+    }
+
+    std::string DockView::StatusText()
+    {
+        const LogSystem::Entry newest = NewestProblem();
+        if (newest.count == 0)
+            return {};
+        return (newest.count > 1 ? "[" + std::to_string(newest.count) + "]" : std::string()) + newest.text;
+    }
+
+    void DockView::DrawStatusLine(float height)
+    {
+        const LogSystem::Entry newest = NewestProblem();
+        if (newest.count == 0 || !(height > 0.0f))
+            return;
+        const std::string line = StatusText();
+        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ImGui::GetStyle().WindowPadding.x);
+        ImGui::AlignTextToFramePadding();
+        ImGui::PushStyleColor(ImGuiCol_Text,
+                              newest.level >= 2 ? ImVec4(1.0f, 0.3f, 0.3f, 1.0f) : ImVec4(0.9f, 0.8f, 0.3f, 1.0f));
+        ImGui::TextUnformatted(line.c_str(), line.c_str() + line.size());
+        ImGui::PopStyleColor();
+    }
+
+    void DockView::DrawPanes(Editor& editor, const Rect& area)
+    {
+        Dock* dock = editor.FindDock(shownDock);
+        if (dock == nullptr || dock->windows.empty())
+        {
+            ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(area.x, area.y),
+                                                          ImVec2(area.x + area.w, area.y + area.h),
+                                                          ImGui::GetColorU32(ImGuiCol_WindowBg));
+            return;
+        }
+        // Copies: a window's drawing may add docks and windows.
+        const std::string dockName = dock->name;
+        std::array<std::vector<std::shared_ptr<EditorWindow>>, PaneCount> panes;
+        for (const auto& window : dock->windows)
+            panes[static_cast<std::size_t>(PaneOf(window->name))].push_back(window);
+        std::array<bool, PaneCount> filled{};
+        for (int p = 0; p < PaneCount; ++p)
+            filled[p] = !panes[p].empty();
+        const PaneRects rects = LayOut(area, layouts[dockName], filled);
+        for (int p = 0; p < PaneCount; ++p)
+        {
+            const Rect& rect = rects.panes[p];
+            if (rects.present[p] && !panes[p].empty())
+                DrawPane(editor, dockName, static_cast<Pane>(p), rect, panes[p]);
+            else if (rects.present[p])
+                ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(rect.x, rect.y),
+                                                              ImVec2(rect.x + rect.w, rect.y + rect.h),
+                                                              ImGui::GetColorU32(ImGuiCol_WindowBg));
         }
     }
-}
+
+    void DockView::DrawPane(Editor& editor, const std::string& dock, Pane pane, const Rect& rect,
+                            const std::vector<std::shared_ptr<EditorWindow>>& windows)
+    {
+        if (!(rect.w > 0.0f) || !(rect.h > 0.0f))
+            return;
+        ImGui::SetNextWindowPos(ImVec2(rect.x, rect.y));
+        ImGui::SetNextWindowSize(ImVec2(rect.w, rect.h));
+        constexpr ImGuiWindowFlags paneFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                               ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
+                                               ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar |
+                                               ImGuiWindowFlags_NoScrollWithMouse;
+        const std::string id = "##" + dock + "/" + PaneName(pane);
+        std::shared_ptr<EditorWindow> shown = windows.front();
+        std::vector<Closing> closing;
+        if (ImGui::Begin(id.c_str(), nullptr, paneFlags))
+        {
+            if (windows.size() > 1 && ImGui::BeginTabBar("##Windows"))
+            {
+                for (std::size_t i = 0; i < windows.size(); ++i)
+                {
+                    const auto& window = windows[i];
+                    bool open = true;
+                    ImGuiTabItemFlags flags = window->saved ? 0 : ImGuiTabItemFlags_UnsavedDocument;
+                    if (arrived.count("window " + dock + "/" + window->name) != 0)
+                        flags |= ImGuiTabItemFlags_SetSelected;
+                    if (ImGui::BeginTabItem(window->name.c_str(), &open, flags))
+                    {
+                        shown = window;
+                        ImGui::EndTabItem();
+                    }
+                    if (!open)
+                        closing.push_back({dock, window});
+                }
+                ImGui::EndTabBar();
+            }
+            // The window's own region: its position and size are the pane's room, below any tabs.
+            if (ImGui::BeginChild(shown->name.c_str(), ImVec2(0.0f, 0.0f), false))
+                DrawContents(*shown);
+            ImGui::EndChild();
+        }
+        ImGui::End();
+        if (!closing.empty())
+            RequestClose(editor, std::move(closing), false);
+    }
+
+    void DockView::NoteArrivals(const Editor& editor)
+    {
+        seenBefore.swap(seenNow);
+        seenNow.clear();
+        arrived.clear();
+        const auto note = [&](const std::string& key)
+        {
+            seenNow.insert(key);
+            if (seenBefore.count(key) == 0)
+                arrived.insert(key);
+        };
+        for (const Dock& dock : editor.docks)
+        {
+            if (dock.windows.empty())
+                continue;
+            note("dock " + dock.name);
+            for (const auto& window : dock.windows)
+                note("window " + dock.name + "/" + window->name);
+        }
+    }
+
+    void DockView::SaveShownDock(Editor& editor)
+    {
+        if (Dock* dock = editor.FindDock(shownDock))
+            for (const auto& window : std::vector<std::shared_ptr<EditorWindow>>(dock->windows))
+                if (!window->saved)
+                    window->Save();
+    }
+
+    std::vector<std::string> DockView::Unsaved() const
+    {
+        std::vector<std::string> names;
+        for (const Closing& closing : request.windows)
+            if (!closing.window->saved)
+                names.push_back(DisplayName(*closing.window));
+        return names;
+    }
+
+    bool DockView::MayQuit(Editor& editor)
+    {
+        if (request.quit)
+            return false; // already asking
+        std::vector<Closing> unsaved;
+        for (const Dock& dock : editor.docks)
+            for (const auto& window : dock.windows)
+                if (!window->saved)
+                    unsaved.push_back({dock.name, window});
+        if (unsaved.empty())
+            return true;
+        request = {}; // the question about closing some windows becomes the one about closing all
+        RequestClose(editor, std::move(unsaved), true);
+        return false;
+    }
+
+    void DockView::RequestClose(Editor& editor, std::vector<Closing> windows, bool quitting)
+    {
+        if (Asking())
+            return; // one question at a time
+        request = {};
+        request.windows = std::move(windows);
+        request.quit = quitting;
+        std::string names;
+        for (const Closing& closing : request.windows)
+            if (!closing.window->saved)
+                names += (names.empty() ? "" : ", ") + DisplayName(*closing.window);
+        if (names.empty())
+        {
+            request.decided = true;
+            if (quitting)
+                Finish(editor);
+            return;
+        }
+        request.asking = true;
+        openModal = true;
+        LogWarning("Unsaved changes in %s: save them, discard them or cancel", names.c_str());
+    }
+
+    void DockView::DrawModal()
+    {
+        if (openModal)
+        {
+            ImGui::OpenPopup(ModalName);
+            openModal = false;
+        }
+        const ImGuiViewport* viewport = ImGui::GetMainViewport();
+        ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+        if (!ImGui::BeginPopupModal(ModalName, nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove))
+            return;
+        ImGui::TextUnformatted(request.quit ? "The editor is closing. These windows have unsaved changes:"
+                                            : "These windows have unsaved changes:");
+        for (const std::string& name : Unsaved())
+            ImGui::BulletText("%s", name.c_str());
+        if (!request.notSaved.empty())
+        {
+            std::string failed;
+            for (const std::string& name : request.notSaved)
+                failed += (failed.empty() ? "" : ", ") + name;
+            ImGui::TextColored(ImVec4(1.0f, 0.3f, 0.3f, 1.0f), "Not saved: %s (the log tells why)", failed.c_str());
+        }
+        ImGui::Separator();
+        const ImVec2 button(120.0f, 0.0f);
+        if (ImGui::Button("Save all", button))
+        {
+            request.notSaved.clear();
+            for (const Closing& closing : request.windows)
+                if (!closing.window->saved)
+                {
+                    closing.window->Save();
+                    if (!closing.window->saved)
+                        request.notSaved.push_back(DisplayName(*closing.window));
+                }
+            request.decided = request.notSaved.empty();
+        }
+        ImGui::SameLine();
+        if (ImGui::Button("Discard", button))
+            request.decided = true;
+        ImGui::SameLine();
+        if (ImGui::Button("Cancel", button))
+        {
+            request = {};
+            ImGui::CloseCurrentPopup();
+        }
+        if (request.decided)
+            ImGui::CloseCurrentPopup();
+        ImGui::EndPopup();
+    }
+
+    void DockView::Finish(Editor& editor)
+    {
+        Request done = std::move(request);
+        request = {};
+        if (done.quit)
+        {
+            if (quit)
+                quit();
+            return;
+        }
+        for (const Closing& closing : done.windows)
+            Close(editor, closing.dock, closing.window);
+    }
+} // namespace EDITOR

@@ -8,7 +8,7 @@
 
 namespace EDITOR
 {
-    // A named, ordered group of windows; the host draws each dock as one tab bar.
+    // A named, ordered group of windows; the host draws each dock as panes side by side.
     struct Dock
     {
         std::string name;

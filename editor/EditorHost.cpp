@@ -14,7 +14,9 @@
 #include "editor/DockView.h"
 #include "editor/Editor.h"
 #include "editor/EditorModule.h"
+#include "editor/LogWindow.h"
 #include "editor/MainModule.h"
+#include "engine/Engine.h"
 #include "engine/LogSystem.h"
 #include "engine/WindowSystem.h"
 #include "engine/platform/ContentPath.h"
@@ -66,6 +68,14 @@ namespace EDITOR
         if (window == nullptr)
             return false; // no window, no OpenGL: nothing to draw on
         context = ImGuiBackends::Create(window);
+        // Panes are drawn over the world view's picture and each other's edges: no see-through.
+        ImGui::GetStyle().Colors[ImGuiCol_WindowBg].w = 1.0f;
+        docks.Install();
+        docks.quit = [this]
+        {
+            quitConfirmed = true;
+            Engine::Quit();
+        };
         glfwSetDropCallback(window, DispatchFileDrop);
 
         // Windows reach the editor as soon as they are made, so it is active before the module.
@@ -76,6 +86,8 @@ namespace EDITOR
         module = std::make_shared<MainModule>();
         if (!module->Init())
             LogError("The editor's main module did not start");
+        // Refusals and failures are shown where the user works, not only on standard output.
+        editor->AddWindow("Main", std::make_shared<LogWindow>("LogWindow##Main"));
         return true;
     }
 
@@ -86,7 +98,7 @@ namespace EDITOR
             if (module)
                 module->Update();
             if (editor)
-                DrawDocks(*editor);
+                docks.Draw(*editor);
         }
         catch (const std::exception& error)
         {
@@ -103,6 +115,17 @@ namespace EDITOR
         ImGuiBackends::NewFrame();
         DrawFrame();
         ImGuiBackends::Render();
+    }
+
+    void EditorHost::PostUpdate()
+    {
+        if (!Engine::IsQuitting() || quitConfirmed || editor == nullptr || context == nullptr)
+            return;
+        if (docks.MayQuit(*editor))
+            return;
+        Engine::SetQuit(false);
+        if (GLFWwindow* window = WindowSystem::Get().window)
+            glfwSetWindowShouldClose(window, GLFW_FALSE);
     }
 
     void EditorHost::Shutdown()

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 
+#include "editor/DockView.h"
 #include "engine/System.h"
 
 struct ImGuiContext;
@@ -14,7 +15,9 @@ namespace EDITOR
     // The editor program's last system: it owns the only ImGui context, the editor object and the
     // main module. Start-up (after every engine system, so that assets, scenes and the renderer
     // are ready): the context on the window, the editor made active with its saved preferences,
-    // the module initialised. Each frame: the module's step, then every dock's windows.
+    // the module initialised, a log pane in the dock "Main". Each frame: the module's step, then
+    // the docks (`DockView`). A request to close the editor while a window is unsaved is held
+    // until the user has answered the question the docks then ask.
     class EditorHost : public SystemSingleton<EditorHost>
     {
     public:
@@ -23,6 +26,9 @@ namespace EDITOR
         ~EditorHost();
         bool Startup() override;
         void Update() override;
+        // Holds back the engine's quit (the window's close button included) while the user is
+        // asked about unsaved windows.
+        void PostUpdate() override;
         void Shutdown() override;
 
         // The frame's contents inside the current ImGui frame. A failure outside the windows'
@@ -36,6 +42,9 @@ namespace EDITOR
 
         std::unique_ptr<Editor> editor;
         std::shared_ptr<EditorModule> module;
+        DockView docks;
         ImGuiContext* context = nullptr;
+        // The user has saved or discarded everything: the next quit goes through.
+        bool quitConfirmed = false;
     };
 }

@@ -24,6 +24,11 @@ namespace EDITOR
 
         ImVec2 Point(glm::vec2 p) { return ImVec2(p.x, p.y); }
 
+        bool operator==(const Gizmo::Pose& a, const Gizmo::Pose& b)
+        {
+            return a.position == b.position && a.scale == b.scale && a.rotation == b.rotation;
+        }
+
         Gizmo::Pose PoseOf(const ECS::Transform& transform)
         {
             return {transform.position, transform.scale, transform.rotation};
@@ -53,11 +58,10 @@ namespace EDITOR
         return glm::vec2(mouse.x, mouse.y) - LevelMapping::WindowPosition();
     }
 
-    bool Gizmo::ClickedIn(glm::vec2 min, glm::vec2 max)
+    bool Gizmo::ClickedIn(glm::vec2 min, glm::vec2 max) const
     {
         const ImVec2 mouse = ImGui::GetMousePos();
-        return ImGui::IsMouseClicked(ImGuiMouseButton_Left, false) && mouse.x >= min.x && mouse.y >= min.y &&
-               mouse.x < max.x && mouse.y < max.y;
+        return editor->ViewClicked() && mouse.x >= min.x && mouse.y >= min.y && mouse.x < max.x && mouse.y < max.y;
     }
 
     unsigned int Gizmo::CentreColour() const
@@ -140,15 +144,17 @@ namespace EDITOR
             if (i >= startTransforms.size())
                 break;
             const Pose& start = startTransforms[i++];
+            Pose pose = PoseOf(*transform);
             if (scaleFactor != glm::vec2(1.0f, 1.0f))
-                transform->scale = scaleFactor * start.scale;
+                pose.scale = scaleFactor * start.scale;
             else if (moveDelta != glm::vec2(0.0f, 0.0f))
-                transform->position = {start.position.x + moveDelta.x, start.position.y + moveDelta.y, start.position.z};
+                pose.position = {start.position.x + moveDelta.x, start.position.y + moveDelta.y, start.position.z};
             else if (rotationDelta != 0.0f)
-                transform->rotation = start.rotation + rotationDelta;
-            else
+                pose.rotation = start.rotation + rotationDelta;
+            if (pose == PoseOf(*transform))
                 continue;
-            transform->dirty = true;
+            Place(*transform, pose);
+            editor->MarkDirty();
         }
     }
 
@@ -171,19 +177,25 @@ namespace EDITOR
             const ECS::Transform* transform = LevelMapping::OwnTransform(entities[index]);
             if (transform == nullptr || i >= startTransforms.size())
                 continue;
-            changes.push_back({index, startTransforms[i++], PoseOf(*transform)});
+            const Pose& before = startTransforms[i++];
+            if (!(before == PoseOf(*transform)))
+                changes.push_back({index, before, PoseOf(*transform)});
         }
-        LevelEditor* owner = editor;
-        const auto apply = [owner, changes](bool undoing)
+        // A drag that changed nothing is not an edit.
+        if (!changes.empty())
         {
-            for (const Change& change : changes)
-                if (change.index < owner->Entities().size())
-                    if (ECS::Transform* transform = LevelMapping::OwnTransform(owner->Entities()[change.index]))
-                        Place(*transform, undoing ? change.before : change.after);
-        };
-        RecordAction({"Modify Transform", owner->Guard([apply] { apply(false); }),
-                      owner->Guard([apply] { apply(true); })});
-        editor->MarkDirty();
+            LevelEditor* owner = editor;
+            const auto apply = [owner, changes](bool undoing)
+            {
+                for (const Change& change : changes)
+                    if (change.index < owner->Entities().size())
+                        if (ECS::Transform* transform = LevelMapping::OwnTransform(owner->Entities()[change.index]))
+                            Place(*transform, undoing ? change.before : change.after);
+            };
+            RecordAction({"Modify Transform", owner->GuardEdit([apply] { apply(false); }),
+                          owner->GuardEdit([apply] { apply(true); })});
+            editor->MarkDirty();
+        }
 
         const glm::vec2 gizmoCentre = LevelMapping::WorldToWindow({editor->SelectionCentre(), 0.0f});
         centre = gizmoCentre - LevelMapping::WindowPosition();
@@ -221,7 +233,6 @@ namespace EDITOR
 
     void MoveTool::ApplyDrag()
     {
-        editor->MarkDirty();
         glm::vec2 target = Mouse() + grabOffset;
         if (axis.x == 0.0f)
             target.x = centre.x;
@@ -261,7 +272,6 @@ namespace EDITOR
 
     void ScaleTool::ApplyDrag()
     {
-        editor->MarkDirty();
         const glm::vec2 mouse = Mouse();
         const glm::vec2 perPixel = LevelMapping::WindowSize() / LevelMapping::OutputSize();
         // Ctrl does not align scaling: the grid's step is a distance, not a factor.
@@ -288,7 +298,6 @@ namespace EDITOR
 
     void RotateTool::ApplyDrag()
     {
-        editor->MarkDirty();
         const glm::vec2 d = Mouse() - centre;
         const float length = std::sqrt(d.x * d.x + d.y * d.y);
         // On the centre the direction is undefined: the angle stays as it was.

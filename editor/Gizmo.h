@@ -16,7 +16,8 @@ namespace ECS
 namespace EDITOR
 {
     // A tool that edits the selected entities' own Transforms by dragging handles drawn over the
-    // view; each drag becomes one undoable "Modify Transform" when the button is released.
+    // view; each drag that changed something becomes one undoable "Modify Transform" when the
+    // button is released, and the level editor is unsaved from the first change on.
     class Gizmo : public LevelTool
     {
     public:
@@ -53,8 +54,8 @@ namespace EDITOR
         float handleHalfWidth = 4.5f;
 
     protected:
-        // A click this frame inside [min, max) while the mouse is there.
-        static bool ClickedIn(glm::vec2 min, glm::vec2 max);
+        // A click this frame that the view took, inside [min, max).
+        bool ClickedIn(glm::vec2 min, glm::vec2 max) const;
         unsigned int CentreColour() const;
         unsigned int VerticalColour() const;
         unsigned int HorizontalColour() const;

@@ -16,6 +16,7 @@
 #include "debug/ImGuiExtensions.h"
 #include "debug/NavMeshDrawing.h"
 #include "editor/BuildAndRun.h"
+#include "editor/ChildRegion.h"
 #include "editor/Editor.h"
 #include "editor/EditorIcons.h"
 #include "editor/Gizmo.h"
@@ -114,12 +115,30 @@ namespace EDITOR
     void LevelEditor::DoDraw()
     {
         GraphicsSystem::fallbackZoom = zoom;
+        focused = ImGui::IsWindowFocused(ImGuiFocusedFlags_ChildWindows);
         DrawToolbar();
+        DrawChildRegion("##View", 0.0f, 0.0f, false,
+                        ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse, [this] { DrawView(); });
+        DrawEntityOptionsPopup();
+    }
+
+    void LevelEditor::DrawView()
+    {
         view.DoDraw();
+        const ImVec2 corner = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+        viewCorner = {corner.x, corner.y};
+        viewSize = {size.x, size.y};
+        // The picture is an item: a press on it belongs to the tools (and never moves a window), a
+        // press that another item takes never reaches them.
+        ImGui::SetCursorScreenPos(corner);
+        ImGui::InvisibleButton("##Scene", ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f)),
+                               ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonMiddle);
+        viewHovered = ImGui::IsItemHovered();
+        viewActive = ImGui::IsItemActive();
+        viewClicked = ImGui::IsItemActivated() && ImGui::IsMouseClicked(ImGuiMouseButton_Left, false);
+
         DrawDropTarget();
         RunActiveTool();
-        DrawAddComponentPopup();
-        DrawEntityOptionsPopup();
         if (showGrid)
             DrawGrid();
         if (showColliders)
@@ -131,7 +150,7 @@ namespace EDITOR
 
     void LevelEditor::DrawToolbar()
     {
-        const bool keys = ImGui::IsWindowFocused(ImGuiFocusedFlags_ChildWindows) && !ImGui::GetIO().WantTextInput;
+        const bool keys = focused && !ImGui::GetIO().WantTextInput;
         if (keys)
         {
             if (ImGui::IsKeyPressed(GLFW_KEY_F1, false))
@@ -139,7 +158,7 @@ namespace EDITOR
             if (ImGui::IsKeyPressed(GLFW_KEY_F2, false))
                 RunGame(true);
             if (ImGui::IsKeyPressed(GLFW_KEY_A, false))
-                AddEntity(ECS::Archetype());
+                AddEntity(ECS::Archetype()); // marks the window unsaved
             for (std::size_t i = 0; i < tools.size(); ++i)
                 if (ImGui::IsKeyPressed(tools[i]->GetShortcut(), false))
                     currentTool = static_cast<std::int32_t>(i);
@@ -208,6 +227,7 @@ namespace EDITOR
 
     void LevelEditor::BakeNavMeshes()
     {
+        bool baked = false;
         for (const ECS::Archetype& entity : Entities())
         {
             auto* transform = entity.GetComponent<ECS::Transform>();
@@ -217,6 +237,7 @@ namespace EDITOR
             // Inside the toolbar's child region: a failure must not leave the ImGui stack open.
             try
             {
+                baked = true; // a bake that fails half way may still have changed the mesh
                 ECS::BakeNavigationMesh(*mesh, transform, &view.scene);
             }
             catch (const std::exception& e)
@@ -224,6 +245,9 @@ namespace EDITOR
                 LogError("Bake Nav failed for %s: %s", entity.name.c_str(), e.what());
             }
         }
+        // The meshes are saved with the scene.
+        if (baked)
+            MarkDirty();
     }
 
     void LevelEditor::DrawDropTarget()
@@ -416,9 +440,9 @@ namespace EDITOR
         for (int i = 0; i < lines; ++i)
         {
             const float x = left + static_cast<float>(i) * cellWidth;
-            drawList->AddLine(ImVec2(x, 0.0f), ImVec2(x, top + size.y), colour, 1.0f);
+            drawList->AddLine(ImVec2(x, position.y), ImVec2(x, position.y + size.y), colour, 1.0f);
             const float y = top + static_cast<float>(i) * cellHeight;
-            drawList->AddLine(ImVec2(0.0f, y), ImVec2(size.x, y), colour, 1.0f);
+            drawList->AddLine(ImVec2(position.x, y), ImVec2(position.x + size.x, y), colour, 1.0f);
         }
     }
 
@@ -449,14 +473,14 @@ namespace EDITOR
     void LevelEditor::HandleViewInput()
     {
         const ImGuiIO& io = ImGui::GetIO();
-        const bool hovered = ImGui::IsWindowHovered() && !ImGui::IsAnyItemActive();
-        if (hovered && io.MouseWheel != 0.0f)
+        // The view's item is hovered only while no other item is active (or while it is itself).
+        if (viewHovered && io.MouseWheel != 0.0f)
             zoom = std::clamp(zoom + (io.MouseWheel > 0.0f ? -0.1f : 0.1f), MinZoom, MaxZoom);
-        if (ImGui::IsWindowHovered() && !io.WantTextInput && ImGui::IsKeyPressed(GLFW_KEY_F, true) &&
-            !selection.empty() && SelectionHasTransform())
+        if (viewHovered && !io.WantTextInput && ImGui::IsKeyPressed(GLFW_KEY_F, true) && !selection.empty() &&
+            SelectionHasTransform())
             view.viewPosition = -SelectionCentre();
-        if (hovered && (ImGui::IsMouseDragging(ImGuiMouseButton_Middle) ||
-                        (ImGui::IsKeyDown(GLFW_KEY_G) && !io.WantTextInput)))
+        if ((viewActive && ImGui::IsMouseDragging(ImGuiMouseButton_Middle)) ||
+            (viewHovered && ImGui::IsKeyDown(GLFW_KEY_G) && !io.WantTextInput))
         {
             ImGui::SetWindowFocus();
             const glm::vec2 output = LevelMapping::OutputSize();

@@ -39,9 +39,10 @@ namespace EDITOR
         void OnClose() override;
 
         // The entity operations: each records one undoable action after its change.
-        // Appends a copy; returns its index. Neither the selection nor the saved flag changes.
+        // Appends a copy and marks the window unsaved; returns its index. The selection stays.
         std::uint64_t AddEntity(const ECS::Archetype& archetype);
-        // Removes the entity (an index outside the scene is refused) and its selection entries.
+        // Removes the entity (an index outside the scene is refused) and its selection entries,
+        // and marks the window unsaved.
         void DeleteEntity(int index);
         void AddToSelection(std::uint64_t index);
         void SelectSingle(std::uint64_t index);
@@ -59,6 +60,22 @@ namespace EDITOR
 
         // The action, made to do nothing once this window has been closed or destroyed.
         std::function<void()> Guard(std::function<void()> action);
+        // The same for an action that changes the scene: done or undone, the window is unsaved.
+        std::function<void()> GuardEdit(std::function<void()> action);
+
+        // The add-component popup over the one selected entity, opened by addComponentRequest. The
+        // properties window draws it, so that it opens beside the button the user pressed.
+        void DrawAddComponentPopup();
+
+        // What the view's item took this frame: the tools act only on a press the view received,
+        // never on one that a tab, a button or a field took.
+        bool ViewClicked() const { return viewClicked; }
+        bool ViewHovered() const { return viewHovered; }
+        // This editor's window (its toolbar or its view) has the keyboard focus.
+        bool HasFocus() const { return focused; }
+        // Where the view was drawn last, in screen pixels.
+        glm::vec2 viewCorner{0.0f, 0.0f};
+        glm::vec2 viewSize{0.0f, 0.0f};
 
         std::int32_t gridStep = 75;
         WorldView view;
@@ -102,6 +119,8 @@ namespace EDITOR
 
     private:
         void DrawToolbar();
+        // The scene's picture as an item filling the rest of the window, with what is drawn over it.
+        void DrawView();
         void DrawDropTarget();
         // An archetype file adds an entity based on it under the mouse; a component preset file adds
         // an entity holding that shared component; other files are ignored.
@@ -109,7 +128,6 @@ namespace EDITOR
         // Runs the game on this scene in the chosen configuration, building it first when asked.
         void RunGame(bool build);
         void RunActiveTool();
-        void DrawAddComponentPopup();
         void DrawEntityOptionsPopup();
         void DrawGrid();
         void DrawColliders();
@@ -124,5 +142,9 @@ namespace EDITOR
         std::string lastAddPath;
         // Alive while the window is open: recorded actions hold it weakly.
         std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+        bool viewClicked = false;
+        bool viewHovered = false;
+        bool viewActive = false;
+        bool focused = false;
     };
 }

@@ -84,6 +84,14 @@ namespace EDITOR
         };
     }
 
+    std::function<void()> LevelEditor::GuardEdit(std::function<void()> action)
+    {
+        return Guard([this, action = std::move(action)] {
+            action();
+            MarkDirty();
+        });
+    }
+
     std::string LevelEditor::NextAddPath()
     {
         return std::string(TempFolder) + std::to_string(addCounter++) + "Add" + FileNamePart(name);
@@ -111,14 +119,15 @@ namespace EDITOR
         WriteTemporary(path, Entities().back());
         lastAddPath = path;
 
-        RecordAction({"Add Entity", Guard([this, path] {
+        MarkDirty();
+        RecordAction({"Add Entity", GuardEdit([this, path] {
                           const ECS::Archetype* stored = FetchTemporary(path);
                           if (stored == nullptr)
                               return;
                           Entities().push_back(*stored);
                           selection = {Entities().size() - 1};
                       }),
-                      Guard([this, index, before] {
+                      GuardEdit([this, index, before] {
                           if (index < Entities().size())
                               view.scene.RemoveEntity(index);
                           selection = before;
@@ -138,14 +147,15 @@ namespace EDITOR
         WriteTemporary(path, Entities()[position]);
         view.scene.RemoveEntity(position);
         RemoveFromSelection(position);
+        MarkDirty();
 
-        RecordAction({"Delete Entity", Guard([this, position, path] {
+        RecordAction({"Delete Entity", GuardEdit([this, position, path] {
                           if (position >= Entities().size())
                               return;
                           WriteTemporary(path, Entities()[position]);
                           view.scene.RemoveEntity(position);
                       }),
-                      Guard([this, position, path] {
+                      GuardEdit([this, position, path] {
                           const ECS::Archetype* stored = FetchTemporary(path);
                           if (stored == nullptr || position > Entities().size())
                               return;

@@ -28,13 +28,6 @@ namespace EDITOR
 
         ImVec2 Point(glm::vec2 p) { return ImVec2(p.x, p.y); }
 
-        // A left click this frame on the level editor's own window, not on one of its items.
-        bool ClickedOnView()
-        {
-            return ImGui::IsMouseClicked(ImGuiMouseButton_Left, false) && ImGui::IsWindowHovered() &&
-                   !ImGui::IsAnyItemActive();
-        }
-
         // The render layer of the first Graphics among the archetype's own components (0 without).
         int PickKey(const ECS::Archetype& entity)
         {
@@ -53,7 +46,7 @@ namespace EDITOR
     {
         const auto& entities = editor->Entities();
         auto& selection = editor->selection;
-        if (ClickedOnView())
+        if (editor->ViewClicked())
         {
             const ImVec2 mouse = ImGui::GetMousePos();
             std::size_t winner = entities.size();
@@ -115,7 +108,7 @@ namespace EDITOR
                 drawList->AddCircleFilled(Point(LevelMapping::WorldToWindow({corner2, 0.0f})), 10.0f, orange);
         }
 
-        if (ClickedOnView())
+        if (editor->ViewClicked())
         {
             const glm::vec2 world = ECS::Camera::ScreenToWorld(LevelMapping::MouseInOutput());
             const glm::vec2 point(LevelMapping::SnapToGrid(world.x, editor->gridStep),
@@ -136,8 +129,8 @@ namespace EDITOR
             }
         }
 
-        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), true) &&
-            ImGui::IsWindowFocused(ImGuiFocusedFlags_ChildWindows) && step == 0 && active)
+        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), true) && editor->HasFocus() && step == 0 &&
+            active)
         {
             ECS::Archetype wall;
             wall.name = "NewBlockout";
@@ -164,7 +157,7 @@ namespace EDITOR
                 graphics->shader = static_cast<Shader*>(assets.GetAsset(WallShader));
                 graphics->texture = static_cast<Texture*>(assets.GetAsset(WallTexture));
             }
-            editor->AddEntity(wall);
+            editor->AddEntity(wall); // marks the window unsaved
             active = false;
         }
     }

@@ -23,20 +23,23 @@ namespace EDITOR
             return;
         auto& entities = levelEditor->Entities();
         const auto& selection = levelEditor->selection;
-        if (entities.empty() || selection.size() != 1 || selection.front() >= entities.size())
-            return;
-        ECS::Archetype& archetype = entities[selection.front()];
-        const CustomDrawers drawers{
-            {Reflection::Hashing::TypeHash<std::vector<ECS::Component*>>(),
-             [this, &levelEditor, &archetype](void*, bool* flag) { DrawComponentList(*levelEditor, archetype, flag); }}};
-        bool unchanged = true;
-        DrawReflectedProperties(Reflection::Database::GetType<ECS::Archetype>(), &archetype, &unchanged, drawers);
-        // The edit is the scene's: the level editor must not look saved over it.
-        if (!unchanged)
+        if (!entities.empty() && selection.size() == 1 && selection.front() < entities.size())
         {
-            MarkDirty();
-            levelEditor->MarkDirty();
+            ECS::Archetype& archetype = entities[selection.front()];
+            const CustomDrawers drawers{{Reflection::Hashing::TypeHash<std::vector<ECS::Component*>>(),
+                                         [this, &levelEditor, &archetype](void*, bool* flag)
+                                         { DrawComponentList(*levelEditor, archetype, flag); }}};
+            bool unchanged = true;
+            DrawReflectedProperties(Reflection::Database::GetType<ECS::Archetype>(), &archetype, &unchanged, drawers);
+            // The edit is the scene's: the level editor must not look saved over it.
+            if (!unchanged)
+            {
+                MarkDirty();
+                levelEditor->MarkDirty();
+            }
         }
+        // The popup belongs to this window: it opens beside the "Add" button the user pressed.
+        levelEditor->DrawAddComponentPopup();
     }
 
     void PropertiesWindow::DrawComponentList(LevelEditor& levelEditor, ECS::Archetype& archetype, bool* saved)

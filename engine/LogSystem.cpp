@@ -56,6 +56,15 @@ std::vector<LogSystem::Entry> LogSystem::Impl::GetEntries() const
     return entries;
 }
 
+LogSystem::Entry LogSystem::Impl::Newest(int minimumLevel) const
+{
+    std::lock_guard lock(mutex);
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+        if (it->level >= minimumLevel)
+            return *it;
+    return Entry{0, 0, {}};
+}
+
 std::size_t LogSystem::Impl::EntryCount() const
 {
     std::lock_guard lock(mutex);

@@ -26,6 +26,8 @@ public:
         // The text is never used as a format.
         void Log(const char* text, int level);
         std::vector<Entry> GetEntries() const;
+        // The newest entry of at least that level; a count of 0 when there is none.
+        Entry Newest(int minimumLevel) const;
         std::size_t EntryCount() const;
 
         std::ofstream file;

@@ -32,7 +32,7 @@ namespace Platform
         }
     }
 
-    bool StartProcess(const std::vector<std::string>& arguments)
+    bool StartProcess(const std::vector<std::string>& arguments, std::function<void(int exitCode)> ended)
     {
         if (arguments.empty())
             return false;
@@ -42,12 +42,15 @@ namespace Platform
             return false;
         // Nobody waits for the child's result, but an ended child must still be collected.
         std::thread(
-            [child]
+            [child, ended = std::move(ended)]
             {
                 int status = 0;
-                while (waitpid(child, &status, 0) < 0 && errno == EINTR)
+                pid_t reaped = -1;
+                while ((reaped = waitpid(child, &status, 0)) < 0 && errno == EINTR)
                 {
                 }
+                if (ended)
+                    ended(reaped == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
             })
             .detach();
         return true;

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,9 @@ namespace Platform
 
     // Starts arguments[0] (a path: no search) with the whole vector as its arguments and the
     // caller's environment and working folder, and returns without waiting; the child is reaped
-    // in the background when it ends. False when nothing could be started.
-    bool StartProcess(const std::vector<std::string>& arguments);
+    // in the background when it ends, and `ended` (when given) is then called on that background
+    // thread with its exit code (-1 when it was killed). False when nothing could be started.
+    bool StartProcess(const std::vector<std::string>& arguments, std::function<void(int exitCode)> ended = {});
 
     // Starts arguments[0] (a bare name is looked up in PATH) with the whole vector as its
     // arguments and waits for it to end: its exit code, or -1 when it could not start or was killed.

@@ -1,21 +1,27 @@
+"""The editor as a level designer uses it, with real X input (xdotool) at the machine's own frame rate.
+
+Every step waits for what the editor shows it has seen: a log line, the scene file it writes, or what it
+draws where the drawing is the point (the panes' splitters, the move gizmo and its colours, the modal's
+buttons). Nothing sleeps for a fixed time to let the editor settle.
+"""
+import json
+import os
+import time
 import unittest
 
 from harness import EDITOR_EXE, GameRun, PrivateDisplay, XInput, index_in_order
-from screenshot import blank, capture_until, region_difference
+from screenshot import capture_window, pixel, write_png
 
 STARTED = "[Message]:  - - - - - END SYSTEMS TEST - - - - - "
 SHUTDOWN = "[Message]:  - - - - - SHUTDOWN - - - - - "
+UNSAVED = "[Warning]: Unsaved changes in MainScene.json: save them, discard them or cancel"
 
-
-def blue_pixels(image, top, bottom):
-    """Sampled pixels between the rows that have the blue of ImGui's focused title bar and tabs."""
-    count = 0
-    for y in range(top, min(bottom, image.height), 2):
-        base = y * image.width * 4
-        for x in range(0, image.width, 4):
-            r, g, b = image.rgba[base + x * 4:base + x * 4 + 3]
-            count += b > 100 and b > r + 50 and g > r + 15
-    return count
+# The splitters between the panes: ImGui's separator colour over the opaque window colour. The panes'
+# 1-pixel borders have it too, so a splitter shows as a run of 8 pixels.
+SPLITTER = (62, 62, 71)
+# Inside a pane: ImGui's 8-pixel window padding; above the level editor's view its 60-pixel toolbar and
+# ImGui's 4-pixel item spacing.
+PADDING, TOOLBAR, SPACING = 8, 60, 4
 
 
 def is_blue(image, x, y):
@@ -44,36 +50,234 @@ def tab_centres(image, row):
 
 
 def tab_row(image):
-    """The first row below the title bar that crosses more than one tab."""
+    """The first row below the menu bar that crosses more than one tab."""
     for y in range(20, 80):
         if len(tab_centres(image, y)) > 1:
             return y
     return None
 
 
-class EditorRuns(unittest.TestCase):
-    def test_the_editor_shows_its_main_dock_and_ends_cleanly(self):
-        with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
-            window = editor.start_and_find_window(self, STARTED)
-            # The main dock fills the window: its title bar and tab row run along the top.
-            browser = capture_until(window, lambda image: not blank(image) and blue_pixels(image, 0, 60) > 300 and
-                                    tab_row(image) is not None)
-            self.assertIsNotNone(browser, "the main dock was not drawn with a tab bar along the top")
+def near(colour, expected, tolerance=3):
+    return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
 
-            # Its second tab is the level editor on MainScene: choosing it shows the scene in place
-            # of the content browser.
-            row = tab_row(browser)
-            tabs = tab_centres(browser, row)
-            self.assertEqual(len(tabs), 4, tabs)
-            XInput(window).click(tabs[1], row)
-            level = capture_until(window, lambda image: region_difference(browser, image, 0, row + 20, image.width,
-                                                                          image.height) > 3.0)
-            self.assertIsNotNone(level, "the level editor did not replace the browser")
+
+def runs(values):
+    """(start, end) of each run of True."""
+    found, start = [], None
+    for i, inside in enumerate(list(values) + [False]):
+        if inside and start is None:
+            start = i
+        elif not inside and start is not None:
+            found.append((start, i))
+            start = None
+    return found
+
+
+class Layout:
+    """Where the panes of "Main" are, read from the splitters between them; None when they are not drawn."""
+
+    @staticmethod
+    def read(image):
+        row = image.height // 3
+        columns = [r for r in runs(near(pixel(image, x, row), SPLITTER) for x in range(image.width)) if r[1] - r[0] >= 6]
+        if len(columns) != 2:
+            return None
+        layout = Layout()
+        layout.left_splitter, layout.right_splitter = columns
+        middle = (columns[0][1] + columns[1][0]) // 2
+        rows = [r for r in runs(near(pixel(image, middle, y), SPLITTER) for y in range(image.height)) if r[1] - r[0] >= 6]
+        if len(rows) != 1:
+            return None
+        layout.bottom_splitter = rows[0]
+        x = (columns[0][0] + columns[0][1]) // 2
+        top = row
+        while top > 0 and near(pixel(image, x, top - 1), SPLITTER):
+            top -= 1
+        layout.top = top
+        # The level editor's view: the centre pane's room below the toolbar.
+        layout.view_left = columns[0][1] - 1 + PADDING
+        layout.view_right = columns[1][0] + 1 - PADDING
+        layout.view_top = top + PADDING + TOOLBAR + SPACING
+        layout.view_bottom = rows[0][0] + 1 - PADDING
+        return layout
+
+    def key(self):
+        return (self.left_splitter, self.right_splitter, self.bottom_splitter, self.top)
+
+    def view_width(self):
+        return self.view_right - self.view_left
+
+    def screen(self, world_x, world_y):
+        """A world point in the view (unmoved, zoom 1): the 1920 x 1080 output stretched over the view."""
+        x = self.view_left + (960 + world_x) * self.view_width() / 1920.0
+        y = self.view_top + (540 - world_y) * (self.view_bottom - self.view_top) / 1080.0
+        return int(round(x)), int(round(y))
+
+
+def coloured(image, box, test):
+    """The pixels in box (left, top, right, bottom) for which test(r, g, b) holds."""
+    left, top, right, bottom = (max(0, box[0]), max(0, box[1]), min(image.width, box[2]), min(image.height, box[3]))
+    return [(x, y) for y in range(top, bottom) for x in range(left, right) if test(*pixel(image, x, y))]
+
+
+def mean(values):
+    return sum(values) / len(values)
+
+
+def is_red(r, g, b):
+    return r > 200 and g < 60 and b < 60
+
+
+def is_green(r, g, b):
+    return g > 200 and r < 60 and b < 60
+
+
+def is_handle_blue(r, g, b):
+    return b > 200 and r < 60 and g < 60
+
+
+def is_bright(r, g, b):
+    return r > 150 and g > 150 and b > 150
+
+
+def is_folder_yellow(r, g, b):
+    return r > 180 and g > 150 and b < 130
+
+
+def player(scene_path):
+    """The stored position of the scene's entity "Player"."""
+    with open(scene_path) as f:
+        scene = json.load(f)
+    for entity in scene["Data"]["entities"]["Data"]:
+        components = entity["Data"]["components"]["Data"] or []
+        if any(c["Type"] == "Tag" and c["Data"]["text"]["Data"] == "Player" for c in components):
+            transform = next(c for c in components if c["Type"] == "Transform")["Data"]["position"]["Data"]
+            return transform["x"]["Data"], transform["y"]["Data"]
+    return None
+
+
+class EditorAsALevelDesignerUsesIt(unittest.TestCase):
+    def wait_for(self, what, test, timeout=120):
+        """Polls until test() gives something that is not None or False; fails with `what` otherwise."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            found = test()
+            if found:
+                return found
+            self.assertIsNone(self.editor.process.poll(), "the editor ended while waiting for " + what)
+            time.sleep(0.2)
+        self.fail("the editor never showed " + what)
+
+    def logged(self, line, times=1):
+        return self.editor.stdout_lines().count(line) >= times
+
+    def gizmo(self, layout, guess):
+        """The move gizmo's centre near a guess: the green arrow's column and the red arrow's row."""
+        image = capture_window(self.window)
+        box = (guess[0] - 80, guess[1] - 80, guess[0] + 80, guess[1] + 80)
+        green, red = coloured(image, box, is_green), coloured(image, box, is_red)
+        if len(green) < 20 or len(red) < 20:
+            return None
+        return round(mean([x for x, _ in green])), round(mean([y for _, y in red]))
+
+    def handle_blue_at(self, x, y):
+        """The centre disc turns blue while its arrow is dragged: its middle, once it is drawn near (x, y)."""
+        image = capture_window(self.window)
+        blue = coloured(image, (x - 30, y - 30, x + 30, y + 30), is_handle_blue)
+        if len(blue) < 100:
+            return None
+        return round(mean([p[0] for p in blue])), round(mean([p[1] for p in blue]))
+
+    def modal_buttons(self):
+        """The modal's three buttons (Save all, Discard, Cancel): three blue runs 120 pixels wide and 8 apart
+        on one row near the display's middle; None while they are not drawn."""
+        image = capture_window(self.window)
+        for y in range(image.height // 3, 2 * image.height // 3, 2):
+            found = runs(is_blue(image, x, y) for x in range(image.width))
+            for i in range(len(found) - 2):
+                three = found[i:i + 3]
+                if all(115 <= end - start <= 125 for start, end in three) and \
+                        all(4 <= b[0] - a[1] <= 12 for a, b in zip(three, three[1:])):
+                    return [((start + end) // 2, y) for start, end in three]
+        return None
+
+    def test_move_save_undo_and_close_with_unsaved_work(self):
+        with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
+            self.editor = editor
+            self.window = editor.start_and_find_window(self, STARTED)
+            scene = editor.work_path("Content", "Scenes", "MainScene.json")
+            self.assertEqual(player(scene), (0.0, -362.0))
+
+            # Outliner, level editor, properties, browser and log side by side.
+            layout = self.wait_for("its panes", lambda: Layout.read(capture_window(self.window)))
+            xdo = XInput(self.window)
+            xdo.click(*layout.screen(0.0, -362.0))
+            self.wait_for("the player selected", lambda: self.logged("[Message]: Action: Set Selection"))
+
+            # W chooses the move tool; the key is held until the gizmo shows it was seen.
+            xdo.key_down("w")
+            centre = self.wait_for("the move gizmo", lambda: self.gizmo(layout, layout.screen(0.0, -362.0)))
+            xdo.key_up("w")
+            expected = layout.screen(0.0, -362.0)
+            self.assertLessEqual(abs(centre[0] - expected[0]), 3, (centre, expected))
+            self.assertLessEqual(abs(centre[1] - expected[1]), 3, (centre, expected))
+
+            # Seen at once: the outliner's names, the player's properties, the browser's folders.
+            image = capture_window(self.window)
+            write_png(os.path.join(os.environ.get("TMPDIR", "/tmp"), "editor-panes.png"), image)
+            left, right = layout.left_splitter[0], layout.right_splitter[1]
+            top, bottom = layout.top, layout.bottom_splitter[0]
+            self.assertGreater(len(coloured(image, (0, top, left, bottom), is_bright)), 200, "no outliner text")
+            self.assertGreater(len(coloured(image, (right, top, image.width, bottom), is_bright)), 200,
+                               "no properties")
+            self.assertGreater(len(coloured(image, (0, layout.bottom_splitter[1], image.width // 2, image.height),
+                                            is_folder_yellow)), 500, "no folders in the browser")
+
+            # Drag the horizontal arrow 150 pixels to the right, in steps, each seen before the next.
+            grab = (centre[0] + 30, centre[1])
+            xdo.move(*grab)
+            xdo.press()
+            self.wait_for("the arrow picked", lambda: self.handle_blue_at(*centre))
+            for step in (50, 100, 150):
+                xdo.move(grab[0] + step, grab[1])
+                self.wait_for("the gizmo following the mouse",
+                              lambda: (lambda c: c and abs(c[0] - (centre[0] + step)) <= 2)(
+                                  self.handle_blue_at(centre[0] + step, centre[1])))
+            xdo.release()
+            self.wait_for("the move recorded", lambda: self.logged("[Message]: Action: Modify Transform"))
+            self.assertEqual(Layout.read(capture_window(self.window)).key(), layout.key(), "the panes moved")
+
+            # Ctrl+S writes the scene: the player's x moved by the drag in world units, y unchanged.
+            before = os.stat(scene).st_mtime_ns
+            xdo.key_down("ctrl+s")
+            self.wait_for("the scene saved", lambda: os.stat(scene).st_mtime_ns != before)
+            xdo.key_up("ctrl+s")
+            x, y = player(scene)
+            self.assertAlmostEqual(x, 150.0 * 1920.0 / layout.view_width(), delta=1.0)
+            self.assertEqual(y, -362.0)
+
+            # Ctrl+Z takes the move back: the scene is unsaved again.
+            xdo.key_down("ctrl+z")
+            self.wait_for("the move undone", lambda: self.logged("[Message]: Undo: Modify Transform"))
+            xdo.key_up("ctrl+z")
+
+            # Closing asks; Cancel keeps the editor open, and it asks again at the next close.
             self.assertTrue(editor.close_window())
-            code = editor.wait()
+            self.wait_for("the question about unsaved work", lambda: self.logged(UNSAVED))
+            buttons = self.wait_for("the modal's buttons", self.modal_buttons)
+            xdo.click(*buttons[2])
+            self.wait_for("the modal gone", lambda: self.modal_buttons() is None)
+            self.assertIsNone(editor.process.poll())
+            self.assertTrue(editor.close_window())
+            self.wait_for("the question asked again", lambda: self.logged(UNSAVED, times=2))
+            buttons = self.wait_for("the modal's buttons", self.modal_buttons)
+            xdo.click(*buttons[1])  # Discard
+            code = editor.wait(timeout=120)
 
             out = editor.stdout_lines()
             self.assertEqual(code, 0, "\n".join(out))
+            # The undone move was discarded: the file keeps the saved one.
+            self.assertAlmostEqual(player(scene)[0], x, delta=1e-3)
             self.assertIsNotNone(index_in_order(out, ["[Message]: Running Engine...", STARTED, SHUTDOWN]),
                                  "\n".join(out))
             self.assertTrue(out[-1].startswith("[Message]: TimeSinceStartup: "), out[-1])

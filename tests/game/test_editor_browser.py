@@ -4,7 +4,7 @@ import unittest
 
 from harness import EDITOR_EXE, GameRun, PrivateDisplay, XInput
 from screenshot import blank, capture_until, region_difference, write_png
-from test_editor import STARTED, is_blue, run_centres
+from test_editor import STARTED, run_centres, tab_centres, tab_row
 
 
 def is_folder_yellow(image, x, y):
@@ -19,21 +19,21 @@ def folder_centres(image, y):
 
 
 def folder_row(image):
-    """The row through the middle of the first row of folder icons, or None when no folder shows."""
-    rows = [y for y in range(40, image.height // 2) if folder_centres(image, y)]
+    """The row through the middle of the first row of folder icons, or None when no folder shows (the
+    browser lies along the bottom of the main dock)."""
+    rows = [y for y in range(image.height // 2, image.height) if folder_centres(image, y)]
     if not rows:
         return None
-    first = [y for y in rows if y - rows[0] < 200]
-    return (first[0] + first[-1]) // 2
+    end = 0
+    while end + 1 < len(rows) and rows[end + 1] == rows[end] + 1:
+        end += 1
+    return (rows[0] + rows[end]) // 2
 
 
-def title_bar_right_of(image, left):
-    """Sampled title-bar blue pixels below the main dock's tab row and right of a column."""
-    count = 0
-    for y in range(50, image.height // 2, 2):
-        for x in range(left, image.width, 4):
-            count += is_blue(image, x, y)
-    return count
+def dock_tabs(image):
+    """The centres of the dock tabs along the top (none while one dock is open)."""
+    row = tab_row(image)
+    return [] if row is None else [(x, row) for x in tab_centres(image, row)]
 
 
 def listed(work, folder):
@@ -44,6 +44,10 @@ def listed(work, folder):
 class EditorBrowserOpens(unittest.TestCase):
     def test_a_tree_and_a_shape_open_from_the_browser(self):
         with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
+            # The log pane hidden, as the editor keeps it in imgui.ini: the browser spans the display's width,
+            # so that every folder of the content's root lies on the grid's first row.
+            with open(editor.work_path("imgui.ini"), "w") as f:
+                f.write("[EditorPanes][Main]\nLog=640,0\n")
             window = editor.start_and_find_window(self, STARTED)
             root = capture_until(window, lambda image: not blank(image) and folder_row(image) is not None)
             self.assertIsNotNone(root, "the browser shows no folder")
@@ -87,20 +91,24 @@ class EditorBrowserOpens(unittest.TestCase):
                                                                                        image.height) > 1.0),
                                  "the behaviour tree's window was not shown")
 
-            # The tree's window covers the tiles: a click on the browser's empty space brings its dock
-            # back to the front, and the mouse's back button (X button 8) over it returns to the root folder.
-            mouse.click(root.width - 40, root.height - 40)
-            mouse.click(root.width - 40, root.height - 40, button=8)
+            # The tree's dock has the display: its tab beside "Main"'s. Main's tab brings the browser back,
+            # and the mouse's back button (X button 8) over it returns to the root folder.
+            tree = capture_until(window, lambda image: len(dock_tabs(image)) == 2)
+            self.assertIsNotNone(tree, "the tree's dock has no tab beside Main's")
+            mouse.click(*dock_tabs(tree)[0])
+            self.assertIsNotNone(capture_until(window, lambda image: region_difference(tree, image, 0, row - 40, image.width,
+                                                                                       row + 40) > 3.0),
+                                 "Main's tab did not bring the browser back")
+            mouse.click(tile(0), row, button=8)
             self.assertIsNotNone(capture_until(window, lambda image: folder_row(image) is not None),
                                  "the browser did not return to the root folder")
             mouse.double_click(tile(entries.index("Shapes")), row)
             shapes = capture_until(window, no_folder_shown)
             self.assertIsNotNone(shapes, "the Shapes folder did not open")
 
-            # Boulder is alone in its folder: nothing lies right of its tile until the shape's window
-            # comes up over it with its blue title bar (a single click only marks the tile).
+            # The shape opens a dock of its own: a third tab (a single click only marks the tile).
             def shape_opened(image):
-                return title_bar_right_of(image, int(first + 1.5 * pitch)) > title_bar_right_of(shapes, 0) + 50
+                return len(dock_tabs(image)) == 3
 
             mouse.double_click(tile(listed(editor.work, "Content/Shapes").index("Boulder.json")), row)
             shape = capture_until(window, shape_opened)

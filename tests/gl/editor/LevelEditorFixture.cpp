@@ -55,8 +55,11 @@ std::function<void()> LevelEditorTest::Body(EDITOR::LevelEditor& editor)
 {
     return [&editor]
     {
-        ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
-        ImGui::SetNextWindowSize(ImVec2(1920.0f, 1080.0f));
+        // The window's padding and the toolbar (60 high, then the item spacing) lie off the display.
+        const ImGuiStyle& style = ImGui::GetStyle();
+        const float above = style.WindowPadding.y + 60.0f + style.ItemSpacing.y;
+        ImGui::SetNextWindowPos(ImVec2(-style.WindowPadding.x, -above));
+        ImGui::SetNextWindowSize(ImVec2(1920.0f + 2.0f * style.WindowPadding.x, 1080.0f + above + style.WindowPadding.y));
         ImGui::Begin(editor.name.c_str(), nullptr,
                      ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
                          ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);

@@ -11,8 +11,9 @@
 #include "support/HeadlessImGui.h"
 
 // A started renderer, a headless ImGui context and an empty undo history. The level editor is drawn
-// as the host draws it, over the whole 1920 x 1080 display, so a window point is an output pixel
-// and, with the view unmoved at zoom 1, world (x, y) lies at window point (960 + x, 540 - y).
+// in a window placed so that its view (below the toolbar) covers exactly the 1920 x 1080 display:
+// a view point is an output pixel and, with the view unmoved at zoom 1, world (x, y) lies at
+// screen point (960 + x, 540 - y). The toolbar lies above the display's top edge.
 class LevelEditorTest : public RendererTest
 {
 protected:

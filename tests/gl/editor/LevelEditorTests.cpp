@@ -6,6 +6,7 @@
 #include "LevelEditorFixture.h"
 #include "assets/AssetManager.h"
 #include "editor/BuildAndRun.h"
+#include "editor/PropertiesWindow.h"
 #include "editor/UndoRedo.h"
 #include "engine/ecs/Transform.h"
 #include "engine/reflection/Database.h"
@@ -33,18 +34,23 @@ TEST_F(LevelEditorTest, AddingIsOneUndoStepKeptInATemporaryFile)
     EXPECT_EQ(index, 1u);
     EXPECT_EQ(Names(*editor), (std::vector<std::string>{"First", "Added"}));
     EXPECT_EQ(editor->selection, std::vector<std::uint64_t>{0}); // unchanged
-    EXPECT_TRUE(editor->saved);
+    EXPECT_FALSE(editor->saved); // the scene changed
     EXPECT_EQ(EDITOR::UndoCount(), 1u);
     EXPECT_TRUE(std::filesystem::exists(TempFile("0AddMainScene.json")));
 
+    // Taking the addition back after a save changes the scene again.
     editor->selection = {1};
+    editor->saved = true;
     EDITOR::Undo();
     EXPECT_EQ(Names(*editor), std::vector<std::string>{"First"});
     EXPECT_EQ(editor->selection, std::vector<std::uint64_t>{0});
+    EXPECT_FALSE(editor->saved);
 
     // Redo reads the entity back from its file, even after the scene has changed meanwhile.
     editor->Entities().push_back(Entity("Later", {0, 0}));
+    editor->saved = true;
     EDITOR::Redo();
+    EXPECT_FALSE(editor->saved);
     ASSERT_EQ(Names(*editor), (std::vector<std::string>{"First", "Later", "Added"}));
     EXPECT_EQ(editor->Entities()[2].GetComponent<ECS::Transform>()->position, glm::vec3(5, 6, 0));
     EXPECT_EQ(editor->selection, std::vector<std::uint64_t>{2});
@@ -65,10 +71,13 @@ TEST_F(LevelEditorTest, DeletingFixesTheSelectionAndUndoPutsTheEntityBack)
     EXPECT_EQ(editor->Entities()[5].name, "G");
     const auto file = TempFile(std::to_string(number) + "Deleting.json");
     EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_FALSE(editor->saved);
 
+    editor->saved = true;
     EDITOR::Undo();
     EXPECT_EQ(Names(*editor), (std::vector<std::string>{"A", "B", "C", "D", "E", "F", "G"}));
     EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_FALSE(editor->saved);
     EDITOR::Redo();
     EXPECT_EQ(Names(*editor), (std::vector<std::string>{"A", "B", "D", "E", "F", "G"}));
     EXPECT_TRUE(std::filesystem::exists(file));
@@ -267,7 +276,7 @@ TEST_F(LevelEditorTest, KeysActOnlyOnTheFocusedEditor)
     Click(*editor, At(0, -300)); // focuses it
     imgui.Press(GLFW_KEY_A, Body(*editor));
     EXPECT_EQ(editor->Entities().size(), 1u);
-    EXPECT_TRUE(editor->saved); // A adds without marking
+    EXPECT_FALSE(editor->saved); // adding is a change of the scene
     imgui.Press(GLFW_KEY_T, Body(*editor));
     EXPECT_EQ(editor->currentTool, 3);
     editor->selection = {0}; // a gizmo tool needs a selection to stay current
@@ -343,26 +352,41 @@ TEST_F(LevelEditorTest, RunKeysStartTheGameInTheChosenConfiguration)
 }
 
 // The add-component popup adds a default component of the chosen type to the one selected entity,
-// once; with nothing chosen it adds nothing.
+// once; with nothing chosen it adds nothing. It belongs to the properties window, whose "Add"
+// button asks for it, and opens there, under the mouse.
 TEST_F(LevelEditorTest, AddComponentPopupAddsTheChosenType)
 {
     auto editor = MakeEditor();
     editor->Entities().push_back(Entity("A", {0, 0}));
     editor->selection = {0};
+    EDITOR::PropertiesWindow properties(editor);
+    const auto body = [&]
+    {
+        Body(*editor)();
+        ImGui::SetNextWindowPos(ImVec2(1400.0f, 100.0f));
+        ImGui::SetNextWindowSize(ImVec2(500.0f, 800.0f));
+        ImGui::Begin(properties.name.c_str(), nullptr, ImGuiWindowFlags_NoMove);
+        properties.DoDraw();
+        ImGui::End();
+    };
     ImGuiIO& io = ImGui::GetIO();
     const auto addOnce = [&] {
-        io.MousePos = At(-500, -300);
-        Draw(*editor);
+        io.MousePos = ImVec2(1500.0f, 300.0f);
+        imgui.Frame(body);
         editor->addComponentRequest = true;
-        Draw(*editor); // the popup opens under the mouse
-        Draw(*editor);
+        imgui.Frame(body); // the popup opens under the mouse
+        imgui.Frame(body);
         ImGuiWindow* popup = ImGui::GetCurrentContext()->OpenPopupStack.back().Window;
         ASSERT_NE(popup, nullptr);
+        ASSERT_NE(popup->ParentWindow, nullptr);
+        EXPECT_EQ(popup->ParentWindow->RootWindow, ImGui::FindWindowByName(properties.name.c_str()));
+        EXPECT_NEAR(popup->Pos.x, 1500.0f, 20.0f);
+        EXPECT_NEAR(popup->Pos.y, 300.0f, 20.0f);
         // Below the "Preset" checkbox and the type's combo.
         const ImGuiStyle& style = ImGui::GetStyle();
         const float row = ImGui::GetFrameHeight() + style.ItemSpacing.y;
         imgui.Click(popup->Pos.x + style.WindowPadding.x + 10.0f,
-                    popup->Pos.y + style.WindowPadding.y + 2.0f * row + ImGui::GetFrameHeight() / 2.0f, Body(*editor));
+                    popup->Pos.y + style.WindowPadding.y + 2.0f * row + ImGui::GetFrameHeight() / 2.0f, body);
     };
 
     EDITOR::LevelEditor::chosenComponentType = nullptr; // the base type: nothing to add

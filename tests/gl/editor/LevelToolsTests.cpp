@@ -87,7 +87,7 @@ TEST_F(LevelEditorTest, BlockoutBuildsAWallOverTwoGridAlignedClicks)
     EXPECT_EQ(wall.GetComponent<ECS::Graphics>()->layer, ECS::RenderLayer::Foreground);
     EXPECT_FALSE(blockout.active);
     EXPECT_EQ(EDITOR::UndoCount(), 1u);
-    EXPECT_TRUE(editor->saved);
+    EXPECT_FALSE(editor->saved); // the wall is a change of the scene
 
     // Enter again without a new rectangle builds nothing.
     imgui.Press(ImGui::GetIO().KeyMap[ImGuiKey_Enter], Body(*editor));
@@ -126,6 +126,35 @@ TEST_F(LevelEditorTest, MoveArrowDragsAlongItsAxisAsOneUndoStep)
     Drag(*editor, At(120, 40), At(90, 90));
     EXPECT_EQ(gizmo.axis, glm::vec2(0, 1));
     ExpectNear(TransformOf(*editor, 0).position, glm::vec3(100, 50, 0));
+}
+
+// A press and release on a handle without moving changes nothing: no undo record, still saved.
+TEST_F(LevelEditorTest, AGizmoDragThatChangesNothingRecordsNothing)
+{
+    auto editor = MakeEditor();
+    editor->Entities().push_back(Entity("A", {0, 0}));
+    editor->selection = {0};
+    for (int tool : {1, 2, 4})
+    {
+        editor->currentTool = tool;
+        Draw(*editor);
+        Drag(*editor, At(15, 0), At(15, 0)); // a handle of each tool, pressed and let go
+        EXPECT_EQ(EDITOR::UndoCount(), 0u) << "tool " << tool;
+        EXPECT_TRUE(editor->saved) << "tool " << tool;
+        EXPECT_FALSE(static_cast<EDITOR::Gizmo&>(*editor->tools[static_cast<std::size_t>(tool)]).dragging);
+    }
+    // The same press, then a move: one record.
+    editor->currentTool = 1;
+    Draw(*editor);
+    Drag(*editor, At(30, 0), At(70, 0));
+    EXPECT_EQ(EDITOR::UndoCount(), 1u);
+    ExpectNear(TransformOf(*editor, 0).position, glm::vec3(40, 0, 0));
+    EXPECT_FALSE(editor->saved);
+    // Undone after a save, the window is unsaved again.
+    editor->saved = true;
+    EDITOR::Undo();
+    ExpectNear(TransformOf(*editor, 0).position, glm::vec3(0, 0, 0));
+    EXPECT_FALSE(editor->saved);
 }
 
 TEST_F(LevelEditorTest, MoveWithCtrlPutsTheCentreOnTheGrid)

@@ -10,6 +10,13 @@
 
 #include "debug/CommandLine.h"
 #include "debug/DebugSystem.h"
+#include "debug/BehaviorTab.h"
+#include "debug/EntityTab.h"
+#include "debug/LogTab.h"
+#include "debug/PaletteTab.h"
+#include "debug/ProfilerTab.h"
+#include "debug/SceneTab.h"
+#include "debug/ScriptTab.h"
 #include "debug/VisualsTab.h"
 #include "engine/DebugShapes.h"
 #include "engine/Engine.h"
@@ -88,6 +95,29 @@ TEST(DebugOverlay, TheGraveAccentCyclesConsoleDebugWindowAndNothing)
     gui.Frame(draw);
     EXPECT_EQ(impl.mode, DebugSystem::Window);
     EXPECT_EQ(impl.modeKeyPresses, 0);
+}
+
+// At its first opening the window "Debug" is about 700 x 600: every tab's name reads in full.
+TEST(DebugOverlay, TheDebugWindowOpensWideEnoughForEveryTabsName)
+{
+    HeadlessImGui gui;
+    DebugSystem::Impl impl;
+    impl.tabs = {std::make_shared<VisualsTab>(), std::make_shared<ProfilerTab>(), std::make_shared<LogTab>(),
+                 std::make_shared<EntityTab>(),  std::make_shared<SceneTab>(),    std::make_shared<ScriptTab>(),
+                 std::make_shared<BehaviorTab>(), std::make_shared<PaletteTab>()};
+    impl.mode = DebugSystem::Window;
+    for (int frame = 0; frame < 3; ++frame)
+        gui.Frame([&] { impl.DrawFrame(); });
+
+    const ImGuiWindow* window = ImGui::FindWindowByName("Debug");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Size.x, DebugSystem::DebugWindowWidth);
+    EXPECT_EQ(window->Size.y, DebugSystem::DebugWindowHeight);
+    const ImGuiTabBar* bar = GImGui->TabBars.GetByKey(ImHashStr("##DebugTabBar", 0, window->ID));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->Tabs.Size, 8);
+    for (const ImGuiTabItem& tab : bar->Tabs)
+        EXPECT_GE(tab.Width, tab.ContentWidth) << bar->GetTabName(&tab) << " is cut short";
 }
 
 TEST(DebugOverlay, ATabsPageIsAlsoAWindowOfItsOwn)

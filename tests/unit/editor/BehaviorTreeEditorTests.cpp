@@ -17,6 +17,7 @@
 #include "ai/MoveToNode.h"
 #include "assets/AssetDatabase.h"
 #include "assets/AssetManager.h"
+#include "editor/BTEditorProperties.h"
 #include "editor/BTNode.h"
 #include "engine/platform/ContentPath.h"
 #include "support/ShippedContentSession.h"
@@ -365,4 +366,70 @@ TEST_F(TreeEditor, AnErrorWhileDrawingIsLoggedAndTheFrameStaysBalanced)
     EXPECT_TRUE(log.Contains(std::string("[Error]: ") + TreePath + ": boom"));
     EXPECT_TRUE(balanced);
     EXPECT_EQ(GImGui->CurrentWindowStack.Size, 0);
+}
+
+// The shipped trees open readable: at the shipped positions no two node boxes overlap, and the
+// first frame pans the graph so that every box lies inside the graph's view. Beside the graph, the
+// tree's properties (its blackboard included) draw without an error.
+TEST(ShippedTreesInTheEditor, OpenFittedToTheViewWithoutOverlappingBoxes)
+{
+    TestSupport::ShippedContentSession session({"BehaviorTrees", "Scripts"});
+    TestSupport::HeadlessImGui imgui;
+    for (const char* file : {"GuardPatrol.json", "WalkerRoute.json"})
+    {
+        SCOPED_TRACE(file);
+        auto editor =
+            std::make_shared<EDITOR::BehaviorTreeEditor>(".\\content\\behaviortrees\\" + Platform::ToLowerAscii(file));
+        ASSERT_NE(editor->tree, nullptr);
+        auto properties = std::make_shared<EDITOR::BTEditorProperties>(editor);
+        // About the rooms of a tree's panes in a 1920 x 1080 editor.
+        const auto draw = [&]
+        {
+            ImGui::SetNextWindowPos(ImVec2(0.0f, 50.0f));
+            ImGui::SetNextWindowSize(ImVec2(1450.0f, 990.0f));
+            ImGui::Begin(editor->name.c_str(), nullptr, ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize);
+            editor->DoDraw();
+            ImGui::End();
+            TreeEditorFixture::DrawWindow(*properties, 1456.0f, 464.0f);
+        };
+        TestSupport::LogCapture log;
+        for (int i = 0; i < 2; ++i)
+            imgui.Frame(draw);
+        EXPECT_TRUE(editor->fitted);
+        for (const std::string& line : log.Texts())
+            EXPECT_NE(line.rfind("[Error]", 0), 0u) << line;
+
+        struct Box
+        {
+            ImVec2 min, max;
+        };
+        std::vector<Box> boxes;
+        imgui.Frame(
+            [&]
+            {
+                for (const auto& node : editor->graph.nodes)
+                {
+                    auto& shown = static_cast<BTNode&>(*node);
+                    const glm::vec2 at = shown.GetPosition() + editor->graph.pan;
+                    const glm::vec2 size = shown.BoxSize();
+                    boxes.push_back({ImVec2(at.x - shown.margin, at.y),
+                                     ImVec2(at.x + size.x + shown.margin, at.y + size.y)});
+                }
+            });
+        const ImGuiWindow* window = ImGui::FindWindowByName(editor->name.c_str());
+        ASSERT_NE(window, nullptr);
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+        {
+            EXPECT_GE(boxes[i].min.x, window->Pos.x) << "node " << i;
+            EXPECT_GE(boxes[i].min.y, window->Pos.y) << "node " << i;
+            EXPECT_LE(boxes[i].max.x, window->Pos.x + window->Size.x) << "node " << i;
+            EXPECT_LE(boxes[i].max.y, window->Pos.y + window->Size.y) << "node " << i;
+            for (std::size_t j = i + 1; j < boxes.size(); ++j)
+            {
+                const bool apart = boxes[i].max.x <= boxes[j].min.x || boxes[j].max.x <= boxes[i].min.x ||
+                                   boxes[i].max.y <= boxes[j].min.y || boxes[j].max.y <= boxes[i].min.y;
+                EXPECT_TRUE(apart) << "nodes " << i << " and " << j;
+            }
+        }
+    }
 }

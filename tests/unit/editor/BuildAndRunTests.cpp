@@ -5,6 +5,7 @@
 
 #include "editor/BuildAndRun.h"
 #include "engine/platform/Process.h"
+#include "support/TestSupport.h"
 
 using namespace EDITOR;
 
@@ -81,4 +82,26 @@ TEST(BuildAndRun, SceneNamesWithTheRefusedCharactersStartNothing)
         BuildAndRunGame(scene, 0);
         EXPECT_TRUE(started.calls.empty()) << scene;
     }
+}
+
+// A script that cannot be started, or that ends with a failure, is reported where the editor's
+// log shows it; a script that ends well is not.
+TEST(BuildAndRun, FailuresToStartOrToFinishAreLoggedAsErrors)
+{
+    const ProcessStarter previous = SetProcessStarter([](const Arguments&) { return false; });
+    {
+        TestSupport::LogCapture log;
+        RunGame("MainScene.json", 1);
+        EXPECT_TRUE(log.Contains("[Error]: The game was not started: " + Beside("Run.sh") + " could not be run"));
+    }
+    SetProcessStarter(previous);
+
+    TestSupport::LogCapture log;
+    ReportScriptEnd("/opt/game/Build.sh", 2);
+    ReportScriptEnd("/opt/game/Run.sh", -1);
+    ReportScriptEnd("/opt/game/Run.sh", 0);
+    EXPECT_EQ(log.Texts(),
+              (std::vector<std::string>{
+                  "[Error]: /opt/game/Build.sh ended with status 2: the game was not built or did not run to its end",
+                  "[Error]: /opt/game/Run.sh ended with status -1: the game was not built or did not run to its end"}));
 }

@@ -180,6 +180,30 @@ TEST_F(BrowserTest, SelectionCommandsKeepTheDatabaseInStep)
     EXPECT_EQ(content.DatabaseText().find("meadow.json"), std::string::npos);
 }
 
+// A refused rename keeps the asset options open with the reason beside the name field; a rename
+// that is done closes them.
+TEST_F(BrowserTest, ARefusedRenameStaysOpenWithItsReason)
+{
+    browser.OpenFolder(".\\Content\\Textures");
+    driver.Frame();
+    driver.RightClick(driver.Tile(".\\Content\\Textures\\grass.png.json"));
+    ASSERT_TRUE(driver.PopupOpen("AssetOptions"));
+
+    browser.RenameSelection("a/b");
+    driver.Frame();
+    driver.Frame();
+    EXPECT_TRUE(driver.PopupOpen("AssetOptions"));
+    EXPECT_NE(browser.renameRefusal.find("not a plain file name"), std::string::npos) << browser.renameRefusal;
+    EXPECT_EQ(browser.selection, Paths{".\\Content\\Textures\\grass.png.json"});
+
+    browser.RenameSelection("meadow");
+    driver.Frame();
+    driver.Frame();
+    EXPECT_FALSE(driver.PopupOpen("AssetOptions"));
+    EXPECT_TRUE(browser.renameRefusal.empty());
+    EXPECT_TRUE(fs::exists(content.Root() / "Content/Textures/meadow.json"));
+}
+
 TEST_F(BrowserTest, AddItemCreatesAssetsAndOneNewFolderInTheCurrentFolder)
 {
     const Paths found = ContentBrowser::SearchTypes("scenepre");

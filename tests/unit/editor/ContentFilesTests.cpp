@@ -45,12 +45,23 @@ TEST(ContentFiles, RenameRefusesCollisionsAndNamesThatAreNotPlain)
     BrowserContent content;
     content.Write("Content/Archetypes/Crate.json", R"({"Type": "Archetype", "Data": {}})");
     const std::string before = content.DatabaseText();
-    for (const char* name : {"Crate", "CRATE", "..", "../Torch2", "..\\Torch2", "a/b", "a\\b", ""})
+    struct Case
+    {
+        const char* name;
+        const char* why;
+    };
+    for (const Case& c : {Case{"Crate", "already exists"}, Case{"CRATE", "already exists"},
+                          Case{"..", "not a plain file name"}, Case{"../Torch2", "not a plain file name"},
+                          Case{"..\\Torch2", "not a plain file name"}, Case{"a/b", "not a plain file name"},
+                          Case{"a\\b", "not a plain file name"}, Case{"", "not a plain file name"}})
     {
         LogCapture log;
-        EXPECT_FALSE(ContentFiles::Rename(Torch, name)) << name;
-        EXPECT_FALSE(log.Texts().empty()) << name;
-        EXPECT_TRUE(fs::exists(content.Root() / "Content/Archetypes/Torch.json")) << name;
+        std::string refusal;
+        EXPECT_FALSE(ContentFiles::Rename(Torch, c.name, &refusal)) << c.name;
+        // The reason is logged and handed back for the rename field to show.
+        EXPECT_NE(refusal.find(c.why), std::string::npos) << c.name << ": " << refusal;
+        EXPECT_TRUE(log.Contains("[Warning]: " + refusal)) << c.name;
+        EXPECT_TRUE(fs::exists(content.Root() / "Content/Archetypes/Torch.json")) << c.name;
     }
     EXPECT_EQ(ReadFile(content.Root() / "Content/Archetypes/Crate.json"), R"({"Type": "Archetype", "Data": {}})");
     EXPECT_FALSE(fs::exists(content.Root() / "Content/Torch2.json"));

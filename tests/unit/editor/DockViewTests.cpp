@@ -12,6 +12,7 @@
 
 #include "editor/DockView.h"
 #include "editor/Editor.h"
+#include "engine/LogSystem.h"
 #include "support/HeadlessImGui.h"
 #include "support/TestSupport.h"
 
@@ -29,10 +30,17 @@ namespace
         void DoDraw() override
         {
             ++draws;
+            const ImVec2 corner = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+            drawnAt = {corner.x, corner.y, size.x, size.y};
             if (contents)
                 contents();
         }
-        void DoSave() override { ++saves; }
+        void DoSave() override
+        {
+            ++saves;
+            if (failSave)
+                throw std::runtime_error("the disk is full");
+        }
         void OnClose() override
         {
             ++closes;
@@ -44,12 +52,19 @@ namespace
         int draws = 0;
         int saves = 0;
         int closes = 0;
+        bool failSave = false;
+        Rect drawnAt;
         int* closeCounter = nullptr; // outlives the window
     };
 
     class Docks : public ::testing::Test
     {
     protected:
+        Docks()
+        {
+            view.quit = [this] { ++quits; };
+        }
+
         std::shared_ptr<Panel> Add(const std::string& dock, const std::string& name,
                                    std::function<void()> contents = {})
         {
@@ -58,74 +73,224 @@ namespace
             return panel;
         }
 
+        // The first layout of the editor: "Main" as the main module and the host build it.
+        void AddMain()
+        {
+            editor.AddDock("Main", false, false);
+            browser = Add("Main", "ContentBrowser##");
+            level = Add("Main", "MainScene.json");
+            properties = Add("Main", "Properties##MainScene.json");
+            outliner = Add("Main", "Outliner##MainScene.json");
+            log = Add("Main", "LogWindow##Main");
+        }
+
         void Frame(int count = 1)
         {
             for (int i = 0; i < count; ++i)
                 gui.Frame(draw);
         }
 
-        static ImGuiTabBar* TabBar(const char* dock)
+        static ImGuiTabBar* TabBar(const char* window, const char* bar)
         {
-            const ImGuiWindow* window = ImGui::FindWindowByName(dock);
-            return window == nullptr ? nullptr : GImGui->TabBars.GetByKey(ImHashStr("##Windows", 0, window->ID));
+            const ImGuiWindow* found = ImGui::FindWindowByName(window);
+            return found == nullptr ? nullptr : GImGui->TabBars.GetByKey(ImHashStr(bar, 0, found->ID));
         }
 
-        static std::vector<std::string> TabNames(const char* dock)
+        static std::vector<std::string> TabNames(const char* window, const char* bar)
         {
             std::vector<std::string> names;
-            if (ImGuiTabBar* bar = TabBar(dock))
-                for (const ImGuiTabItem& tab : bar->Tabs)
-                    names.push_back(bar->GetTabName(&tab));
+            if (ImGuiTabBar* tabs = TabBar(window, bar))
+                for (const ImGuiTabItem& tab : tabs->Tabs)
+                    names.push_back(tabs->GetTabName(&tab));
             return names;
         }
 
-        static const ImGuiTabItem* Tab(const char* dock, const std::string& name)
+        static const ImGuiTabItem* Tab(const char* window, const char* bar, const std::string& name)
         {
-            if (ImGuiTabBar* bar = TabBar(dock))
-                for (const ImGuiTabItem& tab : bar->Tabs)
-                    if (bar->GetTabName(&tab) == name)
+            if (ImGuiTabBar* tabs = TabBar(window, bar))
+                for (const ImGuiTabItem& tab : tabs->Tabs)
+                    if (tabs->GetTabName(&tab) == name)
                         return &tab;
             return nullptr;
         }
 
-        static bool Shown(const char* window)
+        // A tab's close button: clicked where it is hovered.
+        bool CloseTab(const char* window, const char* bar, const std::string& name)
         {
-            const ImGuiWindow* found = ImGui::FindWindowByName(window);
-            return found != nullptr && found->Active;
+            const ImGuiTabItem* tab = Tab(window, bar, name);
+            if (tab == nullptr)
+                return false;
+            return gui.ClickItem(ImGui::GetIDWithSeed("#CLOSE", nullptr, tab->ID), draw, 1920.0f, 120.0f);
+        }
+
+        // The modal's buttons lie on its last row, 120 wide each, in the order Save all, Discard, Cancel.
+        void Answer(int button)
+        {
+            Frame(2); // an auto-sized window takes its size and place over its first frames
+            const ImGuiWindow* modal = ImGui::FindWindowByName(DockView::ModalName);
+            ASSERT_NE(modal, nullptr);
+            ASSERT_TRUE(modal->Active);
+            const ImGuiStyle& style = ImGui::GetStyle();
+            const float x = modal->Pos.x + style.WindowPadding.x +
+                            static_cast<float>(button) * (120.0f + style.ItemSpacing.x) + 60.0f;
+            const float y = modal->Pos.y + modal->Size.y - style.WindowPadding.y - ImGui::GetFrameHeight() * 0.5f;
+            gui.Click(x, y, draw);
+            Frame();
+        }
+
+        static bool ModalOpen() { return ImGui::IsPopupOpen(DockView::ModalName, ImGuiPopupFlags_AnyPopupId); }
+
+        static bool Inside(const Rect& inner, const Rect& outer)
+        {
+            return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+                   inner.y + inner.h <= outer.y + outer.h;
         }
 
         TestSupport::HeadlessImGui gui;
         Editor editor;
-        std::function<void()> draw = [this] { DrawDocks(editor); };
+        DockView view;
+        int quits = 0;
+        std::function<void()> draw = [this] { view.Draw(editor); };
+        std::shared_ptr<Panel> browser, level, properties, outliner, log;
     };
+} // namespace
+
+TEST(PaneLayout, WindowsFindTheirPanesByName)
+{
+    const std::vector<std::pair<std::string, Pane>> cases = {
+        {"Outliner##MainScene.json", Pane::Left},
+        {"Properties##MainScene.json", Pane::Right},
+        {"##EditorProperties.\\content\\trees\\guard.json", Pane::Right},
+        {"EmitterDetails##Sparks.json", Pane::Right},
+        {"ContentBrowser##", Pane::Bottom},
+        {"ContentBrowser##Cellar", Pane::Bottom},
+        {"LogWindow##Cellar.json", Pane::Log},
+        {"MainScene.json", Pane::Centre},
+        {".\\content\\trees\\guard.json", Pane::Centre},
+        {"WorldView", Pane::Centre},
+        {"MyOutliner##x", Pane::Centre}, // a prefix, not a part of the name
+    };
+    for (const auto& [name, pane] : cases)
+        EXPECT_EQ(PaneOf(name), pane) << name;
 }
 
-TEST_F(Docks, EachDockIsAWindowWithATabPerEditorWindow)
+TEST(PaneLayout, SidePanesFrameTheCentreAndGiveWayToIt)
 {
-    editor.AddDock("Main", false, false);
-    auto browser = Add("Main", "ContentBrowser##");
-    auto level = Add("Main", "MainScene.json");
-    auto outliner = Add("Main", "Outliner##MainScene.json");
-    auto other = Add("Other", "Tree.json");
-    editor.AddDock("Empty", true, false);
+    const Rect area{0.0f, 20.0f, 1920.0f, 1000.0f};
+    const float s = SplitterWidth;
+    const std::array<bool, PaneCount> all{true, true, true, true, true};
+
+    // Everything: the outliner, the document and the properties on top, browser and log below.
+    const PaneLayout layout;
+    PaneRects r = LayOut(area, layout, all);
+    const auto pane = [&](Pane p) { return r.panes[static_cast<std::size_t>(p)]; };
+    EXPECT_EQ(pane(Pane::Left).w, layout.left);
+    EXPECT_EQ(pane(Pane::Right).w, layout.right);
+    EXPECT_EQ(pane(Pane::Centre).x, layout.left + s);
+    EXPECT_EQ(pane(Pane::Centre).w, 1920.0f - layout.left - layout.right - 2.0f * s);
+    EXPECT_EQ(pane(Pane::Right).x + pane(Pane::Right).w, 1920.0f);
+    EXPECT_EQ(pane(Pane::Centre).h, 1000.0f - 300.0f - s);
+    EXPECT_EQ(pane(Pane::Bottom).y, 20.0f + pane(Pane::Centre).h + s);
+    EXPECT_EQ(pane(Pane::Bottom).h, 300.0f);
+    EXPECT_EQ(pane(Pane::Log).w, 640.0f);
+    EXPECT_EQ(pane(Pane::Bottom).w + s + pane(Pane::Log).w, 1920.0f);
+    EXPECT_EQ(r.splitters[PaneRects::LeftEdge].x, layout.left);
+    EXPECT_EQ(r.splitters[PaneRects::BottomEdge].w, 1920.0f);
+
+    // A document alone (a shape) fills the area: no splitters.
+    r = LayOut(area, layout, {false, true, false, false, false});
+    EXPECT_EQ(pane(Pane::Centre).w, 1920.0f);
+    EXPECT_EQ(pane(Pane::Centre).h, 1000.0f);
+    for (const Rect& splitter : r.splitters)
+        EXPECT_EQ(splitter.w, 0.0f);
+
+    // A tree with its properties: the companion beside the document.
+    r = LayOut(area, layout, {false, true, true, false, false});
+    EXPECT_EQ(pane(Pane::Centre).w + s + pane(Pane::Right).w, 1920.0f);
+    EXPECT_EQ(pane(Pane::Right).h, 1000.0f);
+
+    // A browser without a log spans the bottom; a hidden pane takes no room.
+    PaneLayout hidden;
+    hidden.shown[static_cast<std::size_t>(Pane::Left)] = false;
+    r = LayOut(area, hidden, {true, true, true, true, false});
+    EXPECT_FALSE(r.present[static_cast<std::size_t>(Pane::Left)]);
+    EXPECT_EQ(pane(Pane::Centre).x, 0.0f);
+    EXPECT_EQ(pane(Pane::Bottom).w, 1920.0f);
+
+    // On a narrow display the side panes shrink in proportion and the centre keeps its least width.
+    PaneLayout wide;
+    wide.left = wide.right = 900.0f;
+    r = LayOut({0.0f, 0.0f, 1000.0f, 700.0f}, wide, all);
+    EXPECT_FLOAT_EQ(pane(Pane::Centre).w, MinPaneSize);
+    EXPECT_FLOAT_EQ(pane(Pane::Left).w, pane(Pane::Right).w);
+    EXPECT_FLOAT_EQ(pane(Pane::Left).w + pane(Pane::Centre).w + pane(Pane::Right).w + 2.0f * s, 1000.0f);
+}
+
+// "Main" shows the outliner, the document, the properties, the browser and the log at once, each
+// in its own place and every frame.
+TEST_F(Docks, TheMainDockShowsEveryPaneAtOnce)
+{
+    AddMain();
     level->MarkDirty();
     Frame(3);
 
-    EXPECT_TRUE(Shown("Main"));
-    EXPECT_TRUE(Shown("Other"));
-    EXPECT_EQ(ImGui::FindWindowByName("Empty"), nullptr); // a secondary dock without windows is not drawn
-    EXPECT_EQ(TabNames("Main"),
-              (std::vector<std::string>{"ContentBrowser##", "MainScene.json", "Outliner##MainScene.json"}));
-    EXPECT_EQ(TabNames("Other"), std::vector<std::string>{"Tree.json"});
-    // Only the selected tab, the first, draws its contents (once the tab bar has appeared).
-    EXPECT_GT(browser->draws, 0);
-    EXPECT_EQ(level->draws, 0);
-    EXPECT_EQ(outliner->draws, 0);
-    EXPECT_GT(other->draws, 0);
-    // Unsaved windows are marked.
-    ASSERT_NE(Tab("Main", "MainScene.json"), nullptr);
-    EXPECT_TRUE(Tab("Main", "MainScene.json")->Flags & ImGuiTabItemFlags_UnsavedDocument);
-    EXPECT_FALSE(Tab("Main", "ContentBrowser##")->Flags & ImGuiTabItemFlags_UnsavedDocument);
+    for (const auto& panel : {browser, level, properties, outliner, log})
+        EXPECT_EQ(panel->draws, 3) << panel->name;
+    EXPECT_LT(outliner->drawnAt.x + outliner->drawnAt.w, level->drawnAt.x);
+    EXPECT_GT(properties->drawnAt.x, level->drawnAt.x + level->drawnAt.w);
+    EXPECT_GT(browser->drawnAt.y, level->drawnAt.y + level->drawnAt.h);
+    EXPECT_GT(log->drawnAt.x, browser->drawnAt.x + browser->drawnAt.w);
+    EXPECT_EQ(log->drawnAt.y, browser->drawnAt.y);
+    // At 1920 x 1080 each pane has room to read; the document's room holds the level editor's
+    // toolbar (about 1320 pixels wide).
+    EXPECT_GE(outliner->drawnAt.w, 190.0f);
+    EXPECT_GE(properties->drawnAt.w, 320.0f);
+    EXPECT_GE(level->drawnAt.w, 1330.0f);
+    EXPECT_GE(level->drawnAt.h, 600.0f);
+    // One dock holding windows: no tab bar anywhere.
+    EXPECT_EQ(TabBar("##Editor", "##Docks"), nullptr);
+    EXPECT_EQ(TabBar("##Main/Centre", "##Windows"), nullptr);
+}
+
+TEST_F(Docks, DocksShareTheDisplayThroughTabsAndANewDockIsShown)
+{
+    AddMain();
+    editor.AddDock("Empty", true, false);
+    Frame(2);
+    auto tree = Add("Guard", ".\\content\\trees\\guard.json");
+    auto treeProperties = Add("Guard", "##EditorProperties.\\content\\trees\\guard.json");
+    tree->MarkDirty();
+    Frame(3);
+
+    // The empty dock shows no tab; the new one is selected, its document beside its companion.
+    EXPECT_EQ(TabNames("##Editor", "##Docks"), (std::vector<std::string>{"Main", "Guard"}));
+    EXPECT_EQ(view.shownDock, "Guard");
+    const int mainDraws = level->draws;
+    Frame();
+    EXPECT_EQ(level->draws, mainDraws);
+    EXPECT_GT(tree->draws, 0);
+    EXPECT_GT(treeProperties->drawnAt.x, tree->drawnAt.x + tree->drawnAt.w);
+    ASSERT_NE(Tab("##Editor", "##Docks", "Guard"), nullptr);
+    EXPECT_TRUE(Tab("##Editor", "##Docks", "Guard")->Flags & ImGuiTabItemFlags_UnsavedDocument);
+    EXPECT_FALSE(Tab("##Editor", "##Docks", "Main")->Flags & ImGuiTabItemFlags_UnsavedDocument);
+}
+
+TEST_F(Docks, TwoWindowsInOnePaneShareItThroughTabs)
+{
+    AddMain();
+    auto second = Add("Main", "Cellar.json");
+    Frame(3);
+    EXPECT_EQ(TabNames("##Main/Centre", "##Windows"), (std::vector<std::string>{"MainScene.json", "Cellar.json"}));
+    // The newest tab is chosen; the other pane's window does not draw meanwhile.
+    const int levelDraws = level->draws;
+    Frame();
+    EXPECT_EQ(level->draws, levelDraws);
+    EXPECT_GT(second->draws, 0);
+    // Below the tab bar, in the pane's room.
+    const ImGuiWindow* pane = ImGui::FindWindowByName("##Main/Centre");
+    ASSERT_NE(pane, nullptr);
+    EXPECT_GT(second->drawnAt.y, pane->Pos.y + ImGui::GetFrameHeight());
+    EXPECT_TRUE(Inside(second->drawnAt, {pane->Pos.x, pane->Pos.y, pane->Size.x, pane->Size.y}));
 }
 
 TEST_F(Docks, AWindowWhoseDrawingThrowsIsLoggedAndTheFrameStaysBalanced)
@@ -141,15 +306,14 @@ TEST_F(Docks, AWindowWhoseDrawingThrowsIsLoggedAndTheFrameStaysBalanced)
                           ImGui::BeginGroup();
                           throw std::runtime_error("boom");
                       });
-    auto next = Add("Main", "Next");
-    auto other = Add("Other", "Other window");
+    auto companion = Add("Main", "Outliner##Broken");
     TestSupport::LogCapture log;
 
     for (int frame = 0; frame < 3; ++frame)
         gui.Frame(
             [&]
             {
-                DrawDocks(editor);
+                view.Draw(editor);
                 // Back at the frame's root with nothing left open.
                 const ImGuiContext& g = *GImGui;
                 EXPECT_EQ(g.CurrentWindowStack.Size, 1);
@@ -160,44 +324,190 @@ TEST_F(Docks, AWindowWhoseDrawingThrowsIsLoggedAndTheFrameStaysBalanced)
                 EXPECT_EQ(g.GroupStack.Size, 0);
             });
 
-    EXPECT_GT(broken->draws, 0);
-    EXPECT_EQ(other->draws, broken->draws); // the docks after it are drawn
-    EXPECT_EQ(TabNames("Main"), (std::vector<std::string>{"Broken", "Next"}));
+    EXPECT_EQ(broken->draws, 3);
+    EXPECT_EQ(companion->draws, 3); // the panes after it are drawn
     EXPECT_TRUE(log.Contains("[Error]: Broken: boom"));
 }
 
-TEST_F(Docks, ClosingATabCallsOnCloseOnceAndTakesTheWindowOut)
+// Splitters move the edges between panes; the sizes and the panes shown live in imgui.ini.
+TEST_F(Docks, SplittersAndShownPanesAreKeptInTheSettings)
 {
-    auto level = Add("Main", "MainScene.json");
-    auto outliner = Add("Main", "Outliner##MainScene.json");
-    int closes = 0;
-    level->closeCounter = &closes;
-    std::weak_ptr<Panel> closed = level;
-    level.reset();
+    view.Install();
+    AddMain();
     Frame(2);
-    const ImGuiTabItem* tab = Tab("Main", "MainScene.json");
-    ASSERT_NE(tab, nullptr);
-    const ImGuiID closeButton = ImGui::GetIDWithSeed("#CLOSE", nullptr, tab->ID);
+    const float outlinerWidth = outliner->drawnAt.w;
+    const float levelWidth = level->drawnAt.w;
 
-    ASSERT_TRUE(gui.ClickItem(closeButton, draw, 400.0f, 200.0f));
-    EXPECT_EQ(closes, 1);
-    EXPECT_TRUE(closed.expired()); // the dock held the only reference
-    ASSERT_EQ(editor.docks[0].windows.size(), 1u);
-    EXPECT_EQ(editor.docks[0].windows[0], outliner);
+    // Drag the splitter right of the outliner 80 pixels to the right.
+    const float splitterX = outliner->drawnAt.x + outliner->drawnAt.w + 10.0f;
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = ImVec2(splitterX, 400.0f);
     Frame();
-    EXPECT_EQ(TabNames("Main"), std::vector<std::string>{"Outliner##MainScene.json"});
-    EXPECT_EQ(outliner->closes, 0);
+    io.MouseDown[0] = true;
+    Frame();
+    io.MousePos = ImVec2(splitterX + 80.0f, 420.0f);
+    Frame();
+    io.MouseDown[0] = false;
+    Frame(2);
+    EXPECT_FLOAT_EQ(outliner->drawnAt.w, outlinerWidth + 80.0f);
+    EXPECT_FLOAT_EQ(level->drawnAt.w, levelWidth - 80.0f);
+    EXPECT_FLOAT_EQ(view.layouts["Main"].left, PaneLayout().left + 80.0f);
+
+    view.layouts["Main"].shown[static_cast<std::size_t>(Pane::Log)] = false;
+    const std::string ini = ImGui::SaveIniSettingsToMemory();
+    EXPECT_NE(ini.find("[EditorPanes][Main]\nLeft=290,1\nRight=340,1\nBottom=300,1\nLog=640,0\n"), std::string::npos)
+        << ini;
+
+    // Taken back by another run; damaged lines are skipped.
+    TestSupport::HeadlessImGui next;
+    DockView reopened;
+    reopened.Install();
+    const std::string damaged = ini + "[EditorPanes][Other]\nLeft=nan,1\nRight=-5,1\nBottom=abc\nLog=500,0\n";
+    ImGui::LoadIniSettingsFromMemory(damaged.c_str(), damaged.size());
+    EXPECT_FLOAT_EQ(reopened.layouts["Main"].left, 290.0f);
+    EXPECT_FALSE(reopened.layouts["Main"].shown[static_cast<std::size_t>(Pane::Log)]);
+    EXPECT_TRUE(reopened.layouts["Main"].shown[static_cast<std::size_t>(Pane::Bottom)]);
+    const PaneLayout defaults;
+    EXPECT_EQ(reopened.layouts["Other"].left, defaults.left);
+    EXPECT_EQ(reopened.layouts["Other"].right, defaults.right);
+    EXPECT_EQ(reopened.layouts["Other"].bottom, defaults.bottom);
+    EXPECT_EQ(reopened.layouts["Other"].log, 500.0f);
+    ImGui::SetCurrentContext(gui.context);
 }
 
-TEST_F(Docks, CtrlSSavesTheShownWindowOfTheFocusedDock)
+TEST_F(Docks, AHiddenPaneIsNotDrawnAndItsRoomGoesToTheCentre)
 {
-    auto level = Add("Main", "MainScene.json");
-    auto hidden = Add("Main", "Outliner##MainScene.json");
-    auto tree = Add("Trees", "Tree.json");
+    AddMain();
+    Frame(2);
+    const float width = level->drawnAt.w;
+    view.layouts["Main"].shown[static_cast<std::size_t>(Pane::Left)] = false;
+    const int draws = outliner->draws;
+    Frame(2);
+    EXPECT_EQ(outliner->draws, draws);
+    EXPECT_FLOAT_EQ(level->drawnAt.w, width + PaneLayout().left + SplitterWidth);
+}
+
+// Closing a tab in a shared pane: a saved window closes at once; OnClose runs once.
+TEST_F(Docks, ClosingASavedWindowsTabClosesItAtOnce)
+{
+    AddMain();
+    auto cellar = Add("Main", "Cellar.json");
+    int closes = 0;
+    cellar->closeCounter = &closes;
+    std::weak_ptr<Panel> closed = cellar;
+    cellar.reset();
+    Frame(2);
+
+    ASSERT_TRUE(CloseTab("##Main/Centre", "##Windows", "Cellar.json"));
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(closed.expired()); // the dock held the only reference
+    EXPECT_FALSE(ModalOpen());
+    ASSERT_EQ(editor.docks[0].windows.size(), 5u);
+    EXPECT_EQ(level->closes, 0);
+}
+
+// An unsaved window is not closed until the user has answered.
+TEST_F(Docks, ClosingUnsavedWindowsAsksFirst)
+{
+    AddMain();
+    auto tree = Add("Guard", ".\\content\\trees\\guard.json");
+    auto treeProperties = Add("Guard", "##EditorProperties.\\content\\trees\\guard.json");
+    tree->MarkDirty();
+    Frame(3);
+    TestSupport::LogCapture log;
+
+    // Cancel: nothing closes.
+    ASSERT_TRUE(CloseTab("##Editor", "##Docks", "Guard"));
+    Frame();
+    ASSERT_TRUE(ModalOpen());
+    EXPECT_TRUE(
+        log.Contains("[Warning]: Unsaved changes in .\\content\\trees\\guard.json: save them, discard them or cancel"));
+    EXPECT_EQ(tree->closes, 0);
+    Answer(2);
+    EXPECT_FALSE(ModalOpen());
+    EXPECT_EQ(tree->closes, 0);
+    EXPECT_EQ(editor.FindDock("Guard")->windows.size(), 2u);
+
+    // Save all, with a save that fails: the modal stays and names it.
+    tree->failSave = true;
+    ASSERT_TRUE(CloseTab("##Editor", "##Docks", "Guard"));
+    Frame();
+    Answer(0);
+    EXPECT_TRUE(ModalOpen());
+    EXPECT_EQ(tree->saves, 1);
+    EXPECT_EQ(tree->closes, 0);
+    // Then it succeeds: saved, both windows of the dock close.
+    tree->failSave = false;
+    Answer(0);
+    EXPECT_FALSE(ModalOpen());
+    EXPECT_TRUE(tree->saved);
+    EXPECT_EQ(tree->closes, 1);
+    EXPECT_EQ(treeProperties->closes, 1);
+    EXPECT_TRUE(editor.FindDock("Guard")->windows.empty());
+    EXPECT_EQ(level->closes, 0);
+    EXPECT_EQ(quits, 0);
+}
+
+TEST_F(Docks, DiscardClosesWithoutSaving)
+{
+    AddMain();
+    auto cellar = Add("Main", "Cellar.json");
+    cellar->MarkDirty();
+    Frame(2);
+    ASSERT_TRUE(CloseTab("##Main/Centre", "##Windows", "Cellar.json"));
+    Frame();
+    Answer(1);
+    EXPECT_EQ(cellar->saves, 0);
+    EXPECT_EQ(cellar->closes, 1);
+    EXPECT_EQ(editor.docks[0].windows.size(), 5u);
+}
+
+// Closing the editor: at once when all is saved; otherwise the modal lists every unsaved window
+// and nothing quits until "Save all" or "Discard".
+TEST_F(Docks, QuittingWithUnsavedWindowsWaitsForTheUsersChoice)
+{
+    AddMain();
+    Frame(2);
+    EXPECT_TRUE(view.MayQuit(editor));
+
+    level->MarkDirty();
+    auto tree = Add("Guard", ".\\content\\trees\\guard.json");
+    tree->MarkDirty();
+    Frame();
+    EXPECT_FALSE(view.MayQuit(editor));
+    EXPECT_FALSE(view.MayQuit(editor)); // asked once
+    Frame();
+    ASSERT_TRUE(ModalOpen());
+    EXPECT_EQ(view.Unsaved(), (std::vector<std::string>{"MainScene.json", ".\\content\\trees\\guard.json"}));
+    Answer(2); // Cancel
+    EXPECT_EQ(quits, 0);
+    EXPECT_FALSE(ModalOpen());
+
+    EXPECT_FALSE(view.MayQuit(editor));
+    Frame();
+    Answer(0); // Save all
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(level->saved);
+    EXPECT_TRUE(tree->saved);
+    EXPECT_EQ(level->closes, 0); // quitting closes no window: the host ends them
+
+    level->MarkDirty();
+    EXPECT_FALSE(view.MayQuit(editor));
+    Frame();
+    Answer(1); // Discard
+    EXPECT_EQ(quits, 2);
+    EXPECT_FALSE(level->saved);
+}
+
+TEST_F(Docks, CtrlSSavesTheShownDocksUnsavedWindows)
+{
+    AddMain();
+    auto tree = Add("Guard", "Tree.json");
     level->MarkDirty();
     tree->MarkDirty();
     Frame(2);
-    ImGui::FocusWindow(ImGui::FindWindowByName("Main"));
+    view.shownDock = "Main";
+    Frame(2);
 
     ImGui::GetIO().KeyCtrl = true;
     gui.Press(GLFW_KEY_S, draw);
@@ -206,7 +516,18 @@ TEST_F(Docks, CtrlSSavesTheShownWindowOfTheFocusedDock)
 
     EXPECT_EQ(level->saves, 1);
     EXPECT_TRUE(level->saved);
-    EXPECT_EQ(hidden->saves, 0);
+    EXPECT_EQ(outliner->saves, 0); // saved already: not written again
     EXPECT_EQ(tree->saves, 0);
     EXPECT_FALSE(tree->saved);
+}
+
+TEST(DockStatus, TheStatusLineShowsTheNewestWarningOrErrorWithItsRepeats)
+{
+    LogWarning("Cannot rename a.json: b.json already exists");
+    LogMessage("Loaded: something");
+    EXPECT_EQ(DockView::StatusText(), "[Warning]: Cannot rename a.json: b.json already exists");
+    LogError("Could not write MainScene.json");
+    LogError("Could not write MainScene.json");
+    LogMessage("Loaded: more");
+    EXPECT_EQ(DockView::StatusText(), "[2][Error]: Could not write MainScene.json");
 }

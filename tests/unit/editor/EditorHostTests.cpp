@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "editor/Editor.h"
 #include "editor/EditorHost.h"
 #include "editor/EditorPreferences.h"
+#include "engine/Engine.h"
 #include "engine/LogSystem.h"
+#include "support/HeadlessImGui.h"
 #include "support/TestSupport.h"
 #include "unit/assets/ContentFixture.h"
 
@@ -80,4 +83,48 @@ TEST(EditorHost, TheSavedPreferencesAreTakenBackAtStartUp)
                 << c.name << ::testing::PrintToString(log.Texts());
         }
     }
+}
+
+namespace
+{
+    class Document : public EDITOR::EditorWindow
+    {
+    public:
+        Document() : EditorWindow("MainScene.json", true) {}
+        void DoDraw() override {}
+        void DoSave() override {}
+    };
+}
+
+// A quit asked for while a window is unsaved (the window's close button ends in the engine's quit)
+// is held back until the user has answered; with everything saved, or once answered, it goes through.
+TEST(EditorHost, AQuitWaitsWhileAWindowIsUnsaved)
+{
+    TestSupport::HeadlessImGui gui;
+    EditorHost host;
+    host.context = gui.context;
+    host.editor = std::make_unique<EDITOR::Editor>();
+    auto document = std::make_shared<Document>();
+    host.editor->AddWindow("Main", document);
+
+    Engine::SetQuit(true);
+    host.PostUpdate();
+    EXPECT_TRUE(Engine::IsQuitting()); // nothing unsaved
+
+    document->MarkDirty();
+    host.PostUpdate();
+    EXPECT_FALSE(Engine::IsQuitting());
+    EXPECT_TRUE(host.docks.Asking());
+
+    Engine::SetQuit(true); // asked again while the question is open
+    host.PostUpdate();
+    EXPECT_FALSE(Engine::IsQuitting());
+
+    host.quitConfirmed = true; // the user saved or discarded
+    Engine::SetQuit(true);
+    host.PostUpdate();
+    EXPECT_TRUE(Engine::IsQuitting());
+    Engine::SetQuit(false);
+    host.context = nullptr; // the test's, not the host's
+    host.editor.reset();
 }

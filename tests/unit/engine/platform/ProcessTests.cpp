@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -26,6 +28,26 @@ TEST(Process, AStartedProgramGetsEachArgumentWholeWithoutAShell)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(fs::exists(out));
     EXPECT_EQ(TestSupport::ReadFile(out), "4\ntwo words\na;b\n$HOME\nx > y\n");
+}
+
+// The background reaper tells how the program ended: its exit code, -1 when it was killed.
+TEST(Process, TheEndOfAStartedProgramIsReportedWithItsExitCode)
+{
+    struct Case
+    {
+        const char* script;
+        int code;
+    };
+    for (const Case& c : {Case{"exit 3", 3}, Case{"exit 0", 0}, Case{"kill -9 $$", -1}})
+    {
+        // Shared with the reaping thread, which may still hold it after the result is read.
+        auto ended = std::make_shared<std::promise<int>>();
+        std::future<int> code = ended->get_future();
+        ASSERT_TRUE(Platform::StartProcess({"/bin/sh", "-c", c.script},
+                                           [ended](int exitCode) { ended->set_value(exitCode); }));
+        ASSERT_EQ(code.wait_for(std::chrono::seconds(60)), std::future_status::ready) << c.script;
+        EXPECT_EQ(code.get(), c.code) << c.script;
+    }
 }
 
 TEST(Process, NothingStartsWithoutAProgram)

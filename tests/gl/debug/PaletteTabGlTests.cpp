@@ -47,6 +47,7 @@ TEST(PaletteTabGl, TheTabShowsThePaletteWithoutGlErrors)
     GLFWwindow* window = TestSupport::GlContext::Get();
     ASSERT_NE(window, nullptr);
     GraphicsSystem& graphics = GraphicsSystem::Get();
+    const Palette shipped = graphics.palette; // later tests draw with the palette they started with
     graphics.palette.start = {0.6f, 0.15f, 0.1f};
     graphics.palette.shiftX = {0.3f, 0.1f, 0.4f};
     graphics.UploadPalette();
@@ -96,4 +97,6 @@ TEST(PaletteTabGl, TheTabShowsThePaletteWithoutGlErrors)
     }
 
     ImGuiBackends::Destroy(context);
+    graphics.palette = shipped;
+    graphics.UploadPalette();
 }

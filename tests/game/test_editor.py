@@ -214,10 +214,9 @@ class EditorAsALevelDesignerUsesIt(unittest.TestCase):
             xdo.click(*layout.screen(0.0, -362.0))
             self.wait_for("the player selected", lambda: self.logged("[Message]: Action: Set Selection"))
 
-            # W chooses the move tool; the key is held until the gizmo shows it was seen.
-            xdo.key_down("w")
+            # A 12 ms tap of W chooses the move tool, whatever the frame rate.
+            xdo.tap("w")
             centre = self.wait_for("the move gizmo", lambda: self.gizmo(layout, layout.screen(0.0, -362.0)))
-            xdo.key_up("w")
             expected = layout.screen(0.0, -362.0)
             self.assertLessEqual(abs(centre[0] - expected[0]), 3, (centre, expected))
             self.assertLessEqual(abs(centre[1] - expected[1]), 3, (centre, expected))
@@ -249,17 +248,15 @@ class EditorAsALevelDesignerUsesIt(unittest.TestCase):
 
             # Ctrl+S writes the scene: the player's x moved by the drag in world units, y unchanged.
             before = os.stat(scene).st_mtime_ns
-            xdo.key_down("ctrl+s")
+            xdo.tap("ctrl+s")
             self.wait_for("the scene saved", lambda: os.stat(scene).st_mtime_ns != before)
-            xdo.key_up("ctrl+s")
             x, y = player(scene)
             self.assertAlmostEqual(x, 150.0 * 1920.0 / layout.view_width(), delta=1.0)
             self.assertEqual(y, -362.0)
 
             # Ctrl+Z takes the move back: the scene is unsaved again.
-            xdo.key_down("ctrl+z")
+            xdo.tap("ctrl+z")
             self.wait_for("the move undone", lambda: self.logged("[Message]: Undo: Modify Transform"))
-            xdo.key_up("ctrl+z")
 
             # Closing asks; Cancel keeps the editor open, and it asks again at the next close.
             self.assertTrue(editor.close_window())

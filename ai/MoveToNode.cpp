@@ -55,11 +55,6 @@ namespace
         return std::sqrt(d.x * d.x + d.y * d.y);
     }
 
-    glm::vec2 Flat(const glm::vec3& v)
-    {
-        return {v.x, v.y};
-    }
-
     // Where a jump from `start` to `point` is at progress t in [0, 1]. The arc ends one height above
     // its start, on the point only when the point lies above; a lower point is reached along the
     // arc from the point up to the start, run backwards, so the jump lands on it.
@@ -115,7 +110,7 @@ void MoveToNode::Enter()
     const ECS::Transform* transform = OwnerTransform(*this);
     if (transform == nullptr)
         return; // the tick fails
-    if (!(Distance(Target, Flat(transform->position)) <= AcceptableDistance + transform->scale.x))
+    if (!(Distance(Target, glm::vec2(transform->position)) <= AcceptableDistance + transform->scale.x))
         RecalculateTarget();
 }
 
@@ -131,7 +126,7 @@ BehaviorStatus MoveToNode::Tick()
     if (!UsePathfinding)
         Target = blackboard->GetVector(TargetName); // a straight line ends near the current goal
 
-    if (Distance(Target, Flat(transform->position)) <= transform->scale.x / 3.0f + AcceptableDistance)
+    if (Distance(Target, glm::vec2(transform->position)) <= transform->scale.x / 3.0f + AcceptableDistance)
         return BehaviorStatus::Success;
     if (Planning)
         return BehaviorStatus::Running;
@@ -139,7 +134,7 @@ BehaviorStatus MoveToNode::Tick()
         return FollowPath();
 
     const glm::vec2 goal = blackboard->GetVector(TargetName);
-    const glm::vec2 position = Flat(transform->position);
+    const glm::vec2 position = glm::vec2(transform->position);
     const float distance = Distance(goal, position);
     const glm::vec2 direction = distance > 0.0f ? (goal - position) / distance : glm::vec2(0.0f);
     const glm::vec2 move = direction * BehaviorTree::Step() * Speed;
@@ -201,7 +196,7 @@ void MoveToNode::RecalculateTarget()
     // Everything the worker reads is copied here, on the main thread.
     const glm::vec2 size = transform->globalScale;
     auto search = std::make_shared<ECS::PathSearch>(
-        ECS::PathSearch::Take(EntityManager::Active(), Flat(transform->globalPosition), Target, size, UseAir));
+        ECS::PathSearch::Take(EntityManager::Active(), glm::vec2(transform->globalPosition), Target, size, UseAir));
     std::shared_ptr<ResultSlot> shared = slot;
     {
         std::lock_guard lock(shared->mutex);
@@ -293,7 +288,7 @@ BehaviorStatus MoveToNode::FollowPath()
         transform->scale.x = std::copysign(std::fabs(transform->scale.x), transform->globalScale.x);
         transform->dirty = true;
         TransformSystem::UpdateTransform(transform);
-        const glm::vec2 here = Flat(transform->globalPosition);
+        const glm::vec2 here = glm::vec2(transform->globalPosition);
         const float distance = Distance(point, here);
         const glm::vec2 direction =
             distance > 0.0f && std::isfinite(distance) ? (point - here) / distance : glm::vec2(0.0f);
@@ -302,7 +297,7 @@ BehaviorStatus MoveToNode::FollowPath()
         {
             if (!Jumping)
             {
-                JumpStart = Flat(transform->globalPosition);
+                JumpStart = glm::vec2(transform->globalPosition);
                 JumpProgress = 0.0f;
             }
             Jumping = true;

@@ -31,11 +31,6 @@ namespace
     constexpr float NoiseCircleSeconds = 1.0f;
     const char* const CallbackName = "onPerceptionUpdated";
 
-    glm::vec2 Flat(const glm::vec3& v)
-    {
-        return {v.x, v.y};
-    }
-
     // The perceiver touches the instigator when each lies within the other's half scale on the
     // sides the comparison names (the touch rule of sight, one-sided as it was specified).
     bool Touching(const ECS::Transform& perceiver, const ECS::Transform& instigator)
@@ -97,7 +92,7 @@ void PerceptionSystem::UpdateSight(EntityID perceiver, PerceptionComponent& comp
     if (own == nullptr)
         return;
     const glm::vec3 position = own->globalPosition;
-    const ViewConeQuery base{Flat(position), Flat(own->localRight()), component.SightAngle, component.SightDistance};
+    const ViewConeQuery base{glm::vec2(position), glm::vec2(own->localRight()), component.SightAngle, component.SightDistance};
 
     const ECS::View<ECS::Transform, ECS::Tag> targets(world);
     for (EntityID target : targets)
@@ -108,7 +103,7 @@ void PerceptionSystem::UpdateSight(EntityID perceiver, PerceptionComponent& comp
         if (!(glm::distance(targetPosition, position) <= component.LoseSightDistance))
             continue;
         ViewConeQuery query = base;
-        query.to = Flat(targetPosition);
+        query.to = glm::vec2(targetPosition);
         if (!IsInViewCone(query))
             continue;
         Stimulus seen;
@@ -130,7 +125,7 @@ void PerceptionSystem::AgeStimuli(EntityID perceiver, PerceptionComponent& compo
     const auto* own = EntityGetComponent<ECS::Transform>(world, perceiver);
     if (own == nullptr)
         return;
-    const glm::vec2 facing = Flat(own->localRight());
+    const glm::vec2 facing = glm::vec2(own->localRight());
 
     marks.clear();
     for (std::size_t i = 0; i < component.Stimuli.size(); ++i)
@@ -144,13 +139,13 @@ void PerceptionSystem::AgeStimuli(EntityID perceiver, PerceptionComponent& compo
             continue;
         Stimulus forgetCopy = stimulus;
         forgetCopy.successfulSense = false;
-        forgetCopy.location = Flat(other->globalPosition);
+        forgetCopy.location = glm::vec2(other->globalPosition);
 
         bool forget = false;
         if (stimulus.age > limit && limit != 0.0f)
             forget = true;
         else if (stimulus.type == ECS::SIGHT)
-            forget = !Touching(*own, *other) && !IsInViewCone({Flat(own->globalPosition), facing, component.SightAngle,
+            forget = !Touching(*own, *other) && !IsInViewCone({glm::vec2(own->globalPosition), facing, component.SightAngle,
                                                                component.LoseSightDistance, forgetCopy.location});
         else if (stimulus.type == ECS::HEARING)
             forget = HearingForgetsEarly(glm::distance(other->globalPosition, own->globalPosition), component);
@@ -217,7 +212,7 @@ void PerceptionSystem::ReportNoise(const NoiseDef& noise)
         const auto* own = EntityGetComponent<ECS::Transform>(world, perceiver);
         if (own == nullptr)
             continue;
-        if (!(glm::distance(noise.location, Flat(own->globalPosition)) <= noise.radius + component.HearingDistance))
+        if (!(glm::distance(noise.location, glm::vec2(own->globalPosition)) <= noise.radius + component.HearingDistance))
             continue;
         if (component.HasStimulus(noise.instigator, ECS::HEARING, noise.tag))
             continue;

@@ -9,7 +9,7 @@
 
 namespace
 {
-    constexpr ImGuiTableFlags TableFlags = ImGuiTableFlags_Resizable | ImGuiTableFlags_Sortable |
+    constexpr ImGuiTableFlags ScriptTableFlags = ImGuiTableFlags_Resizable | ImGuiTableFlags_Sortable |
                                            ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersOuterH |
                                            ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_BordersOuterV;
 }
@@ -30,7 +30,7 @@ void ScriptTab::DrawTab()
         for (const std::string& path : scriptPaths)
             assets.ReloadAsset(path);
 
-    if (!ImGui::BeginTable("Scripts", 2, TableFlags))
+    if (!ImGui::BeginTable("Scripts", 2, ScriptTableFlags))
         return;
     ImGui::TableSetupColumn("Name", ImGuiTableColumnFlags_DefaultSort, 0.0f, ImGui::GetID("SceneNames"));
     ImGui::TableSetupColumn("Load/Reload",

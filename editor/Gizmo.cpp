@@ -22,7 +22,6 @@ namespace EDITOR
         constexpr ImU32 Blue = IM_COL32(0, 0, 255, 255);
         constexpr ImU32 Olive = IM_COL32(128, 128, 0, 255);
 
-        ImVec2 Point(glm::vec2 p) { return ImVec2(p.x, p.y); }
 
         bool operator==(const Gizmo::Pose& a, const Gizmo::Pose& b)
         {
@@ -215,7 +214,7 @@ namespace EDITOR
     bool MoveTool::DrawCenterHandle(ImDrawList* drawList, glm::vec2 c)
     {
         const float reach = handleLength / 3.0f;
-        drawList->AddCircleFilled(Point(c), reach, CentreColour());
+        drawList->AddCircleFilled(LevelMapping::Point(c), reach, CentreColour());
         return ClickedIn(c - reach, c + reach);
     }
 
@@ -254,7 +253,7 @@ namespace EDITOR
     bool ScaleTool::DrawCenterHandle(ImDrawList* drawList, glm::vec2 c)
     {
         const float reach = handleLength / 3.0f;
-        drawList->AddRectFilled(Point(c - reach), Point(c + reach), CentreColour());
+        drawList->AddRectFilled(LevelMapping::Point(c - reach), LevelMapping::Point(c + reach), CentreColour());
         return ClickedIn(c - reach, c + reach);
     }
 
@@ -288,7 +287,7 @@ namespace EDITOR
     bool RotateTool::DrawCenterHandle(ImDrawList* drawList, glm::vec2 c)
     {
         const float reach = handleLength / 2.0f;
-        drawList->AddCircleFilled(Point(c), reach, CentreColour());
+        drawList->AddCircleFilled(LevelMapping::Point(c), reach, CentreColour());
         return ClickedIn(c - reach, c + reach);
     }
 

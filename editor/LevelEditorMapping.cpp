@@ -42,6 +42,11 @@ namespace EDITOR::LevelMapping
         return OutputToWindow(ECS::Camera::WorldToScreen(world));
     }
 
+    ImVec2 Point(glm::vec2 p)
+    {
+        return ImVec2(p.x, p.y);
+    }
+
     glm::vec2 MouseInOutput()
     {
         const ImVec2 mouse = ImGui::GetMousePos();

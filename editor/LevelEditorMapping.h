@@ -1,6 +1,7 @@
 #pragma once
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <imgui.h>
 
 namespace ECS
 {
@@ -21,6 +22,8 @@ namespace EDITOR::LevelMapping
     glm::vec2 WorldToWindow(const glm::vec3& world);
     // The mouse, relative to the window's corner, in output pixels.
     glm::vec2 MouseInOutput();
+    // For ImGui's drawing calls.
+    ImVec2 Point(glm::vec2 p);
     // Truncated to an integer, then to the nearest multiple of the step away from zero at the half
     // (a step of 0 counts as 1).
     float SnapToGrid(float value, int step);

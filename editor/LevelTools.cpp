@@ -26,7 +26,6 @@ namespace EDITOR
             return ImGui::ColorConvertFloat4ToU32(ImVec4(r, g, b, a));
         }
 
-        ImVec2 Point(glm::vec2 p) { return ImVec2(p.x, p.y); }
 
         // The render layer of the first Graphics among the archetype's own components (0 without).
         int PickKey(const ECS::Archetype& entity)
@@ -85,11 +84,11 @@ namespace EDITOR
             return;
         ImDrawList* drawList = ImGui::GetWindowDrawList();
         const glm::vec2 centre = editor->SelectionCentre();
-        drawList->AddCircleFilled(Point(LevelMapping::WorldToWindow({centre, 1.0f})), 10.0f, Colour(6, 6, 0, 1));
+        drawList->AddCircleFilled(LevelMapping::Point(LevelMapping::WorldToWindow({centre, 1.0f})), 10.0f, Colour(6, 6, 0, 1));
         for (std::uint64_t index : selection)
             if (index < entities.size())
                 if (const ECS::Transform* transform = LevelMapping::OwnTransform(entities[index]))
-                    drawList->AddCircleFilled(Point(LevelMapping::WorldToWindow(transform->position)), 6.0f,
+                    drawList->AddCircleFilled(LevelMapping::Point(LevelMapping::WorldToWindow(transform->position)), 6.0f,
                                               Colour(0.3f, 0.3f, 0, 1));
     }
 
@@ -103,9 +102,9 @@ namespace EDITOR
         {
             ImDrawList* drawList = ImGui::GetWindowDrawList();
             const ImU32 orange = Colour(1.0f, 0.64f, 0.0f, 1.0f);
-            drawList->AddCircleFilled(Point(LevelMapping::WorldToWindow({corner1, 0.0f})), 10.0f, orange);
+            drawList->AddCircleFilled(LevelMapping::Point(LevelMapping::WorldToWindow({corner1, 0.0f})), 10.0f, orange);
             if (step == 0)
-                drawList->AddCircleFilled(Point(LevelMapping::WorldToWindow({corner2, 0.0f})), 10.0f, orange);
+                drawList->AddCircleFilled(LevelMapping::Point(LevelMapping::WorldToWindow({corner2, 0.0f})), 10.0f, orange);
         }
 
         if (editor->ViewClicked())

@@ -23,7 +23,7 @@ namespace EDITOR
     namespace
     {
         constexpr float MinSidebarWidth = 50.0f;
-        constexpr float SplitterWidth = 4.0f;
+        constexpr float SidebarSplitterWidth = 4.0f;
 
         // A coordinate over an extent; an extent of 0 (every point on the centre, or a texture
         // size typed as 0) gives 0 rather than a value that the file cannot hold. A zero over the
@@ -82,7 +82,7 @@ namespace EDITOR
         });
         // ImGui 1.86 child regions cannot be resized: a splitter beside the sidebar widens it.
         ImGui::SameLine(0.0f, 0.0f);
-        ImGui::InvisibleButton("##SidebarSplitter", ImVec2(SplitterWidth, std::max(1.0f, ImGui::GetContentRegionAvail().y)));
+        ImGui::InvisibleButton("##SidebarSplitter", ImVec2(SidebarSplitterWidth, std::max(1.0f, ImGui::GetContentRegionAvail().y)));
         if (ImGui::IsItemActive())
             sidebarWidth = std::max(MinSidebarWidth, sidebarWidth + ImGui::GetIO().MouseDelta.x);
     }

@@ -22,6 +22,8 @@ namespace ScriptTests
         content = std::make_unique<AssetTests::ContentFixture>();
         SceneSystem::Get().Startup();
         ASSERT_TRUE(ScriptingSystem::Get().Startup());
+        // The listener outlives every test: a scene switch that an earlier test made is not this one's.
+        ScriptingSystem::Get().sceneChanged = false;
         Run("Globals.calls = {}");
         Input::ResetForTests();
     }

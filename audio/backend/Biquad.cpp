@@ -4,6 +4,10 @@
 #include <cmath>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace AudioBackend
 {
     void Biquad::Configure(Kind kind, float cutoffHz, float sampleRate)
@@ -82,5 +86,94 @@ namespace AudioBackend
         g.x2 = gx2;
         g.y1 = gy1;
         g.y2 = gy2;
+    }
+
+#if defined(__SSE2__)
+    namespace
+    {
+        // One biquad's coefficients and state with one lane per filter.
+        struct Wide
+        {
+            __m128 b0, b1, b2, a1, a2, x1, x2, y1, y2;
+
+            explicit Wide(Biquad* const* filters, float Biquad::*const* fields)
+            {
+                __m128* vectors[] = {&b0, &b1, &b2, &a1, &a2, &x1, &x2, &y1, &y2};
+                for (int v = 0; v < 9; ++v)
+                    *vectors[v] = _mm_setr_ps(filters[0]->*fields[v], filters[1]->*fields[v], filters[2]->*fields[v],
+                                              filters[3]->*fields[v]);
+            }
+
+            // ProcessPair's expression, operation for operation.
+            __m128 Step(__m128 x)
+            {
+                const __m128 sum =
+                    _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(b0, x), _mm_mul_ps(b1, x1)), _mm_mul_ps(b2, x2)),
+                               _mm_mul_ps(a2, y2));
+                const __m128 y = _mm_sub_ps(sum, _mm_mul_ps(a1, y1));
+                x2 = x1;
+                x1 = x;
+                y2 = y1;
+                y1 = y;
+                return y;
+            }
+
+            void Store(Biquad* const* filters, float Biquad::*const* fields) const
+            {
+                alignas(16) float lanes[4][4];
+                _mm_store_ps(lanes[0], x1);
+                _mm_store_ps(lanes[1], x2);
+                _mm_store_ps(lanes[2], y1);
+                _mm_store_ps(lanes[3], y2);
+                for (int v = 0; v < 4; ++v)
+                    for (int l = 0; l < 4; ++l)
+                        filters[l]->*fields[5 + v] = lanes[v][l];
+            }
+        };
+    } // namespace
+#endif
+
+    void Biquad::ProcessPairLanes(Biquad* const* first, Biquad* const* second, float* const* samples, int count)
+    {
+#if defined(__SSE2__)
+        static constexpr float Biquad::*Fields[] = {&Biquad::b0, &Biquad::b1, &Biquad::b2, &Biquad::a1, &Biquad::a2,
+                                                    &Biquad::x1, &Biquad::x2, &Biquad::y1, &Biquad::y2};
+        Wide f(first, Fields), g(second, Fields);
+        float* const s0 = samples[0];
+        float* const s1 = samples[1];
+        float* const s2 = samples[2];
+        float* const s3 = samples[3];
+        int i = 0;
+        // Four steps at a time: four loads and a transpose give one vector per step.
+        for (; i + 4 <= count; i += 4)
+        {
+            __m128 r0 = _mm_loadu_ps(s0 + i), r1 = _mm_loadu_ps(s1 + i);
+            __m128 r2 = _mm_loadu_ps(s2 + i), r3 = _mm_loadu_ps(s3 + i);
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            r0 = g.Step(f.Step(r0));
+            r1 = g.Step(f.Step(r1));
+            r2 = g.Step(f.Step(r2));
+            r3 = g.Step(f.Step(r3));
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            _mm_storeu_ps(s0 + i, r0);
+            _mm_storeu_ps(s1 + i, r1);
+            _mm_storeu_ps(s2 + i, r2);
+            _mm_storeu_ps(s3 + i, r3);
+        }
+        for (; i < count; ++i)
+        {
+            alignas(16) float y[4];
+            _mm_store_ps(y, g.Step(f.Step(_mm_setr_ps(s0[i], s1[i], s2[i], s3[i]))));
+            s0[i] = y[0];
+            s1[i] = y[1];
+            s2[i] = y[2];
+            s3[i] = y[3];
+        }
+        f.Store(first, Fields);
+        g.Store(second, Fields);
+#else
+        for (int l = 0; l < Lanes; ++l)
+            ProcessPair(*first[l], *second[l], samples[l], count);
+#endif
     }
 } // namespace AudioBackend

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace AudioBackend
 {
     PitchShifter::PitchShifter() : line(Size, 0.0f) {}
@@ -51,5 +55,91 @@ namespace AudioBackend
         }
         write = w;
         delay = d;
+    }
+
+    void PitchShifter::ProcessLanes(PitchShifter* const* shifters, float* const* samples, const float* factors,
+                                    int count)
+    {
+#if defined(__SSE2__)
+        // Process's loop with one lane per shifter; every lane takes the same operations in the
+        // same order, so each gives what Process would.
+        constexpr int Mask = Size - 1;
+        float* line[Lanes];
+        alignas(16) int writes[Lanes];
+        alignas(16) float delays[Lanes], glides[Lanes];
+        for (int l = 0; l < Lanes; ++l)
+        {
+            line[l] = shifters[l]->line.data();
+            writes[l] = shifters[l]->write;
+            delays[l] = shifters[l]->delay;
+            glides[l] = 1.0f - factors[l];
+        }
+        const __m128 w = _mm_set1_ps(static_cast<float>(Window));
+        const __m128 half = _mm_set1_ps(static_cast<float>(Window) * 0.5f);
+        const __m128 slope = _mm_set1_ps(2.0f / static_cast<float>(Window));
+        const __m128 one = _mm_set1_ps(1.0f);
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        const __m128i size = _mm_set1_epi32(Size);
+        const __m128i mask = _mm_set1_epi32(Mask);
+        const __m128i oneInt = _mm_set1_epi32(1);
+        const __m128i back = _mm_set1_epi32(-Window / 2);
+        const __m128i ahead = _mm_set1_epi32(Window / 2);
+        const __m128 glide = _mm_load_ps(glides);
+        __m128 d = _mm_load_ps(delays);
+        __m128i wi = _mm_load_si128(reinterpret_cast<const __m128i*>(writes));
+        float* const s0 = samples[0];
+        float* const s1 = samples[1];
+        float* const s2 = samples[2];
+        float* const s3 = samples[3];
+        for (int i = 0; i < count; ++i)
+        {
+            alignas(16) int at[4][Lanes];
+            _mm_store_si128(reinterpret_cast<__m128i*>(at[0]), wi);
+            line[0][at[0][0]] = s0[i];
+            line[1][at[0][1]] = s1[i];
+            line[2][at[0][2]] = s2[i];
+            line[3][at[0][3]] = s3[i];
+
+            const __m128 r = _mm_sub_ps(_mm_cvtepi32_ps(_mm_add_epi32(wi, size)), d);
+            const __m128i whole = _mm_cvttps_epi32(r);
+            const __m128 f = _mm_sub_ps(r, _mm_cvtepi32_ps(whole));
+            const __m128i early = _mm_castps_si128(_mm_cmplt_ps(d, half));
+            const __m128i other =
+                _mm_add_epi32(whole, _mm_or_si128(_mm_and_si128(early, back), _mm_andnot_si128(early, ahead)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(at[0]), _mm_and_si128(whole, mask));
+            _mm_store_si128(reinterpret_cast<__m128i*>(at[1]), _mm_and_si128(_mm_add_epi32(whole, oneInt), mask));
+            _mm_store_si128(reinterpret_cast<__m128i*>(at[2]), _mm_and_si128(other, mask));
+            _mm_store_si128(reinterpret_cast<__m128i*>(at[3]), _mm_and_si128(_mm_add_epi32(other, oneInt), mask));
+            const __m128 a1 = _mm_setr_ps(line[0][at[0][0]], line[1][at[0][1]], line[2][at[0][2]], line[3][at[0][3]]);
+            const __m128 b1 = _mm_setr_ps(line[0][at[1][0]], line[1][at[1][1]], line[2][at[1][2]], line[3][at[1][3]]);
+            const __m128 a2 = _mm_setr_ps(line[0][at[2][0]], line[1][at[2][1]], line[2][at[2][2]], line[3][at[2][3]]);
+            const __m128 b2 = _mm_setr_ps(line[0][at[3][0]], line[1][at[3][1]], line[2][at[3][2]], line[3][at[3][3]]);
+            const __m128 t1 = _mm_add_ps(a1, _mm_mul_ps(f, _mm_sub_ps(b1, a1)));
+            const __m128 t2 = _mm_add_ps(a2, _mm_mul_ps(f, _mm_sub_ps(b2, a2)));
+            const __m128 g1 = _mm_sub_ps(one, _mm_and_ps(_mm_sub_ps(_mm_mul_ps(d, slope), one), magnitude));
+            alignas(16) float out[Lanes];
+            _mm_store_ps(out, _mm_add_ps(t2, _mm_mul_ps(g1, _mm_sub_ps(t1, t2))));
+            s0[i] = out[0];
+            s1[i] = out[1];
+            s2[i] = out[2];
+            s3[i] = out[3];
+
+            d = _mm_add_ps(d, glide);
+            d = _mm_sub_ps(d, _mm_and_ps(_mm_cmpge_ps(d, w), w));
+            d = _mm_add_ps(d, _mm_and_ps(_mm_cmplt_ps(d, zero), w));
+            wi = _mm_and_si128(_mm_add_epi32(wi, oneInt), mask);
+        }
+        _mm_store_ps(delays, d);
+        _mm_store_si128(reinterpret_cast<__m128i*>(writes), wi);
+        for (int l = 0; l < Lanes; ++l)
+        {
+            shifters[l]->write = writes[l];
+            shifters[l]->delay = delays[l];
+        }
+#else
+        for (int l = 0; l < Lanes; ++l)
+            shifters[l]->Process(samples[l], count, factors[l]);
+#endif
     }
 } // namespace AudioBackend

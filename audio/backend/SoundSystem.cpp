@@ -550,7 +550,17 @@ namespace AudioBackend
         std::memset(stereo, 0, sizeof(float) * 2 * static_cast<std::size_t>(std::max(frames, 0)));
         std::lock_guard lock(mutex);
         FlushDenormals flush;
-        std::array<Effect*, MaxEffectsPerChannel> chain{};
+        std::array<VoiceJob, VoiceGroup> jobs;
+        std::array<std::uint32_t, VoiceGroup> indices{};
+        int count = 0;
+        const auto renderGroup = [&]
+        {
+            RenderVoices(jobs.data(), count, stereo, frames, sampleRate);
+            for (int j = 0; j < count; ++j)
+                if (jobs[static_cast<std::size_t>(j)].ended)
+                    EndVoice(indices[static_cast<std::size_t>(j)]);
+            count = 0;
+        };
         for (std::uint32_t i = 0; i < voices.size(); ++i)
         {
             Voice& voice = *voices[i];
@@ -562,12 +572,18 @@ namespace AudioBackend
                 EndVoice(i);
                 continue;
             }
-            std::size_t count = 0;
+            VoiceJob& job = jobs[static_cast<std::size_t>(count)];
+            job.voice = &voice;
+            job.sound = sound;
+            job.effectCount = 0;
             for (std::size_t e = 0; e < voice.chainLength; ++e)
                 if (Effect* effect = FindEffect(voice.chain[e]))
-                    chain[count++] = effect;
-            if (!RenderVoice(voice, *sound, chain.data(), count, stereo, frames, sampleRate))
-                EndVoice(i);
+                    job.effects[job.effectCount++] = effect;
+            indices[static_cast<std::size_t>(count++)] = i;
+            if (count == VoiceGroup)
+                renderGroup();
         }
+        if (count > 0)
+            renderGroup();
     }
 } // namespace AudioBackend

@@ -1,5 +1,6 @@
 #include "audio/backend/PitchShifter.h"
 
+#include <algorithm>
 #include <cmath>
 
 #if defined(__SSE2__)
@@ -8,7 +9,7 @@
 
 namespace AudioBackend
 {
-    PitchShifter::PitchShifter() : line(Size, 0.0f) {}
+    PitchShifter::PitchShifter() : line(Size + 1, 0.0f) {}
 
     void PitchShifter::Reset()
     {
@@ -31,6 +32,8 @@ namespace AudioBackend
         for (int i = 0; i < count; ++i)
         {
             buffer[w] = samples[i];
+            if (w == 0)
+                buffer[Size] = samples[i];
 
             // Read position w - d, split into whole and fractional parts. The second tap lies
             // half a window (a whole number of samples) away, so it shares the fraction.
@@ -61,16 +64,29 @@ namespace AudioBackend
                                     int count)
     {
 #if defined(__SSE2__)
+        // Runs no longer than this join the lines before any tap reads them without overwriting
+        // a sample still to be read (taps reach back a whole window).
+        constexpr int Run = 1024;
+        if (count > Run)
+        {
+            float* rest[Lanes];
+            for (int l = 0; l < Lanes; ++l)
+                rest[l] = samples[l] + Run;
+            ProcessLanes(shifters, samples, factors, Run);
+            ProcessLanes(shifters, rest, factors, count - Run);
+            return;
+        }
         // Process's loop with one lane per shifter; every lane takes the same operations in the
         // same order, so each gives what Process would.
         constexpr int Mask = Size - 1;
         float* line[Lanes];
+        int at[Lanes];
         alignas(16) int writes[Lanes];
         alignas(16) float delays[Lanes], glides[Lanes];
         for (int l = 0; l < Lanes; ++l)
         {
             line[l] = shifters[l]->line.data();
-            writes[l] = shifters[l]->write;
+            writes[l] = at[l] = shifters[l]->write;
             delays[l] = shifters[l]->delay;
             glides[l] = 1.0f - factors[l];
         }
@@ -92,49 +108,79 @@ namespace AudioBackend
         float* const s1 = samples[1];
         float* const s2 = samples[2];
         float* const s3 = samples[3];
-        for (int i = 0; i < count; ++i)
-        {
-            alignas(16) int at[4][Lanes];
-            _mm_store_si128(reinterpret_cast<__m128i*>(at[0]), wi);
-            line[0][at[0][0]] = s0[i];
-            line[1][at[0][1]] = s1[i];
-            line[2][at[0][2]] = s2[i];
-            line[3][at[0][3]] = s3[i];
 
+        // One step of every lane: the taps are read (the input is already in the line).
+        const auto step = [&]()
+        {
             const __m128 r = _mm_sub_ps(_mm_cvtepi32_ps(_mm_add_epi32(wi, size)), d);
             const __m128i whole = _mm_cvttps_epi32(r);
             const __m128 f = _mm_sub_ps(r, _mm_cvtepi32_ps(whole));
             const __m128i early = _mm_castps_si128(_mm_cmplt_ps(d, half));
             const __m128i other =
                 _mm_add_epi32(whole, _mm_or_si128(_mm_and_si128(early, back), _mm_andnot_si128(early, ahead)));
-            _mm_store_si128(reinterpret_cast<__m128i*>(at[0]), _mm_and_si128(whole, mask));
-            _mm_store_si128(reinterpret_cast<__m128i*>(at[1]), _mm_and_si128(_mm_add_epi32(whole, oneInt), mask));
-            _mm_store_si128(reinterpret_cast<__m128i*>(at[2]), _mm_and_si128(other, mask));
-            _mm_store_si128(reinterpret_cast<__m128i*>(at[3]), _mm_and_si128(_mm_add_epi32(other, oneInt), mask));
-            const __m128 a1 = _mm_setr_ps(line[0][at[0][0]], line[1][at[0][1]], line[2][at[0][2]], line[3][at[0][3]]);
-            const __m128 b1 = _mm_setr_ps(line[0][at[1][0]], line[1][at[1][1]], line[2][at[1][2]], line[3][at[1][3]]);
-            const __m128 a2 = _mm_setr_ps(line[0][at[2][0]], line[1][at[2][1]], line[2][at[2][2]], line[3][at[2][3]]);
-            const __m128 b2 = _mm_setr_ps(line[0][at[3][0]], line[1][at[3][1]], line[2][at[3][2]], line[3][at[3][3]]);
+            alignas(16) int first[Lanes], second[Lanes];
+            _mm_store_si128(reinterpret_cast<__m128i*>(first), _mm_and_si128(whole, mask));
+            _mm_store_si128(reinterpret_cast<__m128i*>(second), _mm_and_si128(other, mask));
+            // Each tap's two neighbours in one load: the line's extra element mirrors its first.
+            const auto pairs = [&](const int* index, __m128& a, __m128& b)
+            {
+                const __m128 p01 = _mm_loadh_pi(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(line[0] + index[0])),
+                                                reinterpret_cast<const __m64*>(line[1] + index[1]));
+                const __m128 p23 = _mm_loadh_pi(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(line[2] + index[2])),
+                                                reinterpret_cast<const __m64*>(line[3] + index[3]));
+                a = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0));
+                b = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1));
+            };
+            __m128 a1, b1, a2, b2;
+            pairs(first, a1, b1);
+            pairs(second, a2, b2);
             const __m128 t1 = _mm_add_ps(a1, _mm_mul_ps(f, _mm_sub_ps(b1, a1)));
             const __m128 t2 = _mm_add_ps(a2, _mm_mul_ps(f, _mm_sub_ps(b2, a2)));
             const __m128 g1 = _mm_sub_ps(one, _mm_and_ps(_mm_sub_ps(_mm_mul_ps(d, slope), one), magnitude));
-            alignas(16) float out[Lanes];
-            _mm_store_ps(out, _mm_add_ps(t2, _mm_mul_ps(g1, _mm_sub_ps(t1, t2))));
-            s0[i] = out[0];
-            s1[i] = out[1];
-            s2[i] = out[2];
-            s3[i] = out[3];
+            const __m128 out = _mm_add_ps(t2, _mm_mul_ps(g1, _mm_sub_ps(t1, t2)));
 
             d = _mm_add_ps(d, glide);
             d = _mm_sub_ps(d, _mm_and_ps(_mm_cmpge_ps(d, w), w));
             d = _mm_add_ps(d, _mm_and_ps(_mm_cmplt_ps(d, zero), w));
             wi = _mm_and_si128(_mm_add_epi32(wi, oneInt), mask);
-        }
-        _mm_store_ps(delays, d);
-        _mm_store_si128(reinterpret_cast<__m128i*>(writes), wi);
+            return out;
+        };
+
+        // The whole run joins each line first. A step reads at most one sample ahead of its own, and
+        // only with a weight of exactly 0, so the outputs stay those of Process.
         for (int l = 0; l < Lanes; ++l)
         {
-            shifters[l]->write = writes[l];
+            const int first = std::min(count, Size - at[l]);
+            std::copy(samples[l], samples[l] + first, line[l] + at[l]);
+            std::copy(samples[l] + first, samples[l] + count, line[l]);
+            line[l][Size] = line[l][0];
+            at[l] = (at[l] + count) & Mask;
+        }
+
+        int i = 0;
+        // Four steps at a time, their outputs transposed back into the lanes' runs.
+        for (; i + 4 <= count; i += 4)
+        {
+            __m128 r0 = step(), r1 = step(), r2 = step(), r3 = step();
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            _mm_storeu_ps(s0 + i, r0);
+            _mm_storeu_ps(s1 + i, r1);
+            _mm_storeu_ps(s2 + i, r2);
+            _mm_storeu_ps(s3 + i, r3);
+        }
+        for (; i < count; ++i)
+        {
+            alignas(16) float out[Lanes];
+            _mm_store_ps(out, step());
+            s0[i] = out[0];
+            s1[i] = out[1];
+            s2[i] = out[2];
+            s3[i] = out[3];
+        }
+        _mm_store_ps(delays, d);
+        for (int l = 0; l < Lanes; ++l)
+        {
+            shifters[l]->write = at[l];
             shifters[l]->delay = delays[l];
         }
 #else

@@ -22,7 +22,7 @@ namespace AudioBackend
 
     private:
         static constexpr int Size = 4096; // power of two above the window
-        std::vector<float> line;
+        std::vector<float> line;          // Size samples, then a copy of the first (so neighbours load as a pair)
         int write = 0;
         float delay = 0.0f; // of the first tap, in [0, Window)
     };

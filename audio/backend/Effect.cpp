@@ -137,11 +137,7 @@ namespace AudioBackend
             Biquad::ProcessPairLanes(first + i, second + i, filtered + i, count);
         for (; i < filterCount; ++i)
             Biquad::ProcessPair(*first[i], *second[i], filtered[i], count);
-        int j = 0;
-        for (; j + PitchShifter::Lanes <= shiftCount; j += PitchShifter::Lanes)
-            PitchShifter::ProcessLanes(shifters + j, shifted + j, factors + j, count);
-        for (; j < shiftCount; ++j)
-            shifters[j]->Process(shifted[j], count, factors[j]);
+        PitchShifter::ProcessLanes(shifters, shifted, factors, shiftCount, count);
         filterCount = 0;
         shiftCount = 0;
     }

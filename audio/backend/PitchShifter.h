@@ -15,10 +15,11 @@ namespace AudioBackend
         PitchShifter();
         void Reset();
         void Process(float* samples, int count, float factor);
-        // Lanes shifters on independent sample runs side by side, each with the very arithmetic of
-        // Process: one shifter alone spends most of its time on bookkeeping a vector does for four.
-        static constexpr int Lanes = 4;
-        static void ProcessLanes(PitchShifter* const* shifters, float* const* samples, const float* factors, int count);
+        // `lanes` shifters on independent sample runs, side by side in vector lanes (eight or four at
+        // a time), each with the very arithmetic of Process: one shifter alone spends most of its
+        // time on bookkeeping that a vector does for several.
+        static void ProcessLanes(PitchShifter* const* shifters, float* const* samples, const float* factors, int lanes,
+                                 int count);
 
     private:
         static constexpr int Size = 4096; // power of two above the window

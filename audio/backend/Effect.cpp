@@ -132,11 +132,7 @@ namespace AudioBackend
 
     void EffectBatch::Run(int count)
     {
-        int i = 0;
-        for (; i + Biquad::Lanes <= filterCount; i += Biquad::Lanes)
-            Biquad::ProcessPairLanes(first + i, second + i, filtered + i, count);
-        for (; i < filterCount; ++i)
-            Biquad::ProcessPair(*first[i], *second[i], filtered[i], count);
+        Biquad::ProcessPairLanes(first, second, filtered, filterCount, count);
         PitchShifter::ProcessLanes(shifters, shifted, factors, shiftCount, count);
         filterCount = 0;
         shiftCount = 0;

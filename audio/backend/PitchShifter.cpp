@@ -267,8 +267,6 @@ namespace AudioBackend
         for (int i = 0; i < count; ++i)
         {
             buffer[w] = samples[i];
-            if (w == 0)
-                buffer[Size] = samples[i];
 
             // Read position w - d, split into whole and fractional parts. The second tap lies
             // half a window (a whole number of samples) away, so it shares the fraction.

@@ -144,7 +144,7 @@ namespace AudioBackend
         {
             __m256 b0, b1, b2, a1, a2, x1, x2, y1, y2;
 
-            MARROWFEN_AVX2 WideEight(Biquad* const* filters, float Biquad::*const* fields)
+            MARROWFEN_AVX2 void Load(Biquad* const* filters, float Biquad::*const* fields)
             {
                 __m256* vectors[] = {&b0, &b1, &b2, &a1, &a2, &x1, &x2, &y1, &y2};
                 for (int v = 0; v < 9; ++v)
@@ -182,59 +182,79 @@ namespace AudioBackend
             }
         };
 
+        // Four steps of eight runs: each half of the lanes is loaded and transposed into one half of
+        // the step vectors, and back.
+        MARROWFEN_AVX2 void LoadSteps(float* const* s, int i, __m256* r)
+        {
+            __m128 p0 = _mm_loadu_ps(s[0] + i), p1 = _mm_loadu_ps(s[1] + i);
+            __m128 p2 = _mm_loadu_ps(s[2] + i), p3 = _mm_loadu_ps(s[3] + i);
+            __m128 q0 = _mm_loadu_ps(s[4] + i), q1 = _mm_loadu_ps(s[5] + i);
+            __m128 q2 = _mm_loadu_ps(s[6] + i), q3 = _mm_loadu_ps(s[7] + i);
+            _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+            _MM_TRANSPOSE4_PS(q0, q1, q2, q3);
+            r[0] = _mm256_insertf128_ps(_mm256_castps128_ps256(p0), q0, 1);
+            r[1] = _mm256_insertf128_ps(_mm256_castps128_ps256(p1), q1, 1);
+            r[2] = _mm256_insertf128_ps(_mm256_castps128_ps256(p2), q2, 1);
+            r[3] = _mm256_insertf128_ps(_mm256_castps128_ps256(p3), q3, 1);
+        }
+
+        MARROWFEN_AVX2 void StoreSteps(float* const* s, int i, const __m256* r)
+        {
+            __m128 p0 = _mm256_castps256_ps128(r[0]), p1 = _mm256_castps256_ps128(r[1]);
+            __m128 p2 = _mm256_castps256_ps128(r[2]), p3 = _mm256_castps256_ps128(r[3]);
+            __m128 q0 = _mm256_extractf128_ps(r[0], 1), q1 = _mm256_extractf128_ps(r[1], 1);
+            __m128 q2 = _mm256_extractf128_ps(r[2], 1), q3 = _mm256_extractf128_ps(r[3], 1);
+            _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+            _MM_TRANSPOSE4_PS(q0, q1, q2, q3);
+            _mm_storeu_ps(s[0] + i, p0);
+            _mm_storeu_ps(s[1] + i, p1);
+            _mm_storeu_ps(s[2] + i, p2);
+            _mm_storeu_ps(s[3] + i, p3);
+            _mm_storeu_ps(s[4] + i, q0);
+            _mm_storeu_ps(s[5] + i, q1);
+            _mm_storeu_ps(s[6] + i, q2);
+            _mm_storeu_ps(s[7] + i, q3);
+        }
+
+        // `Sets` groups of eight lanes in one loop: their feedback chains are independent, so one
+        // group's steps fill the other's waits.
+        template <int Sets>
         __attribute__((target("avx2"))) void PairsEight(Biquad* const* first, Biquad* const* second, float* const* s,
                                                         float Biquad::*const* fields, int count)
         {
-            WideEight f(first, fields), g(second, fields);
+            WideEight f[Sets], g[Sets];
+            for (int k = 0; k < Sets; ++k)
+            {
+                f[k].Load(first + 8 * k, fields);
+                g[k].Load(second + 8 * k, fields);
+            }
             int i = 0;
-            // Four steps at a time: each half of the lanes is loaded and transposed into one half
-            // of the step vectors, and back.
             for (; i + 4 <= count; i += 4)
             {
-                __m128 p0 = _mm_loadu_ps(s[0] + i), p1 = _mm_loadu_ps(s[1] + i);
-                __m128 p2 = _mm_loadu_ps(s[2] + i), p3 = _mm_loadu_ps(s[3] + i);
-                __m128 q0 = _mm_loadu_ps(s[4] + i), q1 = _mm_loadu_ps(s[5] + i);
-                __m128 q2 = _mm_loadu_ps(s[6] + i), q3 = _mm_loadu_ps(s[7] + i);
-                _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
-                _MM_TRANSPOSE4_PS(q0, q1, q2, q3);
-                __m256 r0 = _mm256_insertf128_ps(_mm256_castps128_ps256(p0), q0, 1);
-                __m256 r1 = _mm256_insertf128_ps(_mm256_castps128_ps256(p1), q1, 1);
-                __m256 r2 = _mm256_insertf128_ps(_mm256_castps128_ps256(p2), q2, 1);
-                __m256 r3 = _mm256_insertf128_ps(_mm256_castps128_ps256(p3), q3, 1);
-                r0 = g.Step(f.Step(r0));
-                r1 = g.Step(f.Step(r1));
-                r2 = g.Step(f.Step(r2));
-                r3 = g.Step(f.Step(r3));
-                p0 = _mm256_castps256_ps128(r0);
-                p1 = _mm256_castps256_ps128(r1);
-                p2 = _mm256_castps256_ps128(r2);
-                p3 = _mm256_castps256_ps128(r3);
-                q0 = _mm256_extractf128_ps(r0, 1);
-                q1 = _mm256_extractf128_ps(r1, 1);
-                q2 = _mm256_extractf128_ps(r2, 1);
-                q3 = _mm256_extractf128_ps(r3, 1);
-                _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
-                _MM_TRANSPOSE4_PS(q0, q1, q2, q3);
-                _mm_storeu_ps(s[0] + i, p0);
-                _mm_storeu_ps(s[1] + i, p1);
-                _mm_storeu_ps(s[2] + i, p2);
-                _mm_storeu_ps(s[3] + i, p3);
-                _mm_storeu_ps(s[4] + i, q0);
-                _mm_storeu_ps(s[5] + i, q1);
-                _mm_storeu_ps(s[6] + i, q2);
-                _mm_storeu_ps(s[7] + i, q3);
+                __m256 r[Sets][4];
+                for (int k = 0; k < Sets; ++k)
+                    LoadSteps(s + 8 * k, i, r[k]);
+                for (int j = 0; j < 4; ++j)
+                    for (int k = 0; k < Sets; ++k)
+                        r[k][j] = g[k].Step(f[k].Step(r[k][j]));
+                for (int k = 0; k < Sets; ++k)
+                    StoreSteps(s + 8 * k, i, r[k]);
             }
             for (; i < count; ++i)
+                for (int k = 0; k < Sets; ++k)
+                {
+                    alignas(32) float lanes[8];
+                    for (int l = 0; l < 8; ++l)
+                        lanes[l] = s[8 * k + l][i];
+                    _mm256_store_ps(lanes, g[k].Step(f[k].Step(_mm256_load_ps(lanes))));
+                    for (int l = 0; l < 8; ++l)
+                        s[8 * k + l][i] = lanes[l];
+                }
+            for (int k = 0; k < Sets; ++k)
             {
-                alignas(32) float lanes[8];
-                for (int l = 0; l < 8; ++l)
-                    lanes[l] = s[l][i];
-                _mm256_store_ps(lanes, g.Step(f.Step(_mm256_load_ps(lanes))));
-                for (int l = 0; l < 8; ++l)
-                    s[l][i] = lanes[l];
+                f[k].Store(first + 8 * k, fields);
+                g[k].Store(second + 8 * k, fields);
             }
-            f.Store(first, fields);
-            g.Store(second, fields);
         }
 
         bool HasEightLanes()
@@ -297,8 +317,12 @@ namespace AudioBackend
         int l = 0;
 #if defined(MARROWFEN_EIGHT_LANES)
         if (HasEightLanes())
+        {
+            for (; l + 16 <= lanes; l += 16)
+                PairsEight<2>(first + l, second + l, samples + l, Fields, count);
             for (; l + 8 <= lanes; l += 8)
-                PairsEight(first + l, second + l, samples + l, Fields, count);
+                PairsEight<1>(first + l, second + l, samples + l, Fields, count);
+        }
 #endif
 #if defined(__SSE2__)
         for (; l + 4 <= lanes; l += 4)

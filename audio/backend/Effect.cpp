@@ -132,8 +132,10 @@ namespace AudioBackend
 
     void EffectBatch::Run(int count)
     {
-        Biquad::ProcessPairLanes(first, second, filtered, filterCount, count);
-        PitchShifter::ProcessLanes(shifters, shifted, factors, shiftCount, count);
+        if (filterCount > 0)
+            Biquad::ProcessPairLanes(first, second, filtered, filterCount, count);
+        if (shiftCount > 0)
+            PitchShifter::ProcessLanes(shifters, shifted, factors, shiftCount, count);
         filterCount = 0;
         shiftCount = 0;
     }

@@ -177,7 +177,10 @@ namespace AudioBackend
     {
         static_assert(VoiceGroup <= EffectBatch::Capacity);
         count = std::min(count, VoiceGroup);
-        float work[VoiceGroup][2][Block];
+        // Each channel's run padded by a cache line: with runs exactly 1 KiB apart, the loads of
+        // resampling and mixing kept waiting on unrelated stores whose addresses matched in their
+        // low bits (a third slower in measurements).
+        alignas(64) float work[VoiceGroup][2][Block + 16];
         float* planar[VoiceGroup][2];
         double steps[VoiceGroup];
         bool endsHere[VoiceGroup] = {};

@@ -177,9 +177,9 @@ namespace AudioBackend
     {
         static_assert(VoiceGroup <= EffectBatch::Capacity);
         count = std::min(count, VoiceGroup);
-        // Each channel's run padded by a cache line: with runs exactly 1 KiB apart, the loads of
-        // resampling and mixing kept waiting on unrelated stores whose addresses matched in their
-        // low bits (a third slower in measurements).
+        // Each channel's run padded by a cache line: with runs exactly 1 KiB apart, resampling and
+        // mixing measured up to a third slower (their loads seem to wait on stores to addresses that
+        // match in the low bits).
         alignas(64) float work[VoiceGroup][2][Block + 16];
         float* planar[VoiceGroup][2];
         double steps[VoiceGroup];

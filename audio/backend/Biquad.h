@@ -19,6 +19,11 @@ namespace AudioBackend
         void Process(float* samples, int count);
         // first then second over the same samples, in one pass: the two feedback chains overlap.
         static void ProcessPair(Biquad& first, Biquad& second, float* samples, int count);
+        // `lanes` filter pairs on independent sample runs, side by side in vector lanes (eight or four
+        // at a time), each with the very arithmetic of ProcessPair: one pair's feedback chain leaves
+        // the processor idle most of the time.
+        static void ProcessPairLanes(Biquad* const* first, Biquad* const* second, float* const* samples, int lanes,
+                                     int count);
 
     private:
         float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;

@@ -74,15 +74,6 @@ namespace AudioBackend
         shifting = false;
     }
 
-    void Effect::ProcessFilters(Effect& first, Effect& second, float* const* planar, int channels, int count)
-    {
-        for (int c = 0; c < channels; ++c)
-        {
-            const auto i = static_cast<std::size_t>(c);
-            Biquad::ProcessPair(first.filters[i], second.filters[i], planar[c], count);
-        }
-    }
-
     void Effect::Process(float* const* planar, int channels, int count)
     {
         if (type != EffectType::PitchShift)
@@ -105,5 +96,47 @@ namespace AudioBackend
         }
         for (int c = 0; c < channels; ++c)
             shifters[static_cast<std::size_t>(c)]->Process(planar[c], count, value);
+    }
+
+    void EffectBatch::AddFilters(Effect& a, Effect& b, float* const* planar, int channels)
+    {
+        for (int c = 0; c < channels; ++c)
+        {
+            const auto i = static_cast<std::size_t>(c);
+            first[filterCount] = &a.filters[i];
+            second[filterCount] = &b.filters[i];
+            filtered[filterCount++] = planar[c];
+        }
+    }
+
+    void EffectBatch::Add(Effect& effect, float* const* planar, int channels, int count)
+    {
+        if (effect.type != EffectType::PitchShift || effect.value == 1.0f)
+        {
+            effect.Process(planar, channels, count);
+            return;
+        }
+        if (!effect.shifting)
+        {
+            for (auto& shifter : effect.shifters)
+                shifter->Reset();
+            effect.shifting = true;
+        }
+        for (int c = 0; c < channels; ++c)
+        {
+            shifters[shiftCount] = effect.shifters[static_cast<std::size_t>(c)].get();
+            shifted[shiftCount] = planar[c];
+            factors[shiftCount++] = effect.value;
+        }
+    }
+
+    void EffectBatch::Run(int count)
+    {
+        if (filterCount > 0)
+            Biquad::ProcessPairLanes(first, second, filtered, filterCount, count);
+        if (shiftCount > 0)
+            PitchShifter::ProcessLanes(shifters, shifted, factors, shiftCount, count);
+        filterCount = 0;
+        shiftCount = 0;
     }
 } // namespace AudioBackend

@@ -27,12 +27,11 @@ namespace AudioBackend
         // Processes one block of planar samples (one pointer per channel).
         void Process(float* const* planar, int channels, int count);
         bool IsFilter() const { return type != EffectType::PitchShift; }
-        // Two filters in a row, in one pass (the same result as one after the other).
-        static void ProcessFilters(Effect& first, Effect& second, float* const* planar, int channels, int count);
 
         ChannelHandle channel; // the channel whose chain holds it, if any
 
     private:
+        friend class EffectBatch;
         void Configure();
 
         EffectType type;
@@ -41,6 +40,34 @@ namespace AudioBackend
         std::array<Biquad, MaxChannels> filters;
         std::array<std::unique_ptr<PitchShifter>, MaxChannels> shifters;
         bool shifting = false; // the factor was not 1 in the last block
+    };
+
+    // One step of several channels' chains, gathered so that independent filter pairs and pitch
+    // shifters run side by side (see Biquad::ProcessPairLanes, PitchShifter::ProcessLanes). Each
+    // channel gets exactly what Effect::Process would give it (a filter pair: what one filter after
+    // the other would): only the order between channels changes, and channels share no state.
+    class EffectBatch
+    {
+    public:
+        // Room for this many channels' steps between runs.
+        static constexpr int Capacity = 16;
+
+        // Queues `first` then `second` over the same samples, in one pass.
+        void AddFilters(Effect& first, Effect& second, float* const* planar, int channels);
+        // Queues what Process would do (a filter alone runs at once).
+        void Add(Effect& effect, float* const* planar, int channels, int count);
+        // Runs and empties the queue.
+        void Run(int count);
+
+    private:
+        Biquad* first[Capacity * Effect::MaxChannels] = {};
+        Biquad* second[Capacity * Effect::MaxChannels] = {};
+        float* filtered[Capacity * Effect::MaxChannels] = {};
+        int filterCount = 0;
+        PitchShifter* shifters[Capacity * Effect::MaxChannels] = {};
+        float* shifted[Capacity * Effect::MaxChannels] = {};
+        float factors[Capacity * Effect::MaxChannels] = {};
+        int shiftCount = 0;
     };
 
     // The parameter's default and range per effect type.

@@ -361,140 +361,155 @@ namespace AudioBackend
         return reverb;
     }
 
-    Result SoundSystem::SetPaused(ChannelHandle channel, bool paused)
+    template <typename Steer> Result SoundSystem::WithVoice(ChannelHandle channel, Steer steer)
     {
         std::lock_guard lock(mutex);
         Voice* voice = FindVoice(channel);
-        if (voice == nullptr)
-            return Result::InvalidHandle;
-        voice->paused = paused;
-        return Result::Ok;
+        return voice != nullptr ? steer(*voice) : Result::InvalidHandle;
+    }
+
+    template <typename Read> Result SoundSystem::WithVoice(ChannelHandle channel, Read read) const
+    {
+        std::lock_guard lock(mutex);
+        const Voice* voice = FindVoice(channel);
+        return voice != nullptr ? read(*voice) : Result::InvalidHandle;
+    }
+
+    Result SoundSystem::SetPaused(ChannelHandle channel, bool paused)
+    {
+        return WithVoice(channel,
+                         [&](Voice& voice)
+                         {
+                             voice.paused = paused;
+                             return Result::Ok;
+                         });
     }
 
     Result SoundSystem::GetPaused(ChannelHandle channel, bool& paused) const
     {
-        std::lock_guard lock(mutex);
         paused = false;
-        const Voice* voice = FindVoice(channel);
-        if (voice == nullptr)
-            return Result::InvalidHandle;
-        paused = voice->paused;
-        return Result::Ok;
+        return WithVoice(channel,
+                         [&](const Voice& voice)
+                         {
+                             paused = voice.paused;
+                             return Result::Ok;
+                         });
     }
 
     Result SoundSystem::SetVolume(ChannelHandle channel, float volume)
     {
-        std::lock_guard lock(mutex);
-        Voice* voice = FindVoice(channel);
-        if (voice == nullptr)
-            return Result::InvalidHandle;
-        if (!std::isfinite(volume))
-            return Result::InvalidParameter;
-        voice->volume = std::max(volume, 0.0f);
-        return Result::Ok;
+        return WithVoice(channel,
+                         [&](Voice& voice)
+                         {
+                             if (!std::isfinite(volume))
+                                 return Result::InvalidParameter;
+                             voice.volume = std::max(volume, 0.0f);
+                             return Result::Ok;
+                         });
     }
 
     Result SoundSystem::GetVolume(ChannelHandle channel, float& volume) const
     {
-        std::lock_guard lock(mutex);
-        const Voice* voice = FindVoice(channel);
-        if (voice == nullptr)
-            return Result::InvalidHandle;
-        volume = voice->volume;
-        return Result::Ok;
+        return WithVoice(channel,
+                         [&](const Voice& voice)
+                         {
+                             volume = voice.volume;
+                             return Result::Ok;
+                         });
     }
 
     Result SoundSystem::SetMode(ChannelHandle channel, unsigned mode)
     {
-        std::lock_guard lock(mutex);
-        Voice* voice = FindVoice(channel);
-        if (voice == nullptr)
-            return Result::InvalidHandle;
-        voice->loop = (mode & LoopNormal) != 0;
-        return Result::Ok;
+        return WithVoice(channel,
+                         [&](Voice& voice)
+                         {
+                             voice.loop = (mode & LoopNormal) != 0;
+                             return Result::Ok;
+                         });
     }
 
     Result SoundSystem::SetLoopCount(ChannelHandle channel, int count)
     {
-        std::lock_guard lock(mutex);
-        Voice* voice = FindVoice(channel);
-        if (voice == nullptr)
-            return Result::InvalidHandle;
-        if (count < -1)
-            return Result::InvalidParameter;
-        voice->loopCount = count;
-        return Result::Ok;
+        return WithVoice(channel,
+                         [&](Voice& voice)
+                         {
+                             if (count < -1)
+                                 return Result::InvalidParameter;
+                             voice.loopCount = count;
+                             return Result::Ok;
+                         });
     }
 
     Result SoundSystem::GetLoopCount(ChannelHandle channel, int& count) const
     {
-        std::lock_guard lock(mutex);
         count = 0;
-        const Voice* voice = FindVoice(channel);
-        if (voice == nullptr)
-            return Result::InvalidHandle;
-        count = voice->loop ? voice->loopCount : 0;
-        return Result::Ok;
+        return WithVoice(channel,
+                         [&](const Voice& voice)
+                         {
+                             count = voice.loop ? voice.loopCount : 0;
+                             return Result::Ok;
+                         });
     }
 
     Result SoundSystem::SetPitch(ChannelHandle channel, float rate)
     {
-        std::lock_guard lock(mutex);
-        Voice* voice = FindVoice(channel);
-        if (voice == nullptr)
-            return Result::InvalidHandle;
-        if (!std::isfinite(rate))
-            return Result::InvalidParameter;
-        voice->rate = std::clamp(rate, 0.0f, 16.0f);
-        return Result::Ok;
+        return WithVoice(channel,
+                         [&](Voice& voice)
+                         {
+                             if (!std::isfinite(rate))
+                                 return Result::InvalidParameter;
+                             voice.rate = std::clamp(rate, 0.0f, 16.0f);
+                             return Result::Ok;
+                         });
     }
 
     Result SoundSystem::GetPitch(ChannelHandle channel, float& rate) const
     {
-        std::lock_guard lock(mutex);
-        const Voice* voice = FindVoice(channel);
-        if (voice == nullptr)
-            return Result::InvalidHandle;
-        rate = voice->rate;
-        return Result::Ok;
+        return WithVoice(channel,
+                         [&](const Voice& voice)
+                         {
+                             rate = voice.rate;
+                             return Result::Ok;
+                         });
     }
 
     Result SoundSystem::SetPan(ChannelHandle channel, float pan)
     {
-        std::lock_guard lock(mutex);
-        Voice* voice = FindVoice(channel);
-        if (voice == nullptr)
-            return Result::InvalidHandle;
-        if (!std::isfinite(pan))
-            return Result::InvalidParameter;
-        voice->pan = std::clamp(pan, -1.0f, 1.0f);
-        return Result::Ok;
+        return WithVoice(channel,
+                         [&](Voice& voice)
+                         {
+                             if (!std::isfinite(pan))
+                                 return Result::InvalidParameter;
+                             voice.pan = std::clamp(pan, -1.0f, 1.0f);
+                             return Result::Ok;
+                         });
     }
 
     Result SoundSystem::GetPan(ChannelHandle channel, float& pan) const
     {
-        std::lock_guard lock(mutex);
-        const Voice* voice = FindVoice(channel);
-        if (voice == nullptr)
-            return Result::InvalidHandle;
-        pan = voice->pan;
-        return Result::Ok;
+        return WithVoice(channel,
+                         [&](const Voice& voice)
+                         {
+                             pan = voice.pan;
+                             return Result::Ok;
+                         });
     }
 
     Result SoundSystem::IsPlaying(ChannelHandle channel, bool& playing) const
     {
-        std::lock_guard lock(mutex);
-        playing = FindVoice(channel) != nullptr;
-        return playing ? Result::Ok : Result::InvalidHandle;
+        const Result result = WithVoice(channel, [](const Voice&) { return Result::Ok; });
+        playing = result == Result::Ok;
+        return result;
     }
 
     Result SoundSystem::Stop(ChannelHandle channel)
     {
-        std::lock_guard lock(mutex);
-        if (FindVoice(channel) == nullptr)
-            return Result::InvalidHandle;
-        EndVoice(channel.index);
-        return Result::Ok;
+        return WithVoice(channel,
+                         [&](Voice&)
+                         {
+                             EndVoice(channel.index);
+                             return Result::Ok;
+                         });
     }
 
     Result SoundSystem::AddEffect(ChannelHandle channel, int position, EffectHandle handle)
@@ -535,7 +550,17 @@ namespace AudioBackend
         std::memset(stereo, 0, sizeof(float) * 2 * static_cast<std::size_t>(std::max(frames, 0)));
         std::lock_guard lock(mutex);
         FlushDenormals flush;
-        std::array<Effect*, MaxEffectsPerChannel> chain{};
+        std::array<VoiceJob, VoiceGroup> jobs;
+        std::array<std::uint32_t, VoiceGroup> indices{};
+        int count = 0;
+        const auto renderGroup = [&]
+        {
+            RenderVoices(jobs.data(), count, stereo, frames, sampleRate);
+            for (int j = 0; j < count; ++j)
+                if (jobs[static_cast<std::size_t>(j)].ended)
+                    EndVoice(indices[static_cast<std::size_t>(j)]);
+            count = 0;
+        };
         for (std::uint32_t i = 0; i < voices.size(); ++i)
         {
             Voice& voice = *voices[i];
@@ -547,12 +572,18 @@ namespace AudioBackend
                 EndVoice(i);
                 continue;
             }
-            std::size_t count = 0;
+            VoiceJob& job = jobs[static_cast<std::size_t>(count)];
+            job.voice = &voice;
+            job.sound = sound;
+            job.effectCount = 0;
             for (std::size_t e = 0; e < voice.chainLength; ++e)
                 if (Effect* effect = FindEffect(voice.chain[e]))
-                    chain[count++] = effect;
-            if (!RenderVoice(voice, *sound, chain.data(), count, stereo, frames, sampleRate))
-                EndVoice(i);
+                    job.effects[job.effectCount++] = effect;
+            indices[static_cast<std::size_t>(count++)] = i;
+            if (count == VoiceGroup)
+                renderGroup();
         }
+        if (count > 0)
+            renderGroup();
     }
 } // namespace AudioBackend

@@ -100,6 +100,10 @@ namespace AudioBackend
         SoundData* FindSound(SoundHandle sound) const;
         Voice* FindVoice(ChannelHandle channel) const;
         Effect* FindEffect(EffectHandle effect) const;
+        // Under the lock, runs `steer` on the channel's voice and returns its answer; InvalidHandle,
+        // with nothing run, when the channel is gone.
+        template <typename Steer> Result WithVoice(ChannelHandle channel, Steer steer);
+        template <typename Read> Result WithVoice(ChannelHandle channel, Read read) const;
         void EndVoice(std::uint32_t index);
         void DetachEffect(Effect& effect, EffectHandle handle);
         void ReleaseAll();

@@ -173,38 +173,79 @@ namespace AudioBackend
         return windowFrames;
     }
 
-    bool RenderVoice(Voice& voice, SoundData& sound, Effect* const* effects, std::size_t effectCount, float* stereo,
-                     int frames, int outputRate)
+    void RenderVoices(VoiceJob* jobs, int count, float* stereo, int frames, int outputRate)
     {
-        float work[2][Block];
-        float* planar[2] = {work[0], work[1]};
-        const int ch = sound.channels;
-        const double step = static_cast<double>(voice.rate) * sound.sampleRate / outputRate;
-        int done = 0;
-        while (done < frames)
+        static_assert(VoiceGroup <= EffectBatch::Capacity);
+        count = std::min(count, VoiceGroup);
+        // Each channel's run padded by a cache line: with runs exactly 1 KiB apart, resampling and
+        // mixing measured up to a third slower (their loads seem to wait on stores to addresses that
+        // match in the low bits).
+        alignas(64) float work[VoiceGroup][2][Block + 16];
+        float* planar[VoiceGroup][2];
+        double steps[VoiceGroup];
+        bool endsHere[VoiceGroup] = {};
+        std::size_t next[VoiceGroup] = {};
+        EffectBatch batch;
+        for (int j = 0; j < count; ++j)
+        {
+            planar[j][0] = work[j][0];
+            planar[j][1] = work[j][1];
+            const VoiceJob& job = jobs[j];
+            steps[j] = static_cast<double>(job.voice->rate) * job.sound->sampleRate / outputRate;
+            jobs[j].ended = false;
+        }
+        for (int done = 0; done < frames;)
         {
             const int n = std::min(Block, frames - done);
-            bool ended = false;
-            const int made = Resample(voice, sound, planar, n, step, ended);
-            for (int c = 0; c < ch; ++c)
-                std::fill(planar[c] + made, planar[c] + n, 0.0f);
-            for (std::size_t e = 0; e < effectCount;)
+            bool any = false;
+            for (int j = 0; j < count; ++j)
             {
-                if (e + 1 < effectCount && effects[e]->IsFilter() && effects[e + 1]->IsFilter())
-                {
-                    Effect::ProcessFilters(*effects[e], *effects[e + 1], planar, ch, n);
-                    e += 2;
-                }
-                else
-                {
-                    effects[e++]->Process(planar, ch, n);
-                }
+                if (jobs[j].ended)
+                    continue;
+                any = true;
+                const int ch = jobs[j].sound->channels;
+                endsHere[j] = false;
+                const int made = Resample(*jobs[j].voice, *jobs[j].sound, planar[j], n, steps[j], endsHere[j]);
+                for (int c = 0; c < ch; ++c)
+                    std::fill(planar[j][c] + made, planar[j][c] + n, 0.0f);
+                next[j] = 0;
             }
-            MixInto(voice, planar, ch, stereo + 2 * done, n);
+            if (!any)
+                return;
+            // One step of every chain per round; two filters in a row count as one step.
+            for (bool queued = true; queued;)
+            {
+                queued = false;
+                for (int j = 0; j < count; ++j)
+                {
+                    const VoiceJob& job = jobs[j];
+                    const std::size_t e = next[j];
+                    if (job.ended || e >= job.effectCount)
+                        continue;
+                    Effect* const* effects = job.effects.data();
+                    const int ch = job.sound->channels;
+                    if (e + 1 < job.effectCount && effects[e]->IsFilter() && effects[e + 1]->IsFilter())
+                    {
+                        batch.AddFilters(*effects[e], *effects[e + 1], planar[j], ch);
+                        next[j] = e + 2;
+                    }
+                    else
+                    {
+                        batch.Add(*effects[e], planar[j], ch, n);
+                        next[j] = e + 1;
+                    }
+                    queued = true;
+                }
+                batch.Run(n);
+            }
+            for (int j = 0; j < count; ++j)
+            {
+                if (jobs[j].ended)
+                    continue;
+                MixInto(*jobs[j].voice, planar[j], jobs[j].sound->channels, stereo + 2 * done, n);
+                jobs[j].ended = endsHere[j];
+            }
             done += n;
-            if (ended)
-                return false;
         }
-        return true;
     }
 } // namespace AudioBackend

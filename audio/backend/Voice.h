@@ -54,8 +54,22 @@ namespace AudioBackend
         ChannelHandle Handle(std::uint32_t index) const { return {index, generation}; }
     };
 
-    // Adds `frames` frames of the voice to the interleaved stereo mix, through its effects
-    // (those given, in chain order). Returns false when the sound ended (the voice is done).
-    bool RenderVoice(Voice& voice, SoundData& sound, Effect* const* effects, std::size_t effectCount, float* stereo,
-                     int frames, int outputRate);
+    // One voice to render: its sound and its effects in chain order. `ended` is set once the sound
+    // ended (the voice is done).
+    struct VoiceJob
+    {
+        Voice* voice = nullptr;
+        SoundData* sound = nullptr;
+        std::array<Effect*, MaxEffectsPerChannel> effects{};
+        std::size_t effectCount = 0;
+        bool ended = false;
+    };
+
+    // Voices rendered together: their effect chains run side by side (see EffectBatch).
+    inline constexpr int VoiceGroup = 16;
+
+    // Adds `frames` frames of up to VoiceGroup voices to the interleaved stereo mix, each through
+    // its effects. Each output frame sums the voices in the order given, as if each voice had been
+    // mixed whole after the one before.
+    void RenderVoices(VoiceJob* jobs, int count, float* stereo, int frames, int outputRate);
 } // namespace AudioBackend

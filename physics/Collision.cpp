@@ -66,6 +66,69 @@ namespace Collision
             return result;
         }
 
+        // The outward unit normal of edge i (vertex i to the next, the last back to the first);
+        // false for a zero-length edge, which has none.
+        inline bool EdgeNormal(const glm::vec2* v, int n, int i, glm::vec2& axis)
+        {
+            const glm::vec2 edge = v[i + 1 < n ? i + 1 : 0] - v[i];
+            const float edgeLength = glm::length(edge);
+            if (!(edgeLength > 0.0f))
+                return false;
+            axis = glm::vec2{edge.y, -edge.x} / edgeLength;
+            return true;
+        }
+
+        // The separating-axis test's progress over the axes seen so far.
+        struct Separation
+        {
+            glm::vec2 best{0.0f, 0.0f};
+            float bestLength = 0.0f;
+            glm::vec2 bestAxis{0.0f, 0.0f};
+            bool overlapped = false;
+
+            // Takes one axis with both polygons' intervals on it; false when they are apart there.
+            bool Consider(const glm::vec2& axis, const Interval& ia, const Interval& ib)
+            {
+                // Apart (or touching) when the span from one's low end to the other's high end holds both lengths.
+                const float sum = (ia.max - ia.min) + (ib.max - ib.min);
+                if (sum <= std::fabs(ia.max - ib.min) || sum <= std::fabs(ib.max - ia.min))
+                    return false;
+
+                // The two pushes that move A's interval past either end of B's: va takes A's low end
+                // (in x, then y order of the points on the axis line) past B's high end, vb the other way.
+                const bool sAscending = axis.x > 0.0f || (axis.x == 0.0f && axis.y > 0.0f);
+                const float pushLow = ia.min - ib.max;
+                const float pushHigh = ia.max - ib.min;
+                const float sa = sAscending ? pushLow : pushHigh;
+                const float sb = sAscending ? pushHigh : pushLow;
+                const float lengthA = std::fabs(sa);
+                const float lengthB = std::fabs(sb);
+                if (!overlapped || bestLength > lengthA)
+                {
+                    best = axis * sa;
+                    bestLength = lengthA;
+                    bestAxis = axis;
+                    overlapped = true;
+                }
+                if (bestLength > lengthB)
+                {
+                    best = axis * sb;
+                    bestLength = lengthB;
+                    bestAxis = axis;
+                }
+                return true;
+            }
+
+            // The push for A once every axis overlapped; the axis goes to A's record.
+            glm::vec2 Finish(ECS::Collider& a) const
+            {
+                if (!overlapped)
+                    return {0.0f, 0.0f};
+                a.collisionInfo.normal = bestAxis;
+                return best;
+            }
+        };
+
         // Nearest point of the segment a -> b to p; a zero-length segment is its one point.
         glm::vec2 ClosestOnSegment(const glm::vec2& a, const glm::vec2& b, const glm::vec2& p)
         {
@@ -344,11 +407,7 @@ namespace Collision
         if (nA <= 0 || nB <= 0)
             return {0.0f, 0.0f};
 
-        glm::vec2 best{0.0f, 0.0f};
-        float bestLength = 0.0f;
-        glm::vec2 bestAxis{0.0f, 0.0f};
-        bool overlapped = false;
-
+        Separation found;
         const ECS::Collider* owners[2] = {&a, &b};
         for (const ECS::Collider* owner : owners)
         {
@@ -356,46 +415,56 @@ namespace Collision
             const glm::vec2* v = owner->worldVertices;
             for (int i = 0; i < n; ++i)
             {
-                const glm::vec2 edge = v[i + 1 < n ? i + 1 : 0] - v[i];
-                const float edgeLength = glm::length(edge);
-                if (!(edgeLength > 0.0f))
-                    continue; // a zero-length edge has no normal
-                const glm::vec2 axis = glm::vec2{edge.y, -edge.x} / edgeLength;
-                const Interval ia = ProjectOnto(a.worldVertices, nA, axis);
-                const Interval ib = ProjectOnto(b.worldVertices, nB, axis);
-                // Apart (or touching) when the span from one's low end to the other's high end holds both lengths.
-                const float sum = (ia.max - ia.min) + (ib.max - ib.min);
-                if (sum <= std::fabs(ia.max - ib.min) || sum <= std::fabs(ib.max - ia.min))
+                glm::vec2 axis;
+                if (!EdgeNormal(v, n, i, axis))
+                    continue;
+                if (!found.Consider(axis, ProjectOnto(a.worldVertices, nA, axis), ProjectOnto(b.worldVertices, nB, axis)))
                     return {0.0f, 0.0f};
-
-                // The two pushes that move A's interval past either end of B's: va takes A's low end
-                // (in x, then y order of the points on the axis line) past B's high end, vb the other way.
-                const bool sAscending = axis.x > 0.0f || (axis.x == 0.0f && axis.y > 0.0f);
-                const float pushLow = ia.min - ib.max;
-                const float pushHigh = ia.max - ib.min;
-                const float sa = sAscending ? pushLow : pushHigh;
-                const float sb = sAscending ? pushHigh : pushLow;
-                const float lengthA = std::fabs(sa);
-                const float lengthB = std::fabs(sb);
-                if (!overlapped || bestLength > lengthA)
-                {
-                    best = axis * sa;
-                    bestLength = lengthA;
-                    bestAxis = axis;
-                    overlapped = true;
-                }
-                if (bestLength > lengthB)
-                {
-                    best = axis * sb;
-                    bestLength = lengthB;
-                    bestAxis = axis;
-                }
             }
         }
-        if (!overlapped)
+        return found.Finish(a);
+    }
+
+    bool IsPolygon(ECS::Shape shape) { return KindOf(shape) == Kind::Polygon; }
+
+    int PrepareAxes(ECS::Collider& collider, const Pose& pose, Axis* axes)
+    {
+        TransformShape(pose, collider);
+        const int n = collider.vertexCount;
+        const glm::vec2* v = collider.worldVertices;
+        int count = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            glm::vec2 axis;
+            if (!EdgeNormal(v, n, i, axis))
+                continue;
+            const Interval own = ProjectOnto(v, n, axis);
+            axes[count++] = Axis{axis, own.min, own.max};
+        }
+        return count;
+    }
+
+    glm::vec2 PolygonVsPolygon(ECS::Collider& a, const PreparedPolygon& pa, const PreparedPolygon& pb)
+    {
+        if (pa.vertexCount <= 0 || pb.vertexCount <= 0)
             return {0.0f, 0.0f};
-        a.collisionInfo.normal = bestAxis;
-        return best;
+        // A's axes, then B's, as the per-pair test visits them; each side's own extent is prepared.
+        Separation found;
+        for (int i = 0; i < pa.axisCount; ++i)
+        {
+            const Axis& axis = pa.axes[i];
+            if (!found.Consider(axis.normal, Interval{axis.min, axis.max},
+                                ProjectOnto(pb.vertices, pb.vertexCount, axis.normal)))
+                return {0.0f, 0.0f};
+        }
+        for (int i = 0; i < pb.axisCount; ++i)
+        {
+            const Axis& axis = pb.axes[i];
+            if (!found.Consider(axis.normal, ProjectOnto(pa.vertices, pa.vertexCount, axis.normal),
+                                Interval{axis.min, axis.max}))
+                return {0.0f, 0.0f};
+        }
+        return found.Finish(a);
     }
 
     glm::vec2 PolygonVsLine(ECS::Collider& a, const Pose& poseA, ECS::Collider& line, const Pose& linePose)

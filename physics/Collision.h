@@ -59,6 +59,31 @@ namespace Collision
     glm::vec2 CircleVsPolygon(const Pose& circle, ECS::Collider& polygon, const Pose& polygonPose);
     // The push for A; stores the separating axis in A's collisionInfo.normal.
     glm::vec2 PolygonVsPolygon(ECS::Collider& a, const Pose& poseA, ECS::Collider& b, const Pose& poseB);
+
+    // An edge normal of a polygon (unit, outward) with the polygon's own extent along it, as the
+    // pair test projects it: s = 1 - v . normal over the vertices.
+    struct Axis
+    {
+        glm::vec2 normal;
+        float min, max;
+    };
+    // A polygon whose world vertices and axes were worked out once, for every pair it meets until
+    // its collider or pose changes. Zero-length edges have no axis.
+    struct PreparedPolygon
+    {
+        const glm::vec2* vertices = nullptr;
+        int vertexCount = 0;
+        const Axis* axes = nullptr;
+        int axisCount = 0;
+    };
+    // Fills the collider's world vertices from its pose (TransformShape) and writes one axis per
+    // edge with a normal into `axes` (room for MaxShapeVertices); returns how many.
+    int PrepareAxes(ECS::Collider& collider, const Pose& pose, Axis* axes);
+    // The same result and record as PolygonVsPolygon for two built-in or custom polygons whose
+    // boxes the caller found not clearly apart (or has none), from their prepared forms.
+    glm::vec2 PolygonVsPolygon(ECS::Collider& a, const PreparedPolygon& pa, const PreparedPolygon& pb);
+    // Whether TestShapes treats the shape as a polygon (triangle, square or custom).
+    bool IsPolygon(ECS::Shape shape);
     // The push for the polygon A against the segment of line B, (0, 0) when the segment does not cross A's edges.
     glm::vec2 PolygonVsLine(ECS::Collider& a, const Pose& poseA, ECS::Collider& line, const Pose& linePose);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -35,10 +36,10 @@ void BroadPhase::Reset(std::uint32_t count, float cellSize)
     spans.assign(count, Span{});
     always.clear();
     const std::size_t wanted = std::bit_ceil(std::max<std::size_t>(256, 4 * static_cast<std::size_t>(count)));
-    if (buckets.size() != wanted)
-        buckets.resize(wanted);
-    for (auto& bucket : buckets)
-        bucket.clear();
+    buckets.assign(wanted, Bucket{});
+    for (std::uint32_t i = 0; i < spillsUsed; ++i)
+        spills[i].clear();
+    spillsUsed = 0;
 }
 
 bool BroadPhase::SpanOf(bool bounded, const glm::vec2& centre, const glm::vec2& reach, Span& span) const
@@ -65,10 +66,52 @@ bool BroadPhase::SpanOf(bool bounded, const glm::vec2& centre, const glm::vec2& 
     return cells <= MaxCellsPerBox;
 }
 
-std::uint32_t BroadPhase::Bucket(std::int32_t x, std::int32_t y) const
+BroadPhase::Bucket& BroadPhase::BucketOf(std::int32_t x, std::int32_t y)
 {
-    const std::uint32_t hash = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u;
-    return hash & static_cast<std::uint32_t>(buckets.size() - 1);
+    return const_cast<Bucket&>(std::as_const(*this).BucketOf(x, y));
+}
+
+const BroadPhase::Bucket& BroadPhase::BucketOf(std::int32_t x, std::int32_t y) const
+{
+    // Neighbours along x land in neighbouring buckets, so a query's row of cells stays close in memory.
+    const std::uint32_t hash = static_cast<std::uint32_t>(y) * 19349663u + static_cast<std::uint32_t>(x);
+    return buckets[hash & static_cast<std::uint32_t>(buckets.size() - 1)];
+}
+
+void BroadPhase::Add(Bucket& bucket, std::uint32_t item)
+{
+    if (bucket.count < Bucket::InPlace)
+    {
+        bucket.items[bucket.count++] = item;
+        return;
+    }
+    if (bucket.spill == 0)
+    {
+        if (spillsUsed == spills.size())
+            spills.emplace_back();
+        bucket.spill = ++spillsUsed;
+    }
+    spills[bucket.spill - 1].push_back(item);
+    ++bucket.count;
+}
+
+void BroadPhase::Take(Bucket& bucket, std::uint32_t item)
+{
+    // The last item fills the taken one's place.
+    const auto at = [this, &bucket](std::uint32_t i) -> std::uint32_t& {
+        return i < Bucket::InPlace ? bucket.items[i] : spills[bucket.spill - 1][i - Bucket::InPlace];
+    };
+    for (std::uint32_t i = 0; i < bucket.count; ++i)
+    {
+        if (at(i) != item)
+            continue;
+        const std::uint32_t last = bucket.count - 1;
+        at(i) = at(last);
+        if (last >= Bucket::InPlace)
+            spills[bucket.spill - 1].pop_back();
+        bucket.count = last;
+        return;
+    }
 }
 
 void BroadPhase::Insert(std::uint32_t item, const Span& span)
@@ -80,27 +123,24 @@ void BroadPhase::Insert(std::uint32_t item, const Span& span)
     }
     for (std::int32_t y = span.y0; y <= span.y1; ++y)
         for (std::int32_t x = span.x0; x <= span.x1; ++x)
-            buckets[Bucket(x, y)].push_back(item);
+            Add(BucketOf(x, y), item);
 }
 
 void BroadPhase::Erase(std::uint32_t item, const Span& span)
 {
-    const auto take = [item](std::vector<std::uint32_t>& list) {
-        const auto found = std::find(list.begin(), list.end(), item);
-        if (found != list.end())
-        {
-            *found = list.back();
-            list.pop_back();
-        }
-    };
     if (!span.gridded)
     {
-        take(always);
+        const auto found = std::find(always.begin(), always.end(), item);
+        if (found != always.end())
+        {
+            *found = always.back();
+            always.pop_back();
+        }
         return;
     }
     for (std::int32_t y = span.y0; y <= span.y1; ++y)
         for (std::int32_t x = span.x0; x <= span.x1; ++x)
-            take(buckets[Bucket(x, y)]);
+            Take(BucketOf(x, y), item);
 }
 
 void BroadPhase::Place(std::uint32_t item, bool bounded, const glm::vec2& centre, const glm::vec2& reach)
@@ -127,18 +167,26 @@ bool BroadPhase::Query(std::uint32_t self, std::uint32_t from, std::vector<std::
     out.clear();
     for (std::int32_t y = box.y0; y <= box.y1; ++y)
         for (std::int32_t x = box.x0; x <= box.x1; ++x)
-            for (std::uint32_t item : buckets[Bucket(x, y)])
-            {
+        {
+            const Bucket& bucket = BucketOf(x, y);
+            const auto consider = [&](std::uint32_t item) {
                 if (item < from || item == self)
-                    continue;
+                    return;
                 // Taken only in the first cell the two spans share: once, and never for another
                 // cell that hashed into the same bucket.
                 const Span& span = spans[item];
                 if (x != std::max(span.x0, box.x0) || y != std::max(span.y0, box.y0) || span.x1 < box.x0 ||
                     span.x0 > box.x1 || span.y1 < box.y0 || span.y0 > box.y1)
-                    continue;
+                    return;
                 out.push_back(item);
-            }
+            };
+            const std::uint32_t inPlace = std::min(bucket.count, Bucket::InPlace);
+            for (std::uint32_t i = 0; i < inPlace; ++i)
+                consider(bucket.items[i]);
+            if (bucket.count > Bucket::InPlace)
+                for (std::uint32_t item : spills[bucket.spill - 1])
+                    consider(item);
+        }
     for (std::uint32_t item : always)
         if (item >= from && item != self)
             out.push_back(item);

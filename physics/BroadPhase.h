@@ -38,13 +38,28 @@ private:
         std::uint32_t moves = 0;
     };
 
+    // A cell's items, unordered: the first few in place, so a query reads one cache line per cell,
+    // the rest in a spill list.
+    struct Bucket
+    {
+        static constexpr std::uint32_t InPlace = 6;
+        std::uint32_t count = 0;
+        std::uint32_t spill = 0; // 1 + index into spills; 0 for none yet
+        std::uint32_t items[InPlace];
+    };
+
     bool SpanOf(bool bounded, const glm::vec2& centre, const glm::vec2& reach, Span& span) const;
-    std::uint32_t Bucket(std::int32_t x, std::int32_t y) const;
+    Bucket& BucketOf(std::int32_t x, std::int32_t y);
+    const Bucket& BucketOf(std::int32_t x, std::int32_t y) const;
     void Insert(std::uint32_t item, const Span& span);
     void Erase(std::uint32_t item, const Span& span);
+    void Add(Bucket& bucket, std::uint32_t item);
+    void Take(Bucket& bucket, std::uint32_t item);
 
     float inverseCell = 1.0f;
     std::vector<Span> spans;
-    std::vector<std::vector<std::uint32_t>> buckets;
+    std::vector<Bucket> buckets;
+    std::vector<std::vector<std::uint32_t>> spills; // the first spillsUsed are in use
+    std::uint32_t spillsUsed = 0;
     std::vector<std::uint32_t> always; // unordered
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include <glm/geometric.hpp>
@@ -128,6 +129,34 @@ namespace Collision
                 return best;
             }
         };
+
+        // ProjectOnto for the four axes of a quad at once: each lane takes the same steps in the same
+        // order as the single-axis loop (products, their sum, 1 minus it, then the running least and
+        // greatest, a NaN leaving them as they were), so every bit agrees.
+        using Lanes = float __attribute__((vector_size(16)));
+
+        void ProjectOntoFour(const glm::vec2* vertices, int count, const AxisQuad& quad, float* low, float* high)
+        {
+            Lanes nx, ny;
+            std::memcpy(&nx, quad.x, sizeof nx);
+            std::memcpy(&ny, quad.y, sizeof ny);
+            const float inf = std::numeric_limits<float>::infinity();
+            const Lanes one = {1.0f, 1.0f, 1.0f, 1.0f};
+            Lanes least = {inf, inf, inf, inf};
+            Lanes greatest = -least;
+            for (int i = 0; i < count; ++i)
+            {
+                const float x = vertices[i].x;
+                const float y = vertices[i].y;
+                const Lanes vx = {x, x, x, x};
+                const Lanes vy = {y, y, y, y};
+                const Lanes s = one - (vx * nx + vy * ny);
+                least = s < least ? s : least;          // std::min(least, s)
+                greatest = greatest < s ? s : greatest; // std::max(greatest, s)
+            }
+            std::memcpy(low, &least, sizeof least);
+            std::memcpy(high, &greatest, sizeof greatest);
+        }
 
         // Nearest point of the segment a -> b to p; a zero-length segment is its one point.
         glm::vec2 ClosestOnSegment(const glm::vec2& a, const glm::vec2& b, const glm::vec2& p)
@@ -427,7 +456,7 @@ namespace Collision
 
     bool IsPolygon(ECS::Shape shape) { return KindOf(shape) == Kind::Polygon; }
 
-    int PrepareAxes(ECS::Collider& collider, const Pose& pose, Axis* axes)
+    int PrepareAxes(ECS::Collider& collider, const Pose& pose, AxisQuad* quads)
     {
         TransformShape(pose, collider);
         const int n = collider.vertexCount;
@@ -438,9 +467,15 @@ namespace Collision
             glm::vec2 axis;
             if (!EdgeNormal(v, n, i, axis))
                 continue;
-            const Interval own = ProjectOnto(v, n, axis);
-            axes[count++] = Axis{axis, own.min, own.max};
+            AxisQuad& quad = quads[count / 4];
+            if (count % 4 == 0)
+                quad = AxisQuad{}; // unused lanes project harmlessly and are never read
+            quad.x[count % 4] = axis.x;
+            quad.y[count % 4] = axis.y;
+            ++count;
         }
+        for (int q = 0; q * 4 < count; ++q)
+            ProjectOntoFour(v, n, quads[q], quads[q].min, quads[q].max);
         return count;
     }
 
@@ -450,19 +485,25 @@ namespace Collision
             return {0.0f, 0.0f};
         // A's axes, then B's, as the per-pair test visits them; each side's own extent is prepared.
         Separation found;
-        for (int i = 0; i < pa.axisCount; ++i)
+        alignas(16) float low[4];
+        alignas(16) float high[4];
+        for (int q = 0; q * 4 < pa.axisCount; ++q)
         {
-            const Axis& axis = pa.axes[i];
-            if (!found.Consider(axis.normal, Interval{axis.min, axis.max},
-                                ProjectOnto(pb.vertices, pb.vertexCount, axis.normal)))
-                return {0.0f, 0.0f};
+            const AxisQuad& quad = pa.axes[q];
+            ProjectOntoFour(pb.vertices, pb.vertexCount, quad, low, high);
+            for (int k = 0; k < 4 && q * 4 + k < pa.axisCount; ++k)
+                if (!found.Consider({quad.x[k], quad.y[k]}, Interval{quad.min[k], quad.max[k]},
+                                    Interval{low[k], high[k]}))
+                    return {0.0f, 0.0f};
         }
-        for (int i = 0; i < pb.axisCount; ++i)
+        for (int q = 0; q * 4 < pb.axisCount; ++q)
         {
-            const Axis& axis = pb.axes[i];
-            if (!found.Consider(axis.normal, ProjectOnto(pa.vertices, pa.vertexCount, axis.normal),
-                                Interval{axis.min, axis.max}))
-                return {0.0f, 0.0f};
+            const AxisQuad& quad = pb.axes[q];
+            ProjectOntoFour(pa.vertices, pa.vertexCount, quad, low, high);
+            for (int k = 0; k < 4 && q * 4 + k < pb.axisCount; ++k)
+                if (!found.Consider({quad.x[k], quad.y[k]}, Interval{low[k], high[k]},
+                                    Interval{quad.min[k], quad.max[k]}))
+                    return {0.0f, 0.0f};
         }
         return found.Finish(a);
     }

@@ -96,9 +96,9 @@ void CollisionSystem::Prepare(Entry& entry)
 {
     if (entry.prepared)
         return;
-    Collision::Axis found[ECS::MaxShapeVertices];
+    Collision::AxisQuad found[Collision::MaxAxisQuads];
     entry.axisCount = Collision::PrepareAxes(*entry.collider, Collision::PoseOf(*entry.transform), found);
-    const auto needed = static_cast<std::uint32_t>(entry.axisCount);
+    const auto needed = static_cast<std::uint32_t>((entry.axisCount + 3) / 4);
     if (needed > entry.axesRoom)
     {
         entry.axesAt = static_cast<std::uint32_t>(axes.size());

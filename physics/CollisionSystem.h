@@ -60,7 +60,7 @@ private:
         glm::vec2 reach;
         glm::vec2 centre;
         bool polygon = false;  // tested against other polygons from its prepared form
-        bool prepared = false; // world vertices and axes current (ready in `axes` from axesAt)
+        bool prepared = false; // world vertices and axes current (quads in `axes` from axesAt)
         std::int32_t axisCount = 0;
         std::uint32_t axesAt = 0;
         std::uint32_t axesRoom = 0;
@@ -90,8 +90,8 @@ private:
     std::vector<Entry> entries;
     BroadPhase grid;
     std::vector<std::uint32_t> candidates;
-    // The prepared axes of every entry, each entry's run reused while it fits.
-    std::vector<Collision::Axis> axes;
+    // The prepared axes of every entry, each entry's run of quads reused while it fits.
+    std::vector<Collision::AxisQuad> axes;
     std::vector<float> widths;
     bool useGrid = true;
     bool gridLive = false; // the grid holds every entry's current box

@@ -72,6 +72,21 @@ namespace Collision
         inline bool EdgeNormal(const glm::vec2* v, int n, int i, glm::vec2& axis)
         {
             const glm::vec2 edge = v[i + 1 < n ? i + 1 : 0] - v[i];
+            // An edge along x or y (every edge of an unturned box): its length is the other
+            // component's size, sqrt(x * x) being exactly |x| in binary floating point while x * x
+            // neither overflows nor leaves the normal range, so the normal is a signed unit and the
+            // edge's zero, as the division below would give.
+            constexpr float low = 0x1p-60f, high = 0x1p60f;
+            if (edge.y == 0.0f && std::fabs(edge.x) >= low && std::fabs(edge.x) <= high)
+            {
+                axis = {edge.y, edge.x > 0.0f ? -1.0f : 1.0f};
+                return true;
+            }
+            if (edge.x == 0.0f && std::fabs(edge.y) >= low && std::fabs(edge.y) <= high)
+            {
+                axis = {edge.y > 0.0f ? 1.0f : -1.0f, -edge.x};
+                return true;
+            }
             const float edgeLength = glm::length(edge);
             if (!(edgeLength > 0.0f))
                 return false;

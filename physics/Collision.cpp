@@ -150,11 +150,16 @@ namespace Collision
         // greatest, a NaN leaving them as they were), so every bit agrees.
         using Lanes = float __attribute__((vector_size(16)));
 
-        void ProjectOntoFour(const glm::vec2* vertices, int count, const AxisQuad& quad, float* low, float* high)
+        Lanes LanesOf(const float* four)
         {
-            Lanes nx, ny;
-            std::memcpy(&nx, quad.x, sizeof nx);
-            std::memcpy(&ny, quad.y, sizeof ny);
+            Lanes lanes;
+            std::memcpy(&lanes, four, sizeof lanes);
+            return lanes;
+        }
+
+        void ProjectOntoFour(const glm::vec2* vertices, int count, const Lanes& nx, const Lanes& ny, float* low,
+                             float* high)
+        {
             const float inf = std::numeric_limits<float>::infinity();
             const Lanes one = {1.0f, 1.0f, 1.0f, 1.0f};
             Lanes least = {inf, inf, inf, inf};
@@ -476,21 +481,30 @@ namespace Collision
         TransformShape(pose, collider);
         const int n = collider.vertexCount;
         const glm::vec2* v = collider.worldVertices;
+        float x[ECS::MaxShapeVertices + 3] = {};
+        float y[ECS::MaxShapeVertices + 3] = {};
         int count = 0;
         for (int i = 0; i < n; ++i)
         {
             glm::vec2 axis;
             if (!EdgeNormal(v, n, i, axis))
                 continue;
-            AxisQuad& quad = quads[count / 4];
-            if (count % 4 == 0)
-                quad = AxisQuad{}; // unused lanes project harmlessly and are never read
-            quad.x[count % 4] = axis.x;
-            quad.y[count % 4] = axis.y;
+            x[count] = axis.x;
+            y[count] = axis.y;
             ++count;
         }
+        // Each quad is assembled in registers and stored whole (unused lanes zero, never read).
         for (int q = 0; q * 4 < count; ++q)
-            ProjectOntoFour(v, n, quads[q], quads[q].min, quads[q].max);
+        {
+            const float* qx = x + 4 * q;
+            const float* qy = y + 4 * q;
+            const Lanes nx = {qx[0], qx[1], qx[2], qx[3]};
+            const Lanes ny = {qy[0], qy[1], qy[2], qy[3]};
+            AxisQuad& quad = quads[q];
+            std::memcpy(quad.x, &nx, sizeof nx);
+            std::memcpy(quad.y, &ny, sizeof ny);
+            ProjectOntoFour(v, n, nx, ny, quad.min, quad.max);
+        }
         return count;
     }
 
@@ -505,7 +519,7 @@ namespace Collision
         for (int q = 0; q * 4 < pa.axisCount; ++q)
         {
             const AxisQuad& quad = pa.axes[q];
-            ProjectOntoFour(pb.vertices, pb.vertexCount, quad, low, high);
+            ProjectOntoFour(pb.vertices, pb.vertexCount, LanesOf(quad.x), LanesOf(quad.y), low, high);
             for (int k = 0; k < 4 && q * 4 + k < pa.axisCount; ++k)
                 if (!found.Consider({quad.x[k], quad.y[k]}, Interval{quad.min[k], quad.max[k]},
                                     Interval{low[k], high[k]}))
@@ -514,7 +528,7 @@ namespace Collision
         for (int q = 0; q * 4 < pb.axisCount; ++q)
         {
             const AxisQuad& quad = pb.axes[q];
-            ProjectOntoFour(pa.vertices, pa.vertexCount, quad, low, high);
+            ProjectOntoFour(pa.vertices, pa.vertexCount, LanesOf(quad.x), LanesOf(quad.y), low, high);
             for (int k = 0; k < 4 && q * 4 + k < pb.axisCount; ++k)
                 if (!found.Consider({quad.x[k], quad.y[k]}, Interval{low[k], high[k]},
                                     Interval{quad.min[k], quad.max[k]}))

@@ -81,7 +81,8 @@ namespace Collision
         int axisCount = 0;
     };
     // Fills the collider's world vertices from its pose (TransformShape) and writes its axes, four
-    // to a quad, into `quads` (room for MaxAxisQuads); returns how many axes.
+    // to a quad, into `quads` (room for a quad per four edges: one for a built-in polygon, at most
+    // MaxAxisQuads); returns how many axes.
     int PrepareAxes(ECS::Collider& collider, const Pose& pose, AxisQuad* quads);
     // The same result and record as PolygonVsPolygon for two built-in or custom polygons whose
     // boxes the caller found not clearly apart (or has none), from their prepared forms.

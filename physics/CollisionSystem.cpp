@@ -96,16 +96,16 @@ void CollisionSystem::Prepare(Entry& entry)
 {
     if (entry.prepared)
         return;
-    Collision::AxisQuad found[Collision::MaxAxisQuads];
-    entry.axisCount = Collision::PrepareAxes(*entry.collider, Collision::PoseOf(*entry.transform), found);
-    const auto needed = static_cast<std::uint32_t>((entry.axisCount + 3) / 4);
-    if (needed > entry.axesRoom)
+    // Built-in polygons have at most four edges, custom ones up to the vertex limit.
+    const auto room = static_cast<std::uint32_t>(entry.collider->shapeData ? Collision::MaxAxisQuads : 1);
+    if (room > entry.axesRoom)
     {
         entry.axesAt = static_cast<std::uint32_t>(axes.size());
-        entry.axesRoom = needed;
-        axes.resize(axes.size() + needed);
+        entry.axesRoom = room;
+        axes.resize(axes.size() + room);
     }
-    std::copy(found, found + needed, axes.begin() + entry.axesAt);
+    entry.axisCount = Collision::PrepareAxes(*entry.collider, Collision::PoseOf(*entry.transform),
+                                             axes.data() + entry.axesAt);
     entry.prepared = true;
 }
 

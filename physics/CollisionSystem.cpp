@@ -118,7 +118,12 @@ void CollisionSystem::FixedUpdate()
 {
     EntityManager& world = EntityManager::Active();
     const std::uint32_t bothBits = ColliderAndTransformBits();
-    const auto present = [&world, bothBits](const Entry& entry) { return Present(world, entry.id, bothBits); };
+    // Until a contact runs anything besides the physics response (which destroys nothing), every
+    // entry is still present.
+    bool othersRan = false;
+    const auto present = [&world, bothBits, &othersRan](const Entry& entry) {
+        return !othersRan || Present(world, entry.id, bothBits);
+    };
 
     // An entry caches what the pair loop reads; a contact that may have changed more than its own
     // two colliders starts a new epoch, after which every entry is read again before its next use
@@ -193,6 +198,7 @@ void CollisionSystem::FixedUpdate()
         PhysicsScriptCalls::CallOnCollision(contact);
         if (!onlyPhysicsListens || scripted)
         {
+            othersRan = true;
             ++epoch;
             if (gridLive)
                 RefreshAll(epoch);

@@ -481,6 +481,29 @@ namespace Collision
         TransformShape(pose, collider);
         const int n = collider.vertexCount;
         const glm::vec2* v = collider.worldVertices;
+        if (n == 4)
+        {
+            // A quadrilateral's four edges side by side, built from single loads (the vertices were
+            // just stored one by one), each lane as EdgeNormal's division would give it.
+            const Lanes x0 = {v[0].x, v[1].x, v[2].x, v[3].x};
+            const Lanes y0 = {v[0].y, v[1].y, v[2].y, v[3].y};
+            const Lanes x1 = {v[1].x, v[2].x, v[3].x, v[0].x};
+            const Lanes y1 = {v[1].y, v[2].y, v[3].y, v[0].y};
+            const Lanes ex = x1 - x0;
+            const Lanes ey = y1 - y0;
+            const Lanes squared = ex * ex + ey * ey;
+            const Lanes length = {std::sqrt(squared[0]), std::sqrt(squared[1]), std::sqrt(squared[2]),
+                                  std::sqrt(squared[3])};
+            if (length[0] > 0.0f && length[1] > 0.0f && length[2] > 0.0f && length[3] > 0.0f)
+            {
+                const Lanes nx = ey / length;
+                const Lanes ny = -ex / length;
+                std::memcpy(quads[0].x, &nx, sizeof nx);
+                std::memcpy(quads[0].y, &ny, sizeof ny);
+                ProjectOntoFour(v, n, nx, ny, quads[0].min, quads[0].max);
+                return 4;
+            }
+        }
         float x[ECS::MaxShapeVertices + 3] = {};
         float y[ECS::MaxShapeVertices + 3] = {};
         int count = 0;

@@ -78,11 +78,11 @@ const BroadPhase::Bucket& BroadPhase::BucketOf(std::int32_t x, std::int32_t y) c
     return buckets[hash & static_cast<std::uint32_t>(buckets.size() - 1)];
 }
 
-void BroadPhase::Add(Bucket& bucket, std::uint32_t item)
+void BroadPhase::Add(Bucket& bucket, const Slot& slot)
 {
     if (bucket.count < Bucket::InPlace)
     {
-        bucket.items[bucket.count++] = item;
+        bucket.slots[bucket.count++] = slot;
         return;
     }
     if (bucket.spill == 0)
@@ -91,19 +91,20 @@ void BroadPhase::Add(Bucket& bucket, std::uint32_t item)
             spills.emplace_back();
         bucket.spill = ++spillsUsed;
     }
-    spills[bucket.spill - 1].push_back(item);
+    spills[bucket.spill - 1].push_back(slot);
     ++bucket.count;
 }
 
-void BroadPhase::Take(Bucket& bucket, std::uint32_t item)
+void BroadPhase::Take(Bucket& bucket, std::uint32_t item, std::int32_t x, std::int32_t y)
 {
-    // The last item fills the taken one's place.
-    const auto at = [this, &bucket](std::uint32_t i) -> std::uint32_t& {
-        return i < Bucket::InPlace ? bucket.items[i] : spills[bucket.spill - 1][i - Bucket::InPlace];
+    // The last slot fills the taken one's place.
+    const auto at = [this, &bucket](std::uint32_t i) -> Slot& {
+        return i < Bucket::InPlace ? bucket.slots[i] : spills[bucket.spill - 1][i - Bucket::InPlace];
     };
     for (std::uint32_t i = 0; i < bucket.count; ++i)
     {
-        if (at(i) != item)
+        const Slot& slot = at(i);
+        if ((slot.tagged & Slot::ItemBits) != item || slot.x != x || slot.y != y)
             continue;
         const std::uint32_t last = bucket.count - 1;
         at(i) = at(last);
@@ -123,7 +124,11 @@ void BroadPhase::Insert(std::uint32_t item, const Span& span)
     }
     for (std::int32_t y = span.y0; y <= span.y1; ++y)
         for (std::int32_t x = span.x0; x <= span.x1; ++x)
-            Add(BucketOf(x, y), item);
+        {
+            const std::uint32_t first =
+                (x == span.x0 ? Slot::FirstColumn : 0u) | (y == span.y0 ? Slot::FirstRow : 0u);
+            Add(BucketOf(x, y), Slot{item | first, x, y});
+        }
 }
 
 void BroadPhase::Erase(std::uint32_t item, const Span& span)
@@ -140,7 +145,7 @@ void BroadPhase::Erase(std::uint32_t item, const Span& span)
     }
     for (std::int32_t y = span.y0; y <= span.y1; ++y)
         for (std::int32_t x = span.x0; x <= span.x1; ++x)
-            Take(BucketOf(x, y), item);
+            Take(BucketOf(x, y), item, x, y);
 }
 
 void BroadPhase::Place(std::uint32_t item, bool bounded, const glm::vec2& centre, const glm::vec2& reach)
@@ -169,29 +174,27 @@ bool BroadPhase::Query(std::uint32_t self, std::uint32_t from, std::vector<std::
         for (std::int32_t x = box.x0; x <= box.x1; ++x)
         {
             const Bucket& bucket = BucketOf(x, y);
-            const auto consider = [&](std::uint32_t item) {
-                if (item < from || item == self)
-                    return;
-                // Taken only in the first cell the two spans share: once, and never for another
-                // cell that hashed into the same bucket.
-                const Span& span = spans[item];
-                if (x != std::max(span.x0, box.x0) || y != std::max(span.y0, box.y0) || span.x1 < box.x0 ||
-                    span.x0 > box.x1 || span.y1 < box.y0 || span.y0 > box.y1)
+            // Taken only in the first cell the two spans share (a column and row where either
+            // span starts, both holding the cell): once, and never for another cell of the bucket.
+            const std::uint32_t column = x == box.x0 ? Slot::FirstColumn : 0u;
+            const std::uint32_t row = y == box.y0 ? Slot::FirstRow : 0u;
+            const auto consider = [&](const Slot& slot) {
+                const std::uint32_t item = slot.tagged & Slot::ItemBits;
+                if (slot.x != x || slot.y != y || item < from || item == self ||
+                    ((slot.tagged | column) & Slot::FirstColumn) == 0 || ((slot.tagged | row) & Slot::FirstRow) == 0)
                     return;
                 out.push_back(item);
             };
             const std::uint32_t inPlace = std::min(bucket.count, Bucket::InPlace);
             for (std::uint32_t i = 0; i < inPlace; ++i)
-                consider(bucket.items[i]);
+                consider(bucket.slots[i]);
             if (bucket.count > Bucket::InPlace)
-                for (std::uint32_t item : spills[bucket.spill - 1])
-                    consider(item);
+                for (const Slot& slot : spills[bucket.spill - 1])
+                    consider(slot);
         }
     for (std::uint32_t item : always)
         if (item >= from && item != self)
             out.push_back(item);
     std::sort(out.begin(), out.end());
-    // Two cells of one span may hash into the same bucket.
-    out.erase(std::unique(out.begin(), out.end()), out.end());
     return true;
 }

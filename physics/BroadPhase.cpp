@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <utility>
 
 namespace
 {
@@ -36,7 +35,12 @@ void BroadPhase::Reset(std::uint32_t count, float cellSize)
     spans.assign(count, Span{});
     always.clear();
     const std::size_t wanted = std::bit_ceil(std::max<std::size_t>(256, 4 * static_cast<std::size_t>(count)));
-    buckets.assign(wanted, Bucket{});
+    // Buckets are emptied as they are next used, not all at once.
+    if (buckets.size() != wanted || ++stamp == 0)
+    {
+        buckets.assign(wanted, Bucket{});
+        stamp = 1;
+    }
     for (std::uint32_t i = 0; i < spillsUsed; ++i)
         spills[i].clear();
     spillsUsed = 0;
@@ -66,16 +70,23 @@ bool BroadPhase::SpanOf(bool bounded, const glm::vec2& centre, const glm::vec2& 
     return cells <= MaxCellsPerBox;
 }
 
-BroadPhase::Bucket& BroadPhase::BucketOf(std::int32_t x, std::int32_t y)
-{
-    return const_cast<Bucket&>(std::as_const(*this).BucketOf(x, y));
-}
-
-const BroadPhase::Bucket& BroadPhase::BucketOf(std::int32_t x, std::int32_t y) const
+std::uint32_t BroadPhase::BucketIndex(std::int32_t x, std::int32_t y) const
 {
     // Neighbours along x land in neighbouring buckets, so a query's row of cells stays close in memory.
     const std::uint32_t hash = static_cast<std::uint32_t>(y) * 19349663u + static_cast<std::uint32_t>(x);
-    return buckets[hash & static_cast<std::uint32_t>(buckets.size() - 1)];
+    return hash & static_cast<std::uint32_t>(buckets.size() - 1);
+}
+
+BroadPhase::Bucket& BroadPhase::BucketOf(std::int32_t x, std::int32_t y)
+{
+    Bucket& bucket = buckets[BucketIndex(x, y)];
+    if (bucket.stamp != stamp)
+    {
+        bucket.count = 0;
+        bucket.spill = 0;
+        bucket.stamp = stamp;
+    }
+    return bucket;
 }
 
 void BroadPhase::Add(Bucket& bucket, const Slot& slot)
@@ -173,7 +184,9 @@ bool BroadPhase::Query(std::uint32_t self, std::uint32_t from, std::vector<std::
     for (std::int32_t y = box.y0; y <= box.y1; ++y)
         for (std::int32_t x = box.x0; x <= box.x1; ++x)
         {
-            const Bucket& bucket = BucketOf(x, y);
+            const Bucket& bucket = buckets[BucketIndex(x, y)];
+            if (bucket.stamp != stamp)
+                continue;
             // Taken only in the first cell the two spans share (a column and row where either
             // span starts, both holding the cell): once, and never for another cell of the bucket.
             const std::uint32_t column = x == box.x0 ? Slot::FirstColumn : 0u;

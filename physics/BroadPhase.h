@@ -50,17 +50,19 @@ private:
     };
     // A cell's items, unordered: the first few in place, so a query reads one cache line per cell,
     // the rest in a spill list.
-    struct Bucket
+    struct alignas(64) Bucket
     {
         static constexpr std::uint32_t InPlace = 4;
         std::uint32_t count = 0;
         std::uint32_t spill = 0; // 1 + index into spills; 0 for none yet
+        std::uint32_t stamp = 0; // the Reset it belongs to: older buckets are empty
         Slot slots[InPlace];
     };
 
     bool SpanOf(bool bounded, const glm::vec2& centre, const glm::vec2& reach, Span& span) const;
+    std::uint32_t BucketIndex(std::int32_t x, std::int32_t y) const;
+    // The cell's bucket for a change, emptied first when it is left from an earlier Reset.
     Bucket& BucketOf(std::int32_t x, std::int32_t y);
-    const Bucket& BucketOf(std::int32_t x, std::int32_t y) const;
     void Insert(std::uint32_t item, const Span& span);
     void Erase(std::uint32_t item, const Span& span);
     void Add(Bucket& bucket, const Slot& slot);
@@ -69,6 +71,7 @@ private:
     float inverseCell = 1.0f;
     std::vector<Span> spans;
     std::vector<Bucket> buckets;
+    std::uint32_t stamp = 1;
     std::vector<std::vector<Slot>> spills; // the first spillsUsed are in use
     std::uint32_t spillsUsed = 0;
     std::vector<std::uint32_t> always; // unordered

@@ -467,7 +467,8 @@ namespace Collision
                 glm::vec2 axis;
                 if (!EdgeNormal(v, n, i, axis))
                     continue;
-                if (!found.Consider(axis, ProjectOnto(a.worldVertices, nA, axis), ProjectOnto(b.worldVertices, nB, axis)))
+                if (!found.Consider(axis, ProjectOnto(a.worldVertices, nA, axis),
+                                    ProjectOnto(b.worldVertices, nB, axis)))
                     return {0.0f, 0.0f};
             }
         }

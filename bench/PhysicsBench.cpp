@@ -226,5 +226,13 @@ namespace
     }
 }
 
-BENCHMARK(CollisionAndPhysicsStep)->Arg(100)->Arg(500)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond);
+// A fixed number of steps: both piles change as they run (Box2D's steps grow dearer over the first
+// thousand), so each side is timed over the same steps from the same start, whatever its speed.
+BENCHMARK(CollisionAndPhysicsStep)
+    ->Arg(100)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(NarrowPhasePairTest)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);

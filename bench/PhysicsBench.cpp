@@ -148,13 +148,27 @@ namespace
             PhysicsSystem::Get().FixedUpdate();
         }
 
-        const auto start = std::chrono::steady_clock::now();
+        Box2DPile pile(count);
+        for (int settle = 0; settle < 30; ++settle)
+            pile.Step();
+
+        // The two steps take turns, each timed on its own, so a load that comes and goes on a shared
+        // machine weighs on both sides of the ratio alike.
+        using Clock = std::chrono::steady_clock;
+        Clock::duration elapsed{};
+        Clock::duration box2d{};
         for (auto _ : state)
         {
+            const auto start = Clock::now();
             CollisionSystem::Get().FixedUpdate();
             PhysicsSystem::Get().FixedUpdate();
+            const auto middle = Clock::now();
+            pile.Step();
+            const auto end = Clock::now();
+            elapsed += middle - start;
+            box2d += end - middle;
+            state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
         }
-        const auto elapsed = std::chrono::steady_clock::now() - start;
 
         const double colliders = count + 1.0;
         const double pairs = colliders * (colliders - 1.0);
@@ -172,14 +186,6 @@ namespace
         state.counters["ns_per_pair"] = perPair;
         state.counters["floor_ns_per_pair"] = floor;
         state.counters["ratio"] = perPair / floor;
-
-        Box2DPile pile(count);
-        for (int settle = 0; settle < 30; ++settle)
-            pile.Step();
-        const auto box2dStart = std::chrono::steady_clock::now();
-        for (benchmark::IterationCount i = 0; i < state.iterations(); ++i)
-            pile.Step();
-        const auto box2d = std::chrono::steady_clock::now() - box2dStart;
         state.counters["box2d_ms_per_step"] =
             std::chrono::duration<double, std::milli>(box2d).count() / static_cast<double>(state.iterations());
         state.counters["ratio_to_box2d"] = std::chrono::duration<double>(elapsed).count() /
@@ -220,5 +226,13 @@ namespace
     }
 }
 
-BENCHMARK(CollisionAndPhysicsStep)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+// A fixed number of steps: both piles change as they run (Box2D's steps grow dearer over the first
+// thousand), so each side is timed over the same steps from the same start, whatever its speed.
+BENCHMARK(CollisionAndPhysicsStep)
+    ->Arg(100)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(NarrowPhasePairTest)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);

@@ -35,10 +35,15 @@ void BroadPhase::Reset(std::uint32_t count, float cellSize)
     spans.assign(count, Span{});
     always.clear();
     const std::size_t wanted = std::bit_ceil(std::max<std::size_t>(256, 4 * static_cast<std::size_t>(count)));
-    if (buckets.size() != wanted)
-        buckets.resize(wanted);
-    for (auto& bucket : buckets)
-        bucket.clear();
+    // Buckets are emptied as they are next used, not all at once.
+    if (buckets.size() != wanted || ++stamp == 0)
+    {
+        buckets.assign(wanted, Bucket{});
+        stamp = 1;
+    }
+    for (std::uint32_t i = 0; i < spillsUsed; ++i)
+        spills[i].clear();
+    spillsUsed = 0;
 }
 
 bool BroadPhase::SpanOf(bool bounded, const glm::vec2& centre, const glm::vec2& reach, Span& span) const
@@ -65,10 +70,60 @@ bool BroadPhase::SpanOf(bool bounded, const glm::vec2& centre, const glm::vec2& 
     return cells <= MaxCellsPerBox;
 }
 
-std::uint32_t BroadPhase::Bucket(std::int32_t x, std::int32_t y) const
+std::uint32_t BroadPhase::BucketIndex(std::int32_t x, std::int32_t y) const
 {
-    const std::uint32_t hash = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u;
+    // Neighbours along x land in neighbouring buckets, so a query's row of cells stays close in memory.
+    const std::uint32_t hash = static_cast<std::uint32_t>(y) * 19349663u + static_cast<std::uint32_t>(x);
     return hash & static_cast<std::uint32_t>(buckets.size() - 1);
+}
+
+BroadPhase::Bucket& BroadPhase::BucketOf(std::int32_t x, std::int32_t y)
+{
+    Bucket& bucket = buckets[BucketIndex(x, y)];
+    if (bucket.stamp != stamp)
+    {
+        bucket.count = 0;
+        bucket.spill = 0;
+        bucket.stamp = stamp;
+    }
+    return bucket;
+}
+
+void BroadPhase::Add(Bucket& bucket, const Slot& slot)
+{
+    if (bucket.count < Bucket::InPlace)
+    {
+        bucket.slots[bucket.count++] = slot;
+        return;
+    }
+    if (bucket.spill == 0)
+    {
+        if (spillsUsed == spills.size())
+            spills.emplace_back();
+        bucket.spill = ++spillsUsed;
+    }
+    spills[bucket.spill - 1].push_back(slot);
+    ++bucket.count;
+}
+
+void BroadPhase::Take(Bucket& bucket, std::uint32_t item, std::int32_t x, std::int32_t y)
+{
+    // The last slot fills the taken one's place.
+    const auto at = [this, &bucket](std::uint32_t i) -> Slot& {
+        return i < Bucket::InPlace ? bucket.slots[i] : spills[bucket.spill - 1][i - Bucket::InPlace];
+    };
+    for (std::uint32_t i = 0; i < bucket.count; ++i)
+    {
+        const Slot& slot = at(i);
+        if ((slot.tagged & Slot::ItemBits) != item || slot.x != x || slot.y != y)
+            continue;
+        const std::uint32_t last = bucket.count - 1;
+        at(i) = at(last);
+        if (last >= Bucket::InPlace)
+            spills[bucket.spill - 1].pop_back();
+        bucket.count = last;
+        return;
+    }
 }
 
 void BroadPhase::Insert(std::uint32_t item, const Span& span)
@@ -80,27 +135,28 @@ void BroadPhase::Insert(std::uint32_t item, const Span& span)
     }
     for (std::int32_t y = span.y0; y <= span.y1; ++y)
         for (std::int32_t x = span.x0; x <= span.x1; ++x)
-            buckets[Bucket(x, y)].push_back(item);
+        {
+            const std::uint32_t first =
+                (x == span.x0 ? Slot::FirstColumn : 0u) | (y == span.y0 ? Slot::FirstRow : 0u);
+            Add(BucketOf(x, y), Slot{item | first, x, y});
+        }
 }
 
 void BroadPhase::Erase(std::uint32_t item, const Span& span)
 {
-    const auto take = [item](std::vector<std::uint32_t>& list) {
-        const auto found = std::find(list.begin(), list.end(), item);
-        if (found != list.end())
-        {
-            *found = list.back();
-            list.pop_back();
-        }
-    };
     if (!span.gridded)
     {
-        take(always);
+        const auto found = std::find(always.begin(), always.end(), item);
+        if (found != always.end())
+        {
+            *found = always.back();
+            always.pop_back();
+        }
         return;
     }
     for (std::int32_t y = span.y0; y <= span.y1; ++y)
         for (std::int32_t x = span.x0; x <= span.x1; ++x)
-            take(buckets[Bucket(x, y)]);
+            Take(BucketOf(x, y), item, x, y);
 }
 
 void BroadPhase::Place(std::uint32_t item, bool bounded, const glm::vec2& centre, const glm::vec2& reach)
@@ -127,23 +183,31 @@ bool BroadPhase::Query(std::uint32_t self, std::uint32_t from, std::vector<std::
     out.clear();
     for (std::int32_t y = box.y0; y <= box.y1; ++y)
         for (std::int32_t x = box.x0; x <= box.x1; ++x)
-            for (std::uint32_t item : buckets[Bucket(x, y)])
-            {
-                if (item < from || item == self)
-                    continue;
-                // Taken only in the first cell the two spans share: once, and never for another
-                // cell that hashed into the same bucket.
-                const Span& span = spans[item];
-                if (x != std::max(span.x0, box.x0) || y != std::max(span.y0, box.y0) || span.x1 < box.x0 ||
-                    span.x0 > box.x1 || span.y1 < box.y0 || span.y0 > box.y1)
-                    continue;
+        {
+            const Bucket& bucket = buckets[BucketIndex(x, y)];
+            if (bucket.stamp != stamp)
+                continue;
+            // Taken only in the first cell the two spans share (a column and row where either
+            // span starts, both holding the cell): once, and never for another cell of the bucket.
+            const std::uint32_t column = x == box.x0 ? Slot::FirstColumn : 0u;
+            const std::uint32_t row = y == box.y0 ? Slot::FirstRow : 0u;
+            const auto consider = [&](const Slot& slot) {
+                const std::uint32_t item = slot.tagged & Slot::ItemBits;
+                if (slot.x != x || slot.y != y || item < from || item == self ||
+                    ((slot.tagged | column) & Slot::FirstColumn) == 0 || ((slot.tagged | row) & Slot::FirstRow) == 0)
+                    return;
                 out.push_back(item);
-            }
+            };
+            const std::uint32_t inPlace = std::min(bucket.count, Bucket::InPlace);
+            for (std::uint32_t i = 0; i < inPlace; ++i)
+                consider(bucket.slots[i]);
+            if (bucket.count > Bucket::InPlace)
+                for (const Slot& slot : spills[bucket.spill - 1])
+                    consider(slot);
+        }
     for (std::uint32_t item : always)
         if (item >= from && item != self)
             out.push_back(item);
     std::sort(out.begin(), out.end());
-    // Two cells of one span may hash into the same bucket.
-    out.erase(std::unique(out.begin(), out.end()), out.end());
     return true;
 }

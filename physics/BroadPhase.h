@@ -38,13 +38,41 @@ private:
         std::uint32_t moves = 0;
     };
 
+    // An item listed in a cell, with that cell (buckets are shared by cells that hash alike) and
+    // whether it is the first column or row of the item's span, which the query's once-only rule reads.
+    struct Slot
+    {
+        static constexpr std::uint32_t FirstColumn = 1u << 31;
+        static constexpr std::uint32_t FirstRow = 1u << 30;
+        static constexpr std::uint32_t ItemBits = FirstRow - 1; // items stay below 2^30
+        std::uint32_t tagged;
+        std::int32_t x, y;
+    };
+    // A cell's items, unordered: the first few in place, so a query reads one cache line per cell,
+    // the rest in a spill list.
+    struct alignas(64) Bucket
+    {
+        static constexpr std::uint32_t InPlace = 4;
+        std::uint32_t count = 0;
+        std::uint32_t spill = 0; // 1 + index into spills; 0 for none yet
+        std::uint32_t stamp = 0; // the Reset it belongs to: older buckets are empty
+        Slot slots[InPlace];
+    };
+
     bool SpanOf(bool bounded, const glm::vec2& centre, const glm::vec2& reach, Span& span) const;
-    std::uint32_t Bucket(std::int32_t x, std::int32_t y) const;
+    std::uint32_t BucketIndex(std::int32_t x, std::int32_t y) const;
+    // The cell's bucket for a change, emptied first when it is left from an earlier Reset.
+    Bucket& BucketOf(std::int32_t x, std::int32_t y);
     void Insert(std::uint32_t item, const Span& span);
     void Erase(std::uint32_t item, const Span& span);
+    void Add(Bucket& bucket, const Slot& slot);
+    void Take(Bucket& bucket, std::uint32_t item, std::int32_t x, std::int32_t y);
 
     float inverseCell = 1.0f;
     std::vector<Span> spans;
-    std::vector<std::vector<std::uint32_t>> buckets;
+    std::vector<Bucket> buckets;
+    std::uint32_t stamp = 1;
+    std::vector<std::vector<Slot>> spills; // the first spillsUsed are in use
+    std::uint32_t spillsUsed = 0;
     std::vector<std::uint32_t> always; // unordered
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include <glm/geometric.hpp>
@@ -64,6 +65,117 @@ namespace Collision
                 result.max = std::max(result.max, s);
             }
             return result;
+        }
+
+        // The outward unit normal of edge i (vertex i to the next, the last back to the first);
+        // false for a zero-length edge, which has none.
+        inline bool EdgeNormal(const glm::vec2* v, int n, int i, glm::vec2& axis)
+        {
+            const glm::vec2 edge = v[i + 1 < n ? i + 1 : 0] - v[i];
+            // An edge along x or y (every edge of an unturned box): its length is the other
+            // component's size, sqrt(x * x) being exactly |x| in binary floating point while x * x
+            // neither overflows nor leaves the normal range, so the normal is a signed unit and the
+            // edge's zero, as the division below would give.
+            constexpr float low = 0x1p-60f, high = 0x1p60f;
+            if (edge.y == 0.0f && std::fabs(edge.x) >= low && std::fabs(edge.x) <= high)
+            {
+                axis = {edge.y, edge.x > 0.0f ? -1.0f : 1.0f};
+                return true;
+            }
+            if (edge.x == 0.0f && std::fabs(edge.y) >= low && std::fabs(edge.y) <= high)
+            {
+                axis = {edge.y > 0.0f ? 1.0f : -1.0f, -edge.x};
+                return true;
+            }
+            const float edgeLength = glm::length(edge);
+            if (!(edgeLength > 0.0f))
+                return false;
+            axis = glm::vec2{edge.y, -edge.x} / edgeLength;
+            return true;
+        }
+
+        // The separating-axis test's progress over the axes seen so far.
+        struct Separation
+        {
+            glm::vec2 best{0.0f, 0.0f};
+            float bestLength = 0.0f;
+            glm::vec2 bestAxis{0.0f, 0.0f};
+            bool overlapped = false;
+
+            // Takes one axis with both polygons' intervals on it; false when they are apart there.
+            bool Consider(const glm::vec2& axis, const Interval& ia, const Interval& ib)
+            {
+                // Apart (or touching) when the span from one's low end to the other's high end holds both lengths.
+                const float sum = (ia.max - ia.min) + (ib.max - ib.min);
+                if (sum <= std::fabs(ia.max - ib.min) || sum <= std::fabs(ib.max - ia.min))
+                    return false;
+
+                // The two pushes that move A's interval past either end of B's: va takes A's low end
+                // (in x, then y order of the points on the axis line) past B's high end, vb the other way.
+                const bool sAscending = axis.x > 0.0f || (axis.x == 0.0f && axis.y > 0.0f);
+                const float pushLow = ia.min - ib.max;
+                const float pushHigh = ia.max - ib.min;
+                const float sa = sAscending ? pushLow : pushHigh;
+                const float sb = sAscending ? pushHigh : pushLow;
+                const float lengthA = std::fabs(sa);
+                const float lengthB = std::fabs(sb);
+                if (!overlapped || bestLength > lengthA)
+                {
+                    best = axis * sa;
+                    bestLength = lengthA;
+                    bestAxis = axis;
+                    overlapped = true;
+                }
+                if (bestLength > lengthB)
+                {
+                    best = axis * sb;
+                    bestLength = lengthB;
+                    bestAxis = axis;
+                }
+                return true;
+            }
+
+            // The push for A once every axis overlapped; the axis goes to A's record.
+            glm::vec2 Finish(ECS::Collider& a) const
+            {
+                if (!overlapped)
+                    return {0.0f, 0.0f};
+                a.collisionInfo.normal = bestAxis;
+                return best;
+            }
+        };
+
+        // ProjectOnto for the four axes of a quad at once: each lane takes the same steps in the same
+        // order as the single-axis loop (products, their sum, 1 minus it, then the running least and
+        // greatest, a NaN leaving them as they were), so every bit agrees.
+        using Lanes = float __attribute__((vector_size(16)));
+
+        Lanes LanesOf(const float* four)
+        {
+            Lanes lanes;
+            std::memcpy(&lanes, four, sizeof lanes);
+            return lanes;
+        }
+
+        void ProjectOntoFour(const glm::vec2* vertices, int count, const Lanes& nx, const Lanes& ny, float* low,
+                             float* high)
+        {
+            const float inf = std::numeric_limits<float>::infinity();
+            const Lanes one = {1.0f, 1.0f, 1.0f, 1.0f};
+            Lanes least = {inf, inf, inf, inf};
+            Lanes greatest = -least;
+            for (int i = 0; i < count; ++i)
+            {
+                const float x = vertices[i].x;
+                const float y = vertices[i].y;
+                const Lanes vx = {x, x, x, x};
+                const Lanes vy = {y, y, y, y};
+                const Lanes s = one - (vx * nx + vy * ny);
+                least = s < least ? s : least;          // std::min(least, s)
+                greatest = greatest < s ? s : greatest; // std::max(greatest, s)
+            }
+            std::memcpy(low, &least, sizeof least);
+            std::memcpy(high, &greatest, sizeof greatest);
         }
 
         // Nearest point of the segment a -> b to p; a zero-length segment is its one point.
@@ -344,11 +456,7 @@ namespace Collision
         if (nA <= 0 || nB <= 0)
             return {0.0f, 0.0f};
 
-        glm::vec2 best{0.0f, 0.0f};
-        float bestLength = 0.0f;
-        glm::vec2 bestAxis{0.0f, 0.0f};
-        bool overlapped = false;
-
+        Separation found;
         const ECS::Collider* owners[2] = {&a, &b};
         for (const ECS::Collider* owner : owners)
         {
@@ -356,46 +464,101 @@ namespace Collision
             const glm::vec2* v = owner->worldVertices;
             for (int i = 0; i < n; ++i)
             {
-                const glm::vec2 edge = v[i + 1 < n ? i + 1 : 0] - v[i];
-                const float edgeLength = glm::length(edge);
-                if (!(edgeLength > 0.0f))
-                    continue; // a zero-length edge has no normal
-                const glm::vec2 axis = glm::vec2{edge.y, -edge.x} / edgeLength;
-                const Interval ia = ProjectOnto(a.worldVertices, nA, axis);
-                const Interval ib = ProjectOnto(b.worldVertices, nB, axis);
-                // Apart (or touching) when the span from one's low end to the other's high end holds both lengths.
-                const float sum = (ia.max - ia.min) + (ib.max - ib.min);
-                if (sum <= std::fabs(ia.max - ib.min) || sum <= std::fabs(ib.max - ia.min))
+                glm::vec2 axis;
+                if (!EdgeNormal(v, n, i, axis))
+                    continue;
+                if (!found.Consider(axis, ProjectOnto(a.worldVertices, nA, axis),
+                                    ProjectOnto(b.worldVertices, nB, axis)))
                     return {0.0f, 0.0f};
-
-                // The two pushes that move A's interval past either end of B's: va takes A's low end
-                // (in x, then y order of the points on the axis line) past B's high end, vb the other way.
-                const bool sAscending = axis.x > 0.0f || (axis.x == 0.0f && axis.y > 0.0f);
-                const float pushLow = ia.min - ib.max;
-                const float pushHigh = ia.max - ib.min;
-                const float sa = sAscending ? pushLow : pushHigh;
-                const float sb = sAscending ? pushHigh : pushLow;
-                const float lengthA = std::fabs(sa);
-                const float lengthB = std::fabs(sb);
-                if (!overlapped || bestLength > lengthA)
-                {
-                    best = axis * sa;
-                    bestLength = lengthA;
-                    bestAxis = axis;
-                    overlapped = true;
-                }
-                if (bestLength > lengthB)
-                {
-                    best = axis * sb;
-                    bestLength = lengthB;
-                    bestAxis = axis;
-                }
             }
         }
-        if (!overlapped)
+        return found.Finish(a);
+    }
+
+    bool IsPolygon(ECS::Shape shape) { return KindOf(shape) == Kind::Polygon; }
+
+    int PrepareAxes(ECS::Collider& collider, const Pose& pose, AxisQuad* quads)
+    {
+        TransformShape(pose, collider);
+        const int n = collider.vertexCount;
+        const glm::vec2* v = collider.worldVertices;
+        if (n == 4)
+        {
+            // A quadrilateral's four edges side by side, built from single loads (the vertices were
+            // just stored one by one), each lane as EdgeNormal's division would give it.
+            const Lanes x0 = {v[0].x, v[1].x, v[2].x, v[3].x};
+            const Lanes y0 = {v[0].y, v[1].y, v[2].y, v[3].y};
+            const Lanes x1 = {v[1].x, v[2].x, v[3].x, v[0].x};
+            const Lanes y1 = {v[1].y, v[2].y, v[3].y, v[0].y};
+            const Lanes ex = x1 - x0;
+            const Lanes ey = y1 - y0;
+            const Lanes squared = ex * ex + ey * ey;
+            const Lanes length = {std::sqrt(squared[0]), std::sqrt(squared[1]), std::sqrt(squared[2]),
+                                  std::sqrt(squared[3])};
+            if (length[0] > 0.0f && length[1] > 0.0f && length[2] > 0.0f && length[3] > 0.0f)
+            {
+                const Lanes nx = ey / length;
+                const Lanes ny = -ex / length;
+                std::memcpy(quads[0].x, &nx, sizeof nx);
+                std::memcpy(quads[0].y, &ny, sizeof ny);
+                ProjectOntoFour(v, n, nx, ny, quads[0].min, quads[0].max);
+                return 4;
+            }
+        }
+        float x[ECS::MaxShapeVertices + 3] = {};
+        float y[ECS::MaxShapeVertices + 3] = {};
+        int count = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            glm::vec2 axis;
+            if (!EdgeNormal(v, n, i, axis))
+                continue;
+            x[count] = axis.x;
+            y[count] = axis.y;
+            ++count;
+        }
+        // Each quad is assembled in registers and stored whole (unused lanes zero, never read).
+        for (int q = 0; q * 4 < count; ++q)
+        {
+            const float* qx = x + 4 * q;
+            const float* qy = y + 4 * q;
+            const Lanes nx = {qx[0], qx[1], qx[2], qx[3]};
+            const Lanes ny = {qy[0], qy[1], qy[2], qy[3]};
+            AxisQuad& quad = quads[q];
+            std::memcpy(quad.x, &nx, sizeof nx);
+            std::memcpy(quad.y, &ny, sizeof ny);
+            ProjectOntoFour(v, n, nx, ny, quad.min, quad.max);
+        }
+        return count;
+    }
+
+    glm::vec2 PolygonVsPolygon(ECS::Collider& a, const PreparedPolygon& pa, const PreparedPolygon& pb)
+    {
+        if (pa.vertexCount <= 0 || pb.vertexCount <= 0)
             return {0.0f, 0.0f};
-        a.collisionInfo.normal = bestAxis;
-        return best;
+        // A's axes, then B's, as the per-pair test visits them; each side's own extent is prepared.
+        Separation found;
+        alignas(16) float low[4];
+        alignas(16) float high[4];
+        for (int q = 0; q * 4 < pa.axisCount; ++q)
+        {
+            const AxisQuad& quad = pa.axes[q];
+            ProjectOntoFour(pb.vertices, pb.vertexCount, LanesOf(quad.x), LanesOf(quad.y), low, high);
+            for (int k = 0; k < 4 && q * 4 + k < pa.axisCount; ++k)
+                if (!found.Consider({quad.x[k], quad.y[k]}, Interval{quad.min[k], quad.max[k]},
+                                    Interval{low[k], high[k]}))
+                    return {0.0f, 0.0f};
+        }
+        for (int q = 0; q * 4 < pb.axisCount; ++q)
+        {
+            const AxisQuad& quad = pb.axes[q];
+            ProjectOntoFour(pa.vertices, pa.vertexCount, LanesOf(quad.x), LanesOf(quad.y), low, high);
+            for (int k = 0; k < 4 && q * 4 + k < pb.axisCount; ++k)
+                if (!found.Consider({quad.x[k], quad.y[k]}, Interval{low[k], high[k]},
+                                    Interval{quad.min[k], quad.max[k]}))
+                    return {0.0f, 0.0f};
+        }
+        return found.Finish(a);
     }
 
     glm::vec2 PolygonVsLine(ECS::Collider& a, const Pose& poseA, ECS::Collider& line, const Pose& linePose)

@@ -59,6 +59,36 @@ namespace Collision
     glm::vec2 CircleVsPolygon(const Pose& circle, ECS::Collider& polygon, const Pose& polygonPose);
     // The push for A; stores the separating axis in A's collisionInfo.normal.
     glm::vec2 PolygonVsPolygon(ECS::Collider& a, const Pose& poseA, ECS::Collider& b, const Pose& poseB);
+
+    // Four edge normals of a polygon (unit, outward) side by side, with the polygon's own extent
+    // along each as the pair test projects it (s = 1 - v . normal over the vertices), so another
+    // polygon's vertices are projected on all four at once.
+    struct AxisQuad
+    {
+        alignas(16) float x[4];
+        alignas(16) float y[4];
+        alignas(16) float min[4];
+        alignas(16) float max[4];
+    };
+    inline constexpr int MaxAxisQuads = (ECS::MaxShapeVertices + 3) / 4;
+    // A polygon whose world vertices and axes were worked out once, for every pair it meets until
+    // its collider or pose changes. Zero-length edges have no axis.
+    struct PreparedPolygon
+    {
+        const glm::vec2* vertices = nullptr;
+        int vertexCount = 0;
+        const AxisQuad* axes = nullptr;
+        int axisCount = 0;
+    };
+    // Fills the collider's world vertices from its pose (TransformShape) and writes its axes, four
+    // to a quad, into `quads` (room for a quad per four edges: one for a built-in polygon, at most
+    // MaxAxisQuads); returns how many axes.
+    int PrepareAxes(ECS::Collider& collider, const Pose& pose, AxisQuad* quads);
+    // The same result and record as PolygonVsPolygon for two built-in or custom polygons whose
+    // boxes the caller found not clearly apart (or has none), from their prepared forms.
+    glm::vec2 PolygonVsPolygon(ECS::Collider& a, const PreparedPolygon& pa, const PreparedPolygon& pb);
+    // Whether TestShapes treats the shape as a polygon (triangle, square or custom).
+    bool IsPolygon(ECS::Shape shape);
     // The push for the polygon A against the segment of line B, (0, 0) when the segment does not cross A's edges.
     glm::vec2 PolygonVsLine(ECS::Collider& a, const Pose& poseA, ECS::Collider& line, const Pose& linePose);
 

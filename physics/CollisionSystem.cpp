@@ -60,6 +60,8 @@ void CollisionSystem::Refresh(Entry& entry, std::uint32_t epoch)
     entry.layer = entry.collider->colliderLayer;
     entry.detect = entry.collider->detect;
     entry.bounded = Collision::Bounds(*entry.collider, Collision::PoseOf(*entry.transform), entry.centre, entry.reach);
+    entry.polygon = Collision::IsPolygon(entry.collider->colliderShape);
+    entry.prepared = false;
     if (gridLive)
         grid.Place(static_cast<std::uint32_t>(&entry - entries.data()), entry.bounded, entry.centre, entry.reach);
 }
@@ -90,11 +92,38 @@ void CollisionSystem::BuildGrid(std::uint32_t epoch)
     gridLive = true;
 }
 
+void CollisionSystem::Prepare(Entry& entry)
+{
+    if (entry.prepared)
+        return;
+    // Built-in polygons have at most four edges, custom ones up to the vertex limit.
+    const auto room = static_cast<std::uint32_t>(entry.collider->shapeData ? Collision::MaxAxisQuads : 1);
+    if (room > entry.axesRoom)
+    {
+        entry.axesAt = static_cast<std::uint32_t>(axes.size());
+        entry.axesRoom = room;
+        axes.resize(axes.size() + room);
+    }
+    entry.axisCount = Collision::PrepareAxes(*entry.collider, Collision::PoseOf(*entry.transform),
+                                             axes.data() + entry.axesAt);
+    entry.prepared = true;
+}
+
+Collision::PreparedPolygon CollisionSystem::PreparedOf(const Entry& entry) const
+{
+    return {entry.collider->worldVertices, entry.collider->vertexCount, axes.data() + entry.axesAt, entry.axisCount};
+}
+
 void CollisionSystem::FixedUpdate()
 {
     EntityManager& world = EntityManager::Active();
     const std::uint32_t bothBits = ColliderAndTransformBits();
-    const auto present = [&world, bothBits](const Entry& entry) { return Present(world, entry.id, bothBits); };
+    // Until a contact runs anything besides the physics response (which destroys nothing), every
+    // entry is still present.
+    bool othersRan = false;
+    const auto present = [&world, bothBits, &othersRan](const Entry& entry) {
+        return !othersRan || Present(world, entry.id, bothBits);
+    };
 
     // An entry caches what the pair loop reads; a contact that may have changed more than its own
     // two colliders starts a new epoch, after which every entry is read again before its next use
@@ -102,6 +131,7 @@ void CollisionSystem::FixedUpdate()
     std::uint32_t epoch = 1;
     gridLive = false;
     entries.clear();
+    axes.clear();
     {
         const ECS::View<ECS::Collider, ECS::Transform> view(world);
         for (EntityID id : view)
@@ -136,7 +166,19 @@ void CollisionSystem::FixedUpdate()
             record.MTV = {0.0f, 0.0f};
             return Visit::Written;
         }
-        const glm::vec2 mtv = Collision::TestShapes(*a.collider, *a.transform, *b.collider, *b.transform);
+        // The grid path tests polygon pairs from their prepared forms; the every-pair path tests each
+        // pair from scratch, the reference that the two are compared against.
+        glm::vec2 mtv;
+        if (useGrid && a.polygon && b.polygon)
+        {
+            Prepare(a);
+            Prepare(b);
+            mtv = Collision::PolygonVsPolygon(*a.collider, PreparedOf(a), PreparedOf(b));
+        }
+        else
+        {
+            mtv = Collision::TestShapes(*a.collider, *a.transform, *b.collider, *b.transform);
+        }
         record.MTV = mtv;
         if (mtv.x == 0.0f && mtv.y == 0.0f)
             return Visit::Written;
@@ -156,6 +198,7 @@ void CollisionSystem::FixedUpdate()
         PhysicsScriptCalls::CallOnCollision(contact);
         if (!onlyPhysicsListens || scripted)
         {
+            othersRan = true;
             ++epoch;
             if (gridLive)
                 RefreshAll(epoch);

@@ -7,6 +7,7 @@
 #include "engine/System.h"
 #include "engine/ecs/EntityID.h"
 #include "physics/BroadPhase.h"
+#include "physics/Collision.h"
 #include "physics/HitResult.h"
 #include "physics/Shape.h"
 
@@ -58,6 +59,11 @@ private:
         bool bounded;
         glm::vec2 reach;
         glm::vec2 centre;
+        bool polygon = false;  // tested against other polygons from its prepared form
+        bool prepared = false; // world vertices and axes current (quads in `axes` from axesAt)
+        std::int32_t axisCount = 0;
+        std::uint32_t axesAt = 0;
+        std::uint32_t axesRoom = 0;
     };
 
     // What visiting one pair did.
@@ -75,12 +81,17 @@ private:
     void RefreshAll(std::uint32_t epoch);
     // Fills the grid with every entry, read afresh, cells sized after the typical box.
     void BuildGrid(std::uint32_t epoch);
+    // Works out the entry's world vertices and axes unless they are current.
+    void Prepare(Entry& entry);
+    Collision::PreparedPolygon PreparedOf(const Entry& entry) const;
 
     glm::vec2 unitShapes[ECS::UnitShapeRows][ECS::MaxShapeVertices]{};
     // The step's colliders, kept between steps to avoid allocating.
     std::vector<Entry> entries;
     BroadPhase grid;
     std::vector<std::uint32_t> candidates;
+    // The prepared axes of every entry, each entry's run of quads reused while it fits.
+    std::vector<Collision::AxisQuad> axes;
     std::vector<float> widths;
     bool useGrid = true;
     bool gridLive = false; // the grid holds every entry's current box

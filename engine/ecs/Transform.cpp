@@ -132,6 +132,15 @@ namespace ECS
 
     void Transform::SetGlobalPosition(const glm::vec3& p)
     {
+        // A root's product with the identity, without the matrix: each finite component plus the
+        // others' zero products, which only turns -0 into +0. Not finite: the product itself (0 * inf).
+        if (ActiveTransform(parent) == nullptr && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
+        {
+            position = p + glm::vec3(0.0f);
+            dirty = true;
+            TransformSystem::UpdateTransform(this);
+            return;
+        }
         glm::mat4 inverse;
         if (ParentInverse(inverse))
             position = glm::vec3(inverse * glm::vec4(p, 1.0f));

@@ -53,7 +53,10 @@ namespace MFMath
     glm::mat4 ComposeTransform(const glm::vec3& position, const glm::vec2& scale, float rotation)
     {
         glm::mat4 m = glm::translate(glm::mat4(1.0f), glm::vec3(position.x, position.y, 0.0f));
-        m = glm::rotate(m, rotation, glm::vec3(0.0f, 0.0f, 1.0f));
+        // A turn of zero (either sign) returns these columns bit for bit: cosine 1, sine 0 and an
+        // identity upper part leave every sum exact. Unturned bodies skip the sine and cosine.
+        if (rotation != 0.0f)
+            m = glm::rotate(m, rotation, glm::vec3(0.0f, 0.0f, 1.0f));
         return glm::scale(m, glm::vec3(scale.x, scale.y, 1.0f));
     }
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 #include <glm/gtc/constants.hpp>
 
@@ -206,6 +209,25 @@ TEST_F(TransformTest, ZeroScaleNeverGivesNaN)
     zero->SetGlobalPosition({12, 3, 0});
     ExpectNear(zero->position, {2, 3, 0});
     EXPECT_TRUE(Finite(*zero));
+}
+
+// A root skips the identity matrix: its position must still be the identity product's, bit for bit
+// (-0 becomes +0; an infinite component makes the others NaN through 0 * inf).
+TEST_F(TransformTest, RootGlobalPositionIsTheIdentityProductBitForBit)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    ECS::Transform* root = Make({1, 2, 0});
+    for (const glm::vec3& p : std::vector<glm::vec3>{{-0.0f, 5.0f, -0.0f}, {3.5f, -0.0f, 0.0f}, {-1e-40f, 2e30f, -7.0f},
+                                                    {inf, 1.0f, 0.0f}, {2.0f, -inf, 0.0f}})
+    {
+        root->SetGlobalPosition(p);
+        const glm::vec3 expected(glm::mat4(1.0f) * glm::vec4(p, 1.0f));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE((std::isnan(expected[i]) && std::isnan(root->position[i])) ||
+                        std::memcmp(&expected[i], &root->position[i], sizeof(float)) == 0)
+                << p.x << "," << p.y << "," << p.z << " component " << i;
+        EXPECT_TRUE(std::signbit(root->globalPosition.x) == std::signbit(root->position.x));
+    }
 }
 
 TEST_F(TransformTest, CopiesKeepTheParentWithoutChildren)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <limits>
@@ -151,6 +152,7 @@ namespace
         int count;
         unsigned seed;
         bool scripts;
+        bool pile = false; // columns of unturned boxes as wide as the cells, stacked at a slight overlap
     };
 }
 
@@ -165,6 +167,11 @@ protected:
 
     void Build(const SceneOptions& options)
     {
+        if (options.pile)
+        {
+            BuildPile(options.count);
+            return;
+        }
         ClearWorld();
         hexagon.verticies = {{1, 0}, {0.5f, 0.9f}, {-0.5f, 0.9f}, {-1, 0}, {-0.5f, -0.9f}, {0.5f, -0.9f}};
         Body(ECS::Square, {0, -10}, {300, 10}, ECS::Ground, 0);
@@ -196,6 +203,21 @@ protected:
                 AddPhysics(body, 1.0f + static_cast<float>(random() % 3)).gravity = true;
             if (options.scripts && random() % 6 == 0)
                 EntityManager::AddComponent<ECS::ScriptComponent>(world, body);
+        }
+    }
+
+    // The benchmark's pile: every box meets the ones above and below at every step, and their
+    // edges sit near cell edges, so boxes keep changing cells.
+    void BuildPile(int count)
+    {
+        ClearWorld();
+        const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(count))));
+        const float width = static_cast<float>(columns) * 17.0f;
+        Body(ECS::Square, {width * 0.5f, -10.0f}, {width, 10.0f}, ECS::Ground, 0);
+        for (int i = 0; i < count; ++i)
+        {
+            const glm::vec2 at{static_cast<float>(i % columns) * 17.0f, 8.0f + static_cast<float>(i / columns) * 15.9f};
+            AddPhysics(Body(ECS::Square, at, {8.0f, 8.0f}, ECS::Player, ECS::Ground | ECS::Player)).gravity = true;
         }
     }
 
@@ -311,4 +333,6 @@ TEST_F(CollisionGridComparison, PhysicsAloneListeningGivesTheSameStep)
         SCOPED_TRACE(seed);
         ExpectSameRuns({150, seed, false}, 40);
     }
+    SCOPED_TRACE("pile");
+    ExpectSameRuns({200, 0, false, true}, 40);
 }

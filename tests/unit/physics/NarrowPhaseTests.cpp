@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -203,4 +204,50 @@ TEST(NarrowPhase, DegenerateInputGivesFiniteVectors)
     // Coincident circles push the first one up by the full radius sum.
     Body a{Make(ECS::Circle), At(1, 1)}, b{Make(ECS::Circle), At(1, 1)};
     ExpectVec(Contact(a, b), {0, 2}, "coincident circles");
+}
+
+// Edges along x or y take their normal without a square root or a division, on the premise that
+// sqrt(x * x + 0 * 0) is exactly |x| in binary floating point while x * x stays normal. Checked
+// over every float of [1, 4), two whole binades: scaling by 4 is exact on both sides, so that
+// covers every exponent the shortcut takes; and at the ends of its range, 2^-60 and 2^60.
+TEST(NarrowPhase, AxisAlignedEdgeLengthNeedsNoSquareRoot)
+{
+    const auto exact = [](float x) {
+        volatile float zero = 0.0f; // kept out of the compiler's reach, as in the pair test
+        const float length = std::sqrt(x * x + zero * zero);
+        return length == x;
+    };
+    std::size_t wrong = 0;
+    for (float x = 1.0f; x < 4.0f; x = std::nextafter(x, 8.0f))
+        wrong += !exact(x);
+    EXPECT_EQ(wrong, 0u);
+    for (float x : {0x1p-60f, 0x1.fffffep-60f, 0x1.234568p-59f, 0x1p60f, 0x1.fffffep59f, 0x1.345678p59f})
+        EXPECT_TRUE(exact(x)) << x;
+}
+
+// An unturned box's edges go through that shortcut; the separating axis must be the one the
+// division gives, signed zeros included.
+TEST(NarrowPhase, UnturnedBoxAxesMatchTheDividedEdgeNormals)
+{
+    for (const glm::vec2& offset : {glm::vec2{0.0f, 1.5f}, glm::vec2{1.5f, 0.0f}, glm::vec2{0.0f, -1.5f},
+                                    glm::vec2{-1.5f, 0.0f}})
+    {
+        Body a{Make(ECS::Square), Pose{{0.0f, 0.0f, 0.0f}, {1.0f, 1.0f}, 0.0f}};
+        Body b{Make(ECS::Square), Pose{{offset, 0.0f}, {1.0f, 1.0f}, 0.0f}};
+        ASSERT_NE(Contact(a, b), glm::vec2(0.0f));
+        // The axis found is a unit edge normal of either box: (edge.y, -edge.x) / |edge| for some edge.
+        const glm::vec2 n = a.collider.collisionInfo.normal;
+        bool matched = false;
+        for (const Body* body : {&a, &b})
+        {
+            const glm::vec2* v = body->collider.worldVertices;
+            for (int i = 0; i < 4; ++i)
+            {
+                const glm::vec2 edge = v[(i + 1) % 4] - v[i];
+                const glm::vec2 divided = glm::vec2{edge.y, -edge.x} / glm::length(edge);
+                matched = matched || (std::memcmp(&divided, &n, sizeof n) == 0);
+            }
+        }
+        EXPECT_TRUE(matched) << offset.x << "," << offset.y << " normal " << n.x << "," << n.y;
+    }
 }

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include <glm/gtc/constants.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/math/MathTypes.h"
 #include "engine/reflection/Database.h"
@@ -89,4 +92,32 @@ TEST(MathTypes, ComposeTransform)
     const glm::vec4 p = m * glm::vec4(1, 0, 0, 1);
     EXPECT_NEAR(p.x, 0.0f, 1e-6f);
     EXPECT_NEAR(p.y, 2.0f, 1e-6f);
+}
+
+// Unturned transforms skip the rotation: the matrix must still be the full chain's, bit for bit,
+// signed zeros and infinities included, NaN where it has NaN.
+TEST(MathTypes, ComposeTransformWithoutTurnMatchesTheFullChainBitForBit)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> values = {0.0f, -0.0f, 1.0f, -3.5f, 1e-40f, 7.0e30f, inf, -inf, nan};
+    for (float rotation : {0.0f, -0.0f})
+        for (float x : values)
+            for (float y : values)
+                for (float sx : {1.0f, -2.0f, 0.0f, -0.0f, inf, nan})
+                {
+                    glm::mat4 full = glm::translate(glm::mat4(1.0f), glm::vec3(x, y, 0.0f));
+                    full = glm::rotate(full, rotation, glm::vec3(0.0f, 0.0f, 1.0f));
+                    full = glm::scale(full, glm::vec3(sx, 0.5f, 1.0f));
+                    const glm::mat4 fast = MFMath::ComposeTransform({x, y, 2.0f}, {sx, 0.5f}, rotation);
+                    // NaN bits depend on how the compiler orders an operation's operands, not on this path.
+                    for (int column = 0; column < 4; ++column)
+                        for (int row = 0; row < 4; ++row)
+                        {
+                            const float a = full[column][row];
+                            const float b = fast[column][row];
+                            ASSERT_TRUE((std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0)
+                                << rotation << " " << x << " " << y << " " << sx << " at " << column << "," << row;
+                        }
+                }
 }

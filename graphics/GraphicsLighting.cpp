@@ -122,6 +122,27 @@ void GraphicsSystem::UploadLights(Shader* shader, const std::vector<LightCoverag
     }
     glUniform1i(glGetUniformLocation(program, "numLights"), count);
     GLCheck();
+    UploadTileLights(program, LightCoverage::LightsPerTile(lights, lightTargetSize));
+}
+
+void GraphicsSystem::UploadTileLights(std::uint32_t program, const LightCoverage::TileLists& lists)
+{
+    // One buffer: per tile its first index and, from bit 16, its count; the lists after them.
+    constexpr std::size_t Tiles = static_cast<std::size_t>(LightCoverage::PerAxis * LightCoverage::PerAxis);
+    std::vector<std::uint32_t> packed(Tiles + lists.indices.size(), 0);
+    for (std::size_t t = 0; t < Tiles && t + 1 < lists.first.size(); ++t)
+        packed[t] = lists.first[t] | ((lists.first[t + 1] - lists.first[t]) << 16);
+    std::copy(lists.indices.begin(), lists.indices.end(), packed.begin() + Tiles);
+    if (tileLightBuffer == 0)
+        glGenBuffers(1, &tileLightBuffer);
+    glBindBuffer(GL_SHADER_STORAGE_BUFFER, tileLightBuffer);
+    glBufferData(GL_SHADER_STORAGE_BUFFER, static_cast<GLsizeiptr>(packed.size() * sizeof(std::uint32_t)),
+                 packed.data(), GL_DYNAMIC_DRAW);
+    GLCheck();
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, TileLightBinding, tileLightBuffer);
+    GLCheck();
+    glUniform2i(glGetUniformLocation(program, "lightMapSize"), lightTargetSize.x, lightTargetSize.y);
+    GLCheck();
 }
 
 // The chain: occluders over the light rectangle, their jump flood, the lighting shader into the

@@ -124,6 +124,7 @@ bool GraphicsSystem::Startup()
         shaders[i] = static_cast<Shader*>(AssetManager::Get().GetAsset(ShaderAssetNames[i]));
 
     CreateVertexArrays();
+    glGenBuffers(1, &tileLightBuffer);
 
     const GLint half[2] = {static_cast<GLint>(static_cast<float>(lightTargetSize.x) * 0.5f),
                            static_cast<GLint>(static_cast<float>(lightTargetSize.y) * 0.5f)};

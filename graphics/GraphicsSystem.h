@@ -83,6 +83,10 @@ public:
     // The lights UploadLights uploads, as the lighting shader receives them (at most MaxLights).
     std::vector<LightCoverage::Shape> GatherLights(EntityManager& world) const;
     void UploadLights(Shader* shader, const std::vector<LightCoverage::Shape>& lights);
+    // Each light-map tile's list of lights for the lighting shader (program current), so it loops
+    // over the lights that may reach the tile and not over every light; UploadLights calls it.
+    void UploadTileLights(std::uint32_t program, const LightCoverage::TileLists& lists);
+    static constexpr std::uint32_t TileLightBinding = 0; // the lighting shader's storage buffer
 
     // Runs every pass of the lighting chain each frame, as if nothing were known of the last one
     // (the reference the skips are compared with).
@@ -143,6 +147,7 @@ public:
     std::uint32_t quadVao = 0;
     std::uint32_t particleVao = 0;
     std::uint32_t instanceBuffer = 0;
+    std::uint32_t tileLightBuffer = 0;
     std::uint32_t windowWidth = 0;
     std::uint32_t windowHeight = 0;
     std::uint32_t cachedProgram = 0;

@@ -88,45 +88,104 @@ namespace LightCoverage
         }
     }
 
+    namespace
+    {
+        // One light's reach, worked out once for all tiles.
+        struct Reach
+        {
+            Shape light;
+            bool unknown = false; // values no test can reason about: it may reach anywhere
+            bool none = false;    // it adds nothing anywhere
+            bool cone = false;
+            float half = 0.0f;
+            glm::vec2 dir{0.0f};
+        };
+
+        Reach ReachOf(const Shape& light)
+        {
+            Reach reach{light};
+            if (!Finite(light))
+            {
+                reach.unknown = true;
+                return reach;
+            }
+            // A texel is lit only closer than the radius, and only by a light bright enough to show.
+            const glm::vec3 strongest = light.color * light.intensity;
+            reach.none = !(light.radius > 0.0f) || std::max({strongest.r, strongest.g, strongest.b}) < Faint * 0.999f;
+            reach.half = glm::radians(light.fov) * 0.5f + AngleMargin;
+            reach.cone = light.isSpotlight && light.fov > 0.0f && reach.half < std::numbers::pi_v<float> * 0.5f;
+            const float a = glm::radians(light.angle);
+            reach.dir = glm::vec2(std::cos(a), std::sin(a));
+            return reach;
+        }
+
+        bool Reaches(const Reach& reach, int tx, int ty, glm::ivec2 size, glm::vec2 texel)
+        {
+            if (reach.unknown)
+                return true;
+            if (reach.none)
+                return false;
+            const Box box{glm::vec2(TileEdge(tx, size.x), TileEdge(ty, size.y)) * texel - TexelMargin * texel,
+                          glm::vec2(TileEdge(tx + 1, size.x), TileEdge(ty + 1, size.y)) * texel + TexelMargin * texel};
+            if (DistanceToBox(reach.light.pos, box) >= reach.light.radius)
+                return false;
+            return !reach.cone || ConeMeetsBox(reach.light.pos, reach.dir, reach.half, box);
+        }
+
+        std::vector<Reach> ReachesOf(const std::vector<Shape>& lights)
+        {
+            std::vector<Reach> reaches;
+            reaches.reserve(lights.size());
+            for (const Shape& light : lights)
+                reaches.push_back(ReachOf(light));
+            return reaches;
+        }
+    }
+
     Mask Covered(const std::vector<Shape>& lights, glm::ivec2 size)
     {
         Mask mask(static_cast<std::size_t>(PerAxis * PerAxis), 0);
         if (size.x <= 0 || size.y <= 0)
             return mask;
         const glm::vec2 texel(1.0f / static_cast<float>(size.x), 1.0f / static_cast<float>(size.y));
-        for (const Shape& light : lights)
-        {
-            // Values the shader cannot be reasoned about: it may reach anywhere.
-            if (!Finite(light))
+        const std::vector<Reach> reaches = ReachesOf(lights);
+        for (int ty = 0; ty < PerAxis; ++ty)
+            for (int tx = 0; tx < PerAxis; ++tx)
             {
-                std::fill(mask.begin(), mask.end(), 1);
-                return mask;
+                std::uint8_t& covered = mask[static_cast<std::size_t>(ty * PerAxis + tx)];
+                for (const Reach& reach : reaches)
+                    if (Reaches(reach, tx, ty, size, texel))
+                    {
+                        covered = 1;
+                        break;
+                    }
             }
-            // A texel is lit only closer than the radius, and only by a light bright enough to show.
-            const glm::vec3 strongest = light.color * light.intensity;
-            if (!(light.radius > 0.0f) || std::max({strongest.r, strongest.g, strongest.b}) < Faint * 0.999f)
-                continue;
-            const float half = glm::radians(light.fov) * 0.5f + AngleMargin;
-            const bool cone = light.isSpotlight && light.fov > 0.0f && half < std::numbers::pi_v<float> * 0.5f;
-            const float a = glm::radians(light.angle);
-            const glm::vec2 dir(std::cos(a), std::sin(a));
-            for (int ty = 0; ty < PerAxis; ++ty)
-            {
-                for (int tx = 0; tx < PerAxis; ++tx)
-                {
-                    const Box box{glm::vec2(TileEdge(tx, size.x), TileEdge(ty, size.y)) * texel - TexelMargin * texel,
-                                  glm::vec2(TileEdge(tx + 1, size.x), TileEdge(ty + 1, size.y)) * texel +
-                                      TexelMargin * texel};
-                    std::uint8_t& covered = mask[static_cast<std::size_t>(ty * PerAxis + tx)];
-                    if (covered || DistanceToBox(light.pos, box) >= light.radius)
-                        continue;
-                    if (cone && !ConeMeetsBox(light.pos, dir, half, box))
-                        continue;
-                    covered = 1;
-                }
-            }
-        }
         return mask;
+    }
+
+    TileLists LightsPerTile(const std::vector<Shape>& lights, glm::ivec2 size)
+    {
+        TileLists lists;
+        lists.first.reserve(static_cast<std::size_t>(PerAxis * PerAxis + 1));
+        lists.first.push_back(0);
+        const glm::vec2 texel(1.0f / static_cast<float>(std::max(size.x, 1)), 1.0f / static_cast<float>(std::max(size.y, 1)));
+        const std::vector<Reach> reaches = ReachesOf(lights);
+        for (int ty = 0; ty < PerAxis; ++ty)
+            for (int tx = 0; tx < PerAxis; ++tx)
+            {
+                if (size.x > 0 && size.y > 0)
+                    for (std::size_t i = 0; i < reaches.size(); ++i)
+                        if (Reaches(reaches[i], tx, ty, size, texel))
+                            lists.indices.push_back(static_cast<std::uint32_t>(i));
+                lists.first.push_back(static_cast<std::uint32_t>(lists.indices.size()));
+            }
+        return lists;
+    }
+
+    int TileOf(int texel, int size)
+    {
+        // The tile t with TileEdge(t) <= texel < TileEdge(t + 1), as the lighting shader finds it.
+        return ((texel + 1) * PerAxis - 1) / size;
     }
 
     bool Any(const Mask& mask)

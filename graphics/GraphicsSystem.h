@@ -178,6 +178,10 @@ public:
         // Tiles of "lighting_fb" that may hold anything but black.
         LightCoverage::Mask stale =
             LightCoverage::Mask(static_cast<std::size_t>(LightCoverage::PerAxis * LightCoverage::PerAxis), 1);
+        // Tiles of "lighting_fb" that hold what the lighting shader makes of `lightMap` (only the
+        // tiles the view has sampled are shaded).
+        LightCoverage::Mask shaded =
+            LightCoverage::Mask(static_cast<std::size_t>(LightCoverage::PerAxis * LightCoverage::PerAxis), 0);
     };
     LightCache lightCache;
 
@@ -193,7 +197,12 @@ private:
     // The parts of RenderLighting: occluders and offset map, the light map, the light map through
     // the camera, and the black light map when no light reaches.
     void UpdateOccluders(glm::ivec2 target);
-    void ShadeLightMap(const LightCoverage::Mask& covered, glm::ivec2 target);
+    // Shades the wanted tiles of the light map (the covered ones; the others are made black).
+    void ShadeLightMap(const LightCoverage::Mask& covered, const LightCoverage::Mask& wanted, glm::ivec2 target);
+    // Where the light-map quad puts the light rectangle, and the light-map tiles it samples
+    // through the current camera.
+    glm::mat4 LightMapQuad() const;
+    LightCoverage::Mask SampledTiles(glm::ivec2 target) const;
     void DrawLightMapQuad();
     void KeepBlackLightMap();
     // Everything the Foreground pass over the light rectangle depends on: the rectangle, each

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 #include <glm/geometric.hpp>
@@ -180,6 +181,39 @@ namespace LightCoverage
                 lists.first.push_back(static_cast<std::uint32_t>(lists.indices.size()));
             }
         return lists;
+    }
+
+    Mask Sampled(glm::vec2 lo, glm::vec2 hi, glm::ivec2 size)
+    {
+        Mask mask(static_cast<std::size_t>(PerAxis * PerAxis), 0);
+        if (size.x <= 0 || size.y <= 0)
+            return mask;
+        // Per axis, which tiles hold a texel the lookups may read: the two texels around each
+        // coordinate, a texel to spare for rounding, and the far edge where the lookups wrap.
+        std::uint8_t read[2][PerAxis] = {};
+        for (int axis = 0; axis < 2; ++axis)
+        {
+            const int n = size[axis];
+            const float a = std::clamp(lo[axis], 0.0f, 1.0f), b = std::clamp(hi[axis], 0.0f, 1.0f);
+            if (!std::isfinite(lo[axis]) || !std::isfinite(hi[axis]) || !(a <= b))
+            {
+                std::fill(std::begin(read[axis]), std::end(read[axis]), 1);
+                continue;
+            }
+            const int first = static_cast<int>(std::floor(a * static_cast<float>(n))) - 3;
+            const int last = static_cast<int>(std::floor(b * static_cast<float>(n))) + 3;
+            if (last - first + 1 >= n)
+            {
+                std::fill(std::begin(read[axis]), std::end(read[axis]), 1);
+                continue;
+            }
+            for (int texel = first; texel <= last; ++texel)
+                read[axis][TileOf(((texel % n) + n) % n, n)] = 1;
+        }
+        for (int ty = 0; ty < PerAxis; ++ty)
+            for (int tx = 0; tx < PerAxis; ++tx)
+                mask[static_cast<std::size_t>(ty * PerAxis + tx)] = read[0][tx] && read[1][ty] ? 1 : 0;
+        return mask;
     }
 
     int TileOf(int texel, int size)

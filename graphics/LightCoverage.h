@@ -46,6 +46,10 @@ namespace LightCoverage
     // The tile (column or row) of the texel at `texel` along an axis of `size` texels.
     int TileOf(int texel, int size);
 
+    // The tiles of a target of `size` texels that a bilinear lookup may read at texture coordinates
+    // within [lo, hi] (clamped to the target, which wraps at its edges). Not finite: every tile.
+    Mask Sampled(glm::vec2 lo, glm::vec2 hi, glm::ivec2 size);
+
     // A rectangle of texels of the target.
     struct Rect
     {

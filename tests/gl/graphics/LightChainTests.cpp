@@ -264,6 +264,26 @@ INSTANTIATE_TEST_SUITE_P(
                           spot.fov = 60.0f;
                       },
                       Occluders::Drawn, LightMap::Shaded},
+                 }},
+        Scenario{"ViewMovesOntoTilesNotShadedYet",
+                 {
+                     // A wide lamp: the light rectangle reaches far beyond the view, and only the
+                     // tiles the view shows are shaded.
+                     {[](LightChain& t) {
+                          t.Backdrop();
+                          t.Lamp("sun", {0, 0}, 3.0f, {1.0f, 0.9f, 0.7f});
+                          t.Wall("a", {700, 100}, {30, 200});
+                          t.Wall("b", {-300, -350}, {200, 30});
+                      },
+                      Occluders::Drawn, LightMap::Shaded},
+                     {[](LightChain&) { GraphicsSystem::fallbackViewOffset = {-900.0f, 300.0f}; }, Occluders::Kept, LightMap::Shaded},
+                     // Back over tiles shaded already.
+                     {[](LightChain&) { GraphicsSystem::fallbackViewOffset = {0.0f, 0.0f}; }, Occluders::Kept, LightMap::Moved},
+                     {nullptr, Occluders::Kept, LightMap::Kept},
+                     // New light: what was shaded for the old one is of no use.
+                     {[](LightChain& t) { t.Light("sun").color = {0.5f, 0.9f, 1.0f}; }, Occluders::Kept, LightMap::Shaded},
+                     {[](LightChain&) { GraphicsSystem::fallbackViewOffset = {-900.0f, 300.0f}; }, Occluders::Kept, LightMap::Shaded},
+                     {[](LightChain& t) { t.Move("a", {-800, -200}); }, Occluders::Drawn, LightMap::Shaded},
                  }}),
     [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 

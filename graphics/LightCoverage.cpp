@@ -100,9 +100,16 @@ namespace LightCoverage
             bool cone = false;
             float half = 0.0f;
             glm::vec2 dir{0.0f};
+            glm::ivec2 first{0}, last{PerAxis - 1}; // tiles outside these columns and rows are out of reach
         };
 
-        Reach ReachOf(const Shape& light)
+        // The tile holding texture coordinate u along an axis, clamped to a tile or two outside.
+        int TileNear(float u)
+        {
+            return static_cast<int>(std::floor(std::clamp(u * static_cast<float>(PerAxis), -2.0f, PerAxis + 2.0f)));
+        }
+
+        Reach ReachOf(const Shape& light, glm::vec2 texel)
         {
             Reach reach{light};
             if (!Finite(light))
@@ -117,6 +124,12 @@ namespace LightCoverage
             reach.cone = light.isSpotlight && light.fov > 0.0f && reach.half < std::numbers::pi_v<float> * 0.5f;
             const float a = glm::radians(light.angle);
             reach.dir = glm::vec2(std::cos(a), std::sin(a));
+            // A tile's box starts at most a texel below t / PerAxis (the edges are rounded down) and
+            // reaches TexelMargin texels past its edges; a tile more than a tile beyond the disc's
+            // extent is further than the radius.
+            const glm::vec2 slack = (TexelMargin + 1.0f) * texel + glm::vec2(light.radius);
+            reach.first = {TileNear(light.pos.x - slack.x) - 1, TileNear(light.pos.y - slack.y) - 1};
+            reach.last = {TileNear(light.pos.x + slack.x) + 1, TileNear(light.pos.y + slack.y) + 1};
             return reach;
         }
 
@@ -124,7 +137,7 @@ namespace LightCoverage
         {
             if (reach.unknown)
                 return true;
-            if (reach.none)
+            if (reach.none || tx < reach.first.x || tx > reach.last.x || ty < reach.first.y || ty > reach.last.y)
                 return false;
             const Box box{glm::vec2(TileEdge(tx, size.x), TileEdge(ty, size.y)) * texel - TexelMargin * texel,
                           glm::vec2(TileEdge(tx + 1, size.x), TileEdge(ty + 1, size.y)) * texel + TexelMargin * texel};
@@ -133,12 +146,12 @@ namespace LightCoverage
             return !reach.cone || ConeMeetsBox(reach.light.pos, reach.dir, reach.half, box);
         }
 
-        std::vector<Reach> ReachesOf(const std::vector<Shape>& lights)
+        std::vector<Reach> ReachesOf(const std::vector<Shape>& lights, glm::vec2 texel)
         {
             std::vector<Reach> reaches;
             reaches.reserve(lights.size());
             for (const Shape& light : lights)
-                reaches.push_back(ReachOf(light));
+                reaches.push_back(ReachOf(light, texel));
             return reaches;
         }
     }
@@ -149,7 +162,7 @@ namespace LightCoverage
         if (size.x <= 0 || size.y <= 0)
             return mask;
         const glm::vec2 texel(1.0f / static_cast<float>(size.x), 1.0f / static_cast<float>(size.y));
-        const std::vector<Reach> reaches = ReachesOf(lights);
+        const std::vector<Reach> reaches = ReachesOf(lights, texel);
         for (int ty = 0; ty < PerAxis; ++ty)
             for (int tx = 0; tx < PerAxis; ++tx)
             {
@@ -170,7 +183,7 @@ namespace LightCoverage
         lists.first.reserve(static_cast<std::size_t>(PerAxis * PerAxis + 1));
         lists.first.push_back(0);
         const glm::vec2 texel(1.0f / static_cast<float>(std::max(size.x, 1)), 1.0f / static_cast<float>(std::max(size.y, 1)));
-        const std::vector<Reach> reaches = ReachesOf(lights);
+        const std::vector<Reach> reaches = ReachesOf(lights, texel);
         for (int ty = 0; ty < PerAxis; ++ty)
             for (int tx = 0; tx < PerAxis; ++tx)
             {

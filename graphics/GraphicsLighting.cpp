@@ -6,6 +6,8 @@
 
 #include <glad/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/mat2x2.hpp>
+#include <glm/matrix.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/Profiler.h"
@@ -122,6 +124,27 @@ void GraphicsSystem::UploadLights(Shader* shader, const std::vector<LightCoverag
     }
     glUniform1i(glGetUniformLocation(program, "numLights"), count);
     GLCheck();
+    UploadTileLights(program, LightCoverage::LightsPerTile(lights, lightTargetSize));
+}
+
+void GraphicsSystem::UploadTileLights(std::uint32_t program, const LightCoverage::TileLists& lists)
+{
+    // One buffer: per tile its first index and, from bit 16, its count; the lists after them.
+    constexpr std::size_t Tiles = static_cast<std::size_t>(LightCoverage::PerAxis * LightCoverage::PerAxis);
+    std::vector<std::uint32_t> packed(Tiles + lists.indices.size(), 0);
+    for (std::size_t t = 0; t < Tiles && t + 1 < lists.first.size(); ++t)
+        packed[t] = lists.first[t] | ((lists.first[t + 1] - lists.first[t]) << 16);
+    std::copy(lists.indices.begin(), lists.indices.end(), packed.begin() + Tiles);
+    if (tileLightBuffer == 0)
+        glGenBuffers(1, &tileLightBuffer);
+    glBindBuffer(GL_SHADER_STORAGE_BUFFER, tileLightBuffer);
+    glBufferData(GL_SHADER_STORAGE_BUFFER, static_cast<GLsizeiptr>(packed.size() * sizeof(std::uint32_t)),
+                 packed.data(), GL_DYNAMIC_DRAW);
+    GLCheck();
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, TileLightBinding, tileLightBuffer);
+    GLCheck();
+    glUniform2i(glGetUniformLocation(program, "lightMapSize"), lightTargetSize.x, lightTargetSize.y);
+    GLCheck();
 }
 
 // The chain: occluders over the light rectangle, their jump flood, the lighting shader into the
@@ -158,15 +181,26 @@ void GraphicsSystem::RenderLighting(EntityManager& world)
     else
     {
         UpdateOccluders(target);
+        UpdateCamera();
+        // Only what the light-map quad shows through this view is shaded; the rest of the light
+        // map is never read.
+        const LightCoverage::Mask sampled = SampledTiles(target);
         std::vector<std::uint32_t> lightMap = LightMapKey(lights);
-        if (!lightMap.empty() && lightMap == lightCache.lightMap)
+        const bool sameLights = !lightMap.empty() && lightMap == lightCache.lightMap;
+        LightCoverage::Mask missing = sampled;
+        for (std::size_t i = 0; sameLights && i < missing.size(); ++i)
+            missing[i] = missing[i] && !lightCache.shaded[i];
+        if (!LightCoverage::Any(missing))
             GLMarker("Lights and occluders unchanged: kept the light map");
         else
         {
-            ShadeLightMap(covered, target);
+            ShadeLightMap(covered, missing, target);
+            if (!sameLights)
+                lightCache.shaded.assign(missing.size(), 0);
+            for (std::size_t i = 0; i < missing.size(); ++i)
+                lightCache.shaded[i] = lightCache.shaded[i] || missing[i];
             lightCache.lightMap = std::move(lightMap);
         }
-        UpdateCamera();
         DrawLightMapQuad();
     }
     GLPopGroup();
@@ -219,44 +253,87 @@ void GraphicsSystem::UpdateOccluders(glm::ivec2 target)
     lightWork.occludersDrawn = true;
 }
 
-void GraphicsSystem::ShadeLightMap(const LightCoverage::Mask& covered, glm::ivec2 target)
+void GraphicsSystem::ShadeLightMap(const LightCoverage::Mask& covered, const LightCoverage::Mask& wanted,
+                                   glm::ivec2 target)
 {
     glViewport(0, 0, target.x, target.y);
     GLPushGroup("Render Lighting");
     BindFramebuffer("lighting_fb");
+    // The shader replaces every texel with A = 1: the standing blend would only copy it.
+    glDisable(GL_BLEND);
     const glm::vec2 size(static_cast<float>(target.x), static_cast<float>(target.y));
+    glEnable(GL_SCISSOR_TEST);
     if (forceFullChain)
     {
+        glDisable(GL_SCISSOR_TEST);
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
-        DrawFullscreenPass("foreground_light_fb", shaders[LightingShader], "offsetmap_fb", size);
-        lightWork.shadedTiles = LightCoverage::PerAxis * LightCoverage::PerAxis;
+        glEnable(GL_SCISSOR_TEST);
+        for (const LightCoverage::Rect& r : LightCoverage::Rectangles(wanted, target))
+        {
+            glScissor(r.x, r.y, r.width, r.height);
+            DrawFullscreenPass("foreground_light_fb", shaders[LightingShader], "offsetmap_fb", size);
+        }
+        lightWork.shadedTiles = static_cast<int>(std::count(wanted.begin(), wanted.end(), 1));
+        lightCache.stale.assign(covered.size(), 1);
     }
     else
     {
-        // Where no light reaches the shader writes black with A = 1: tiles that may hold light from
-        // an earlier frame are cleared to that, the covered ones shaded.
-        LightCoverage::Mask clear(covered.size(), 0);
+        // Where no light reaches the shader writes black with A = 1: wanted tiles that may hold
+        // light from an earlier frame are cleared to that, the covered ones shaded.
+        LightCoverage::Mask clear(covered.size(), 0), shade(covered.size(), 0);
         for (std::size_t i = 0; i < covered.size(); ++i)
-            clear[i] = lightCache.stale[i] && !covered[i];
-        glEnable(GL_SCISSOR_TEST);
+        {
+            shade[i] = wanted[i] && covered[i];
+            clear[i] = wanted[i] && !covered[i] && lightCache.stale[i];
+        }
         glClearColor(0, 0, 0, 1);
         for (const LightCoverage::Rect& r : LightCoverage::Rectangles(clear, target))
         {
             glScissor(r.x, r.y, r.width, r.height);
             glClear(GL_COLOR_BUFFER_BIT);
         }
-        for (const LightCoverage::Rect& r : LightCoverage::Rectangles(covered, target))
+        for (const LightCoverage::Rect& r : LightCoverage::Rectangles(shade, target))
         {
             glScissor(r.x, r.y, r.width, r.height);
             DrawFullscreenPass("foreground_light_fb", shaders[LightingShader], "offsetmap_fb", size);
         }
-        glDisable(GL_SCISSOR_TEST);
-        lightWork.shadedTiles = static_cast<int>(std::count(covered.begin(), covered.end(), 1));
+        lightWork.shadedTiles = static_cast<int>(std::count(shade.begin(), shade.end(), 1));
+        for (std::size_t i = 0; i < covered.size(); ++i)
+            lightCache.stale[i] = shade[i] || (lightCache.stale[i] && !clear[i]);
     }
-    lightCache.stale = forceFullChain ? LightCoverage::Mask(covered.size(), 1) : covered;
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_BLEND);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     GLPopGroup();
+}
+
+glm::mat4 GraphicsSystem::LightMapQuad() const
+{
+    const glm::vec2 a = lightRect[0], b = lightRect[1];
+    return glm::translate(glm::mat4(1.0f), glm::vec3((a.x + b.x) / 2.0f, (a.y + b.y) / 2.0f, 0.0f)) *
+           glm::scale(glm::mat4(1.0f), glm::vec3((b.x - a.x) / 2.0f, -(b.y - a.y) / 2.0f, 0.0f));
+}
+
+LightCoverage::Mask GraphicsSystem::SampledTiles(glm::ivec2 target) const
+{
+    // The quad's corner (x, y) in [-1, 1] has texture coordinates ((x + 1) / 2, (1 - y) / 2); the
+    // screen's corners, taken back through the camera into the quad, bound what it samples.
+    const glm::mat4 toClip = projection * camera * LightMapQuad();
+    const glm::mat2 linear{glm::vec2(toClip[0]), glm::vec2(toClip[1])};
+    const float det = glm::determinant(linear);
+    if (!std::isfinite(det) || std::abs(det) < 1e-12f)
+        return LightCoverage::Sampled(glm::vec2(NAN), glm::vec2(NAN), target);
+    const glm::mat2 inverse = glm::inverse(linear);
+    glm::vec2 lo(INFINITY), hi(-INFINITY);
+    for (const glm::vec2 corner : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(-1, 1), glm::vec2(1, 1)})
+    {
+        const glm::vec2 local = inverse * (corner - glm::vec2(toClip[3]));
+        const glm::vec2 uv((local.x + 1.0f) * 0.5f, (1.0f - local.y) * 0.5f);
+        lo = glm::min(lo, uv);
+        hi = glm::max(hi, uv);
+    }
+    return LightCoverage::Sampled(lo, hi, target);
 }
 
 void GraphicsSystem::DrawLightMapQuad()
@@ -273,7 +350,6 @@ void GraphicsSystem::DrawLightMapQuad()
     lightCache.toBlur = std::move(blurred);
     lightWork.lightMapDrawn = true;
 
-    const glm::vec2 a = lightRect[0], b = lightRect[1];
     BindFramebuffer("lighting_final_fb");
     glViewport(0, 0, 1920, 1080);
     glClearColor(0, 0, 0, 0);
@@ -282,9 +358,7 @@ void GraphicsSystem::DrawLightMapQuad()
     {
         const auto program = static_cast<GLuint>(shader->program);
         UseProgram(program);
-        const glm::mat4 quad =
-            glm::translate(glm::mat4(1.0f), glm::vec3((a.x + b.x) / 2.0f, (a.y + b.y) / 2.0f, 0.0f)) *
-            glm::scale(glm::mat4(1.0f), glm::vec3((b.x - a.x) / 2.0f, -(b.y - a.y) / 2.0f, 0.0f));
+        const glm::mat4 quad = LightMapQuad();
         glUniformMatrix4fv(glGetUniformLocation(program, "world"), 1, GL_FALSE, glm::value_ptr(quad));
         GLCheck();
         glUniform4f(glGetUniformLocation(program, "objColor"), 1.0f, 1.0f, 1.0f, 1.0f);

@@ -124,6 +124,7 @@ bool GraphicsSystem::Startup()
         shaders[i] = static_cast<Shader*>(AssetManager::Get().GetAsset(ShaderAssetNames[i]));
 
     CreateVertexArrays();
+    glGenBuffers(1, &tileLightBuffer);
 
     const GLint half[2] = {static_cast<GLint>(static_cast<float>(lightTargetSize.x) * 0.5f),
                            static_cast<GLint>(static_cast<float>(lightTargetSize.y) * 0.5f)};
@@ -264,6 +265,7 @@ void GraphicsSystem::InvalidateLightCache()
     lightCache.toBlur.clear();
     lightCache.keepBlurred = false;
     lightCache.stale.assign(static_cast<std::size_t>(LightCoverage::PerAxis * LightCoverage::PerAxis), 1);
+    lightCache.shaded.assign(static_cast<std::size_t>(LightCoverage::PerAxis * LightCoverage::PerAxis), 0);
 }
 
 void GraphicsSystem::BindFramebuffer(const std::string& name)
@@ -347,6 +349,9 @@ void GraphicsSystem::DrawFullscreenPass(const std::string& source, Shader* shade
 void GraphicsSystem::JumpFloodStep()
 {
     const glm::vec2 passSize(static_cast<float>(lightTargetSize.x), static_cast<float>(lightTargetSize.y));
+    // Every texel is replaced with A = 1: the standing blend would copy it, at the cost of reading
+    // the target first.
+    glDisable(GL_BLEND);
     if (jumpFloodStep == 0)
     {
         // The flood targets are about to change, and with them what the light map was made from.
@@ -370,6 +375,7 @@ void GraphicsSystem::JumpFloodStep()
         GLCheck();
         DrawFullscreenPass(source, fill, "", passSize);
     }
+    glEnable(GL_BLEND);
     if (last)
     {
         jumpFloodStep = 0;

@@ -83,6 +83,10 @@ public:
     // The lights UploadLights uploads, as the lighting shader receives them (at most MaxLights).
     std::vector<LightCoverage::Shape> GatherLights(EntityManager& world) const;
     void UploadLights(Shader* shader, const std::vector<LightCoverage::Shape>& lights);
+    // Each light-map tile's list of lights for the lighting shader (program current), so it loops
+    // over the lights that may reach the tile and not over every light; UploadLights calls it.
+    void UploadTileLights(std::uint32_t program, const LightCoverage::TileLists& lists);
+    static constexpr std::uint32_t TileLightBinding = 0; // the lighting shader's storage buffer
 
     // Runs every pass of the lighting chain each frame, as if nothing were known of the last one
     // (the reference the skips are compared with).
@@ -143,6 +147,7 @@ public:
     std::uint32_t quadVao = 0;
     std::uint32_t particleVao = 0;
     std::uint32_t instanceBuffer = 0;
+    std::uint32_t tileLightBuffer = 0;
     std::uint32_t windowWidth = 0;
     std::uint32_t windowHeight = 0;
     std::uint32_t cachedProgram = 0;
@@ -173,6 +178,10 @@ public:
         // Tiles of "lighting_fb" that may hold anything but black.
         LightCoverage::Mask stale =
             LightCoverage::Mask(static_cast<std::size_t>(LightCoverage::PerAxis * LightCoverage::PerAxis), 1);
+        // Tiles of "lighting_fb" that hold what the lighting shader makes of `lightMap` (only the
+        // tiles the view has sampled are shaded).
+        LightCoverage::Mask shaded =
+            LightCoverage::Mask(static_cast<std::size_t>(LightCoverage::PerAxis * LightCoverage::PerAxis), 0);
     };
     LightCache lightCache;
 
@@ -188,7 +197,12 @@ private:
     // The parts of RenderLighting: occluders and offset map, the light map, the light map through
     // the camera, and the black light map when no light reaches.
     void UpdateOccluders(glm::ivec2 target);
-    void ShadeLightMap(const LightCoverage::Mask& covered, glm::ivec2 target);
+    // Shades the wanted tiles of the light map (the covered ones; the others are made black).
+    void ShadeLightMap(const LightCoverage::Mask& covered, const LightCoverage::Mask& wanted, glm::ivec2 target);
+    // Where the light-map quad puts the light rectangle, and the light-map tiles it samples
+    // through the current camera.
+    glm::mat4 LightMapQuad() const;
+    LightCoverage::Mask SampledTiles(glm::ivec2 target) const;
     void DrawLightMapQuad();
     void KeepBlackLightMap();
     // Everything the Foreground pass over the light rectangle depends on: the rectangle, each

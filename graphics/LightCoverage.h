@@ -33,6 +33,23 @@ namespace LightCoverage
     Mask Covered(const std::vector<Shape>& lights, glm::ivec2 size);
     bool Any(const Mask& mask);
 
+    // For each tile, the lights that may reach it: their indices into `lights`, in the order of
+    // `lights`, so a shader summing a tile's list adds exactly what it would add looping over all
+    // of them (the others add nothing there). Tile t's list is indices[first[t]] up to
+    // indices[first[t + 1]]; a tile is covered exactly when its list is not empty.
+    struct TileLists
+    {
+        std::vector<std::uint32_t> first;   // PerAxis * PerAxis + 1 entries
+        std::vector<std::uint32_t> indices;
+    };
+    TileLists LightsPerTile(const std::vector<Shape>& lights, glm::ivec2 size);
+    // The tile (column or row) of the texel at `texel` along an axis of `size` texels.
+    int TileOf(int texel, int size);
+
+    // The tiles of a target of `size` texels that a bilinear lookup may read at texture coordinates
+    // within [lo, hi] (clamped to the target, which wraps at its edges). Not finite: every tile.
+    Mask Sampled(glm::vec2 lo, glm::vec2 hi, glm::ivec2 size);
+
     // A rectangle of texels of the target.
     struct Rect
     {

@@ -20,6 +20,17 @@ struct Light
 uniform Light lights[40];
 uniform int numLights;
 
+// The light map is cut into tilesPerAxis x tilesPerAxis tiles, each with the list of the lights
+// that may reach one of its texels (graphics/LightCoverage): entry t holds the first index of
+// tile t's list and, from bit 16, its length; the lists follow the entries. The others add
+// nothing to the tile, so looping over its list sums what looping over every light would.
+const int tilesPerAxis = 32;
+layout(std430, binding = 0) readonly buffer TileLights
+{
+    uint tileLights[];
+};
+uniform ivec2 lightMapSize;
+
 out vec4 fragColor;
 
 const float surfaceDepth = 1.0 / 256.0; // lit faces of walls stay lit
@@ -69,9 +80,18 @@ float Visibility(vec2 from, vec2 to)
 
 void main()
 {
+    // The tile t with t * size / tilesPerAxis <= texel < (t + 1) * size / tilesPerAxis.
+    ivec2 tile = clamp(((ivec2(gl_FragCoord.xy) + 1) * tilesPerAxis - 1) / max(lightMapSize, ivec2(1)), ivec2(0),
+                       ivec2(tilesPerAxis - 1));
+    uint entry = tileLights[tile.y * tilesPerAxis + tile.x];
+    uint first = uint(tilesPerAxis * tilesPerAxis) + (entry & 0xffffu);
+    uint count = entry >> 16;
     vec3 sum = vec3(0.0);
-    for (int i = 0; i < numLights; ++i)
+    for (uint k = 0u; k < count; ++k)
     {
+        int i = int(tileLights[first + k]);
+        if (i >= numLights)
+            break; // lists made for other lights
         vec2 toTexel = uv - lights[i].pos;
         float radius = lights[i].radius;
         float squared = dot(toTexel, toTexel);

@@ -2,7 +2,9 @@
 // draws. Every scenario is played twice, with the skips and with the full chain forced, and the
 // picture and the light map are compared frame by frame.
 #include <functional>
+#include <algorithm>
 #include <map>
+#include <random>
 
 #include <glad/gl.h>
 
@@ -262,5 +264,122 @@ INSTANTIATE_TEST_SUITE_P(
                           spot.fov = 60.0f;
                       },
                       Occluders::Drawn, LightMap::Shaded},
+                 }},
+        Scenario{"ViewMovesOntoTilesNotShadedYet",
+                 {
+                     // A wide lamp: the light rectangle reaches far beyond the view, and only the
+                     // tiles the view shows are shaded.
+                     {[](LightChain& t) {
+                          t.Backdrop();
+                          t.Lamp("sun", {0, 0}, 3.0f, {1.0f, 0.9f, 0.7f});
+                          t.Wall("a", {700, 100}, {30, 200});
+                          t.Wall("b", {-300, -350}, {200, 30});
+                      },
+                      Occluders::Drawn, LightMap::Shaded},
+                     {[](LightChain&) { GraphicsSystem::fallbackViewOffset = {-900.0f, 300.0f}; }, Occluders::Kept, LightMap::Shaded},
+                     // Back over tiles shaded already.
+                     {[](LightChain&) { GraphicsSystem::fallbackViewOffset = {0.0f, 0.0f}; }, Occluders::Kept, LightMap::Moved},
+                     {nullptr, Occluders::Kept, LightMap::Kept},
+                     // New light: what was shaded for the old one is of no use.
+                     {[](LightChain& t) { t.Light("sun").color = {0.5f, 0.9f, 1.0f}; }, Occluders::Kept, LightMap::Shaded},
+                     {[](LightChain&) { GraphicsSystem::fallbackViewOffset = {-900.0f, 300.0f}; }, Occluders::Kept, LightMap::Shaded},
+                     {[](LightChain& t) { t.Move("a", {-800, -200}); }, Occluders::Drawn, LightMap::Shaded},
                  }}),
     [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+
+namespace
+{
+    using LightTiles = RendererTest;
+
+    LightCoverage::Shape Lamp(glm::vec2 pos, float radius, float intensity = 1.0f, glm::vec3 color = glm::vec3(1.0f))
+    {
+        LightCoverage::Shape light;
+        light.pos = pos;
+        light.radius = radius;
+        light.intensity = intensity;
+        light.color = color;
+        return light;
+    }
+
+    LightCoverage::Shape Spot(glm::vec2 pos, float radius, float angle, float fov)
+    {
+        LightCoverage::Shape light = Lamp(pos, radius, 1.0f, {0.6f, 0.8f, 1.0f});
+        light.isSpotlight = true;
+        light.angle = angle;
+        light.fov = fov;
+        return light;
+    }
+}
+
+// The lighting shader loops over its tile's list of lights; with every light listed in every tile
+// it is the loop over all lights. The light maps must agree to the byte, also where a light's reach
+// ends exactly on a tile edge or a cone's edge runs along tile corners.
+TEST_F(LightTiles, EachTilesListShadesWhatEveryLightWould)
+{
+    // Occluders and their offset map, from one frame.
+    MakeSprite({0, 0, 5}, {960, 540}, ECS::RenderLayer::Background, glm::vec4(0.5f, 0.5f, 0.5f, 1.0f));
+    for (int i = 0; i < 24; ++i)
+        MakeSprite({static_cast<float>((i * 173) % 1700 - 850), static_cast<float>((i * 89) % 900 - 450), 0.0f},
+                   {10.0f + static_cast<float>(i % 5) * 12.0f, 60.0f - static_cast<float>(i % 4) * 12.0f},
+                   ECS::RenderLayer::Foreground, glm::vec4(0.9f, 0.9f, 0.9f, 1.0f));
+    MakeLight({-900, -500, 0}, 0.4f);
+    MakeLight({900, 500, 0}, 0.4f);
+    graphics.Update();
+
+    const float tile = 1.0f / LightCoverage::PerAxis;
+    std::vector<LightCoverage::Shape> lights = {
+        Lamp({16 * tile, 16 * tile}, 4 * tile),                    // reach ends on tile edges on all four sides
+        Lamp({5 * tile + 0.3f * tile, 20 * tile}, 3.3f * tile),     // and on one side only
+        Lamp({1.0f + 2 * tile, 0.5f}, 2 * tile),                    // from outside, ending on the target's edge
+        Lamp({1.0f + 1.5f * tile, 0.3f}, 2 * tile, 0.8f),           // from outside, reaching in
+        Spot({8 * tile, 8 * tile}, 6 * tile, 45.0f, 90.0f),         // cone edges along the tiles' rows and columns
+        Spot({24 * tile, 8 * tile}, 7 * tile, 135.0f, 90.0f),
+        Spot({24 * tile, 24 * tile}, 5 * tile, -90.0f, 200.0f),     // more than a half turn: the whole disc
+        Lamp({0.6f, 0.7f}, 0.2f, 0.004f, {1.0f, 0.5f, 0.2f}),       // too faint for the outer part of its radius
+    };
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> place(-0.1f, 1.1f), unit(0.0f, 1.0f);
+    while (lights.size() < GraphicsSystem::MaxLights)
+    {
+        LightCoverage::Shape light = Lamp({place(random), place(random)}, 0.02f + unit(random) * 0.12f, 0.5f + unit(random),
+                                          {unit(random), unit(random), unit(random)});
+        if (lights.size() % 4 == 0)
+        {
+            light.isSpotlight = true;
+            light.angle = unit(random) * 360.0f;
+            light.fov = 20.0f + unit(random) * 100.0f;
+        }
+        lights.push_back(light);
+    }
+
+    const glm::ivec2 size = graphics.lightTargetSize;
+    Shader* lighting = graphics.shaders[GraphicsSystem::LightingShader];
+    ASSERT_NE(lighting, nullptr);
+    const auto shade = [&](const LightCoverage::TileLists* lists) {
+        glViewport(0, 0, size.x, size.y);
+        graphics.BindFramebuffer("lighting_fb");
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        graphics.UploadLights(lighting, lights);
+        if (lists != nullptr)
+            graphics.UploadTileLights(static_cast<std::uint32_t>(lighting->program), *lists);
+        graphics.DrawFullscreenPass("foreground_light_fb", lighting, "offsetmap_fb", glm::vec2(size));
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        int width = 0, height = 0;
+        return ReadTarget("lighting_fb", width, height);
+    };
+    LightCoverage::TileLists everyLight{{0}, {}};
+    for (int t = 0; t < LightCoverage::PerAxis * LightCoverage::PerAxis; ++t)
+    {
+        for (std::uint32_t i = 0; i < lights.size(); ++i)
+            everyLight.indices.push_back(i);
+        everyLight.first.push_back(static_cast<std::uint32_t>(everyLight.indices.size()));
+    }
+    const std::vector<std::uint8_t> tiled = shade(nullptr), reference = shade(&everyLight);
+    graphics.InvalidateLightCache();
+
+    EXPECT_EQ(Differences(tiled, reference), 0u);
+    // Neither is black, and the tiles did leave most lights out.
+    EXPECT_GT(std::count_if(reference.begin(), reference.end(), [](std::uint8_t v) { return v > 40 && v < 255; }), 100000);
+    EXPECT_LT(LightCoverage::LightsPerTile(lights, size).indices.size() * 5, everyLight.indices.size());
+}

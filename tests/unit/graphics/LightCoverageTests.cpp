@@ -164,3 +164,80 @@ TEST(LightCoverage, RectanglesCoverExactlyTheSetTiles)
     const std::vector<LightCoverage::Rect> whole{{0, 0, size.x, size.y}};
     EXPECT_EQ(LightCoverage::Rectangles(full, size), whole);
 }
+
+TEST(LightCoverage, EachTileListsInOrderTheLightsThatCoverIt)
+{
+    std::mt19937 random(23);
+    std::uniform_real_distribution<float> place(-0.2f, 1.2f), unit(0.0f, 1.0f);
+    std::vector<Shape> lights;
+    for (int i = 0; i < 40; ++i)
+        lights.push_back(i % 3 == 0 ? Spot({place(random), place(random)}, unit(random) * 0.3f, unit(random) * 360.0f,
+                                           unit(random) * 150.0f)
+                                    : Point({place(random), place(random)}, unit(random) * 0.2f, unit(random)));
+    lights.push_back(Point({0.5f, 0.5f}, 0.2f, 0.001f)); // too faint anywhere
+    const glm::ivec2 size(4096);
+    const LightCoverage::TileLists lists = LightCoverage::LightsPerTile(lights, size);
+    ASSERT_EQ(lists.first.size(), static_cast<std::size_t>(N * N + 1));
+    EXPECT_EQ(lists.first.back(), lists.indices.size());
+    const LightCoverage::Mask all = LightCoverage::Covered(lights, size);
+    for (std::uint32_t i = 0; i < lights.size(); ++i)
+    {
+        const LightCoverage::Mask alone = LightCoverage::Covered({lights[i]}, size);
+        for (int t = 0; t < N * N; ++t)
+        {
+            const auto begin = lists.indices.begin() + lists.first[t], end = lists.indices.begin() + lists.first[t + 1];
+            ASSERT_TRUE(std::is_sorted(begin, end)) << "tile " << t;
+            EXPECT_EQ(std::find(begin, end, i) != end, alone[t] != 0) << "light " << i << " tile " << t;
+            EXPECT_EQ(begin != end, all[t] != 0) << "tile " << t;
+        }
+    }
+}
+
+TEST(LightCoverage, TheTileOfATexelLiesBetweenItsEdges)
+{
+    for (const int size : {4096, 1000, 33})
+    {
+        LightCoverage::Mask one(N * N, 0);
+        for (int t = 0; t < N; ++t)
+        {
+            std::fill(one.begin(), one.end(), 0);
+            one[static_cast<std::size_t>(t)] = 1;
+            const std::vector<LightCoverage::Rect> rect = LightCoverage::Rectangles(one, glm::ivec2(size));
+            ASSERT_EQ(rect.size(), 1u);
+            for (int x = rect[0].x; x < rect[0].x + rect[0].width; ++x)
+                ASSERT_EQ(LightCoverage::TileOf(x, size), t) << size << " texel " << x;
+        }
+    }
+}
+
+TEST(LightCoverage, SampledTilesHoldEveryTexelALookupMayRead)
+{
+    const glm::ivec2 size(4096);
+    const struct
+    {
+        const char* name;
+        glm::vec2 lo, hi;
+        std::vector<int> columns; // the tile columns (and, the boxes being square, rows) read
+    } cases[] = {
+        {"one tile, well inside", glm::vec2(5.5f / N), glm::vec2(5.5f / N), {5}},
+        // Two texels to spare on each side reach into the neighbouring tiles.
+        {"on a tile edge", glm::vec2(6.0f / N), glm::vec2(6.0f / N), {5, 6}},
+        {"a span", glm::vec2(10.2f / N), glm::vec2(13.7f / N), {10, 11, 12, 13}},
+        // The light map wraps: a lookup at its edge blends in the far edge's texels.
+        {"at the edge", glm::vec2(0.0f), glm::vec2(1.5f / N), {0, 1, N - 1}},
+        {"beyond the map, clamped", glm::vec2(1.2f), glm::vec2(1.4f), {0, N - 1}},
+        {"the whole map", glm::vec2(-0.5f), glm::vec2(1.5f), {}},
+    };
+    for (const auto& c : cases)
+    {
+        const LightCoverage::Mask mask = LightCoverage::Sampled(c.lo, c.hi, size);
+        LightCoverage::Mask expected(N * N, c.columns.empty() ? 1 : 0);
+        for (int ty : c.columns)
+            for (int tx : c.columns)
+                expected[static_cast<std::size_t>(ty * N + tx)] = 1;
+        EXPECT_EQ(mask, expected) << c.name;
+    }
+    // Not a number: nothing is known, every tile may be read.
+    const LightCoverage::Mask unknown = LightCoverage::Sampled(glm::vec2(NAN), glm::vec2(NAN), size);
+    EXPECT_TRUE(std::all_of(unknown.begin(), unknown.end(), [](std::uint8_t m) { return m != 0; }));
+}

@@ -38,7 +38,7 @@ namespace
             q.key(window, key, scancode, action, mods);
         // ImGui makes its own repeats from how long a key is held.
         if (action != GLFW_REPEAT)
-            q.queue.AddKey(key, action == GLFW_PRESS);
+            q.queue.AddKey(key, action == GLFW_PRESS, mods);
     }
 
     void OnCharacter(GLFWwindow* window, unsigned int codepoint)

@@ -10,10 +10,10 @@ namespace
     bool IsModifier(int key) { return key >= GLFW_KEY_LEFT_SHIFT && key <= GLFW_KEY_RIGHT_SUPER; }
 }
 
-void ImGuiInputQueue::AddKey(int key, bool down)
+void ImGuiInputQueue::AddKey(int key, bool down, int mods)
 {
     if (key >= 0 && key < static_cast<int>(keys.size()))
-        events.push_back({Kind::Key, key, down});
+        events.push_back({Kind::Key, key, down, 0.0f, 0.0f, mods});
 }
 
 void ImGuiInputQueue::AddCharacter(unsigned int codepoint)
@@ -75,6 +75,7 @@ void ImGuiInputQueue::Take(const Event& event, Frame& frame, ImGuiIO& io)
         {
             ++frame.keyPresses;
             frame.lastWasKeyPress = true;
+            frame.pressMods = event.mods;
         }
         break;
     case Kind::Character:
@@ -113,10 +114,20 @@ void ImGuiInputQueue::Feed(ImGuiIO& io)
     events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(taken));
 
     std::copy(keys.begin(), keys.end(), io.KeysDown);
-    io.KeyCtrl = keys[GLFW_KEY_LEFT_CONTROL] || keys[GLFW_KEY_RIGHT_CONTROL];
-    io.KeyShift = keys[GLFW_KEY_LEFT_SHIFT] || keys[GLFW_KEY_RIGHT_SHIFT];
-    io.KeyAlt = keys[GLFW_KEY_LEFT_ALT] || keys[GLFW_KEY_RIGHT_ALT];
-    io.KeySuper = keys[GLFW_KEY_LEFT_SUPER] || keys[GLFW_KEY_RIGHT_SUPER];
+    if (frame.pressMods >= 0)
+    {
+        io.KeyCtrl = (frame.pressMods & GLFW_MOD_CONTROL) != 0;
+        io.KeyShift = (frame.pressMods & GLFW_MOD_SHIFT) != 0;
+        io.KeyAlt = (frame.pressMods & GLFW_MOD_ALT) != 0;
+        io.KeySuper = (frame.pressMods & GLFW_MOD_SUPER) != 0;
+    }
+    else
+    {
+        io.KeyCtrl = keys[GLFW_KEY_LEFT_CONTROL] || keys[GLFW_KEY_RIGHT_CONTROL];
+        io.KeyShift = keys[GLFW_KEY_LEFT_SHIFT] || keys[GLFW_KEY_RIGHT_SHIFT];
+        io.KeyAlt = keys[GLFW_KEY_LEFT_ALT] || keys[GLFW_KEY_RIGHT_ALT];
+        io.KeySuper = keys[GLFW_KEY_LEFT_SUPER] || keys[GLFW_KEY_RIGHT_SUPER];
+    }
     std::copy(buttons.begin(), buttons.end(), io.MouseDown);
     if (cursorKnown)
         io.MousePos = ImVec2(cursorX, cursorY);

@@ -24,7 +24,10 @@ class ImGuiInputQueue
 {
 public:
     // Keys by GLFW number (the back end's key map indexes io.KeysDown with them), buttons 0 to 4.
-    void AddKey(int key, bool down);
+    // `mods` (GLFW_MOD_* bits, -1 when unknown) are the modifiers held when the key changed: the
+    // frame that takes a key press reads Ctrl, Shift, Alt and Super from them, since the window
+    // system may deliver a press after the release of a modifier that was held for it.
+    void AddKey(int key, bool down, int mods = -1);
     void AddCharacter(unsigned int codepoint);
     void AddMouseButton(int button, bool down);
     void AddMousePosition(float x, float y);
@@ -56,6 +59,7 @@ private:
         int code = 0; // key, button, or character
         bool down = false;
         float x = 0.0f, y = 0.0f;
+        int mods = -1;
     };
     // What the frame being fed has taken so far.
     struct Frame
@@ -63,6 +67,7 @@ private:
         std::array<bool, 512> keyChanged{};
         std::array<bool, 5> buttonChanged{};
         int keyPresses = 0; // non-modifier keys that went down
+        int pressMods = -1; // the modifiers of the last of them, when known
         bool lastWasKeyPress = false;
         bool buttonsChanged = false, moved = false, wheeled = false;
     };

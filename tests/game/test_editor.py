@@ -166,7 +166,7 @@ class EditorAsALevelDesignerUsesIt(unittest.TestCase):
                 return found
             self.assertIsNone(self.editor.process.poll(), "the editor ended while waiting for " + what)
             time.sleep(0.2)
-        self.fail("the editor never showed " + what)
+        self.fail("the editor never showed " + what + "; its last lines:\n" + "\n".join(self.editor.stdout_lines()[-30:]))
 
     def logged(self, line, times=1):
         return self.editor.stdout_lines().count(line) >= times

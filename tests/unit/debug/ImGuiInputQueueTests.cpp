@@ -191,6 +191,26 @@ TEST(ImGuiInputQueue, AChordWithinOneFrameIsSeenWithItsModifierHeld)
     EXPECT_EQ(bare, 0);
 }
 
+// The window system can hand over a key's press after the release of the modifier held for it (seen
+// with X input methods): the press's own modifiers decide, not the order of the events.
+TEST(ImGuiInputQueue, AChordKeepsTheModifiersItsPressCameWithEvenWhenTheModifierIsReleasedFirst)
+{
+    SlowFrames input;
+    input.queue.AddKey(GLFW_KEY_LEFT_CONTROL, true, 0);
+    input.queue.AddKey(GLFW_KEY_LEFT_CONTROL, false, GLFW_MOD_CONTROL);
+    input.queue.AddKey(GLFW_KEY_S, true, GLFW_MOD_CONTROL);
+    input.queue.AddKey(GLFW_KEY_S, false, GLFW_MOD_CONTROL);
+    input.queue.AddKey(GLFW_KEY_D, true, 0); // a bare press afterwards stays bare
+    input.queue.AddKey(GLFW_KEY_D, false, 0);
+    std::string seen;
+    input.Drain([&] {
+        for (const int key : {GLFW_KEY_S, GLFW_KEY_D})
+            if (ImGui::IsKeyPressed(key, false))
+                seen += std::string(ImGui::GetIO().KeyCtrl ? "ctrl+" : "") + (key == GLFW_KEY_S ? "s " : "d ");
+    });
+    EXPECT_EQ(seen, "ctrl+s d ");
+}
+
 TEST(ImGuiInputQueue, ADragWithinOneFrameIsSeenPressedWhereItBeganAndHeldWhereItEnded)
 {
     SlowFrames input;

@@ -23,9 +23,9 @@ SceneSystem::SceneSystem() : SystemSingleton("Scene System") {}
 
 bool SceneSystem::Startup()
 {
-    Messaging::RegisterMessage<const std::string&>("OnSceneSwitch");
-    Messaging::RegisterMessage<const std::string&>("OnSceneAdd");
-    Messaging::RegisterMessage<const std::string&>("OnSceneUnload");
+    Messaging::RegisterMessage<const std::string&>(SwitchMessage);
+    Messaging::RegisterMessage<const std::string&>(AddMessage);
+    Messaging::RegisterMessage<const std::string&>(UnloadMessage);
     return true;
 }
 
@@ -89,7 +89,7 @@ bool SceneSystem::AddScene(const std::string& name, const EntityManager& world)
         return false;
     scenes.push_back(SceneRecord{scene, std::make_unique<EntityManager>(world)});
     LogMessage("Added %s to Scene System", scene.c_str());
-    Announce("OnSceneAdd", scene);
+    Announce(AddMessage, scene);
     return true;
 }
 
@@ -123,7 +123,7 @@ void SceneSystem::PostUpdate()
         active.CopyEntitiesFrom(*scenes[static_cast<std::size_t>(index)].world);
         LogMessage("Applied Scene %s", scene.c_str());
         currentScene = scene;
-        Announce("OnSceneSwitch", scene);
+        Announce(SwitchMessage, scene);
     }
 }
 
@@ -142,7 +142,7 @@ bool SceneSystem::UnloadScene(const std::string& name)
         currentScene.clear();
     if (auto it = std::find(pending.begin(), pending.end(), scene); it != pending.end())
         pending.erase(it);
-    Announce("OnSceneUnload", scene);
+    Announce(UnloadMessage, scene);
     return true;
 }
 

@@ -14,10 +14,14 @@ namespace ECS
 
 // Keeps every loaded scene as a world of its own; a switch empties the active world and copies
 // the stored one in. Switches wait in a queue until this system's PostUpdate.
-// "OnSceneSwitch", "OnSceneAdd" and "OnSceneUnload" carry the scene name as `const std::string&`.
 class SceneSystem : public SystemSingleton<SceneSystem>
 {
 public:
+    // The messages this system sends; each carries the scene name as `const std::string&`.
+    static constexpr const char* SwitchMessage = "OnSceneSwitch";
+    static constexpr const char* AddMessage = "OnSceneAdd";
+    static constexpr const char* UnloadMessage = "OnSceneUnload";
+
     struct SceneRecord
     {
         std::string name;

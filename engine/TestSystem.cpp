@@ -13,6 +13,7 @@ bool TestSystem::Startup()
 {
     LogMessage(" - - - - - STARTUP - - - - - ");
     LogMessage(" - - - - - SYSTEMS TEST - - - - - ");
+    // The scene system's switch message, named here as this layer cannot see its sender.
     if (auto* message = Messaging::GetMessage<const std::string&>("OnSceneSwitch"))
         message->Subscribe(&TestSystem::OnSceneSwitch);
     LogMessage(" - - - - - END SYSTEMS TEST - - - - - ");

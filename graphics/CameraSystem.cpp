@@ -1,5 +1,6 @@
 #include "graphics/CameraSystem.h"
 
+#include "assets/SceneSystem.h"
 #include "engine/Messaging.h"
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/Transform.h"
@@ -7,7 +8,7 @@
 
 bool CameraSystem::Startup()
 {
-    if (auto* message = Messaging::GetMessage<const std::string&>("OnSceneSwitch"))
+    if (auto* message = Messaging::GetMessage<const std::string&>(SceneSystem::SwitchMessage))
         message->Subscribe(Messaging::Bind(&CameraSystem::OnSceneSwitch, this));
     return true;
 }

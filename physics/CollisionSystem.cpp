@@ -31,7 +31,7 @@ CollisionSystem::CollisionSystem() : SystemSingleton("CollisionSystem")
 
 bool CollisionSystem::Startup()
 {
-    Messaging::RegisterMessage<ECS::CollisionInfo>("OnCollision");
+    Messaging::RegisterMessage<ECS::CollisionInfo>(Message);
     Messaging::RegisterMessage<ECS::Physics*>("NoCollision");
     return true;
 }
@@ -141,7 +141,7 @@ void CollisionSystem::FixedUpdate()
     if (useGrid)
         BuildGrid(epoch);
 
-    auto* onCollision = Messaging::GetMessage<ECS::CollisionInfo>("OnCollision");
+    auto* onCollision = Messaging::GetMessage<ECS::CollisionInfo>(Message);
     // When the physics response is the only listener, a contact moves just its two entities (and
     // a script, when the first has one, could change anything).
     const bool onlyPhysicsListens =

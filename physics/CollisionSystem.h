@@ -23,6 +23,9 @@ namespace ECS
 class CollisionSystem : public SystemSingleton<CollisionSystem>
 {
 public:
+    // The message sent for every ordered pair in contact, with its `ECS::CollisionInfo`.
+    static constexpr const char* Message = "OnCollision";
+
     CollisionSystem();
 
     bool Startup() override;

@@ -10,6 +10,7 @@
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/Transform.h"
 #include "engine/ecs/View.h"
+#include "physics/CollisionSystem.h"
 #include "physics/Physics.h"
 #include "physics/Shape.h"
 
@@ -59,7 +60,7 @@ PhysicsSystem::PhysicsSystem() : SystemSingleton("PhysicsSystem") {}
 
 bool PhysicsSystem::Startup()
 {
-    if (auto* message = Messaging::GetMessage<ECS::CollisionInfo>("OnCollision"); message && !answersCollisions)
+    if (auto* message = Messaging::GetMessage<ECS::CollisionInfo>(CollisionSystem::Message); message && !answersCollisions)
     {
         message->Subscribe(Messaging::Bind(&PhysicsSystem::OnCollision, this));
         answersCollisions = true;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "assets/SceneSystem.h"
 #include "engine/Messaging.h"
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/View.h"
@@ -12,7 +13,7 @@ TriggerSystem::TriggerSystem() : SystemSingleton("Trigger System") {}
 
 bool TriggerSystem::Startup()
 {
-    if (auto* message = Messaging::GetMessage<const std::string&>("OnSceneSwitch"))
+    if (auto* message = Messaging::GetMessage<const std::string&>(SceneSystem::SwitchMessage))
         message->Subscribe(Messaging::Bind(&TriggerSystem::OnSceneSwitch, this));
     return true;
 }

@@ -88,7 +88,7 @@ bool ScriptingSystem::Startup()
 
     // One listener for the whole run, however often the state is made anew.
     static bool subscribed = false;
-    if (auto* message = Messaging::GetMessage<const std::string&>("OnSceneSwitch"); message && !subscribed)
+    if (auto* message = Messaging::GetMessage<const std::string&>(SceneSystem::SwitchMessage); message && !subscribed)
     {
         message->Subscribe(Messaging::Bind(&ScriptingSystem::OnSceneSwitch, this));
         subscribed = true;

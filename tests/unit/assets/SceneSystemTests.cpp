@@ -24,7 +24,7 @@ namespace
     {
         static std::vector<std::string> heard;
         static bool subscribed = [] {
-            for (const char* name : {"OnSceneSwitch", "OnSceneAdd", "OnSceneUnload"})
+            for (const char* name : {SceneSystem::SwitchMessage, SceneSystem::AddMessage, SceneSystem::UnloadMessage})
             {
                 Messaging::RegisterMessage<const std::string&>(name);
                 Messaging::GetMessage<const std::string&>(name)->Subscribe(

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "assets/SceneSystem.h"
 #include "engine/Messaging.h"
 #include "engine/TransformSystem.h"
 #include "engine/ecs/EntityManager.h"
@@ -108,11 +109,11 @@ TEST_F(Cameras, PositionAndZoomOfLiveAndMissingCameras)
 
 TEST_F(Cameras, MainCameraIsForgottenOnSceneSwitchAndDestruction)
 {
-    Messaging::RegisterMessage<const std::string&>("OnSceneSwitch");
+    Messaging::RegisterMessage<const std::string&>(SceneSystem::SwitchMessage);
     ASSERT_TRUE(CameraSystem::Get().Startup());
     const EntityID id = MakeCamera({0, 0, 0}, 1.0f);
     CameraSystem::SetMainCamera(id);
-    Messaging::GetMessage<const std::string&>("OnSceneSwitch")->Send("mainscene.json");
+    Messaging::GetMessage<const std::string&>(SceneSystem::SwitchMessage)->Send("mainscene.json");
     EXPECT_FALSE(CameraSystem::Get().mainCamera.IsValid());
 
     // A copy of the camera in another world does not clear the running scene's camera.

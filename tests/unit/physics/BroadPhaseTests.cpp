@@ -318,12 +318,12 @@ TEST_F(CollisionGridComparison, PhysicsAloneListeningGivesTheSameStep)
     // Only the physics response listens: a contact looks again at its own two colliders only.
     struct PhysicsAlone
     {
-        PhysicsAlone() : saved(registry["OnCollision"])
+        PhysicsAlone() : saved(registry[CollisionSystem::Message])
         {
-            registry["OnCollision"] = {};
-            registry["OnCollision"].Subscribe(Messaging::Bind(&PhysicsSystem::OnCollision, &PhysicsSystem::Get()));
+            registry[CollisionSystem::Message] = {};
+            registry[CollisionSystem::Message].Subscribe(Messaging::Bind(&PhysicsSystem::OnCollision, &PhysicsSystem::Get()));
         }
-        ~PhysicsAlone() { registry["OnCollision"] = saved; }
+        ~PhysicsAlone() { registry[CollisionSystem::Message] = saved; }
         std::map<std::string, Messaging::Message<ECS::CollisionInfo>>& registry =
             Messaging::Registry<ECS::CollisionInfo>();
         const Messaging::Message<ECS::CollisionInfo> saved;

@@ -215,11 +215,11 @@ TEST_F(PhysicsWorld, OnlyThePairOfAContactIsLookedAtAgainWhenPhysicsAloneListens
     const std::vector<glm::vec2> everything = run(); // the recorder listens too
 
     auto& registry = Messaging::Registry<ECS::CollisionInfo>();
-    const Messaging::Message<ECS::CollisionInfo> saved = registry["OnCollision"];
-    registry["OnCollision"] = {};
-    registry["OnCollision"].Subscribe(Messaging::Bind(&PhysicsSystem::OnCollision, &PhysicsSystem::Get()));
+    const Messaging::Message<ECS::CollisionInfo> saved = registry[CollisionSystem::Message];
+    registry[CollisionSystem::Message] = {};
+    registry[CollisionSystem::Message].Subscribe(Messaging::Bind(&PhysicsSystem::OnCollision, &PhysicsSystem::Get()));
     const std::vector<glm::vec2> pairOnly = run();
-    registry["OnCollision"] = saved;
+    registry[CollisionSystem::Message] = saved;
 
     ASSERT_EQ(pairOnly.size(), everything.size());
     for (std::size_t i = 0; i < everything.size(); ++i)

@@ -24,7 +24,7 @@ namespace
         static const bool started = [] {
             CollisionSystem::Get().Startup();
             PhysicsSystem::Get().Startup();
-            Messaging::GetMessage<ECS::CollisionInfo>("OnCollision")->Subscribe([](ECS::CollisionInfo info) {
+            Messaging::GetMessage<ECS::CollisionInfo>(CollisionSystem::Message)->Subscribe([](ECS::CollisionInfo info) {
                 if (onCollisionRecord)
                     onCollisionRecord(info);
             });

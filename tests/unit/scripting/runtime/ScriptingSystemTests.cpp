@@ -81,7 +81,7 @@ function Recorder:onSceneChanged(scene) note(self, "onSceneChanged " .. scene) e
         Frame();
         Run("Globals.calls = {}");
         SceneSystem::Get().currentScene = "level2.json";
-        Messaging::GetMessage<const std::string&>("OnSceneSwitch")->Send("level2.json");
+        Messaging::GetMessage<const std::string&>(SceneSystem::SwitchMessage)->Send("level2.json");
         Frame();
         Frame();
         EXPECT_THAT(Calls(), ElementsAre("r:onPreUpdate", "r:onSceneChanged level2", "r:onUpdate", "r:onPostUpdate",
@@ -94,7 +94,7 @@ function Recorder:onSceneChanged(scene) note(self, "onSceneChanged " .. scene) e
         Start();
         AddScripted("one", "Recorder");
         SceneSystem::Get().currentScene = "mainscene.json";
-        Messaging::GetMessage<const std::string&>("OnSceneSwitch")->Send("mainscene.json");
+        Messaging::GetMessage<const std::string&>(SceneSystem::SwitchMessage)->Send("mainscene.json");
         System().PreUpdate();
         System().Update();
         EXPECT_THAT(Calls(), ElementsAre("r:onStart", "r:onSceneChanged mainscene", "r:onUpdate"));

@@ -6,6 +6,8 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "engine/LogSystem.h"
 #include "engine/ecs/EntityManager.h"
@@ -99,6 +101,16 @@ namespace TestSupport
         fs::create_directories(path.parent_path());
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out << content;
+    }
+
+    long EndedProcess()
+    {
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(0);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return child;
     }
 
     void EmptyActiveWorld()

@@ -53,6 +53,9 @@ namespace TestSupport
     // (slots are reused oldest freed first, and earlier tests free them in any order).
     void EmptyActiveWorld();
 
+    // The id of a process that has ended and been reaped.
+    long EndedProcess();
+
     std::string ReadFile(const std::filesystem::path& path);
     void WriteFile(const std::filesystem::path& path, const std::string& content);
 

@@ -8,8 +8,6 @@
 #include "app/Entry.h"
 #include "assets/AssetDatabase.h"
 #include "assets/SceneSystem.h"
-#include "engine/ecs/EntityManager.h"
-#include "engine/ecs/View.h"
 #include "gl/graphics/RendererTestSupport.h"
 #include "support/GlContext.h"
 #include "support/TestSupport.h"
@@ -42,12 +40,7 @@ namespace
 
         void TearDown() override
         {
-            EntityManager& world = EntityManager::Active();
-            std::vector<EntityID> live;
-            for (EntityID id : ECS::View<>(world))
-                live.push_back(id);
-            for (EntityID id : live)
-                world.DestroyEntity(id);
+            TestSupport::EmptyActiveWorld();
             SceneSystem::Get().currentScene.clear();
             RendererTest::TearDown();
         }

@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include "ContentFixture.h"
 #include "assets/AssetDatabase.h"
 #include "engine/LogSystem.h"
+#include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
 using TestSupport::LogCapture;
@@ -27,16 +26,6 @@ namespace
         fixture.Write("EditorAssets/Presets/FolderIcon.json", R"({"Type": "Texture"})");
     }
 
-    // The id of a process that has ended and been reaped.
-    long EndedProcess()
-    {
-        const pid_t child = ::fork();
-        if (child == 0)
-            ::_exit(0);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        return child;
-    }
 
     const char* const ExpectedDatabase = R"({
     ".\\content\\broken.json": {
@@ -411,7 +400,7 @@ TEST(AssetDatabase, SaveTemporariesAreNeverIndexedAndThoseOfEndedWritersGoAtStar
 {
     AssetTests::ContentFixture fixture;
     WriteMixedCaseTree(fixture);
-    const std::string ended = ".tmp" + std::to_string(EndedProcess());
+    const std::string ended = ".tmp" + std::to_string(TestSupport::EndedProcess());
     const std::string running = ".tmp" + std::to_string(::getppid());
     const struct
     {

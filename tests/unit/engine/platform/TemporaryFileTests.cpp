@@ -1,24 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "engine/platform/Platform.h"
-
-namespace
-{
-    // The id of a process that has ended and been reaped.
-    long EndedProcess()
-    {
-        const pid_t child = ::fork();
-        if (child == 0)
-            ::_exit(0);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        return child;
-    }
-}
+#include "support/TestSupport.h"
 
 TEST(TemporaryFiles, OnlyTheExactFormOfASaveTemporaryNamesItsWriter)
 {
@@ -52,7 +37,7 @@ TEST(TemporaryFiles, OnlyTheExactFormOfASaveTemporaryNamesItsWriter)
 TEST(TemporaryFiles, ATemporaryIsAbandonedWhenItsWriterNoLongerRunsOrIsThisProcess)
 {
     const std::string stem = "MainScene.json.tmp";
-    EXPECT_TRUE(Platform::IsAbandonedTemporary(stem + std::to_string(EndedProcess())));
+    EXPECT_TRUE(Platform::IsAbandonedTemporary(stem + std::to_string(TestSupport::EndedProcess())));
     EXPECT_TRUE(Platform::IsAbandonedTemporary(stem + std::to_string(::getpid())));
     EXPECT_FALSE(Platform::IsAbandonedTemporary(stem + std::to_string(::getppid())));
     EXPECT_FALSE(Platform::IsAbandonedTemporary("MainScene.json"));

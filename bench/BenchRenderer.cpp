@@ -17,10 +17,10 @@
 #include "engine/TransformSystem.h"
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/Transform.h"
-#include "graphics/Graphics.h"
-#include "graphics/GraphicsSystem.h"
-#include "graphics/Light.h"
-#include "graphics/Shader.h"
+#include "graphics/render/Graphics.h"
+#include "graphics/render/GraphicsSystem.h"
+#include "graphics/render/Light.h"
+#include "graphics/gpu/Shader.h"
 
 namespace fs = std::filesystem;
 

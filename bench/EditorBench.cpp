@@ -28,8 +28,8 @@
 #include "engine/ecs/ComponentInfo.h"
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/Transform.h"
-#include "graphics/Graphics.h"
-#include "graphics/GraphicsSystem.h"
+#include "graphics/render/Graphics.h"
+#include "graphics/render/GraphicsSystem.h"
 
 namespace
 {

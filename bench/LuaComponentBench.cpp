@@ -7,7 +7,7 @@
 #include "LuaTiming.h"
 #include "app/Program.h"
 #include "engine/ecs/Transform.h"
-#include "graphics/Light.h"
+#include "graphics/render/Light.h"
 #include "scripting/ScriptingSystem.h"
 #include "scripting/bind/Binder.h"
 

@@ -6,7 +6,7 @@
 
 #include "FlatComparison.h"
 #include "engine/ecs/Transform.h"
-#include "graphics/ParticleEmitter.h"
+#include "graphics/particles/ParticleEmitter.h"
 
 // Particle update against a plain structure-of-arrays loop doing the same arithmetic, and the
 // cost of spawning.

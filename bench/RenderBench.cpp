@@ -24,10 +24,10 @@
 #include "engine/ecs/Transform.h"
 #include "engine/ecs/View.h"
 #include "app/Program.h"
-#include "graphics/Graphics.h"
-#include "graphics/GraphicsSystem.h"
-#include "graphics/Light.h"
-#include "graphics/Shader.h"
+#include "graphics/render/Graphics.h"
+#include "graphics/render/GraphicsSystem.h"
+#include "graphics/render/Light.h"
+#include "graphics/gpu/Shader.h"
 #include "assets/Texture.h"
 
 namespace fs = std::filesystem;

@@ -17,10 +17,10 @@
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/Transform.h"
 #include "engine/ecs/View.h"
-#include "graphics/GraphicsSystem.h"
-#include "graphics/Text.h"
-#include "graphics/TextLayout.h"
-#include "graphics/TextSystem.h"
+#include "graphics/render/GraphicsSystem.h"
+#include "graphics/text/Text.h"
+#include "graphics/text/TextLayout.h"
+#include "graphics/text/TextSystem.h"
 
 namespace fs = std::filesystem;
 

@@ -6,8 +6,8 @@
 
 #include "ai/NavMesh.h"
 #include "engine/ecs/Transform.h"
-#include "graphics/Camera.h"
-#include "graphics/GraphicsSystem.h"
+#include "graphics/camera/Camera.h"
+#include "graphics/render/GraphicsSystem.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include "debug/OverlayMapping.h"
 
 #include "debug/DebugSystem.h"
-#include "graphics/Camera.h"
-#include "graphics/GraphicsSystem.h"
+#include "graphics/camera/Camera.h"
+#include "graphics/render/GraphicsSystem.h"
 
 namespace
 {

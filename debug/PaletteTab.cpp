@@ -7,8 +7,8 @@
 
 #include "engine/LogSystem.h"
 #include "engine/platform/ContentPath.h"
-#include "graphics/GraphicsSystem.h"
-#include "graphics/Palette.h"
+#include "graphics/render/GraphicsSystem.h"
+#include "graphics/render/Palette.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include "debug/PropertyInspector.h"
 #include "editor/ParticleEditor.h"
 #include "engine/reflection/Database.h"
-#include "graphics/ParticleEmitter.h"
+#include "graphics/particles/ParticleEmitter.h"
 
 namespace EDITOR
 {

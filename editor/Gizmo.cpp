@@ -11,7 +11,7 @@
 #include "editor/LevelEditorMapping.h"
 #include "editor/UndoRedo.h"
 #include "engine/ecs/Transform.h"
-#include "graphics/Camera.h"
+#include "graphics/camera/Camera.h"
 
 namespace EDITOR
 {

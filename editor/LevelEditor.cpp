@@ -25,8 +25,8 @@
 #include "engine/ecs/ComponentInfo.h"
 #include "engine/ecs/Transform.h"
 #include "engine/reflection/Database.h"
-#include "graphics/Camera.h"
-#include "graphics/GraphicsSystem.h"
+#include "graphics/camera/Camera.h"
+#include "graphics/render/GraphicsSystem.h"
 #include "physics/Collider.h"
 
 namespace EDITOR

@@ -7,8 +7,8 @@
 
 #include "assets/Archetype.h"
 #include "engine/ecs/Transform.h"
-#include "graphics/Camera.h"
-#include "graphics/GraphicsSystem.h"
+#include "graphics/camera/Camera.h"
+#include "graphics/render/GraphicsSystem.h"
 
 namespace EDITOR::LevelMapping
 {

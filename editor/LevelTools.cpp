@@ -12,8 +12,8 @@
 #include "editor/LevelEditorMapping.h"
 #include "engine/ecs/ComponentInfo.h"
 #include "engine/ecs/Transform.h"
-#include "graphics/Camera.h"
-#include "graphics/Graphics.h"
+#include "graphics/camera/Camera.h"
+#include "graphics/render/Graphics.h"
 #include "physics/Collider.h"
 
 namespace EDITOR

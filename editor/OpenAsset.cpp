@@ -26,7 +26,7 @@
 #include "engine/platform/ContentPath.h"
 #include "engine/platform/Process.h"
 #include "engine/reflection/Database.h"
-#include "graphics/ParticleEmitter.h"
+#include "graphics/particles/ParticleEmitter.h"
 #include "physics/Shape.h"
 
 namespace EDITOR

@@ -10,9 +10,9 @@
 #include "editor/TypedAsset.h"
 #include "engine/ecs/ComponentInfo.h"
 #include "engine/ecs/Transform.h"
-#include "graphics/Graphics.h"
-#include "graphics/Light.h"
-#include "graphics/ParticleEmitter.h"
+#include "graphics/render/Graphics.h"
+#include "graphics/render/Light.h"
+#include "graphics/particles/ParticleEmitter.h"
 
 namespace EDITOR
 {

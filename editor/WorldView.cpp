@@ -8,8 +8,8 @@
 #include "assets/AssetManager.h"
 #include "engine/ecs/Transform.h"
 #include "engine/math/MathTypes.h"
-#include "graphics/Graphics.h"
-#include "graphics/GraphicsSystem.h"
+#include "graphics/render/Graphics.h"
+#include "graphics/render/GraphicsSystem.h"
 
 namespace EDITOR
 {

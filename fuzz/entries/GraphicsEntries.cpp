@@ -3,9 +3,9 @@
 
 #include "assets/Texture.h"
 #include "fuzz/entries/FuzzEntries.h"
-#include "graphics/GlyphAtlas.h"
-#include "graphics/Palette.h"
-#include "graphics/TextureLoader.h"
+#include "graphics/text/GlyphAtlas.h"
+#include "graphics/render/Palette.h"
+#include "graphics/gpu/TextureLoader.h"
 
 namespace FuzzEntries
 {

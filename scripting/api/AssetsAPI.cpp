@@ -3,7 +3,7 @@
 #include "assets/AssetDatabase.h"
 #include "assets/AssetManager.h"
 #include "assets/Texture.h"
-#include "graphics/Shader.h"
+#include "graphics/gpu/Shader.h"
 #include "scripting/Script.h"
 #include "scripting/ScriptingSystem.h"
 #include "scripting/api/ClassConventions.h"

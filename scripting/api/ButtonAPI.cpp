@@ -1,4 +1,4 @@
-#include "graphics/Button.h"
+#include "graphics/widgets/Button.h"
 #include "scripting/ScriptingSystem.h"
 #include "scripting/api/ComponentBinding.h"
 

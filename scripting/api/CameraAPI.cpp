@@ -1,9 +1,9 @@
 #include <string>
 
 #include "engine/reflection/Database.h"
-#include "graphics/Camera.h"
-#include "graphics/CameraSystem.h"
-#include "graphics/Graphics.h"
+#include "graphics/camera/Camera.h"
+#include "graphics/camera/CameraSystem.h"
+#include "graphics/render/Graphics.h"
 #include "scripting/ScriptingSystem.h"
 #include "scripting/api/ComponentBinding.h"
 

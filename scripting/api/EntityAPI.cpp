@@ -3,7 +3,7 @@
 #include "engine/ecs/EntityID.h"
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/NameComponent.h"
-#include "graphics/AnimationComponent.h"
+#include "graphics/render/AnimationComponent.h"
 #include "scripting/ScriptingSystem.h"
 #include "scripting/api/ClassConventions.h"
 

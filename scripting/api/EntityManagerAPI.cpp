@@ -3,7 +3,7 @@
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/Tag.h"
 #include "engine/ecs/Transform.h"
-#include "graphics/Graphics.h"
+#include "graphics/render/Graphics.h"
 #include "physics/Collider.h"
 #include "physics/Physics.h"
 #include "scripting/ScriptingSystem.h"

@@ -1,4 +1,4 @@
-#include "graphics/Light.h"
+#include "graphics/render/Light.h"
 #include "scripting/ScriptingSystem.h"
 #include "scripting/api/ComponentBinding.h"
 

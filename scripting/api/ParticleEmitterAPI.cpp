@@ -3,8 +3,8 @@
 #include <string>
 
 #include "assets/Texture.h"
-#include "graphics/ParticleEmitter.h"
-#include "graphics/Shader.h"
+#include "graphics/particles/ParticleEmitter.h"
+#include "graphics/gpu/Shader.h"
 #include "scripting/ScriptingSystem.h"
 #include "scripting/api/ComponentBinding.h"
 #include "scripting/bind/ArgumentCheck.h"

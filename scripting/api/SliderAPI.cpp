@@ -1,4 +1,4 @@
-#include "graphics/Slider.h"
+#include "graphics/widgets/Slider.h"
 #include "scripting/ScriptingSystem.h"
 #include "scripting/api/ComponentBinding.h"
 

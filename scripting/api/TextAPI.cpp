@@ -1,4 +1,4 @@
-#include "graphics/Text.h"
+#include "graphics/text/Text.h"
 #include "scripting/ScriptingSystem.h"
 #include "scripting/api/ComponentBinding.h"
 

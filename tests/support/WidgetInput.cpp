@@ -5,8 +5,8 @@
 #include <GLFW/glfw3.h>
 
 #include "engine/Input.h"
-#include "graphics/GraphicsSystem.h"
-#include "graphics/UISounds.h"
+#include "graphics/render/GraphicsSystem.h"
+#include "graphics/widgets/UISounds.h"
 
 namespace TestSupport
 {

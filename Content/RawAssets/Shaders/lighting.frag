@@ -21,7 +21,7 @@ uniform Light lights[40];
 uniform int numLights;
 
 // The light map is cut into tilesPerAxis x tilesPerAxis tiles, each with the list of the lights
-// that may reach one of its texels (graphics/LightCoverage): entry t holds the first index of
+// that may reach one of its texels (graphics/render/LightCoverage): entry t holds the first index of
 // tile t's list and, from bit 16, its length; the lists follow the entries. The others add
 // nothing to the tile, so looping over its list sums what looping over every light would.
 const int tilesPerAxis = 32;

@@ -14,8 +14,8 @@
 #include "engine/WindowSystem.h"
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/Transform.h"
-#include "graphics/CameraSystem.h"
-#include "graphics/GraphicsSystem.h"
+#include "graphics/camera/CameraSystem.h"
+#include "graphics/render/GraphicsSystem.h"
 #include "support/GlContext.h"
 
 namespace

@@ -9,7 +9,7 @@
 
 #include "debug/ImGuiBackends.h"
 #include "debug/PaletteTab.h"
-#include "graphics/GraphicsSystem.h"
+#include "graphics/render/GraphicsSystem.h"
 #include "support/GlContext.h"
 
 namespace

@@ -5,7 +5,7 @@
 #include "editor/LevelTools.h"
 #include "editor/UndoRedo.h"
 #include "engine/ecs/Transform.h"
-#include "graphics/Graphics.h"
+#include "graphics/render/Graphics.h"
 #include "physics/Collider.h"
 
 namespace

@@ -8,7 +8,7 @@
 #include "editor/ParticleEditor.h"
 #include "engine/ecs/Transform.h"
 #include "gl/graphics/RendererTestSupport.h"
-#include "graphics/ParticleEmitter.h"
+#include "graphics/particles/ParticleEmitter.h"
 #include "support/HeadlessImGui.h"
 #include "support/TestSupport.h"
 

@@ -5,10 +5,10 @@
 #include <nlohmann/json.hpp>
 #include <stb/stb_image_write.h>
 
-#include "graphics/Shader.h"
-#include "graphics/ShaderLoader.h"
+#include "graphics/gpu/Shader.h"
+#include "graphics/gpu/ShaderLoader.h"
 #include "assets/Texture.h"
-#include "graphics/TextureLoader.h"
+#include "graphics/gpu/TextureLoader.h"
 #include "RendererTestSupport.h"
 #include "support/GlContext.h"
 #include "support/TestSupport.h"

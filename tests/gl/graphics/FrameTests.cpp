@@ -8,9 +8,9 @@
 #include "engine/ecs/Transform.h"
 #include "assets/AssetManager.h"
 #include "assets/ScenePreset.h"
-#include "graphics/Camera.h"
-#include "graphics/CameraSystem.h"
-#include "graphics/Light.h"
+#include "graphics/camera/Camera.h"
+#include "graphics/camera/CameraSystem.h"
+#include "graphics/render/Light.h"
 #include "support/GlContext.h"
 
 using TestSupport::LogCapture;

@@ -1,7 +1,7 @@
 #include "RendererTestSupport.h"
 #include "engine/ecs/EntityManager.h"
-#include "graphics/ParticleEmitter.h"
-#include "graphics/ParticleSystem.h"
+#include "graphics/particles/ParticleEmitter.h"
+#include "graphics/particles/ParticleSystem.h"
 
 namespace
 {

@@ -5,8 +5,8 @@
 #include <glad/gl.h>
 #include <gtest/gtest.h>
 
-#include "graphics/GLDebug.h"
-#include "graphics/GraphicsSystem.h"
+#include "graphics/gpu/GLDebug.h"
+#include "graphics/render/GraphicsSystem.h"
 #include "RendererTestSupport.h"
 #include "support/GlContext.h"
 #include "support/TestSupport.h"

@@ -13,7 +13,7 @@
 #include "engine/TransformSystem.h"
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/Transform.h"
-#include "graphics/Light.h"
+#include "graphics/render/Light.h"
 #include "support/GlContext.h"
 
 namespace

@@ -12,9 +12,9 @@
 #include "engine/platform/Platform.h"
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/Transform.h"
-#include "graphics/CameraSystem.h"
-#include "graphics/Light.h"
-#include "graphics/TextSystem.h"
+#include "graphics/camera/CameraSystem.h"
+#include "graphics/render/Light.h"
+#include "graphics/text/TextSystem.h"
 #include "assets/AssetManager.h"
 #include "support/GlContext.h"
 

@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/ecs/EntityID.h"
-#include "graphics/Graphics.h"
-#include "graphics/GraphicsSystem.h"
+#include "graphics/render/Graphics.h"
+#include "graphics/render/GraphicsSystem.h"
 #include "assets/Texture.h"
-#include "graphics/Shader.h"
+#include "graphics/gpu/Shader.h"
 #include "support/TestSupport.h"
 
 // A GL context and a fresh working folder (with an empty Content folder) for each test.

@@ -10,8 +10,8 @@
 #include "engine/TransformSystem.h"
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/Transform.h"
-#include "graphics/Text.h"
-#include "graphics/TextSystem.h"
+#include "graphics/text/Text.h"
+#include "graphics/text/TextSystem.h"
 #include "support/GlContext.h"
 #include "support/TestSupport.h"
 

@@ -7,8 +7,8 @@
 #include "audio/Audio.h"
 #include "debug/CommandLine.h"
 #include "debug/ConsoleCommands.h"
-#include "graphics/Button.h"
-#include "graphics/Slider.h"
+#include "graphics/widgets/Button.h"
+#include "graphics/widgets/Slider.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "debug/PaletteTab.h"
-#include "graphics/Palette.h"
+#include "graphics/render/Palette.h"
 #include "support/TestSupport.h"
 
 TEST(PaletteTab, SavingWritesTheRecordAndSaysSoOnlyWhenItWasWritten)

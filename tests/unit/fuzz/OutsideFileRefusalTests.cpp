@@ -12,8 +12,8 @@
 #include "engine/Save.h"
 #include "engine/platform/ContentPath.h"
 #include "engine/platform/Platform.h"
-#include "graphics/Palette.h"
-#include "graphics/TextureLoader.h"
+#include "graphics/render/Palette.h"
+#include "graphics/gpu/TextureLoader.h"
 #include "scripting/ScriptParser.h"
 #include "unit/debug/ConsoleFixture.h"
 

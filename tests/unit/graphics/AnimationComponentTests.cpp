@@ -6,7 +6,7 @@
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/View.h"
 #include "engine/reflection/Database.h"
-#include "graphics/AnimationComponent.h"
+#include "graphics/render/AnimationComponent.h"
 
 using ECS::AnimationComponent;
 

@@ -5,9 +5,9 @@
 #include "engine/TransformSystem.h"
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/Transform.h"
-#include "graphics/Camera.h"
-#include "graphics/CameraSystem.h"
-#include "graphics/GraphicsSystem.h"
+#include "graphics/camera/Camera.h"
+#include "graphics/camera/CameraSystem.h"
+#include "graphics/render/GraphicsSystem.h"
 
 namespace
 {

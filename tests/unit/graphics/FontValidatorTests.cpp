@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "graphics/FontValidator.h"
-#include "graphics/GlyphAtlas.h"
+#include "graphics/text/FontValidator.h"
+#include "graphics/text/GlyphAtlas.h"
 #include "support/TestFont.h"
 
 using TestFont::Contour;

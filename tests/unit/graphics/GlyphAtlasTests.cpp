@@ -4,7 +4,7 @@
 
 #include <stb/stb_image.h>
 
-#include "graphics/GlyphAtlas.h"
+#include "graphics/text/GlyphAtlas.h"
 #include "support/TestSupport.h"
 
 namespace

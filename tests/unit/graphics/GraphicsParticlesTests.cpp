@@ -2,8 +2,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "graphics/GraphicsSystem.h"
-#include "graphics/ParticleEmitter.h"
+#include "graphics/render/GraphicsSystem.h"
+#include "graphics/particles/ParticleEmitter.h"
 
 namespace
 {

@@ -9,8 +9,8 @@
 #include <stb/stb_image_write.h>
 
 #include "assets/Texture.h"
-#include "graphics/ImageValidator.h"
-#include "graphics/TextureLoader.h"
+#include "graphics/gpu/ImageValidator.h"
+#include "graphics/gpu/TextureLoader.h"
 #include "support/TestSupport.h"
 #include "unit/assets/ContentFixture.h"
 

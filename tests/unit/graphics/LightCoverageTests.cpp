@@ -8,7 +8,7 @@
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
 
-#include "graphics/LightCoverage.h"
+#include "graphics/render/LightCoverage.h"
 
 using LightCoverage::Shape;
 

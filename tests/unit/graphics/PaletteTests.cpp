@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "graphics/Palette.h"
+#include "graphics/render/Palette.h"
 #include "support/TestSupport.h"
 
 using TestSupport::LogCapture;

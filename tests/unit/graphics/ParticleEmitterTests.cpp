@@ -6,7 +6,7 @@
 #include <glm/gtc/constants.hpp>
 
 #include "engine/ecs/Transform.h"
-#include "graphics/ParticleEmitter.h"
+#include "graphics/particles/ParticleEmitter.h"
 #include "support/TestSupport.h"
 #include "unit/ecs/ActiveWorld.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "graphics/ParticlePool.h"
+#include "graphics/particles/ParticlePool.h"
 
 using namespace ECS;
 

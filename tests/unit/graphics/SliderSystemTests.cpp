@@ -6,9 +6,9 @@
 #include "engine/TransformSystem.h"
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/Transform.h"
-#include "graphics/Graphics.h"
-#include "graphics/Slider.h"
-#include "graphics/SliderSystem.h"
+#include "graphics/render/Graphics.h"
+#include "graphics/widgets/Slider.h"
+#include "graphics/widgets/SliderSystem.h"
 #include "support/WidgetInput.h"
 #include "unit/ecs/ActiveWorld.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics/GlyphAtlas.h"
-#include "graphics/TextLayout.h"
+#include "graphics/text/GlyphAtlas.h"
+#include "graphics/text/TextLayout.h"
 
 namespace
 {

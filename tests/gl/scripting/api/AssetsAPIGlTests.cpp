@@ -6,7 +6,7 @@
 #include "assets/AssetDatabase.h"
 #include "assets/AssetManager.h"
 #include "assets/Texture.h"
-#include "graphics/Shader.h"
+#include "graphics/gpu/Shader.h"
 #include "scripting/ScriptingSystem.h"
 #include "scripting/bind/Binder.h"
 #include "support/GlContext.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/ecs/Transform.h"
-#include "graphics/Camera.h"
-#include "graphics/CameraSystem.h"
+#include "graphics/camera/Camera.h"
+#include "graphics/camera/CameraSystem.h"
 #include "unit/scripting/api/ComponentAPIFixture.h"
 
 namespace

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ecs/Transform.h"
-#include "graphics/Graphics.h"
+#include "graphics/render/Graphics.h"
 #include "physics/Collider.h"
 #include "physics/Physics.h"
 #include "unit/scripting/api/ComponentAPIFixture.h"

@@ -6,7 +6,7 @@
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/Tag.h"
 #include "engine/ecs/Transform.h"
-#include "graphics/AnimationComponent.h"
+#include "graphics/render/AnimationComponent.h"
 #include "physics/Physics.h"
 #include "scripting/ScriptComponent.h"
 #include "scripting/ScriptingSystem.h"

@@ -2,9 +2,9 @@
 
 #include "assets/Texture.h"
 #include "engine/ecs/Transform.h"
-#include "graphics/Graphics.h"
-#include "graphics/GraphicsSystem.h"
-#include "graphics/Shader.h"
+#include "graphics/render/Graphics.h"
+#include "graphics/render/GraphicsSystem.h"
+#include "graphics/gpu/Shader.h"
 #include "unit/scripting/api/ComponentAPIFixture.h"
 
 // The palette and the Graphics class from Lua (the palette reaching the screen is a GL test).

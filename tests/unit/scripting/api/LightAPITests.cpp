@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "graphics/Light.h"
+#include "graphics/render/Light.h"
 #include "unit/scripting/api/ComponentAPIFixture.h"
 
 namespace

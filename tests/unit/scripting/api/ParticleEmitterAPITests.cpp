@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ecs/Transform.h"
-#include "graphics/ParticleEmitter.h"
+#include "graphics/particles/ParticleEmitter.h"
 #include "unit/scripting/api/ComponentAPIFixture.h"
 
 namespace

@@ -1,0 +1,141 @@
+#include "graphics/gpu/ShaderLoader.h"
+
+#include <glad/gl.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/LogSystem.h"
+#include "engine/platform/ContentPath.h"
+#include "engine/platform/Platform.h"
+#include "graphics/gpu/GLDebug.h"
+#include "graphics/gpu/LoadGeneration.h"
+#include "graphics/gpu/Shader.h"
+
+namespace
+{
+    bool IsEmpty(const nlohmann::json& value)
+    {
+        return value.is_null() || ((value.is_object() || value.is_array()) && value.empty());
+    }
+}
+
+void* ShaderLoader::Load(const std::string& name, const nlohmann::json& document, void* storage)
+{
+    if (!document.contains("Data"))
+        return storage;
+    const nlohmann::json& data = document["Data"];
+
+    // No GL call may be made without a context: the load fails instead of going on blind.
+    if (!GLContextCurrent())
+    {
+        LogError("Shader %s: no OpenGL context is active", name.c_str());
+        return nullptr;
+    }
+    GLLoaderCheck();
+    const GLuint program = glCreateProgram();
+    GLLoaderCheck();
+
+    GLuint stages[2] = {0, 0};
+    const char* properties[2] = {"vertex", "fragment"};
+    const GLenum types[2] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER};
+    if (!IsEmpty(data))
+    {
+        for (int i = 0; i < 2; ++i)
+        {
+            if (!data.contains(properties[i]) || !data[properties[i]].contains("Data"))
+            {
+                LogError("Shader %s: no %s source", name.c_str(), properties[i]);
+                continue;
+            }
+            const std::string path = data[properties[i]]["Data"].get<std::string>();
+            if (path.empty())
+                return nullptr;
+            stages[i] = CompileStage(path, types[i]);
+        }
+    }
+
+    for (GLuint stage : stages)
+    {
+        if (stage == 0)
+            continue; // attaching nothing is an error of its own
+        glAttachShader(program, stage);
+        GLLoaderCheck();
+    }
+    glLinkProgram(program);
+    glObjectLabel(GL_PROGRAM, program, -1, name.c_str());
+
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    // A program without its fragment stage may still link; a stage that did not compile fails the asset.
+    if (linked == GL_TRUE && (stages[0] == 0 || stages[1] == 0))
+    {
+        LogError("Shader %s is missing a stage", name.c_str());
+        return nullptr;
+    }
+    if (linked != GL_TRUE)
+    {
+        GLint length = 0;
+        glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+        std::string log(static_cast<std::size_t>(std::max(length, 1)), '\0');
+        glGetProgramInfoLog(program, length, nullptr, log.data());
+        LogError("Shader %s did not link: %s", name.c_str(), log.c_str());
+        return nullptr;
+    }
+
+    glDeleteShader(stages[0]);
+    GLLoaderCheck();
+    glDeleteShader(stages[1]);
+    GLLoaderCheck();
+
+    auto* shader = static_cast<Shader*>(storage);
+    shader->vertex = stages[0];
+    shader->fragment = stages[1];
+    shader->program = program;
+    return storage;
+}
+
+std::uint32_t ShaderLoader::CompileStage(const std::string& path, std::uint32_t stage)
+{
+    const GLuint shader = glCreateShader(stage);
+    std::string source;
+    const auto native = Platform::ContentPath(path);
+    if (auto text = native ? Platform::ReadTextFile(*native) : std::nullopt)
+        source = std::move(*text);
+    else
+        LogError("Shader source %s cannot be read", path.c_str());
+
+    const char* text = source.c_str();
+    const GLint length = static_cast<GLint>(source.size());
+    glShaderSource(shader, 1, &text, &length);
+    GLLoaderCheck();
+    glCompileShader(shader);
+    GLLoaderCheck();
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    GLLoaderCheck();
+    if (compiled == GL_TRUE)
+    {
+        glObjectLabel(GL_SHADER, shader, -1, path.c_str());
+        return shader;
+    }
+    GLint logLength = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &logLength);
+    std::string log(static_cast<std::size_t>(std::max(logLength, 1)), '\0');
+    glGetShaderInfoLog(shader, logLength, nullptr, log.data());
+    LogError("Open GL Error: %s", log.c_str());
+    return 0;
+}
+
+void ShaderLoader::Unload(void* object)
+{
+    // A load that failed (no context, a stage that did not compile) made no program to delete.
+    const auto program = static_cast<GLuint>(static_cast<Shader*>(object)->program);
+    if (program == 0)
+        return;
+    glDeleteProgram(program);
+    LoadGeneration::Advance();
+}
+
+std::string ShaderLoader::GetFolderName()
+{
+    return "Shaders";
+}

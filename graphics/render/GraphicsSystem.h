@@ -1,0 +1,223 @@
+#pragma once
+// The renderer: what each frame is drawn with and the order of its passes (the .cpp files say which
+// part of the frame each holds).
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+
+#include "engine/System.h"
+#include "graphics/render/LightCoverage.h"
+#include "graphics/render/Palette.h"
+
+struct Shader;
+class EntityManager;
+
+namespace luabridge
+{
+    class LuaRef;
+}
+
+namespace ECS
+{
+    struct ScenePreset;
+    struct Graphics;
+    struct Transform;
+    struct ParticleEmitter;
+    enum class RenderLayer : std::int32_t;
+}
+
+// One particle as the instanced draw reads it (96 bytes).
+struct ParticleInstance
+{
+    glm::vec2 position;
+    glm::vec4 color;
+    glm::mat4 rotation;
+    glm::vec2 size;
+};
+
+// Owns the OpenGL renderer: its framebuffers, vertex arrays, shader pointers and the palette.
+class GraphicsSystem : public SystemSingleton<GraphicsSystem>
+{
+public:
+    GraphicsSystem();
+    bool Startup() override;
+    void Shutdown() override {}
+    // Draws the game frame of the active world into the window's default framebuffer.
+    void Update() override;
+
+    void SetWindowSize(std::uint32_t width, std::uint32_t height);
+    void CreateFramebuffer(const std::string& name, std::int32_t width, std::int32_t height, std::uint32_t format,
+                           std::uint32_t filter);
+    std::uint32_t CreateTexture(const std::string& name, std::int32_t width, std::int32_t height, std::uint32_t format,
+                                std::uint32_t filter);
+    void BindFramebuffer(const std::string& name);
+    std::uint32_t GetMainFramebufferTexture();
+    // Rebuilds the palette image into the one palette texture (made on the first call) and clears dirty.
+    void UploadPalette();
+
+    void RenderFrame();
+    // The editor's picture of a scene preset, unculled and unlit, palettized into "main_fb".
+    void RenderEditorFrame(const ECS::ScenePreset& preset);
+    void RenderPass(ECS::RenderLayer layer, bool cull);
+    void RenderParticles();
+    // Appends the emitter's live particles (slot order) to this frame's instances, up to the limit.
+    void CollectParticleInstances(const ECS::ParticleEmitter* emitter);
+    // Uploads each entry of a script's uniform table whose value is a number, a boolean or a
+    // vec2/vec3/vec4 under its key's name; other values are ignored.
+    static void ApplyShaderUniforms(std::uint32_t program, const luabridge::LuaRef& table);
+    // The entries ApplyShaderUniforms uploads, in its order: name, values (a boolean as 0 or 1), and
+    // whether it is a boolean.
+    static void VisitShaderUniforms(const luabridge::LuaRef& table,
+                                    const std::function<void(const std::string&, const float*, int, bool)>& visit);
+    // Projection, view and camera from the main camera (or the fallback view), on every loaded shader.
+    void UpdateCamera();
+
+    void RenderLighting(EntityManager& world);
+    void ComputeLightRectangle(EntityManager& world);
+    void UploadLights(Shader* shader, EntityManager& world);
+    // The lights UploadLights uploads, as the lighting shader receives them (at most MaxLights).
+    std::vector<LightCoverage::Shape> GatherLights(EntityManager& world) const;
+    void UploadLights(Shader* shader, const std::vector<LightCoverage::Shape>& lights);
+    // Each light-map tile's list of lights for the lighting shader (program current), so it loops
+    // over the lights that may reach the tile and not over every light; UploadLights calls it.
+    void UploadTileLights(std::uint32_t program, const LightCoverage::TileLists& lists);
+    static constexpr std::uint32_t TileLightBinding = 0; // the lighting shader's storage buffer
+
+    // Runs every pass of the lighting chain each frame, as if nothing were known of the last one
+    // (the reference the skips are compared with).
+    bool forceFullChain = false;
+    // Forgets what the light targets hold, so the next frame runs the whole chain. Whoever draws
+    // into them outside RenderLighting calls it.
+    void InvalidateLightCache();
+
+    // What the last frame's lighting chain did.
+    struct LightChainWork
+    {
+        bool occludersDrawn = false;   // Foreground layer drawn over the light rectangle and flooded
+        bool occludersCleared = false; // no occluder: the occluder and flood targets cleared instead
+        int shadedTiles = 0;           // light map tiles the lighting shader ran on (0: none)
+        bool lightMapDrawn = false;    // light map drawn through the camera (and blurred)
+        bool black = false;            // no light reaches the light rectangle: the black light map
+    };
+    LightChainWork lightWork;
+
+    // Makes the program current unless it already is (the renderer's only way to do so).
+    void UseProgram(std::uint32_t program);
+    // Draws the bound quad with the shader over the caller's framebuffer and viewport, sampling
+    // `source` on unit 0 and, when named, `second` on unit 1 ("lighting").
+    void DrawFullscreenPass(const std::string& source, Shader* shader, const std::string& second, glm::vec2 size);
+    // Blur of the light map, composite, UI and text into "final_fb", then the palettize pass into
+    // the default framebuffer at the output size (the second half of a game frame).
+    void ComposeFrame();
+    // One round of the jump flood from "foreground_light_fb" to "offsetmap_fb"; ten calls make one flood.
+    void JumpFloodStep();
+
+    // The shader assets in the order they are loaded at start-up.
+    enum ShaderSlot
+    {
+        PaletteShader, PostShader, LightingShader, BlurXShader, BlurYShader, CompositeShader, EdgeDetectShader,
+        JumpFillShader, TextureShader, ColorShader, NoTransformShader, ParticleShader, ShaderCount
+    };
+    static const std::array<const char*, ShaderCount> ShaderAssetNames;
+
+    // The view when no main camera is set (moved only by the editor): world positions are
+    // offset by fallbackViewOffset, so the view is centred on its negation.
+    static glm::vec2 fallbackViewOffset;
+    static float fallbackZoom;
+
+    static constexpr int MaxLights = 40;
+
+    struct RenderItem
+    {
+        ECS::Transform* transform;
+        ECS::Graphics* graphics;
+    };
+
+    static constexpr std::size_t MaxParticleInstances = 1048576;
+    static ParticleInstance particleInstances[MaxParticleInstances];
+    static std::int32_t particleInstanceCount;
+
+    Palette palette;
+    std::uint32_t paletteTexture = 0;
+    std::uint32_t quadVao = 0;
+    std::uint32_t particleVao = 0;
+    std::uint32_t instanceBuffer = 0;
+    std::uint32_t tileLightBuffer = 0;
+    std::uint32_t windowWidth = 0;
+    std::uint32_t windowHeight = 0;
+    std::uint32_t cachedProgram = 0;
+    glm::mat4 projection{0.0f};
+    glm::mat4 view{0.0f};
+    glm::mat4 camera{0.0f};
+    std::unordered_map<std::string, std::uint32_t> framebuffers;
+    std::unordered_map<std::string, std::uint32_t> textures;
+    std::vector<RenderItem> renderStack;
+    std::array<glm::vec2, 2> lightRect{glm::vec2(-1024.0f, -1024.0f), glm::vec2(1024.0f, 1024.0f)};
+    glm::ivec2 lightTargetSize{0, 0};
+    std::int32_t jumpFloodStep = 0;
+    float jumpFloodMultiplier = 1.0f;
+    bool jumpFloodPingPong = false;
+    std::array<Shader*, ShaderCount> shaders{};
+
+    // What the light targets hold from earlier frames: the key each was made from (see the Key
+    // functions below), empty when unknown.
+    struct LightCache
+    {
+        std::vector<std::uint32_t> occluders; // "foreground_light_fb" and the flood targets
+        std::vector<std::uint32_t> lightMap;  // "lighting_fb"
+        std::vector<std::uint32_t> blurred;   // "blur_fb" and the blurred "lighting_final_fb"
+        // What this frame's blur makes "lighting_final_fb" hold, once it has run.
+        std::vector<std::uint32_t> toBlur;
+        // This frame's blurred light map is in place already: the compositing skips the blur.
+        bool keepBlurred = false;
+        // Tiles of "lighting_fb" that may hold anything but black.
+        LightCoverage::Mask stale =
+            LightCoverage::Mask(static_cast<std::size_t>(LightCoverage::PerAxis * LightCoverage::PerAxis), 1);
+        // Tiles of "lighting_fb" that hold what the lighting shader makes of `lightMap` (only the
+        // tiles the view has sampled are shaded).
+        LightCoverage::Mask shaded =
+            LightCoverage::Mask(static_cast<std::size_t>(LightCoverage::PerAxis * LightCoverage::PerAxis), 0);
+    };
+    LightCache lightCache;
+
+private:
+    void CreateVertexArrays();
+    // Every shader asset the asset manager has built (they all receive the camera matrices).
+    std::vector<Shader*> LoadedShaders() const;
+    // Uploads the three camera matrices to one program (already current).
+    void UploadMatrices(std::uint32_t program);
+    // Greater z first: a smaller z is drawn later, on top.
+    void SortRenderStack();
+
+    // The parts of RenderLighting: occluders and offset map, the light map, the light map through
+    // the camera, and the black light map when no light reaches.
+    void UpdateOccluders(glm::ivec2 target);
+    // Shades the wanted tiles of the light map (the covered ones; the others are made black).
+    void ShadeLightMap(const LightCoverage::Mask& covered, const LightCoverage::Mask& wanted, glm::ivec2 target);
+    // Where the light-map quad puts the light rectangle, and the light-map tiles it samples
+    // through the current camera.
+    glm::mat4 LightMapQuad() const;
+    LightCoverage::Mask SampledTiles(glm::ivec2 target) const;
+    void DrawLightMapQuad();
+    void KeepBlackLightMap();
+    // Everything the Foreground pass over the light rectangle depends on: the rectangle, each
+    // drawn sprite's program, texture, matrix, colour and uniforms, the programs' uniform state and
+    // the texture and shader loads. {NoOccluders} when no sprite would draw; empty when the pass
+    // must run regardless (a sprite without a program is reported by the pass each frame).
+    std::vector<std::uint32_t> OccluderKey();
+    static constexpr std::uint32_t NoOccluders = 1;
+    // The occluders the targets hold, the lighting program and every light that reaches a tile, as
+    // uploaded; empty when the occluders are unknown.
+    std::vector<std::uint32_t> LightMapKey(const std::vector<LightCoverage::Shape>& lights) const;
+    // The light map, the light-map quad's program and placement, and the camera matrices; empty
+    // when the light map is unknown. The black light map is kept as {BlackLightMap}.
+    std::vector<std::uint32_t> BlurredKey() const;
+    static constexpr std::uint32_t BlackLightMap = 1;
+};

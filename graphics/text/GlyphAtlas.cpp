@@ -1,0 +1,54 @@
+#include "graphics/text/GlyphAtlas.h"
+
+#include <fstream>
+#include <iterator>
+
+#include <stb/stb_image_write.h>
+#include <stb/stb_truetype.h>
+
+#include "graphics/text/FontValidator.h"
+
+bool GlyphAtlas::Bake(const std::vector<unsigned char>& fontData)
+{
+    // stb_truetype reads wherever a font's offsets point: only a font that passed the check reaches it.
+    problem = FontValidator::Check(fontData, {FirstChar, CharCount, PixelHeight, Size, Padding});
+    stbtt_fontinfo info;
+    if (problem.empty() && stbtt_InitFont(&info, fontData.data(), 0) == 0)
+        problem = "stb_truetype cannot read it";
+    if (!problem.empty())
+        return false;
+
+    bitmap.assign(static_cast<std::size_t>(Size) * Size, 0);
+    std::array<stbtt_packedchar, CharCount> packed{};
+    stbtt_pack_context context;
+    stbtt_PackBegin(&context, bitmap.data(), Size, Size, 0, Padding, nullptr);
+    stbtt_PackFontRange(&context, fontData.data(), 0, PixelHeight, FirstChar, CharCount, packed.data());
+    stbtt_PackEnd(&context);
+
+    for (int i = 0; i < CharCount; ++i)
+    {
+        const stbtt_packedchar& p = packed[static_cast<std::size_t>(i)];
+        glyphs[static_cast<std::size_t>(i)] = {p.x0, p.y0, p.x1, p.y1, p.xoff, p.yoff, p.xadvance, p.xoff2, p.yoff2};
+        // The packed quad's texture rectangle: the pixel rectangle over the atlas size.
+        float x = 0.0f, y = 0.0f;
+        stbtt_aligned_quad quad;
+        stbtt_GetPackedQuad(packed.data(), Size, Size, i, &x, &y, &quad, 0);
+        rects[static_cast<std::size_t>(i)] = {quad.s0, quad.t0, quad.s1, quad.t1};
+    }
+    return true;
+}
+
+std::vector<unsigned char> GlyphAtlas::ReadFontFile(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return {};
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+bool GlyphAtlas::WritePng(const std::filesystem::path& path) const
+{
+    if (bitmap.size() != static_cast<std::size_t>(Size) * Size)
+        return false;
+    return stbi_write_png(path.string().c_str(), Size, Size, 1, bitmap.data(), Size) != 0;
+}

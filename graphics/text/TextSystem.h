@@ -1,0 +1,47 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+
+#include "engine/System.h"
+#include "graphics/text/GlyphAtlas.h"
+#include "graphics/text/TextLayout.h"
+
+// Bakes the font into a glyph atlas at start-up and, every frame, lays out every text of the
+// active world and draws it into "text_fb", which the next frame's composite lays over the game.
+// Its GL objects live until the process ends.
+class TextSystem : public SystemSingleton<TextSystem>
+{
+public:
+    static constexpr const char* FontPath = "./Content/RawAssets/fonts/PellamFuture/Pellam Future.ttf";
+    static constexpr const char* VertexShaderPath = "./Content/RawAssets/shaders/TextShader_Vertex.glsl";
+    static constexpr const char* FragmentShaderPath = "./Content/RawAssets/shaders/TextShader_Fragment.glsl";
+    static constexpr const char* AtlasImagePath = "fontAtlas.png";
+    // The vertex buffer: 100,000 glyphs of six vertices; longer lists are drawn in chunks.
+    static constexpr std::size_t BufferBytes = 21600000;
+
+    TextSystem() : SystemSingleton("Text System") {}
+    bool Startup() override;
+    void Shutdown() override {}
+    void Update() override;
+
+    const GlyphAtlas& Atlas() const { return atlas; }
+    const std::vector<TextVertex>& Vertices() const { return vertices; }
+    std::uint32_t VertexCount() const { return vertexCount; }
+
+private:
+    bool BuildProgram();
+    void CreateBuffers();
+    bool BakeAtlas();
+    void DrawVertices();
+
+    std::uint32_t program = 0;
+    std::uint32_t vertexBuffer = 0;
+    std::uint32_t vertexArray = 0;
+    std::uint32_t atlasTexture = 0;
+    GlyphAtlas atlas;
+    glm::mat4 viewProjection{1.0f};
+    std::vector<TextVertex> vertices;
+    std::uint32_t vertexCount = 0;
+};

@@ -195,8 +195,8 @@ void MoveToNode::RecalculateTarget()
 
     // Everything the worker reads is copied here, on the main thread.
     const glm::vec2 size = transform->globalScale;
-    auto search = std::make_shared<ECS::PathSearch>(
-        ECS::PathSearch::Take(EntityManager::Active(), glm::vec2(transform->globalPosition), Target, size, UseAir));
+    auto search = std::make_shared<AI::PathSearch>(
+        AI::PathSearch::Take(EntityManager::Active(), glm::vec2(transform->globalPosition), Target, size, UseAir));
     std::shared_ptr<ResultSlot> shared = slot;
     {
         std::lock_guard lock(shared->mutex);

@@ -105,7 +105,7 @@ namespace ECS
 
         // The links of node n: every Walk link, then Jump, Drop and Fly, each pass in list order.
         void LinkNode(std::vector<NavNode>& nodes, std::size_t n, const CellIndex& index, std::int64_t jumpReach,
-                      NavObstacles& obstacles, std::vector<std::int32_t>& near)
+                      AI::NavObstacles& obstacles, std::vector<std::int32_t>& near)
         {
             NavNode& node = nodes[n];
             const auto other = [&](std::int32_t m) { return static_cast<std::size_t>(m) != n; };
@@ -165,7 +165,7 @@ namespace ECS
         }
 
         // Runs work(row) for every row, one job each (or all here), and returns when all are done.
-        template <typename Work> void RunRows(std::uint64_t rows, BakeThreads threads, const Work& work)
+        template <typename Work> void RunRows(std::uint64_t rows, AI::BakeThreads threads, const Work& work)
         {
             RowsDone done;
             std::size_t posted = 0;
@@ -181,7 +181,7 @@ namespace ECS
                     work(row);
                 };
                 ++posted;
-                if (threads == BakeThreads::Jobs)
+                if (threads == AI::BakeThreads::Jobs)
                 {
                     try
                     {
@@ -231,17 +231,17 @@ namespace ECS
         return static_cast<float>(s >= 0 ? r : -r);
     }
 
-    bool IsNavCellBlocked(float gridSize, const glm::vec2& origin, const glm::ivec2& cell, NavObstacles& obstacles)
+    bool IsNavCellBlocked(float gridSize, const glm::vec2& origin, const glm::ivec2& cell, AI::NavObstacles& obstacles)
     {
-        Collider probe = NavObstacles::SquareProbe();
+        Collider probe = AI::NavObstacles::SquareProbe();
         const glm::vec2 centre = CellCentre(gridSize, origin, cell.x, cell.y);
         const Collision::Pose pose{{centre.x, centre.y, 0.0f}, {gridSize / 2.0f, gridSize / 2.0f}, 0.0f};
         return obstacles.Overlaps(probe, pose);
     }
 
-    bool IsJumpArcClear(const glm::vec2& from, const glm::vec2& to, float size, NavObstacles& obstacles)
+    bool IsJumpArcClear(const glm::vec2& from, const glm::vec2& to, float size, AI::NavObstacles& obstacles)
     {
-        Collider probe = NavObstacles::CircleProbe();
+        Collider probe = AI::NavObstacles::CircleProbe();
         // t accumulates in floats: 101 samples, the last just below 1.
         for (float t = 0.0f; t < 1.0f; t += 0.01f)
         {
@@ -253,7 +253,7 @@ namespace ECS
     }
 
     std::vector<NavNode> BakeNavigationMeshRow(float gridSize, const glm::vec2& origin, std::int32_t row,
-                                               std::uint64_t columns, NavObstacles& obstacles)
+                                               std::uint64_t columns, AI::NavObstacles& obstacles)
     {
         std::vector<NavNode> nodes;
         bool runStart = true;
@@ -295,7 +295,8 @@ namespace ECS
         return nodes;
     }
 
-    void BakeNavigationMesh(NavMeshComponent& mesh, Transform* transform, const ScenePreset* scene, BakeThreads threads)
+    void BakeNavigationMesh(NavMeshComponent& mesh, Transform* transform, const ScenePreset* scene,
+                            AI::BakeThreads threads)
     {
         if (transform == nullptr)
             return EmptyMesh(mesh, "the entity has no transform");
@@ -319,13 +320,13 @@ namespace ECS
         const auto rows = static_cast<std::uint64_t>(cellsWide.y);
         const glm::vec2 origin(transform->position);
 
-        const NavObstacles obstacles = scene != nullptr ? NavObstacles::FromPreset(*scene) : NavObstacles();
+        const AI::NavObstacles obstacles = scene != nullptr ? AI::NavObstacles::FromPreset(*scene) : AI::NavObstacles();
         // Each row fills its own list: no job touches another's nodes or colliders.
         std::vector<std::vector<NavNode>> rowNodes(rows);
         RunRows(rows, threads,
                 [&](std::uint64_t row)
                 {
-                    NavObstacles own = obstacles;
+                    AI::NavObstacles own = obstacles;
                     rowNodes[row] =
                         BakeNavigationMeshRow(gridSize, origin, static_cast<std::int32_t>(row), columns, own);
                 });
@@ -349,7 +350,7 @@ namespace ECS
         RunRows(rows, threads,
                 [&](std::uint64_t row)
                 {
-                    NavObstacles own = obstacles;
+                    AI::NavObstacles own = obstacles;
                     std::vector<std::int32_t> near;
                     for (std::size_t n = rowStart[row]; n < rowStart[row + 1]; ++n)
                         LinkNode(nodes, n, index, jumpReach, own, near);

@@ -7,11 +7,8 @@
 #include "ai/NavMesh.h"
 #include "ai/NavObstacles.h"
 
-namespace ECS
+namespace AI
 {
-    struct ScenePreset;
-    struct Transform;
-
     // Where the bake classifies its rows: on worker jobs (the editor's way) or all on the calling
     // thread (for comparison).
     enum class BakeThreads
@@ -19,6 +16,12 @@ namespace ECS
         Jobs,
         CallingThread,
     };
+} // namespace AI
+
+namespace ECS
+{
+    struct ScenePreset;
+    struct Transform;
 
     // Bakes a nav-mesh entity of a scene in place, from the main thread: rounds the transform's
     // local scale to whole cells, classifies every row of cells against the scene's colliders (one
@@ -26,7 +29,7 @@ namespace ECS
     // and Fly. A negative, non-finite or huge area, or a cell size that is not positive, gives an
     // empty mesh with a warning. A null scene blocks nothing.
     void BakeNavigationMesh(NavMeshComponent& mesh, Transform* transform, const ScenePreset* scene,
-                            BakeThreads threads = BakeThreads::Jobs);
+                            AI::BakeThreads threads = AI::BakeThreads::Jobs);
 
     // The whole-cell scale: the scale rounded to the nearest multiple of the truncated cell size
     // (halves away from zero), e.g. with 50: 74.9 -> 50, 75 -> 100, -75 -> -100, 24 -> 0.
@@ -35,11 +38,11 @@ namespace ECS
     // The nodes of one row in column order (RunIndex set), classified against the obstacles.
     // `origin` is the transform's local position.
     std::vector<NavNode> BakeNavigationMeshRow(float gridSize, const glm::vec2& origin, std::int32_t row,
-                                               std::uint64_t columns, NavObstacles& obstacles);
+                                               std::uint64_t columns, AI::NavObstacles& obstacles);
 
     // Whether a collider overlaps cell (row, column).
-    bool IsNavCellBlocked(float gridSize, const glm::vec2& origin, const glm::ivec2& cell, NavObstacles& obstacles);
+    bool IsNavCellBlocked(float gridSize, const glm::vec2& origin, const glm::ivec2& cell, AI::NavObstacles& obstacles);
 
     // Whether a circle of radius `size` passes the jump arc from `from` to `to` (101 samples).
-    bool IsJumpArcClear(const glm::vec2& from, const glm::vec2& to, float size, NavObstacles& obstacles);
+    bool IsJumpArcClear(const glm::vec2& from, const glm::vec2& to, float size, AI::NavObstacles& obstacles);
 } // namespace ECS

@@ -8,7 +8,7 @@
 #include "engine/ecs/Transform.h"
 #include "engine/ecs/View.h"
 
-namespace ECS
+namespace AI
 {
     namespace
     {
@@ -27,26 +27,26 @@ namespace ECS
     NavObstacles NavObstacles::FromWorld(EntityManager& world)
     {
         NavObstacles obstacles;
-        View<Transform, Collider> view(world);
+        ECS::View<ECS::Transform, ECS::Collider> view(world);
         for (const EntityID entity : view)
-            obstacles.Add(*view.Get<Collider>(entity), Collision::PoseOf(*view.Get<Transform>(entity)));
+            obstacles.Add(*view.Get<ECS::Collider>(entity), Collision::PoseOf(*view.Get<ECS::Transform>(entity)));
         obstacles.BuildBuckets();
         return obstacles;
     }
 
-    NavObstacles NavObstacles::FromPreset(const ScenePreset& scene)
+    NavObstacles NavObstacles::FromPreset(const ECS::ScenePreset& scene)
     {
         NavObstacles obstacles;
-        for (const Archetype& archetype : scene.entities)
+        for (const ECS::Archetype& archetype : scene.entities)
         {
-            const Collider* collider = nullptr;
-            const Transform* transform = nullptr;
-            for (Component* component : archetype.components)
+            const ECS::Collider* collider = nullptr;
+            const ECS::Transform* transform = nullptr;
+            for (ECS::Component* component : archetype.components)
             {
                 if (collider == nullptr)
-                    collider = dynamic_cast<const Collider*>(component);
+                    collider = dynamic_cast<const ECS::Collider*>(component);
                 if (transform == nullptr)
-                    transform = dynamic_cast<const Transform*>(component);
+                    transform = dynamic_cast<const ECS::Transform*>(component);
             }
             if (collider != nullptr && transform != nullptr)
                 obstacles.Add(*collider, Collision::PoseOf(*transform));
@@ -55,9 +55,9 @@ namespace ECS
         return obstacles;
     }
 
-    void NavObstacles::Add(const Collider& collider, const Collision::Pose& pose)
+    void NavObstacles::Add(const ECS::Collider& collider, const Collision::Pose& pose)
     {
-        if (collider.colliderLayer == NoCheck)
+        if (collider.colliderLayer == ECS::NoCheck)
             return; // NoCheck colliders block neither cells nor jumps
         Entry entry{collider, pose, {}, {}, false};
         const auto index = static_cast<std::uint32_t>(entries.size());
@@ -70,21 +70,21 @@ namespace ECS
         bucketsBuilt = false;
     }
 
-    Collider NavObstacles::SquareProbe()
+    ECS::Collider NavObstacles::SquareProbe()
     {
-        Collider probe;
-        probe.colliderShape = Square;
-        probe.colliderLayer = NoCheck;
-        probe.layersToCheck.layersToCheck = Ground | Wall;
+        ECS::Collider probe;
+        probe.colliderShape = ECS::Square;
+        probe.colliderLayer = ECS::NoCheck;
+        probe.layersToCheck.layersToCheck = ECS::Ground | ECS::Wall;
         probe.length = 1.0f;
         probe.height = 1.0f;
         return probe;
     }
 
-    Collider NavObstacles::CircleProbe()
+    ECS::Collider NavObstacles::CircleProbe()
     {
-        Collider probe = SquareProbe();
-        probe.colliderShape = Circle;
+        ECS::Collider probe = SquareProbe();
+        probe.colliderShape = ECS::Circle;
         return probe;
     }
 
@@ -140,8 +140,8 @@ namespace ECS
             forEachCell(entries[index], [&](std::size_t cell) { bucketItems[counts[cell]++] = index; });
     }
 
-    bool NavObstacles::Test(std::uint32_t index, Collider& probe, const Collision::Pose& probePose, bool probeBounded,
-                            const glm::vec2& centre, const glm::vec2& reach)
+    bool NavObstacles::Test(std::uint32_t index, ECS::Collider& probe, const Collision::Pose& probePose,
+                            bool probeBounded, const glm::vec2& centre, const glm::vec2& reach)
     {
         Entry& entry = entries[index];
         if (probeBounded && index < visitStamp.size())
@@ -156,7 +156,7 @@ namespace ECS
         return push.x != 0.0f || push.y != 0.0f;
     }
 
-    bool NavObstacles::Overlaps(Collider& probe, const Collision::Pose& probePose)
+    bool NavObstacles::Overlaps(ECS::Collider& probe, const Collision::Pose& probePose)
     {
         if (!bucketsBuilt)
             BuildBuckets();
@@ -199,4 +199,4 @@ namespace ECS
             }
         return false;
     }
-} // namespace ECS
+} // namespace AI

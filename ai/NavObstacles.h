@@ -12,7 +12,10 @@ class EntityManager;
 namespace ECS
 {
     struct ScenePreset;
+}
 
+namespace AI
+{
     // Copies of the colliders that block navigation (every layer but NoCheck) with their poses,
     // taken on the main thread so that bakes and searches on worker threads never touch the
     // scene's own colliders, whose world-vertex caches the narrow phase writes. One object per
@@ -24,22 +27,22 @@ namespace ECS
         static NavObstacles FromWorld(EntityManager& world);
         // Each archetype of a scene with the first Collider and the first Transform of its own
         // components; the preset transforms' current global values place them.
-        static NavObstacles FromPreset(const ScenePreset& scene);
+        static NavObstacles FromPreset(const ECS::ScenePreset& scene);
 
-        void Add(const Collider& collider, const Collision::Pose& pose);
+        void Add(const ECS::Collider& collider, const Collision::Pose& pose);
         // Whether the narrow phase separates the probe from any obstacle (a non-zero push).
-        bool Overlaps(Collider& probe, const Collision::Pose& probePose);
+        bool Overlaps(ECS::Collider& probe, const Collision::Pose& probePose);
         std::size_t Count() const { return entries.size(); }
 
         // A square probe (layer NoCheck, checking Ground and Wall) at a centre with half extents.
-        static Collider SquareProbe();
+        static ECS::Collider SquareProbe();
         // A circle probe of the same kind; its radius is the pose's x scale.
-        static Collider CircleProbe();
+        static ECS::Collider CircleProbe();
 
     private:
         struct Entry
         {
-            Collider collider;
+            ECS::Collider collider;
             Collision::Pose pose;
             glm::vec2 centre{0.0f, 0.0f};
             glm::vec2 reach{0.0f, 0.0f};
@@ -48,7 +51,7 @@ namespace ECS
 
         // Bounded obstacles are bucketed on a coarse grid; the rest are tested every time.
         void BuildBuckets();
-        bool Test(std::uint32_t index, Collider& probe, const Collision::Pose& probePose, bool probeBounded,
+        bool Test(std::uint32_t index, ECS::Collider& probe, const Collision::Pose& probePose, bool probeBounded,
                   const glm::vec2& centre, const glm::vec2& reach);
 
         std::vector<Entry> entries;
@@ -64,4 +67,4 @@ namespace ECS
         std::vector<std::uint32_t> visitStamp; // per entry: the query that last tested it
         std::uint32_t query = 0;
     };
-} // namespace ECS
+} // namespace AI

@@ -10,7 +10,7 @@
 #include "engine/ecs/Transform.h"
 #include "engine/ecs/View.h"
 
-namespace ECS
+namespace AI
 {
     namespace
     {
@@ -28,146 +28,6 @@ namespace ECS
         {
             return p.x >= low.x && p.x <= high.x && p.y >= low.y && p.y <= high.y;
         }
-
-        // The records of one search: open and closed hold indices into `records`, and each node
-        // knows its open and closed record so that lookups by coordinates cost nothing.
-        class Search
-        {
-        public:
-            Search(const glm::ivec2& start, const glm::ivec2& goal, const NavGraph& graph, const FitsTest& fits)
-                : start(start), goal(goal), graph(graph), fits(fits), openOf(graph.nodes.size(), -1),
-                  closedOf(graph.nodes.size(), -1)
-            {
-            }
-
-            Path Run(std::int32_t startNode, NavNode::Link::Action* firstMove)
-            {
-                records.push_back(Make(startNode, {-1, -1}));
-                Expand(0);
-                while (!open.empty())
-                {
-                    // Descending f, stable: among equal f the record that stands last is taken.
-                    std::stable_sort(open.begin(), open.end(),
-                                     [this](std::int32_t a, std::int32_t b)
-                                     { return records[a].F() > records[b].F(); });
-                    const std::int32_t current = open.back();
-                    open.pop_back();
-                    const std::int32_t node = records[current].node;
-                    openOf[node] = -1;
-                    closedOf[node] = current;
-                    if (graph.nodes[node].coordinates == goal)
-                        return Build(current, startNode, firstMove);
-                    Expand(current);
-                }
-                return {};
-            }
-
-        private:
-            PathNode Make(std::int32_t node, const glm::ivec2& parent) const
-            {
-                const glm::ivec2& at = graph.nodes[node].coordinates;
-                return PathNode{node, parent, CellScore(at, start), CellScore(at, goal)};
-            }
-
-            bool JumpFits(const glm::vec2& from, const glm::vec2& to) const
-            {
-                // t accumulates in floats: ten samples, the last at about 0.9.
-                for (float t = 0.0f; t < 1.0f; t += 0.1f)
-                    if (!fits(JumpArcPoint(from, to, t)))
-                        return false;
-                return true;
-            }
-
-            void Expand(std::int32_t recordIndex)
-            {
-                const PathNode record = records[recordIndex];
-                const NavGraph::Node& node = graph.nodes[record.node];
-                for (std::uint32_t e = node.firstLink; e < node.firstLink + node.linkCount; ++e)
-                {
-                    const NavGraph::Edge& edge = graph.edges[e];
-                    const std::int32_t target = edge.target;
-                    if (target < 0 || closedOf[target] >= 0)
-                        continue; // no such node (filtered out or never there), or closed
-                    PathNode candidate = Make(target, node.coordinates);
-                    const NavGraph::Node& neighbour = graph.nodes[target];
-                    if (edge.action == NavNode::Link::Jump && !JumpFits(node.world, neighbour.world))
-                        continue;
-                    const std::int32_t existing = openOf[target];
-                    // R's own g, not the candidate's, decides whether an open record may improve.
-                    if (existing >= 0 && record.g >= records[existing].g)
-                        continue;
-                    // Every node within 1.4 cells of the start is reached straight from it.
-                    if (candidate.g <= 14)
-                        candidate.parent = start;
-                    const std::int64_t step = CellScore(node.coordinates, neighbour.coordinates);
-                    if (existing < 0)
-                    {
-                        candidate.g = record.g + step;
-                        openOf[target] = static_cast<std::int32_t>(records.size());
-                        open.push_back(static_cast<std::int32_t>(records.size()));
-                        records.push_back(candidate);
-                    }
-                    else if (records[existing].parent != start)
-                    {
-                        records[existing].parent = node.coordinates;
-                        records[existing].g = record.g + step;
-                    }
-                }
-            }
-
-            // The action of the node's last link to the coordinates, or `otherwise` when none leads there.
-            NavNode::Link::Action LinkAction(std::int32_t from, const glm::ivec2& to,
-                                             NavNode::Link::Action otherwise) const
-            {
-                const NavGraph::Node& node = graph.nodes[from];
-                NavNode::Link::Action action = otherwise;
-                for (std::uint32_t e = node.firstLink; e < node.firstLink + node.linkCount; ++e)
-                {
-                    const std::int32_t target = graph.edges[e].target;
-                    if (target >= 0 && graph.nodes[target].coordinates == to)
-                        action = graph.edges[e].action;
-                }
-                return action;
-            }
-
-            Path Build(std::int32_t goalRecord, std::int32_t startNode, NavNode::Link::Action* firstMove) const
-            {
-                std::vector<std::int32_t> collected{records[goalRecord].node};
-                const PathNode* current = &records[goalRecord];
-                while (current->parent != start && current->parent != glm::ivec2(-1, -1) &&
-                       collected.size() <= records.size())
-                {
-                    const std::int32_t parentNode = graph.Find(current->parent);
-                    if (parentNode < 0 || closedOf[parentNode] < 0)
-                        break;
-                    current = &records[closedOf[parentNode]];
-                    collected.push_back(current->node);
-                }
-                std::reverse(collected.begin(), collected.end());
-                Path path;
-                if (collected.size() < 2)
-                    return path;
-                // The start cell is no point of the path: the move out of it is reported beside it.
-                if (firstMove != nullptr)
-                    *firstMove = LinkAction(startNode, graph.nodes[collected[0]].coordinates, NavNode::Link::Walk);
-                path.reserve(collected.size() - 1);
-                for (std::size_t i = 0; i + 1 < collected.size(); ++i)
-                {
-                    const glm::ivec2& next = graph.nodes[collected[i + 1]].coordinates;
-                    // Carried over from the previous point when no link matches (a Walk for the first).
-                    const NavNode::Link::Action otherwise = path.empty() ? NavNode::Link::Walk : path.back().second;
-                    path.emplace_back(graph.nodes[collected[i]].world, LinkAction(collected[i], next, otherwise));
-                }
-                return path;
-            }
-
-            glm::ivec2 start, goal;
-            const NavGraph& graph;
-            const FitsTest& fits;
-            std::vector<PathNode> records;
-            std::vector<std::int32_t> open;
-            std::vector<std::int32_t> openOf, closedOf;
-        };
     } // namespace
 
     void NavGraph::Index()
@@ -221,9 +81,218 @@ namespace ECS
 
     bool NavGraph::Scorable() const
     {
-        return nodes.empty() || (static_cast<std::int64_t>(high.x) - low.x <= MaxCellSpan &&
-                                 static_cast<std::int64_t>(high.y) - low.y <= MaxCellSpan);
+        return nodes.empty() || (static_cast<std::int64_t>(high.x) - low.x <= ECS::MaxCellSpan &&
+                                 static_cast<std::int64_t>(high.y) - low.y <= ECS::MaxCellSpan);
     }
+
+    PathSearch PathSearch::Take(EntityManager& world, const glm::vec2& from, const glm::vec2& to, const glm::vec2& size,
+                                bool useAir)
+    {
+        PathSearch search;
+        search.size = size;
+        const ECS::NavMeshComponent* mesh = nullptr;
+        EntityID meshEntity;
+        ECS::View<ECS::NavMeshComponent, ECS::Transform> view(world);
+        for (const EntityID entity : view)
+        {
+            const ECS::Transform& transform = *view.Get<ECS::Transform>(entity);
+            const glm::vec2 low(transform.globalPosition);
+            const glm::vec2 high = low + transform.globalScale;
+            if (Inside(from, low, high) && Inside(to, low, high))
+            {
+                mesh = view.Get<ECS::NavMeshComponent>(entity); // the last match wins
+                meshEntity = entity;
+            }
+        }
+        if (mesh == nullptr)
+            return search;
+        search.start = ECS::FindClosestNavNode(*mesh, from, useAir);
+        search.goal = ECS::FindClosestNavNode(*mesh, to, useAir);
+        if (search.start == glm::ivec2(-1, -1) || search.goal == glm::ivec2(-1, -1))
+            return search;
+        search.gridSize = mesh->GridSize;
+        search.graph = NavGraph::From(
+            mesh->Data, [useAir](const ECS::NavNode& node)
+            { return useAir ? node.NodeType == ECS::NavNode::Air : node.NodeType != ECS::NavNode::Air; });
+        if (!search.graph.Scorable())
+        {
+            const auto* name = EntityGetComponent<ECS::NameComponent>(world, meshEntity);
+            LogWarning("Nav mesh of entity %u (%s): its cells span more than %lld rows or columns, too far apart to "
+                       "score a path; no path is searched on it",
+                       meshEntity.Index(), name != nullptr ? name->name.c_str() : "unnamed",
+                       static_cast<long long>(ECS::MaxCellSpan));
+            search.graph = {};
+            return search;
+        }
+        search.found = true;
+        search.obstacles = NavObstacles::FromWorld(world);
+        return search;
+    }
+
+    ECS::Path PathSearch::Run(ECS::NavNode::Link::Action* firstMove)
+    {
+        if (firstMove != nullptr)
+            *firstMove = ECS::NavNode::Link::Walk;
+        if (!found)
+            return {};
+        ECS::Collider probe = NavObstacles::SquareProbe();
+        const glm::vec2 half = size / 1.1f;
+        const ECS::FitsTest fits = [&](const glm::vec2& p)
+        {
+            const Collision::Pose pose{{p.x, p.y + size.y / 2.0f, 0.0f}, half, 0.0f};
+            return !obstacles.Overlaps(probe, pose);
+        };
+        ECS::Path path = ECS::FindPathAStar(start, goal, graph, fits, firstMove);
+        for (ECS::PathPoint& point : path)
+            point.first.y += gridSize * 0.5f; // the top edge of the cell, where a character stands
+        return path;
+    }
+} // namespace AI
+
+namespace ECS
+{
+    namespace
+    {
+        // The records of one search: open and closed hold indices into `records`, and each node
+        // knows its open and closed record so that lookups by coordinates cost nothing.
+        class Search
+        {
+        public:
+            Search(const glm::ivec2& start, const glm::ivec2& goal, const AI::NavGraph& graph, const FitsTest& fits)
+                : start(start), goal(goal), graph(graph), fits(fits), openOf(graph.nodes.size(), -1),
+                  closedOf(graph.nodes.size(), -1)
+            {
+            }
+
+            Path Run(std::int32_t startNode, NavNode::Link::Action* firstMove)
+            {
+                records.push_back(Make(startNode, {-1, -1}));
+                Expand(0);
+                while (!open.empty())
+                {
+                    // Descending f, stable: among equal f the record that stands last is taken.
+                    std::stable_sort(open.begin(), open.end(),
+                                     [this](std::int32_t a, std::int32_t b)
+                                     { return records[a].F() > records[b].F(); });
+                    const std::int32_t current = open.back();
+                    open.pop_back();
+                    const std::int32_t node = records[current].node;
+                    openOf[node] = -1;
+                    closedOf[node] = current;
+                    if (graph.nodes[node].coordinates == goal)
+                        return Build(current, startNode, firstMove);
+                    Expand(current);
+                }
+                return {};
+            }
+
+        private:
+            PathNode Make(std::int32_t node, const glm::ivec2& parent) const
+            {
+                const glm::ivec2& at = graph.nodes[node].coordinates;
+                return PathNode{node, parent, CellScore(at, start), CellScore(at, goal)};
+            }
+
+            bool JumpFits(const glm::vec2& from, const glm::vec2& to) const
+            {
+                // t accumulates in floats: ten samples, the last at about 0.9.
+                for (float t = 0.0f; t < 1.0f; t += 0.1f)
+                    if (!fits(JumpArcPoint(from, to, t)))
+                        return false;
+                return true;
+            }
+
+            void Expand(std::int32_t recordIndex)
+            {
+                const PathNode record = records[recordIndex];
+                const AI::NavGraph::Node& node = graph.nodes[record.node];
+                for (std::uint32_t e = node.firstLink; e < node.firstLink + node.linkCount; ++e)
+                {
+                    const AI::NavGraph::Edge& edge = graph.edges[e];
+                    const std::int32_t target = edge.target;
+                    if (target < 0 || closedOf[target] >= 0)
+                        continue; // no such node (filtered out or never there), or closed
+                    PathNode candidate = Make(target, node.coordinates);
+                    const AI::NavGraph::Node& neighbour = graph.nodes[target];
+                    if (edge.action == NavNode::Link::Jump && !JumpFits(node.world, neighbour.world))
+                        continue;
+                    const std::int32_t existing = openOf[target];
+                    // R's own g, not the candidate's, decides whether an open record may improve.
+                    if (existing >= 0 && record.g >= records[existing].g)
+                        continue;
+                    // Every node within 1.4 cells of the start is reached straight from it.
+                    if (candidate.g <= 14)
+                        candidate.parent = start;
+                    const std::int64_t step = CellScore(node.coordinates, neighbour.coordinates);
+                    if (existing < 0)
+                    {
+                        candidate.g = record.g + step;
+                        openOf[target] = static_cast<std::int32_t>(records.size());
+                        open.push_back(static_cast<std::int32_t>(records.size()));
+                        records.push_back(candidate);
+                    }
+                    else if (records[existing].parent != start)
+                    {
+                        records[existing].parent = node.coordinates;
+                        records[existing].g = record.g + step;
+                    }
+                }
+            }
+
+            // The action of the node's last link to the coordinates, or `otherwise` when none leads there.
+            NavNode::Link::Action LinkAction(std::int32_t from, const glm::ivec2& to,
+                                             NavNode::Link::Action otherwise) const
+            {
+                const AI::NavGraph::Node& node = graph.nodes[from];
+                NavNode::Link::Action action = otherwise;
+                for (std::uint32_t e = node.firstLink; e < node.firstLink + node.linkCount; ++e)
+                {
+                    const std::int32_t target = graph.edges[e].target;
+                    if (target >= 0 && graph.nodes[target].coordinates == to)
+                        action = graph.edges[e].action;
+                }
+                return action;
+            }
+
+            Path Build(std::int32_t goalRecord, std::int32_t startNode, NavNode::Link::Action* firstMove) const
+            {
+                std::vector<std::int32_t> collected{records[goalRecord].node};
+                const PathNode* current = &records[goalRecord];
+                while (current->parent != start && current->parent != glm::ivec2(-1, -1) &&
+                       collected.size() <= records.size())
+                {
+                    const std::int32_t parentNode = graph.Find(current->parent);
+                    if (parentNode < 0 || closedOf[parentNode] < 0)
+                        break;
+                    current = &records[closedOf[parentNode]];
+                    collected.push_back(current->node);
+                }
+                std::reverse(collected.begin(), collected.end());
+                Path path;
+                if (collected.size() < 2)
+                    return path;
+                // The start cell is no point of the path: the move out of it is reported beside it.
+                if (firstMove != nullptr)
+                    *firstMove = LinkAction(startNode, graph.nodes[collected[0]].coordinates, NavNode::Link::Walk);
+                path.reserve(collected.size() - 1);
+                for (std::size_t i = 0; i + 1 < collected.size(); ++i)
+                {
+                    const glm::ivec2& next = graph.nodes[collected[i + 1]].coordinates;
+                    // Carried over from the previous point when no link matches (a Walk for the first).
+                    const NavNode::Link::Action otherwise = path.empty() ? NavNode::Link::Walk : path.back().second;
+                    path.emplace_back(graph.nodes[collected[i]].world, LinkAction(collected[i], next, otherwise));
+                }
+                return path;
+            }
+
+            glm::ivec2 start, goal;
+            const AI::NavGraph& graph;
+            const FitsTest& fits;
+            std::vector<PathNode> records;
+            std::vector<std::int32_t> open;
+            std::vector<std::int32_t> openOf, closedOf;
+        };
+    } // namespace
 
     std::int32_t CellScore(const glm::ivec2& a, const glm::ivec2& b)
     {
@@ -256,7 +325,7 @@ namespace ECS
         return best;
     }
 
-    Path FindPathAStar(const glm::ivec2& start, const glm::ivec2& goal, const NavGraph& graph, const FitsTest& fits,
+    Path FindPathAStar(const glm::ivec2& start, const glm::ivec2& goal, const AI::NavGraph& graph, const FitsTest& fits,
                        NavNode::Link::Action* firstMove)
     {
         if (firstMove != nullptr)
@@ -269,72 +338,9 @@ namespace ECS
         return Search(start, goal, graph, fits).Run(startNode, firstMove);
     }
 
-    PathSearch PathSearch::Take(EntityManager& world, const glm::vec2& from, const glm::vec2& to, const glm::vec2& size,
-                                bool useAir)
-    {
-        PathSearch search;
-        search.size = size;
-        const NavMeshComponent* mesh = nullptr;
-        EntityID meshEntity;
-        View<NavMeshComponent, Transform> view(world);
-        for (const EntityID entity : view)
-        {
-            const Transform& transform = *view.Get<Transform>(entity);
-            const glm::vec2 low(transform.globalPosition);
-            const glm::vec2 high = low + transform.globalScale;
-            if (Inside(from, low, high) && Inside(to, low, high))
-            {
-                mesh = view.Get<NavMeshComponent>(entity); // the last match wins
-                meshEntity = entity;
-            }
-        }
-        if (mesh == nullptr)
-            return search;
-        search.start = FindClosestNavNode(*mesh, from, useAir);
-        search.goal = FindClosestNavNode(*mesh, to, useAir);
-        if (search.start == glm::ivec2(-1, -1) || search.goal == glm::ivec2(-1, -1))
-            return search;
-        search.gridSize = mesh->GridSize;
-        search.graph =
-            NavGraph::From(mesh->Data, [useAir](const NavNode& node)
-                           { return useAir ? node.NodeType == NavNode::Air : node.NodeType != NavNode::Air; });
-        if (!search.graph.Scorable())
-        {
-            const auto* name = EntityGetComponent<NameComponent>(world, meshEntity);
-            LogWarning("Nav mesh of entity %u (%s): its cells span more than %lld rows or columns, too far apart to "
-                       "score a path; no path is searched on it",
-                       meshEntity.Index(), name != nullptr ? name->name.c_str() : "unnamed",
-                       static_cast<long long>(MaxCellSpan));
-            search.graph = {};
-            return search;
-        }
-        search.found = true;
-        search.obstacles = NavObstacles::FromWorld(world);
-        return search;
-    }
-
-    Path PathSearch::Run(NavNode::Link::Action* firstMove)
-    {
-        if (firstMove != nullptr)
-            *firstMove = NavNode::Link::Walk;
-        if (!found)
-            return {};
-        Collider probe = NavObstacles::SquareProbe();
-        const glm::vec2 half = size / 1.1f;
-        const FitsTest fits = [&](const glm::vec2& p)
-        {
-            const Collision::Pose pose{{p.x, p.y + size.y / 2.0f, 0.0f}, half, 0.0f};
-            return !obstacles.Overlaps(probe, pose);
-        };
-        Path path = FindPathAStar(start, goal, graph, fits, firstMove);
-        for (PathPoint& point : path)
-            point.first.y += gridSize * 0.5f; // the top edge of the cell, where a character stands
-        return path;
-    }
-
     Path GetPathTo(const glm::vec2& from, const glm::vec2& to, const glm::vec2& size, bool useAir,
                    NavNode::Link::Action* firstMove)
     {
-        return PathSearch::Take(EntityManager::Active(), from, to, size, useAir).Run(firstMove);
+        return AI::PathSearch::Take(EntityManager::Active(), from, to, size, useAir).Run(firstMove);
     }
 } // namespace ECS

@@ -10,7 +10,7 @@ namespace Program
     {
         static std::once_flag once;
         std::call_once(once, [] {
-            Reflection::RegisterAllTypes();
+            Registration::RegisterAllTypes();
             FixComponentIds();
             ConnectSubsystems();
         });

@@ -43,7 +43,7 @@ namespace MFMath
     void RegisterTypes();
 }
 
-namespace Reflection
+namespace Registration
 {
     namespace
     {

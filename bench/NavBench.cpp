@@ -69,7 +69,7 @@ namespace
         }
         ~PresetLevel() { preset.entities.clear(); }
 
-        ECS::NavMeshComponent Bake(ECS::BakeThreads threads)
+        ECS::NavMeshComponent Bake(AI::BakeThreads threads)
         {
             ECS::NavMeshComponent mesh;
             ECS::Transform area;
@@ -83,7 +83,7 @@ namespace
         std::vector<std::unique_ptr<ECS::Collider>> colliders;
     };
 
-    void BakeLevel(benchmark::State& state, ECS::BakeThreads threads)
+    void BakeLevel(benchmark::State& state, AI::BakeThreads threads)
     {
         PresetLevel level;
         std::size_t nodes = 0, links = 0;
@@ -103,13 +103,13 @@ namespace
     // Row jobs on worker threads (the editor's bake). Aim: within 100 ms.
     void BM_NavBakeJobs(benchmark::State& state)
     {
-        BakeLevel(state, ECS::BakeThreads::Jobs);
+        BakeLevel(state, AI::BakeThreads::Jobs);
     }
 
     // The same bake with every row on the calling thread, for comparison.
     void BM_NavBakeOneThread(benchmark::State& state)
     {
-        BakeLevel(state, ECS::BakeThreads::CallingThread);
+        BakeLevel(state, AI::BakeThreads::CallingThread);
     }
 
     void ClearActiveWorld()
@@ -128,7 +128,7 @@ namespace
     void BM_NavSearch(benchmark::State& state)
     {
         PresetLevel level;
-        const ECS::NavMeshComponent baked = level.Bake(ECS::BakeThreads::Jobs);
+        const ECS::NavMeshComponent baked = level.Bake(AI::BakeThreads::Jobs);
         ClearActiveWorld();
         EntityManager& world = EntityManager::Active();
         for (const Box& box : Level())

@@ -351,11 +351,11 @@ namespace EDITOR
         }
         else if (type.id == TypeHash<ECS::ScriptComponent>())
         {
-            if (!DrawScriptComponentHeader(*static_cast<ECS::ScriptComponent*>(object)))
+            if (!ScriptInspector::DrawScriptComponentHeader(*static_cast<ECS::ScriptComponent*>(object)))
                 skip.push_back("Data");
         }
         else if (type.id == TypeHash<ScriptData>())
-            DrawScriptData(*static_cast<ScriptData*>(object));
+            ScriptInspector::DrawScriptData(*static_cast<ScriptData*>(object));
 
         if (!type.parents.empty() && type.parents.front() != TypeHash<ECS::Component>())
         {

@@ -108,7 +108,7 @@ namespace
     }
 }
 
-namespace EDITOR
+namespace ScriptInspector
 {
     bool DrawScriptComponentHeader(ECS::ScriptComponent& component)
     {

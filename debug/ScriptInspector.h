@@ -7,7 +7,7 @@ namespace ECS
 struct ScriptData;
 
 // The property inspector's forms for scripts: drawn inside its frame, before the reflected fields.
-namespace EDITOR
+namespace ScriptInspector
 {
     // Warns when the component has no script (false: its data is then not drawn). When the script
     // asset was swapped in the inspector, rebuilds the data for the new script and refreshes the

@@ -89,7 +89,7 @@ namespace
             for (bool air : {false, true})
             {
                 ECS::NavNode::Link::Action firstMove{};
-                ECS::PathSearch::Take(world, places[1 % places.size()], places.back(), {20.0f, 40.0f}, air)
+                AI::PathSearch::Take(world, places[1 % places.size()], places.back(), {20.0f, 40.0f}, air)
                     .Run(&firstMove);
             }
         }
@@ -163,7 +163,7 @@ namespace FuzzEntries
             // The search over the nodes alone, between the first and the last node, with room everywhere.
             for (bool air : {false, true})
             {
-                const ECS::NavGraph graph = ECS::NavGraph::From(
+                const AI::NavGraph graph = AI::NavGraph::From(
                     mesh.Data, [air](const ECS::NavNode& node) { return (node.NodeType == ECS::NavNode::Air) == air; });
                 if (graph.nodes.empty())
                     continue;

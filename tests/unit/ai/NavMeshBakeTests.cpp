@@ -41,7 +41,7 @@ namespace
     }
 
     ECS::NavMeshComponent Bake(NavTests::PresetScene& scene, glm::vec2 position, glm::vec2 scale,
-                               ECS::BakeThreads threads = ECS::BakeThreads::Jobs)
+                               AI::BakeThreads threads = AI::BakeThreads::Jobs)
     {
         ECS::NavMeshComponent mesh;
         auto transform = NavTests::MakeTransform(position, scale);
@@ -225,7 +225,7 @@ TEST(NavMeshBake, ArcsAreBlockedByCollidersOfEveryLayerButNoCheck)
         NavTests::PresetScene scene;
         if (c.wall)
             scene.AddBox({95, 0}, {105, 400}, c.layer);
-        ECS::NavObstacles obstacles = ECS::NavObstacles::FromPreset(scene.preset);
+        AI::NavObstacles obstacles = AI::NavObstacles::FromPreset(scene.preset);
         EXPECT_EQ(ECS::IsJumpArcClear({0, 0}, {200, 50}, 10.0f, obstacles), c.clear) << c.name;
     }
 
@@ -281,8 +281,8 @@ TEST(NavMeshBake, JobsBakeWhatTheCallingThreadBakes)
     scene.AddBox({0, 0}, {1000, 45});
     for (int i = 0; i < 6; ++i)
         scene.AddBox({80.0f + i * 150, 110.0f + (i % 3) * 60}, {170.0f + i * 150, 140.0f + (i % 3) * 60});
-    const ECS::NavMeshComponent jobs = Bake(scene, {0, 0}, {1000, 400}, ECS::BakeThreads::Jobs);
-    const ECS::NavMeshComponent alone = Bake(scene, {0, 0}, {1000, 400}, ECS::BakeThreads::CallingThread);
+    const ECS::NavMeshComponent jobs = Bake(scene, {0, 0}, {1000, 400}, AI::BakeThreads::Jobs);
+    const ECS::NavMeshComponent alone = Bake(scene, {0, 0}, {1000, 400}, AI::BakeThreads::CallingThread);
     ASSERT_EQ(jobs.Data.size(), alone.Data.size());
     ASSERT_GT(jobs.Data.size(), 100u);
     for (std::size_t i = 0; i < jobs.Data.size(); ++i)

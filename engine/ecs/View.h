@@ -71,18 +71,23 @@ namespace ECS
                 else
                 {
                     if (!view->walkRecords)
-                        return SkipToHolder();
+                    {
+                        index = SkipToHolder(view, index, end);
+                        return;
+                    }
                     while (index < end && (records[index].mask & view->mask) != view->mask)
                         ++index;
                 }
             }
 
-            [[gnu::noinline]] void SkipToHolder()
+            // Takes and returns the index, so the iterator itself can stay in registers.
+            [[gnu::noinline]] static std::uint32_t SkipToHolder(const View* view, std::uint32_t index, std::uint32_t end)
             {
                 const auto& records = view->world->Records();
                 for (index = EntityManager::NextHolder(view->holderBits, index, end);
                      index < end && !view->Matches(records[index]);)
                     index = EntityManager::NextHolder(view->holderBits, index + 1, end);
+                return index;
             }
 
             const View* view;

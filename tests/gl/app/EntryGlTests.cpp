@@ -10,6 +10,7 @@
 #include "assets/SceneSystem.h"
 #include "gl/graphics/RendererTestSupport.h"
 #include "support/GlContext.h"
+#include "support/TestScene.h"
 #include "support/TestSupport.h"
 
 namespace

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../graphics/RendererTestSupport.h"
+#include "gl/graphics/render/RendererTestSupport.h"
 #include "assets/AssetManager.h"
 
 using json = nlohmann::json;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "../assets/ContentFixture.h"
-#include "../ecs/ActiveWorld.h"
+#include "support/ActiveWorld.h"
 #include "audio/AudioSystem.h"
 #include "audio/backend/SoundSystem.h"
 #include "engine/Save.h"

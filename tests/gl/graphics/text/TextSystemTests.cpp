@@ -6,7 +6,7 @@
 #include <gmock/gmock.h>
 #include <stb/stb_image.h>
 
-#include "RendererTestSupport.h"
+#include "gl/graphics/render/RendererTestSupport.h"
 #include "engine/TransformSystem.h"
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/Transform.h"

@@ -14,8 +14,8 @@
 #include "scripting/ScriptingSystem.h"
 #include "support/TestSupport.h"
 #include "support/WidgetInput.h"
-#include "unit/ecs/ActiveWorld.h"
-#include "unit/scripting/runtime/ScriptFixture.h"
+#include "support/ActiveWorld.h"
+#include "unit/scripting/ScriptFixture.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;

@@ -9,7 +9,7 @@
 #include "graphics/gpu/ShaderLoader.h"
 #include "assets/Texture.h"
 #include "graphics/gpu/TextureLoader.h"
-#include "RendererTestSupport.h"
+#include "gl/graphics/render/RendererTestSupport.h"
 #include "support/GlContext.h"
 #include "support/TestSupport.h"
 

@@ -7,7 +7,7 @@
 
 #include <glm/gtc/constants.hpp>
 
-#include "ActiveWorld.h"
+#include "support/ActiveWorld.h"
 #include "engine/TransformSystem.h"
 #include "engine/ecs/Transform.h"
 #include "support/TestSupport.h"

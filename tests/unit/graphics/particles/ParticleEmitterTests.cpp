@@ -8,7 +8,7 @@
 #include "engine/ecs/Transform.h"
 #include "graphics/particles/ParticleEmitter.h"
 #include "support/TestSupport.h"
-#include "unit/ecs/ActiveWorld.h"
+#include "support/ActiveWorld.h"
 
 using ECS::Particle;
 using ECS::ParticleEmitter;

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "ContentFixture.h"
+#include "unit/assets/ContentFixture.h"
 #include "engine/platform/ContentPath.h"
 #include "engine/platform/Platform.h"
 

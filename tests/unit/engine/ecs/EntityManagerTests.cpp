@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "ActiveWorld.h"
+#include "support/ActiveWorld.h"
 #include "engine/ecs/NameComponent.h"
 #include "engine/ecs/Tag.h"
 #include "engine/ecs/Transform.h"

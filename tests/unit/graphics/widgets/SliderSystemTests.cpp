@@ -10,7 +10,7 @@
 #include "graphics/widgets/Slider.h"
 #include "graphics/widgets/SliderSystem.h"
 #include "support/WidgetInput.h"
-#include "unit/ecs/ActiveWorld.h"
+#include "support/ActiveWorld.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;

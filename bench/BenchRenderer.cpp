@@ -11,6 +11,7 @@
 #include <glad/gl.h>
 #include <GLFW/glfw3.h>
 
+#include "BenchContext.h"
 #include "app/Program.h"
 #include "assets/AssetManager.h"
 #include "assets/ScenePreset.h"
@@ -23,21 +24,6 @@
 #include "graphics/gpu/Shader.h"
 
 namespace fs = std::filesystem;
-
-namespace
-{
-    // The shipped Content folder: MARROWFEN_SOURCE_DIR from the environment, else the source tree
-    // this benchmark was built from; empty when neither holds the shaders.
-    fs::path FindSourceContent()
-    {
-        const char* fromEnvironment = std::getenv("MARROWFEN_SOURCE_DIR");
-        const fs::path source = fromEnvironment != nullptr ? fs::path(fromEnvironment) : fs::path(MARROWFEN_SOURCE_DIR);
-        std::error_code ignored;
-        if (fs::exists(source / "Content" / "Shaders" / "Shader_Palette.json", ignored))
-            return source / "Content";
-        return {};
-    }
-}
 
 BenchRenderer::BenchRenderer()
 {
@@ -55,7 +41,7 @@ BenchRenderer::BenchRenderer()
 
 std::string BenchRenderer::SetUp()
 {
-    const fs::path content = FindSourceContent();
+    const fs::path content = FindSourceContent(fs::path("Shaders") / "Shader_Palette.json");
     if (content.empty())
         return "no shipped Content folder: set MARROWFEN_SOURCE_DIR to the source tree";
     previous = fs::current_path();
@@ -72,17 +58,11 @@ std::string BenchRenderer::SetUp()
     fs::current_path(work);
 
     Program::Prepare();
-    if (!glfwInit())
-        return "GLFW could not start (no display?)";
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 5);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    window = glfwCreateWindow(1920, 1080, "bench", nullptr, nullptr);
+    // Shown, unlike the other benchmarks' windows: the frame figures are of frames presented to a
+    // shown window, as the game's are.
+    window = OpenBenchWindow("bench", true);
     if (window == nullptr)
-        return "no OpenGL 4.5 context";
-    glfwMakeContextCurrent(window);
-    gladLoadGL(glfwGetProcAddress);
-    glfwSwapInterval(0);
+        return "no OpenGL 4.5 context (no display?)";
     if (!AssetManager::Get().Startup() || !GraphicsSystem::Get().Startup())
         return "the asset manager or the renderer did not start";
     sprite = static_cast<Shader*>(AssetManager::Get().GetAsset(".\\Content\\Shaders\\Shader_Sprite.json"));

@@ -7,7 +7,7 @@
 struct GLFWwindow;
 struct Shader;
 
-// One hidden 1920 x 1080 window and one started renderer with the shipped content, in a throw-away
+// One shown 1920 x 1080 window and one started renderer with the shipped content, in a throw-away
 // working folder, shared by every benchmark that draws (one GL context and one asset manager per
 // process). A set-up that fails leaves no folder behind and says why in `failure`.
 struct BenchRenderer

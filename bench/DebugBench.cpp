@@ -6,16 +6,15 @@
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 
+#include "BenchContext.h"
 #include "debug/CommandLine.h"
 #include "debug/DebugSystem.h"
 #include "engine/LogSystem.h"
-#include "engine/TransformSystem.h"
 #include "engine/WindowSystem.h"
 #include "engine/ecs/EntityManager.h"
-#include "engine/ecs/Transform.h"
-#include "engine/ecs/View.h"
 #include "physics/Collider.h"
 #include "physics/CollisionSystem.h"
+#include "support/TestScene.h"
 
 namespace
 {
@@ -25,18 +24,9 @@ namespace
     {
         Overlay()
         {
-            if (!glfwInit())
-                return;
-            glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
-            glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 5);
-            glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-            glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-            window = glfwCreateWindow(1920, 1080, "debug bench", nullptr, nullptr);
+            window = OpenBenchWindow("debug bench");
             if (window == nullptr)
                 return;
-            glfwMakeContextCurrent(window);
-            gladLoadGL(glfwGetProcAddress);
-            glfwSwapInterval(0);
             for (int i = 0; i < 300; ++i)
                 LogMessage("bench line %d: the quick brown fox jumps over the lazy dog", i);
             WindowSystem::Get().window = window;
@@ -119,18 +109,13 @@ namespace
     // and hits the far end's nearest square (aim: under 20 us).
     void BM_RayCast500(benchmark::State& state)
     {
+        TestSupport::EmptyActiveWorld();
         EntityManager& world = EntityManager::Active();
-        for (const EntityRecord& record : std::vector<EntityRecord>(world.Records()))
-            if (record.id.Index() != EntityID::InvalidIndex)
-                world.DestroyEntity(record.id);
         const ECS::ColliderLayer layers[] = {ECS::Ground, ECS::Wall, ECS::Enemy, ECS::Pickup, ECS::Obstacle};
         for (int i = 0; i < 500; ++i)
         {
-            const EntityID id = world.CreateEntity();
-            auto* transform = EntityManager::AddComponent<ECS::Transform>(world, id);
-            transform->position = {static_cast<float>(i % 25) * 40.0f, static_cast<float>(i / 25) * 40.0f, 0.0f};
-            transform->scale = {10.0f, 10.0f};
-            TransformSystem::UpdateTransform(transform);
+            const glm::vec2 position{static_cast<float>(i % 25) * 40.0f, static_cast<float>(i / 25) * 40.0f};
+            const EntityID id = TestSupport::AddEntity(position, {10.0f, 10.0f});
             auto* collider = EntityManager::AddComponent<ECS::Collider>(world, id);
             collider->colliderShape = (i % 7 == 0) ? ECS::Triangle : ECS::Square;
             collider->colliderLayer = layers[i % 5];
@@ -146,9 +131,7 @@ namespace
         }
         if (hits == 0)
             state.SkipWithError("the ray hit nothing");
-        for (const EntityRecord& record : std::vector<EntityRecord>(world.Records()))
-            if (record.id.Index() != EntityID::InvalidIndex)
-                world.DestroyEntity(record.id);
+        TestSupport::EmptyActiveWorld();
     }
     BENCHMARK(BM_RayCast500)->Unit(benchmark::kMicrosecond);
 }

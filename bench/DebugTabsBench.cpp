@@ -11,6 +11,7 @@
 #include "engine/ecs/NameComponent.h"
 #include "engine/ecs/Transform.h"
 #include "engine/reflection/AutoTypeRegister.h"
+#include "support/TestScene.h"
 
 namespace DebugTabsBench
 {
@@ -65,18 +66,12 @@ namespace
         ImGuiContext* context;
     };
 
-    void ClearWorld(EntityManager& world)
-    {
-        for (std::size_t i = 0; i < world.Records().size(); ++i)
-            world.DestroyEntity(world.Records()[i].id);
-    }
-
     // The entity tab over 4,000 entities (half of them named) against the empty window: the
     // difference is what the tab adds to a frame (aim: under 2 ms).
     void BM_EntityTab4000(benchmark::State& state)
     {
         EntityManager& world = EntityManager::Active();
-        ClearWorld(world);
+        TestSupport::EmptyActiveWorld();
         for (int i = 0; i < 4000; ++i)
         {
             const EntityID id = world.CreateEntity();
@@ -96,7 +91,7 @@ namespace
         for (auto _ : state)
             gui.Frame(body);
         state.SetLabel(withTab ? "entity tab" : "empty window");
-        ClearWorld(world);
+        TestSupport::EmptyActiveWorld();
     }
     BENCHMARK(BM_EntityTab4000)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

@@ -7,12 +7,9 @@
 #include "ai/NavMeshBake.h"
 #include "ai/PathFinding.h"
 #include "app/Program.h"
-#include "assets/ScenePreset.h"
-#include "engine/TransformSystem.h"
 #include "engine/ecs/EntityManager.h"
-#include "engine/ecs/Transform.h"
-#include "engine/ecs/View.h"
 #include "physics/Collider.h"
+#include "support/TestScene.h"
 
 namespace
 {
@@ -40,14 +37,6 @@ namespace
         return boxes;
     }
 
-    ECS::Collider Collider(const Box& box)
-    {
-        ECS::Collider collider;
-        collider.colliderShape = ECS::Square;
-        collider.colliderLayer = box.layer;
-        return collider;
-    }
-
     // The level as a scene preset, as the editor bakes it.
     struct PresetLevel
     {
@@ -55,32 +44,19 @@ namespace
         {
             Program::Prepare();
             for (const Box& box : Level())
-            {
-                auto transform = std::make_unique<ECS::Transform>();
-                transform->position = transform->globalPosition = {box.centre, 0.0f};
-                transform->scale = transform->globalScale = box.half;
-                auto collider = std::make_unique<ECS::Collider>(Collider(box));
-                ECS::Archetype archetype;
-                archetype.components = {transform.get(), collider.get()};
-                preset.entities.push_back(std::move(archetype));
-                transforms.push_back(std::move(transform));
-                colliders.push_back(std::move(collider));
-            }
+                scene.AddBox(box.centre, box.half, box.layer);
         }
-        ~PresetLevel() { preset.entities.clear(); }
 
         ECS::NavMeshComponent Bake(AI::BakeThreads threads)
         {
             ECS::NavMeshComponent mesh;
-            ECS::Transform area;
-            area.scale = area.globalScale = {Columns * Grid, Rows * Grid};
-            ECS::BakeNavigationMesh(mesh, &area, &preset, threads);
+            ECS::BakeNavigationMesh(mesh, area.get(), &scene.preset, threads);
             return mesh;
         }
 
-        ECS::ScenePreset preset;
-        std::vector<std::unique_ptr<ECS::Transform>> transforms;
-        std::vector<std::unique_ptr<ECS::Collider>> colliders;
+        TestSupport::PresetScene scene;
+        const std::unique_ptr<ECS::Transform> area =
+            TestSupport::MakeTransform({0.0f, 0.0f}, {Columns * Grid, Rows * Grid});
     };
 
     void BakeLevel(benchmark::State& state, AI::BakeThreads threads)
@@ -112,16 +88,6 @@ namespace
         BakeLevel(state, AI::BakeThreads::CallingThread);
     }
 
-    void ClearActiveWorld()
-    {
-        EntityManager& world = EntityManager::Active();
-        std::vector<EntityID> live;
-        for (EntityID id : ECS::View<>(world))
-            live.push_back(id);
-        for (EntityID id : live)
-            world.DestroyEntity(id);
-    }
-
     // The baked level in the active world, and 1,000 walks between random floor and ledge cells
     // at least half the level apart, for a character of 30 x 60 units. One iteration is one
     // search: the copy on the main thread (PathSearch::Take) and the search itself. Aim: under 1 ms.
@@ -129,22 +95,11 @@ namespace
     {
         PresetLevel level;
         const ECS::NavMeshComponent baked = level.Bake(AI::BakeThreads::Jobs);
-        ClearActiveWorld();
-        EntityManager& world = EntityManager::Active();
+        TestSupport::EmptyActiveWorld();
         for (const Box& box : Level())
-        {
-            const EntityID id = world.CreateEntity();
-            auto* transform = EntityManager::AddComponent<ECS::Transform>(world, id);
-            transform->position = {box.centre, 0.0f};
-            transform->scale = box.half;
-            TransformSystem::UpdateTransform(transform);
-            *EntityManager::AddComponent<ECS::Collider>(world, id) = Collider(box);
-        }
-        const EntityID meshEntity = world.CreateEntity();
-        auto* area = EntityManager::AddComponent<ECS::Transform>(world, meshEntity);
-        area->scale = {Columns * Grid, Rows * Grid};
-        TransformSystem::UpdateTransform(area);
-        EntityManager::AddComponent<ECS::NavMeshComponent>(world, meshEntity)->Data = baked.Data;
+            TestSupport::AddBox(box.centre, box.half, box.layer);
+        const EntityID meshEntity = TestSupport::AddEntity({0.0f, 0.0f}, {Columns * Grid, Rows * Grid});
+        EntityManager::AddComponent<ECS::NavMeshComponent>(EntityManager::Active(), meshEntity)->Data = baked.Data;
 
         std::vector<glm::vec2> ground;
         for (const ECS::NavNode& node : baked.Data)
@@ -171,7 +126,7 @@ namespace
         }
         state.counters["found"] = benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
         state.counters["points"] = benchmark::Counter(static_cast<double>(points), benchmark::Counter::kAvgIterations);
-        ClearActiveWorld();
+        TestSupport::EmptyActiveWorld();
     }
 } // namespace
 

@@ -4,37 +4,22 @@
 #include <vector>
 
 #include "ai/PerceptionSystem.h"
-#include "engine/TransformSystem.h"
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/Tag.h"
-#include "engine/ecs/Transform.h"
 #include "engine/ecs/View.h"
 #include "physics/Collider.h"
+#include "support/TestScene.h"
 
 namespace
 {
-    void ClearActiveWorld()
-    {
-        EntityManager& world = EntityManager::Active();
-        std::vector<EntityID> live;
-        for (EntityID id : ECS::View<>(world))
-            live.push_back(id);
-        for (EntityID id : live)
-            world.DestroyEntity(id);
-    }
-
+    // An entity at a random place in [0, extent] squared, turned by a random angle (drawn in that order).
     EntityID Place(std::mt19937& random, float extent, glm::vec2 scale)
     {
         std::uniform_real_distribution<float> coordinate(0.0f, extent);
         std::uniform_real_distribution<float> angle(-3.14159f, 3.14159f);
-        EntityManager& world = EntityManager::Active();
-        const EntityID id = world.CreateEntity();
-        auto* transform = EntityManager::AddComponent<ECS::Transform>(world, id);
-        transform->position = {coordinate(random), coordinate(random), 0.0f};
-        transform->scale = scale;
-        transform->rotation = angle(random);
-        TransformSystem::UpdateTransform(transform);
-        return id;
+        const float x = coordinate(random);
+        const float y = coordinate(random);
+        return TestSupport::AddEntity({x, y}, scale, angle(random));
     }
 
     // 100 perceivers (a 90 degree cone, sight 400, lose sight 600) and 100 tagged targets scattered
@@ -43,16 +28,12 @@ namespace
     // whether the target is new (sight) or held (ageing). Aim: under 50 us per perceiver.
     void BM_PerceptionFrame(benchmark::State& state)
     {
-        ClearActiveWorld();
+        TestSupport::EmptyActiveWorld();
         std::mt19937 random(17);
         EntityManager& world = EntityManager::Active();
         const ECS::ColliderLayer layers[] = {ECS::Ground, ECS::Wall, ECS::Enemy, ECS::Pickup, ECS::Obstacle};
         for (int i = 0; i < 500; ++i)
-        {
-            auto* collider = EntityManager::AddComponent<ECS::Collider>(world, Place(random, 2000.0f, {20.0f, 20.0f}));
-            collider->colliderShape = ECS::Square;
-            collider->colliderLayer = layers[i % 5];
-        }
+            TestSupport::AddSquareCollider(Place(random, 2000.0f, {20.0f, 20.0f}), layers[i % 5]);
         constexpr int Perceivers = 100;
         for (int i = 0; i < Perceivers; ++i)
         {
@@ -78,7 +59,7 @@ namespace
         state.counters["seen"] = static_cast<double>(held);
         state.counters["per_perceiver"] = benchmark::Counter(static_cast<double>(state.iterations()) * Perceivers,
                                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-        ClearActiveWorld();
+        TestSupport::EmptyActiveWorld();
     }
     BENCHMARK(BM_PerceptionFrame)->Unit(benchmark::kMicrosecond);
 } // namespace

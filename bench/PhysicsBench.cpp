@@ -8,7 +8,6 @@
 #include <box2d/box2d.h>
 
 #include "engine/Engine.h"
-#include "engine/TransformSystem.h"
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/Transform.h"
 #include "engine/ecs/View.h"
@@ -17,6 +16,7 @@
 #include "physics/CollisionSystem.h"
 #include "physics/Physics.h"
 #include "physics/PhysicsSystem.h"
+#include "support/TestScene.h"
 
 namespace
 {
@@ -98,29 +98,13 @@ namespace
         benchmark::DoNotOptimize(started);
     }
 
-    void ClearActiveWorld()
-    {
-        EntityManager& world = EntityManager::Active();
-        std::vector<EntityID> live;
-        for (EntityID id : ECS::View<>(world))
-            live.push_back(id);
-        for (EntityID id : live)
-            world.DestroyEntity(id);
-    }
+    // The pile's names for the shared scene helpers (the world passed is the active one).
+    void ClearActiveWorld() { TestSupport::EmptyActiveWorld(); }
 
-    EntityID AddBox(EntityManager& world, glm::vec2 position, glm::vec2 half, ECS::ColliderLayer layer,
-                    std::int32_t mask)
+    EntityID AddBox(EntityManager&, glm::vec2 position, glm::vec2 half, ECS::ColliderLayer layer, std::int32_t mask)
     {
-        const EntityID id = world.CreateEntity();
-        auto* transform = EntityManager::AddComponent<ECS::Transform>(world, id);
-        transform->position = {position, 0.0f};
-        transform->scale = half;
-        transform->dirty = true;
-        TransformSystem::UpdateTransform(transform);
-        auto* collider = EntityManager::AddComponent<ECS::Collider>(world, id);
-        collider->colliderShape = ECS::Square;
-        collider->colliderLayer = layer;
-        collider->layersToCheck.layersToCheck = mask;
+        const EntityID id = TestSupport::AddEntity(position, half);
+        TestSupport::AddSquareCollider(id, layer).layersToCheck.layersToCheck = mask;
         return id;
     }
 

@@ -4,7 +4,6 @@
 // buffer and finishing), to split the frame's time between layout, upload and drawing.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -13,6 +12,7 @@
 #include <glad/gl.h>
 #include <GLFW/glfw3.h>
 
+#include "BenchContext.h"
 #include "engine/TransformSystem.h"
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/Transform.h"
@@ -29,18 +29,6 @@ namespace
     constexpr int Texts = 100;
     constexpr int GlyphsPerText = 100;
 
-    // The shipped Content folder: MARROWFEN_SOURCE_DIR from the environment, else the source tree
-    // this benchmark was built from; empty when neither holds the fonts.
-    fs::path SourceContent()
-    {
-        const char* fromEnvironment = std::getenv("MARROWFEN_SOURCE_DIR");
-        const fs::path source = fromEnvironment != nullptr ? fs::path(fromEnvironment) : fs::path(MARROWFEN_SOURCE_DIR);
-        std::error_code ignored;
-        if (fs::exists(source / "Content" / "RawAssets" / "fonts", ignored))
-            return source / "Content";
-        return {};
-    }
-
     // A hidden window, the text system started on the shipped font and shaders in a throw-away
     // working folder, "text_fb" made as the renderer makes it, and the 100 texts. A set-up that
     // fails leaves no folder behind and says why in `failure`.
@@ -54,7 +42,7 @@ namespace
 
         TextScene()
         {
-            const fs::path content = SourceContent();
+            const fs::path content = FindSourceContent(fs::path("RawAssets") / "fonts");
             if (content.empty())
             {
                 failure = "no shipped Content folder: set MARROWFEN_SOURCE_DIR to the source tree";
@@ -78,17 +66,9 @@ namespace
                 return;
             }
 
-            if (!glfwInit())
-                return;
-            glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
-            glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 5);
-            glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-            glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-            window = glfwCreateWindow(1920, 1080, "text bench", nullptr, nullptr);
+            window = OpenBenchWindow("text bench");
             if (window == nullptr)
                 return;
-            glfwMakeContextCurrent(window);
-            gladLoadGL(glfwGetProcAddress);
             GraphicsSystem::Get().CreateFramebuffer("text_fb", 1920, 1080, GL_RGBA, GL_NEAREST);
             if (!TextSystem::Get().Startup())
                 return;

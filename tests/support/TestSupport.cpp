@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include "engine/LogSystem.h"
-#include "engine/ecs/EntityManager.h"
 
 namespace fs = std::filesystem;
 
@@ -111,21 +110,6 @@ namespace TestSupport
         int status = 0;
         ::waitpid(child, &status, 0);
         return child;
-    }
-
-    void EmptyActiveWorld()
-    {
-        EntityManager& world = EntityManager::Active();
-        const auto destroyAll = [&world] {
-            for (std::size_t i = 0; i < world.Records().size(); ++i)
-                world.DestroyEntity(world.Records()[i].id);
-        };
-        // First every live entity (a parent takes its children with it, out of index order), then
-        // every slot again, taken back and freed in index order.
-        destroyAll();
-        for (std::size_t i = 0; i < world.Records().size(); ++i)
-            world.CreateEntity();
-        destroyAll();
     }
 
     LogCapture::LogCapture()

@@ -48,11 +48,6 @@ namespace TestSupport
         bool had = false;
     };
 
-    // Destroys every entity of the active world and lines its free slots up in index order, so that
-    // the entities made next take the lowest indices in the order they are made, as in a new world
-    // (slots are reused oldest freed first, and earlier tests free them in any order).
-    void EmptyActiveWorld();
-
     // The id of a process that has ended and been reaped.
     long EndedProcess();
 

@@ -8,8 +8,9 @@
 #include "app/Entry.h"
 #include "assets/AssetDatabase.h"
 #include "assets/SceneSystem.h"
-#include "gl/graphics/RendererTestSupport.h"
+#include "gl/graphics/render/RendererTestSupport.h"
 #include "support/GlContext.h"
+#include "support/TestScene.h"
 #include "support/TestSupport.h"
 
 namespace

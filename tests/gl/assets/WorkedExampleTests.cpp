@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../graphics/RendererTestSupport.h"
 #include "assets/AssetManager.h"
+#include "gl/graphics/render/RendererTestSupport.h"
 
 using json = nlohmann::json;
 

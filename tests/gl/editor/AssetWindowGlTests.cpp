@@ -9,7 +9,7 @@
 #include "editor/AssetWindow.h"
 #include "engine/ecs/ComponentInfo.h"
 #include "engine/ecs/Transform.h"
-#include "gl/graphics/RendererTestSupport.h"
+#include "gl/graphics/render/RendererTestSupport.h"
 #include "support/HeadlessImGui.h"
 #include "support/TestSupport.h"
 

@@ -7,7 +7,7 @@
 #include <imgui.h>
 
 #include "editor/LevelEditor.h"
-#include "gl/graphics/RendererTestSupport.h"
+#include "gl/graphics/render/RendererTestSupport.h"
 #include "support/HeadlessImGui.h"
 
 // A started renderer, a headless ImGui context and an empty undo history. The level editor is drawn

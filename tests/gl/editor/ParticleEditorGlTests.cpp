@@ -7,7 +7,7 @@
 #include "assets/AssetDatabase.h"
 #include "editor/ParticleEditor.h"
 #include "engine/ecs/Transform.h"
-#include "gl/graphics/RendererTestSupport.h"
+#include "gl/graphics/render/RendererTestSupport.h"
 #include "graphics/particles/ParticleEmitter.h"
 #include "support/HeadlessImGui.h"
 #include "support/TestSupport.h"

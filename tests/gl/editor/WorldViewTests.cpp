@@ -9,7 +9,7 @@
 #include "editor/WorldView.h"
 #include "engine/ecs/ComponentInfo.h"
 #include "engine/ecs/Transform.h"
-#include "gl/graphics/RendererTestSupport.h"
+#include "gl/graphics/render/RendererTestSupport.h"
 #include "support/HeadlessImGui.h"
 
 namespace

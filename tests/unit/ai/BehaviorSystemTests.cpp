@@ -7,6 +7,7 @@
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/View.h"
 #include "scripting/ScriptingSystem.h"
+#include "support/TestScene.h"
 #include "support/TestSupport.h"
 #include "unit/assets/ContentFixture.h"
 

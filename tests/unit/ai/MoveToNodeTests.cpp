@@ -32,7 +32,7 @@ namespace BehaviorTests
                 board.EntryTable.table = luabridge::LuaRef::NewTable(ScriptingSystem::luaState);
                 board.AddEntry("Goal", BlackBoard::EntryType::Vector);
                 tree.BB = &board;
-                owner = world.AddEntity({0, 0}, {30, 30});
+                owner = TestSupport::AddEntity({0, 0}, {30, 30});
                 tree.Owner = owner;
                 node.OwnerTree = &tree;
                 node.TargetName = "Goal";

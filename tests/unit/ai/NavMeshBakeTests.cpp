@@ -44,7 +44,7 @@ namespace
                                AI::BakeThreads threads = AI::BakeThreads::Jobs)
     {
         ECS::NavMeshComponent mesh;
-        auto transform = NavTests::MakeTransform(position, scale);
+        auto transform = TestSupport::MakeTransform(position, scale);
         ECS::BakeNavigationMesh(mesh, transform.get(), &scene.preset, threads);
         return mesh;
     }
@@ -66,7 +66,7 @@ TEST(NavMeshBake, ScalesRoundToWholeCells)
 
     // The bake rounds the local scale and leaves the global one for the transform system.
     ECS::NavMeshComponent mesh;
-    auto transform = NavTests::MakeTransform({0, 0}, {124, 74.9f});
+    auto transform = TestSupport::MakeTransform({0, 0}, {124, 74.9f});
     ECS::BakeNavigationMesh(mesh, transform.get(), nullptr);
     EXPECT_EQ(transform->scale, glm::vec2(100, 50));
     EXPECT_EQ(mesh.Data.size(), 2u); // still 124 x 74.9: two columns, one row
@@ -262,7 +262,7 @@ TEST(NavMeshBake, UnusableAreasGiveAnEmptyMeshWithAWarning)
         ECS::NavMeshComponent mesh;
         mesh.GridSize = c.grid;
         mesh.Data.push_back(NavTests::Cell(NavNode::Air, 0, 0)); // an earlier bake's node
-        auto transform = NavTests::MakeTransform({0, 0}, c.scale);
+        auto transform = TestSupport::MakeTransform({0, 0}, c.scale);
         Logging::Log(c.name); // repeated lines share one log entry
         TestSupport::LogCapture log;
         ECS::BakeNavigationMesh(mesh, transform.get(), nullptr);

@@ -1,38 +1,22 @@
 #pragma once
-#include <memory>
 #include <vector>
 
 #include <glm/vec2.hpp>
 
 #include "ai/NavMesh.h"
-#include "assets/ScenePreset.h"
 #include "engine/ecs/EntityManager.h"
-#include "engine/ecs/Transform.h"
 #include "physics/Collider.h"
+#include "support/TestScene.h"
 
 namespace NavTests
 {
-    // A scene preset of box colliders for bakes; the test owns the components.
-    class PresetScene
+    // The bakes' preset scene, its boxes given by the corners of the cells they fill.
+    class PresetScene : public TestSupport::PresetScene
     {
     public:
-        PresetScene() = default;
-        PresetScene(const PresetScene&) = delete;
-        PresetScene& operator=(const PresetScene&) = delete;
-        ~PresetScene();
-
-        // A square collider covering [low, high] on a layer.
+        // A square collider covering [low, high] on a layer (in place of the centre and half extents).
         void AddBox(glm::vec2 low, glm::vec2 high, ECS::ColliderLayer layer = ECS::Ground);
-
-        ECS::ScenePreset preset;
-
-    private:
-        // Shared pointers keep each component's own deleter: components have no virtual destructor.
-        std::vector<std::shared_ptr<ECS::Component>> owned;
     };
-
-    // A transform placed at a position with a scale, its global values current (a preset's).
-    std::unique_ptr<ECS::Transform> MakeTransform(glm::vec2 position, glm::vec2 scale);
 
     // Helpers on the active world, which they empty on construction and destruction.
     class ActiveWorld
@@ -45,8 +29,8 @@ namespace NavTests
 
         // An entity with a nav mesh over [position, position + scale].
         ECS::NavMeshComponent& AddMesh(glm::vec2 position, glm::vec2 scale, float gridSize = 50.0f);
+        // A square collider covering [low, high] on a layer.
         EntityID AddBox(glm::vec2 low, glm::vec2 high, ECS::ColliderLayer layer = ECS::Ground);
-        EntityID AddEntity(glm::vec2 position, glm::vec2 scale);
         static void Clear();
 
         EntityManager& world = EntityManager::Active();

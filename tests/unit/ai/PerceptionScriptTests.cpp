@@ -9,7 +9,7 @@
 #include "scripting/ScriptingSystem.h"
 #include "scripting/bind/Binder.h"
 #include "support/TestSupport.h"
-#include "unit/scripting/runtime/ScriptFixture.h"
+#include "unit/scripting/ScriptFixture.h"
 
 using ::testing::ElementsAre;
 

@@ -4,7 +4,7 @@
 #include "assets/ScenePreset.h"
 #include "engine/ecs/EntityManager.h"
 #include "scripting/ScriptComponent.h"
-#include "unit/scripting/runtime/ScriptFixture.h"
+#include "unit/scripting/ScriptFixture.h"
 
 namespace
 {

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "../assets/ContentFixture.h"
-#include "../ecs/ActiveWorld.h"
 #include "audio/AudioSystem.h"
 #include "audio/backend/SoundSystem.h"
 #include "engine/Save.h"
+#include "support/ActiveWorld.h"
 #include "support/AudioSignals.h"
 
 // The audio system started on a manual null output inside a content folder holding a few tones;

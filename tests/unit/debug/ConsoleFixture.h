@@ -5,7 +5,7 @@
 
 #include "debug/CommandLine.h"
 #include "support/TestSupport.h"
-#include "unit/scripting/runtime/ScriptFixture.h"
+#include "unit/scripting/ScriptFixture.h"
 
 // A console over a working folder with the Lua state, the asset manager and the scene system
 // (the script fixture's), and the log entries it writes.

@@ -11,7 +11,7 @@
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/NameComponent.h"
 #include "support/HeadlessImGui.h"
-#include "support/TestSupport.h"
+#include "support/TestScene.h"
 
 using TestSupport::HeadlessImGui;
 

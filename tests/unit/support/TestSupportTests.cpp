@@ -5,6 +5,7 @@
 
 #include "engine/LogSystem.h"
 #include "engine/ecs/EntityManager.h"
+#include "support/TestScene.h"
 #include "support/TestSupport.h"
 
 // The shared fixtures' own guarantees: every test runs in one process with the others, in any order.

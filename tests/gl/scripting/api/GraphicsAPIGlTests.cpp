@@ -1,6 +1,6 @@
 #include <glad/gl.h>
 
-#include "gl/graphics/RendererTestSupport.h"
+#include "gl/graphics/render/RendererTestSupport.h"
 #include "scripting/ScriptingSystem.h"
 #include "support/GlContext.h"
 #include "unit/scripting/LuaTestRunner.h"

@@ -8,7 +8,7 @@
 #include "physics/PhysicsScriptHooks.h"
 #include "scripting/ScriptingSystem.h"
 #include "unit/scripting/LuaTestRunner.h"
-#include "unit/scripting/runtime/ScriptFixture.h"
+#include "unit/scripting/ScriptFixture.h"
 
 // The collision step of the Lua API: shapes and layers, the collider's members, the records and
 // the ray cast, driven from Lua against the active world.

@@ -12,7 +12,7 @@
 #include "scripting/ScriptingSystem.h"
 #include "unit/assets/SceneJson.h"
 #include "unit/scripting/LuaTestRunner.h"
-#include "unit/scripting/runtime/ScriptFixture.h"
+#include "unit/scripting/ScriptFixture.h"
 
 // The namespace EntityManager, the class Entity and the ScriptComponent binding, driven from Lua
 // against the real scripting system and asset manager.

@@ -9,7 +9,7 @@
 #include "engine/ecs/Transform.h"
 #include "scripting/ScriptingSystem.h"
 #include "unit/scripting/LuaTestRunner.h"
-#include "unit/scripting/runtime/ScriptFixture.h"
+#include "unit/scripting/ScriptFixture.h"
 
 using ::testing::ElementsAre;
 

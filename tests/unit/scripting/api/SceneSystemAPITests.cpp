@@ -5,7 +5,7 @@
 #include "engine/ecs/Transform.h"
 #include "unit/assets/SceneJson.h"
 #include "unit/scripting/LuaTestRunner.h"
-#include "unit/scripting/runtime/ScriptFixture.h"
+#include "unit/scripting/ScriptFixture.h"
 
 // The namespaces SceneSystem and AssetManager and the asset classes, from Lua, over a content
 // folder with two scenes (loading textures and shaders needs a GL context: see the gl tests).

@@ -7,7 +7,7 @@
 #include "physics/TriggerComponent.h"
 #include "scripting/ScriptingSystem.h"
 #include "unit/scripting/LuaTestRunner.h"
-#include "unit/scripting/runtime/ScriptFixture.h"
+#include "unit/scripting/ScriptFixture.h"
 
 using ::testing::UnorderedElementsAre;
 

@@ -6,10 +6,10 @@
 #include <gmock/gmock.h>
 #include <stb/stb_image.h>
 
-#include "RendererTestSupport.h"
 #include "engine/TransformSystem.h"
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/Transform.h"
+#include "gl/graphics/render/RendererTestSupport.h"
 #include "graphics/text/Text.h"
 #include "graphics/text/TextSystem.h"
 #include "support/GlContext.h"

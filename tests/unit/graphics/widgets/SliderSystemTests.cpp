@@ -9,15 +9,15 @@
 #include "graphics/render/Graphics.h"
 #include "graphics/widgets/Slider.h"
 #include "graphics/widgets/SliderSystem.h"
+#include "support/ActiveWorld.h"
 #include "support/WidgetInput.h"
-#include "unit/ecs/ActiveWorld.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 namespace
 {
-    const glm::vec4 Base(0.8f, 0.6f, 0.4f, 1.0f);
+    const glm::vec4 HandleColor(0.8f, 0.6f, 0.4f, 1.0f);
 
     class SliderSystemTest : public ActiveWorldTest
     {
@@ -28,7 +28,7 @@ namespace
             ActiveWorldTest::SetUp();
             handle = world.CreateEntity();
             EntityManager::AddComponent<ECS::Transform>(world, handle)->scale = glm::vec2(0.1f);
-            EntityManager::AddComponent<ECS::Graphics>(world, handle)->color = Base;
+            EntityManager::AddComponent<ECS::Graphics>(world, handle)->color = HandleColor;
             EntityManager::AddComponent<ECS::Slider>(world, handle)->CurrentValue = 0.5f;
             TransformSystem::Get().Update();
             FrameAt({0.9f, 0.9f});
@@ -145,11 +145,11 @@ TEST_F(SliderSystemTest, ADragStartsOnlyInsideAndEndsWithAReleaseAnywhere)
     FrameAt({0.05f, 0.05f});
     EXPECT_TRUE(S().dragging);
     FrameAt({0.6f, 0.9f});
-    EXPECT_EQ(Color(), Base * S().PressedTint); // pressed look even off the handle
+    EXPECT_EQ(Color(), HandleColor * S().PressedTint); // pressed look even off the handle
     input.Release();
     FrameAt({0.6f, 0.9f}); // released outside the handle
     EXPECT_FALSE(S().dragging);
-    EXPECT_EQ(Color(), Base);
+    EXPECT_EQ(Color(), HandleColor);
     FrameAt({-0.6f, 0.9f});
     EXPECT_FLOAT_EQ(HandleX(), 0.6f);
     EXPECT_FLOAT_EQ(S().CurrentValue, 0.8f);
@@ -160,7 +160,7 @@ TEST_F(SliderSystemTest, HoverAndDragStartPlayTheirSoundsAtFullVolume)
     FrameAt({0.0f, 0.0f});
     FrameAt({0.05f, 0.0f});
     EXPECT_THAT(input.sounds, ElementsAre("play Button_Hover", "volume Button_Hover 1"));
-    EXPECT_EQ(Color(), Base * S().HoverTint);
+    EXPECT_EQ(Color(), HandleColor * S().HoverTint);
     input.sounds.clear();
     input.Press();
     FrameAt({0.05f, 0.0f});

@@ -7,8 +7,8 @@
 
 #include "engine/ecs/Transform.h"
 #include "graphics/particles/ParticleEmitter.h"
+#include "support/ActiveWorld.h"
 #include "support/TestSupport.h"
-#include "unit/ecs/ActiveWorld.h"
 
 using ECS::Particle;
 using ECS::ParticleEmitter;

@@ -7,9 +7,9 @@
 
 #include <glm/gtc/constants.hpp>
 
-#include "ActiveWorld.h"
 #include "engine/TransformSystem.h"
 #include "engine/ecs/Transform.h"
+#include "support/ActiveWorld.h"
 #include "support/TestSupport.h"
 
 namespace

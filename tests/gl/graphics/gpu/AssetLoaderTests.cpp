@@ -5,11 +5,11 @@
 #include <nlohmann/json.hpp>
 #include <stb/stb_image_write.h>
 
+#include "assets/Texture.h"
+#include "gl/graphics/render/RendererTestSupport.h"
 #include "graphics/gpu/Shader.h"
 #include "graphics/gpu/ShaderLoader.h"
-#include "assets/Texture.h"
 #include "graphics/gpu/TextureLoader.h"
-#include "RendererTestSupport.h"
 #include "support/GlContext.h"
 #include "support/TestSupport.h"
 

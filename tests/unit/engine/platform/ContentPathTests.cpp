@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "ContentFixture.h"
 #include "engine/platform/ContentPath.h"
 #include "engine/platform/Platform.h"
+#include "unit/assets/ContentFixture.h"
 
 using Platform::ContentPath;
 

@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "ActiveWorld.h"
 #include "engine/ecs/NameComponent.h"
 #include "engine/ecs/Tag.h"
 #include "engine/ecs/Transform.h"
+#include "support/ActiveWorld.h"
 #include "support/TestSupport.h"
 
 namespace Probe

@@ -7,15 +7,15 @@
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/NameComponent.h"
 #include "engine/ecs/Transform.h"
+#include "graphics/render/Graphics.h"
 #include "graphics/widgets/Button.h"
 #include "graphics/widgets/ButtonSystem.h"
-#include "graphics/render/Graphics.h"
 #include "scripting/ScriptComponent.h"
 #include "scripting/ScriptingSystem.h"
+#include "support/ActiveWorld.h"
 #include "support/TestSupport.h"
 #include "support/WidgetInput.h"
-#include "unit/ecs/ActiveWorld.h"
-#include "unit/scripting/runtime/ScriptFixture.h"
+#include "unit/scripting/ScriptFixture.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;

@@ -3,7 +3,7 @@
 
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/View.h"
-#include "support/TestSupport.h"
+#include "support/TestScene.h"
 
 // Tests that use the active world start and end with it empty.
 class ActiveWorldTest : public ::testing::Test

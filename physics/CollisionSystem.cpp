@@ -143,10 +143,15 @@ void CollisionSystem::FixedUpdate()
 
     auto* onCollision = Messaging::GetMessage<ECS::CollisionInfo>(Message);
     // When the physics response is the only listener, a contact moves just its two entities (and
-    // a script, when the first has one, could change anything).
-    const bool onlyPhysicsListens =
-        onCollision == nullptr ||
-        (onCollision->ListenerCount() == 1 && PhysicsSystem::Get().AnswersCollisions());
+    // a script, when the first has one, could change anything); it is then called directly, as
+    // the message would call it. Looked at again whenever anything else has run.
+    const PhysicsSystem::CollisionAnswer* physicsAlone = nullptr;
+    bool onlyPhysicsListens = true;
+    const auto lookAtListeners = [&] {
+        physicsAlone = onCollision != nullptr ? onCollision->SoleHandler<PhysicsSystem::CollisionAnswer>() : nullptr;
+        onlyPhysicsListens = onCollision == nullptr || physicsAlone != nullptr;
+    };
+    lookAtListeners();
     const int scriptId = ECS::ComponentId<ECS::ScriptComponent>();
 
     // One ordered pair, as the plain double loop over every pair would treat it.
@@ -193,12 +198,15 @@ void CollisionSystem::FixedUpdate()
         }
         const ECS::CollisionInfo contact = record;
         const bool scripted = world.HasComponent(a.id, scriptId);
-        if (onCollision != nullptr)
+        if (physicsAlone != nullptr)
+            (*physicsAlone)(contact);
+        else if (onCollision != nullptr)
             onCollision->Send(contact);
         PhysicsScriptCalls::CallOnCollision(contact);
         if (!onlyPhysicsListens || scripted)
         {
             othersRan = true;
+            lookAtListeners();
             ++epoch;
             if (gridLive)
                 RefreshAll(epoch);

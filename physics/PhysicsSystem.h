@@ -22,8 +22,14 @@ public:
     void OnCollision(ECS::CollisionInfo info);
     void OnNoCollision(ECS::Physics* physics);
 
-    // Whether this system answers "OnCollision" (it moves only the two entities of a contact).
-    bool AnswersCollisions() const { return answersCollisions; }
+    // What this system subscribes to "OnCollision" (it moves only the two entities of a contact).
+    // A type of its own, so that the collision step can tell when it is the message's only
+    // subscriber and then answer each contact with a direct call.
+    struct CollisionAnswer
+    {
+        PhysicsSystem* system;
+        void operator()(const ECS::CollisionInfo& info) const { system->OnCollision(info); }
+    };
 
     // World units per second squared; negative is down.
     float gravity = -2600.0f;

@@ -321,7 +321,7 @@ TEST_F(CollisionGridComparison, PhysicsAloneListeningGivesTheSameStep)
         PhysicsAlone() : saved(registry[CollisionSystem::Message])
         {
             registry[CollisionSystem::Message] = {};
-            registry[CollisionSystem::Message].Subscribe(Messaging::Bind(&PhysicsSystem::OnCollision, &PhysicsSystem::Get()));
+            registry[CollisionSystem::Message].Subscribe(PhysicsSystem::CollisionAnswer{&PhysicsSystem::Get()});
         }
         ~PhysicsAlone() { registry[CollisionSystem::Message] = saved; }
         std::map<std::string, Messaging::Message<ECS::CollisionInfo>>& registry =

@@ -32,6 +32,7 @@ float BroadPhase::TypicalWidth(std::vector<float>& widths)
 void BroadPhase::Reset(std::uint32_t count, float cellSize)
 {
     inverseCell = 1.0f / cellSize;
+    searchedItem = ~0u;
     spans.assign(count, Span{});
     always.clear();
     const std::size_t wanted = std::bit_ceil(std::max<std::size_t>(256, 4 * static_cast<std::size_t>(count)));
@@ -171,15 +172,24 @@ void BroadPhase::Place(std::uint32_t item, bool bounded, const glm::vec2& centre
     if (old.placed)
         Erase(item, old);
     Insert(item, span);
-    span.moves = old.moves + 1;
     old = span;
 }
 
-bool BroadPhase::Query(std::uint32_t self, std::uint32_t from, std::vector<std::uint32_t>& out) const
+bool BroadPhase::WithinLastQuery(std::uint32_t item) const
+{
+    const Span& box = spans[item];
+    return item == searchedItem && box.gridded && box.x0 >= searched.x0 && box.x1 <= searched.x1 &&
+           box.y0 >= searched.y0 && box.y1 <= searched.y1;
+}
+
+bool BroadPhase::Query(std::uint32_t self, std::uint32_t from, std::vector<std::uint32_t>& out)
 {
     const Span& box = spans[self];
+    searchedItem = ~0u;
     if (!box.gridded)
         return false;
+    searchedItem = self;
+    searched = box;
     out.clear();
     for (std::int32_t y = box.y0; y <= box.y1; ++y)
         for (std::int32_t x = box.x0; x <= box.x1; ++x)

@@ -17,14 +17,14 @@ public:
     // Places item i by its box (or among the always-returned items when it has none); a box that
     // stays within the same cells costs no bucket work.
     void Place(std::uint32_t item, bool bounded, const glm::vec2& centre, const glm::vec2& reach);
-    // Changes whenever the item changes cells: a query's answer for others stands while its own
-    // placement and theirs stay put.
-    std::uint32_t Placement(std::uint32_t item) const { return spans[item].moves; }
-
     // The items from `from` on, `item` excluded, that may touch the item's box as last placed,
-    // ascending, into `out`. False (and `out` untouched) when that box cannot narrow the search:
-    // every item is a candidate.
-    bool Query(std::uint32_t item, std::uint32_t from, std::vector<std::uint32_t>& out) const;
+    // ascending, into `out`: every item listed in the cells of that box. False (and `out`
+    // untouched) when that box cannot narrow the search: every item is a candidate.
+    bool Query(std::uint32_t item, std::uint32_t from, std::vector<std::uint32_t>& out);
+    // Whether the last query was the item's and its box, as now placed, lies within the cells
+    // that query searched: while the others stay put, its answer still holds every item that may
+    // touch the box.
+    bool WithinLastQuery(std::uint32_t item) const;
 
     // The median of the widths (reordered), a cell size for Reset; 1 when it is not positive and finite.
     static float TypicalWidth(std::vector<float>& widths);
@@ -35,7 +35,6 @@ private:
         std::int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
         bool gridded = false; // in the buckets; otherwise returned by every query
         bool placed = false;
-        std::uint32_t moves = 0;
     };
 
     // An item listed in a cell, with that cell (buckets are shared by cells that hash alike) and
@@ -75,4 +74,6 @@ private:
     std::vector<std::vector<Slot>> spills; // the first spillsUsed are in use
     std::uint32_t spillsUsed = 0;
     std::vector<std::uint32_t> always; // unordered
+    std::uint32_t searchedItem = ~0u;   // the last query's item and cells
+    Span searched;
 };

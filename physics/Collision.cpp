@@ -6,6 +6,9 @@
 #include <limits>
 
 #include <glm/geometric.hpp>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "engine/LogSystem.h"
 #include "engine/ecs/Transform.h"
@@ -155,6 +158,16 @@ namespace Collision
             Lanes lanes;
             std::memcpy(&lanes, four, sizeof lanes);
             return lanes;
+        }
+
+        // Each lane's correctly rounded square root, as std::sqrt gives it.
+        Lanes SquareRoots(const Lanes& squared)
+        {
+#if defined(__SSE__)
+            return reinterpret_cast<Lanes>(_mm_sqrt_ps(reinterpret_cast<__m128>(squared)));
+#else
+            return Lanes{std::sqrt(squared[0]), std::sqrt(squared[1]), std::sqrt(squared[2]), std::sqrt(squared[3])};
+#endif
         }
 
         void ProjectOntoFour(const glm::vec2* vertices, int count, const Lanes& nx, const Lanes& ny, float* low,
@@ -493,8 +506,7 @@ namespace Collision
             const Lanes ex = x1 - x0;
             const Lanes ey = y1 - y0;
             const Lanes squared = ex * ex + ey * ey;
-            const Lanes length = {std::sqrt(squared[0]), std::sqrt(squared[1]), std::sqrt(squared[2]),
-                                  std::sqrt(squared[3])};
+            const Lanes length = SquareRoots(squared);
             if (length[0] > 0.0f && length[1] > 0.0f && length[2] > 0.0f && length[3] > 0.0f)
             {
                 const Lanes nx = ey / length;

@@ -243,7 +243,6 @@ void CollisionSystem::FixedUpdate()
         {
             narrowed = gridLive && grid.Query(ai, from, candidates);
             const std::uint32_t queryEpoch = epoch;
-            const std::uint32_t placement = gridLive ? grid.Placement(ai) : 0;
             const std::uint32_t visits = narrowed ? static_cast<std::uint32_t>(candidates.size()) : count - from;
             std::uint32_t next = count;
             for (std::uint32_t k = 0; k < visits; ++k)
@@ -259,8 +258,9 @@ void CollisionSystem::FixedUpdate()
                     continue;
                 if (result == Visit::FirstGone)
                     gone = true;
-                // Only a and b were read again: while a keeps its cells, the rest of the answer holds.
-                else if (narrowed && epoch == queryEpoch && grid.Placement(ai) == placement)
+                // Only a and b were read again, and b comes before the rest of the answer: while a
+                // stays within the cells searched, the rest holds.
+                else if (narrowed && epoch == queryEpoch && grid.WithinLastQuery(ai))
                     continue;
                 next = bi + 1;
                 break;

@@ -190,23 +190,29 @@ bool BroadPhase::Query(std::uint32_t self, std::uint32_t from, std::vector<std::
         return false;
     searchedItem = self;
     searched = box;
-    out.clear();
+    // Every slot looked at is written, and kept by advancing past it: the test rarely follows a
+    // pattern the processor could guess.
+    std::size_t kept = 0;
     for (std::int32_t y = box.y0; y <= box.y1; ++y)
         for (std::int32_t x = box.x0; x <= box.x1; ++x)
         {
             const Bucket& bucket = buckets[BucketIndex(x, y)];
-            if (bucket.stamp != stamp)
+            if (bucket.stamp != stamp || bucket.count == 0)
                 continue;
+            if (out.size() < kept + bucket.count)
+                out.resize(kept + bucket.count);
+            std::uint32_t* const written = out.data();
             // Taken only in the first cell the two spans share (a column and row where either
             // span starts, both holding the cell): once, and never for another cell of the bucket.
             const std::uint32_t column = x == box.x0 ? Slot::FirstColumn : 0u;
             const std::uint32_t row = y == box.y0 ? Slot::FirstRow : 0u;
             const auto consider = [&](const Slot& slot) {
                 const std::uint32_t item = slot.tagged & Slot::ItemBits;
-                if (slot.x != x || slot.y != y || item < from || item == self ||
-                    ((slot.tagged | column) & Slot::FirstColumn) == 0 || ((slot.tagged | row) & Slot::FirstRow) == 0)
-                    return;
-                out.push_back(item);
+                const bool keep = (slot.x == x) & (slot.y == y) & (item >= from) & (item != self) &
+                                  (((slot.tagged | column) & Slot::FirstColumn) != 0) &
+                                  (((slot.tagged | row) & Slot::FirstRow) != 0);
+                written[kept] = item;
+                kept += keep;
             };
             const std::uint32_t inPlace = std::min(bucket.count, Bucket::InPlace);
             for (std::uint32_t i = 0; i < inPlace; ++i)
@@ -215,6 +221,7 @@ bool BroadPhase::Query(std::uint32_t self, std::uint32_t from, std::vector<std::
                 for (const Slot& slot : spills[bucket.spill - 1])
                     consider(slot);
         }
+    out.resize(kept);
     for (std::uint32_t item : always)
         if (item >= from && item != self)
             out.push_back(item);

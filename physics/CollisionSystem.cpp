@@ -135,7 +135,8 @@ void CollisionSystem::FixedUpdate()
     {
         const ECS::View<ECS::Collider, ECS::Transform> view(world);
         for (EntityID id : view)
-            entries.push_back({id, view.Get<ECS::Collider>(id), view.Get<ECS::Transform>(id), 0, 0, false, false, {}, {}});
+            entries.push_back({id, view.Get<ECS::Collider>(id), view.Get<ECS::Transform>(id),
+                               EntityGetComponent<ECS::Physics>(world, id), 0, 0, false, false, {}, {}});
     }
     const auto count = static_cast<std::uint32_t>(entries.size());
     if (useGrid)
@@ -144,7 +145,8 @@ void CollisionSystem::FixedUpdate()
     auto* onCollision = Messaging::GetMessage<ECS::CollisionInfo>(Message);
     // When the physics response is the only listener, a contact moves just its two entities (and
     // a script, when the first has one, could change anything); it is then called directly, as
-    // the message would call it. Looked at again whenever anything else has run.
+    // the message would call it, with the components the entries hold until anything else has
+    // run. Looked at again whenever anything else has run.
     const PhysicsSystem::CollisionAnswer* physicsAlone = nullptr;
     bool onlyPhysicsListens = true;
     const auto lookAtListeners = [&] {
@@ -198,7 +200,9 @@ void CollisionSystem::FixedUpdate()
         }
         const ECS::CollisionInfo contact = record;
         const bool scripted = world.HasComponent(a.id, scriptId);
-        if (physicsAlone != nullptr)
+        if (physicsAlone != nullptr && !othersRan)
+            physicsAlone->system->OnCollisionHeld(contact, {a.body, b.body, a.transform, b.transform});
+        else if (physicsAlone != nullptr)
             (*physicsAlone)(contact);
         else if (onCollision != nullptr)
             onCollision->Send(contact);

@@ -14,6 +14,7 @@
 namespace ECS
 {
     struct Collider;
+    struct Physics;
     struct Transform;
 }
 
@@ -56,6 +57,7 @@ private:
         EntityID id;
         ECS::Collider* collider;
         ECS::Transform* transform;
+        ECS::Physics* body; // as the step found it: used only until anything but physics has run
         std::uint32_t epoch;
         std::int32_t layer;
         bool detect;

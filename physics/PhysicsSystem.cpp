@@ -45,13 +45,13 @@ namespace
     }
 
     // One entity's part of a contact: share w of the separation vector.
-    void Respond(EntityManager& world, EntityID entity, ECS::Physics& body, float share, const SharedResponse& contact)
+    void Respond(ECS::Transform* transform, ECS::Physics& body, float share, const SharedResponse& contact)
     {
         const glm::vec2 push = share * contact.push;
         // Resting bodies stay 0.1 inside what holds them up, so the contact (and with it the
         // support and the grounded state) persists from step to step.
         const glm::vec2 d{push.x, push.y > 0.0f ? std::max(push.y - 0.1f, 0.0f) : std::min(push.y + 0.1f, 0.0f)};
-        if (auto* transform = EntityGetComponent<ECS::Transform>(world, entity))
+        if (transform != nullptr)
             MoveInWorld(*transform, d);
 
         if (contact.upward)
@@ -109,16 +109,17 @@ void PhysicsSystem::FixedUpdate()
     }
 }
 
-void PhysicsSystem::OnCollision(ECS::CollisionInfo info)
+bool PhysicsSystem::Answered(const ECS::CollisionInfo& info)
 {
     // The sum of the two layers: one Trigger against any other single layer is not answered.
     if ((info.Layer & ECS::Trigger) != 0)
-        return;
-    if (!Finite(info.MTV) || info.MTV == glm::vec2(0.0f))
-        return;
-    EntityManager& world = EntityManager::Active();
-    ECS::Physics* a = EntityGetComponent<ECS::Physics>(world, info.ID1);
-    ECS::Physics* b = EntityGetComponent<ECS::Physics>(world, info.ID2);
+        return false;
+    return Finite(info.MTV) && info.MTV != glm::vec2(0.0f);
+}
+
+template <typename TransformOf>
+void PhysicsSystem::Answer(const ECS::CollisionInfo& info, ECS::Physics* a, ECS::Physics* b, TransformOf transformOf)
+{
     if (a == nullptr && b == nullptr)
         return;
 
@@ -148,9 +149,27 @@ void PhysicsSystem::OnCollision(ECS::CollisionInfo info)
 
     const SharedResponse contact = ResponseOf(info);
     if (a != nullptr)
-        Respond(world, info.ID1, *a, shareA, contact);
+        Respond(transformOf(0), *a, shareA, contact);
     if (b != nullptr)
-        Respond(world, info.ID2, *b, shareB, contact);
+        Respond(transformOf(1), *b, shareB, contact);
+}
+
+void PhysicsSystem::OnCollision(ECS::CollisionInfo info)
+{
+    if (!Answered(info))
+        return;
+    EntityManager& world = EntityManager::Active();
+    Answer(info, EntityGetComponent<ECS::Physics>(world, info.ID1), EntityGetComponent<ECS::Physics>(world, info.ID2),
+           [&world, &info](int second) {
+               return EntityGetComponent<ECS::Transform>(world, second != 0 ? info.ID2 : info.ID1);
+           });
+}
+
+void PhysicsSystem::OnCollisionHeld(const ECS::CollisionInfo& info, const Held& held)
+{
+    if (!Answered(info))
+        return;
+    Answer(info, held.bodyA, held.bodyB, [&held](int second) { return second != 0 ? held.transformB : held.transformA; });
 }
 
 void PhysicsSystem::OnNoCollision(ECS::Physics* physics)

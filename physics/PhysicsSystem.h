@@ -5,6 +5,7 @@
 namespace ECS
 {
     struct Physics;
+    struct Transform;
 }
 
 // Integrates every body once per fixed step, and answers the collision step's messages at once:
@@ -20,6 +21,17 @@ public:
     void FixedUpdate() override;
 
     void OnCollision(ECS::CollisionInfo info);
+    // The components of a contact's two entities (null where one has none), as a caller that
+    // already holds them knows them.
+    struct Held
+    {
+        ECS::Physics* bodyA;
+        ECS::Physics* bodyB;
+        ECS::Transform* transformA;
+        ECS::Transform* transformB;
+    };
+    // OnCollision without looking the components up.
+    void OnCollisionHeld(const ECS::CollisionInfo& info, const Held& held);
     void OnNoCollision(ECS::Physics* physics);
 
     // What this system subscribes to "OnCollision" (it moves only the two entities of a contact).
@@ -35,5 +47,11 @@ public:
     float gravity = -2600.0f;
 
 private:
+    // Whether a contact is answered at all: not a trigger's, with a finite, non-zero push.
+    static bool Answered(const ECS::CollisionInfo& info);
+    // transformOf(0) and transformOf(1): the first and second entity's transform, or null.
+    template <typename TransformOf>
+    void Answer(const ECS::CollisionInfo& info, ECS::Physics* a, ECS::Physics* b, TransformOf transformOf);
+
     bool answersCollisions = false;
 };

@@ -335,4 +335,7 @@ TEST_F(CollisionGridComparison, PhysicsAloneListeningGivesTheSameStep)
     }
     SCOPED_TRACE("pile");
     ExpectSameRuns({200, 0, false, true}, 40);
+    // Scripts too: once one has run, the physics answer looks its components up again.
+    SCOPED_TRACE("scripts");
+    ExpectSameRuns({120, 7, true}, 40);
 }

@@ -160,6 +160,21 @@ namespace Collision
             return lanes;
         }
 
+        // Whether every lane's edge runs along x or y with a length whose square neither
+        // overflows nor leaves the normal range (EdgeNormal's exact case).
+        bool AlongAxes(const Lanes& ex, const Lanes& ey)
+        {
+            constexpr float low = 0x1p-60f, high = 0x1p60f;
+            bool along = true;
+            for (int k = 0; k < 4; ++k)
+            {
+                const float x = std::fabs(ex[k]);
+                const float y = std::fabs(ey[k]);
+                along &= (ey[k] == 0.0f && x >= low && x <= high) || (ex[k] == 0.0f && y >= low && y <= high);
+            }
+            return along;
+        }
+
         // Each lane's correctly rounded square root, as std::sqrt gives it.
         Lanes SquareRoots(const Lanes& squared)
         {
@@ -505,6 +520,21 @@ namespace Collision
             const Lanes y1 = {v[1].y, v[2].y, v[3].y, v[0].y};
             const Lanes ex = x1 - x0;
             const Lanes ey = y1 - y0;
+            if (AlongAxes(ex, ey))
+            {
+                // As EdgeNormal shows, each length is then the other component's size exactly, so
+                // the division gives that component's sign as a unit and this one's signed zero.
+                Lanes nx, ny;
+                for (int k = 0; k < 4; ++k)
+                {
+                    nx[k] = ey[k] == 0.0f ? ey[k] : (ey[k] > 0.0f ? 1.0f : -1.0f);
+                    ny[k] = ex[k] == 0.0f ? -ex[k] : (ex[k] > 0.0f ? -1.0f : 1.0f);
+                }
+                std::memcpy(quads[0].x, &nx, sizeof nx);
+                std::memcpy(quads[0].y, &ny, sizeof ny);
+                ProjectOntoFour(v, n, nx, ny, quads[0].min, quads[0].max);
+                return 4;
+            }
             const Lanes squared = ex * ex + ey * ey;
             const Lanes length = SquareRoots(squared);
             if (length[0] > 0.0f && length[1] > 0.0f && length[2] > 0.0f && length[3] > 0.0f)

@@ -71,16 +71,20 @@ bool BroadPhase::SpanOf(bool bounded, const glm::vec2& centre, const glm::vec2& 
     return cells <= MaxCellsPerBox;
 }
 
-std::uint32_t BroadPhase::BucketIndex(std::int32_t x, std::int32_t y) const
+std::uint32_t BroadPhase::CellHash(std::int32_t x, std::int32_t y)
 {
     // Neighbours along x land in neighbouring buckets, so a query's row of cells stays close in memory.
-    const std::uint32_t hash = static_cast<std::uint32_t>(y) * 19349663u + static_cast<std::uint32_t>(x);
-    return hash & static_cast<std::uint32_t>(buckets.size() - 1);
+    return static_cast<std::uint32_t>(y) * 19349663u + static_cast<std::uint32_t>(x);
 }
 
-BroadPhase::Bucket& BroadPhase::BucketOf(std::int32_t x, std::int32_t y)
+std::uint32_t BroadPhase::BucketIndex(std::uint32_t cell) const
 {
-    Bucket& bucket = buckets[BucketIndex(x, y)];
+    return cell & static_cast<std::uint32_t>(buckets.size() - 1);
+}
+
+BroadPhase::Bucket& BroadPhase::BucketOf(std::uint32_t cell)
+{
+    Bucket& bucket = buckets[BucketIndex(cell)];
     if (bucket.stamp != stamp)
     {
         bucket.count = 0;
@@ -107,7 +111,7 @@ void BroadPhase::Add(Bucket& bucket, const Slot& slot)
     ++bucket.count;
 }
 
-void BroadPhase::Take(Bucket& bucket, std::uint32_t item, std::int32_t x, std::int32_t y)
+void BroadPhase::Take(Bucket& bucket, std::uint32_t item, std::uint32_t cell)
 {
     // The last slot fills the taken one's place.
     const auto at = [this, &bucket](std::uint32_t i) -> Slot& {
@@ -116,7 +120,7 @@ void BroadPhase::Take(Bucket& bucket, std::uint32_t item, std::int32_t x, std::i
     for (std::uint32_t i = 0; i < bucket.count; ++i)
     {
         const Slot& slot = at(i);
-        if ((slot.tagged & Slot::ItemBits) != item || slot.x != x || slot.y != y)
+        if ((slot.tagged & Slot::ItemBits) != item || slot.cell != cell)
             continue;
         const std::uint32_t last = bucket.count - 1;
         at(i) = at(last);
@@ -139,7 +143,8 @@ void BroadPhase::Insert(std::uint32_t item, const Span& span)
         {
             const std::uint32_t first =
                 (x == span.x0 ? Slot::FirstColumn : 0u) | (y == span.y0 ? Slot::FirstRow : 0u);
-            Add(BucketOf(x, y), Slot{item | first, x, y});
+            const std::uint32_t cell = CellHash(x, y);
+            Add(BucketOf(cell), Slot{item | first, cell});
         }
 }
 
@@ -157,7 +162,10 @@ void BroadPhase::Erase(std::uint32_t item, const Span& span)
     }
     for (std::int32_t y = span.y0; y <= span.y1; ++y)
         for (std::int32_t x = span.x0; x <= span.x1; ++x)
-            Take(BucketOf(x, y), item, x, y);
+        {
+            const std::uint32_t cell = CellHash(x, y);
+            Take(BucketOf(cell), item, cell);
+        }
 }
 
 void BroadPhase::Place(std::uint32_t item, bool bounded, const glm::vec2& centre, const glm::vec2& reach)
@@ -196,19 +204,21 @@ bool BroadPhase::Query(std::uint32_t self, std::uint32_t from, std::vector<std::
     for (std::int32_t y = box.y0; y <= box.y1; ++y)
         for (std::int32_t x = box.x0; x <= box.x1; ++x)
         {
-            const Bucket& bucket = buckets[BucketIndex(x, y)];
+            const std::uint32_t cell = CellHash(x, y);
+            const Bucket& bucket = buckets[BucketIndex(cell)];
             if (bucket.stamp != stamp || bucket.count == 0)
                 continue;
             if (out.size() < kept + bucket.count)
                 out.resize(kept + bucket.count);
             std::uint32_t* const written = out.data();
             // Taken only in the first cell the two spans share (a column and row where either
-            // span starts, both holding the cell): once, and never for another cell of the bucket.
+            // span starts, both holding the cell): once. An item of far cells that hash like these
+            // is taken once too: the hash is linear, so its span stands for one span near this one.
             const std::uint32_t column = x == box.x0 ? Slot::FirstColumn : 0u;
             const std::uint32_t row = y == box.y0 ? Slot::FirstRow : 0u;
             const auto consider = [&](const Slot& slot) {
                 const std::uint32_t item = slot.tagged & Slot::ItemBits;
-                const bool keep = (slot.x == x) & (slot.y == y) & (item >= from) & (item != self) &
+                const bool keep = (slot.cell == cell) & (item >= from) & (item != self) &
                                   (((slot.tagged | column) & Slot::FirstColumn) != 0) &
                                   (((slot.tagged | row) & Slot::FirstRow) != 0);
                 written[kept] = item;

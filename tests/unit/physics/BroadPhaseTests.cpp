@@ -111,6 +111,42 @@ TEST(BroadPhase, CandidatesHoldEveryPairThatIsNotClearlyApart)
     check("moved");
 }
 
+// Cells (38485, 32629) apart hash alike: a tiny box that far out still spans few enough cells to
+// be gridded, so it shares buckets with the boxes at the origin. It may come back as a candidate,
+// but once, and taking it out of those buckets leaves the near boxes where they were.
+TEST(BroadPhase, FarCellsThatHashAlikeGiveEachItemOnce)
+{
+    const glm::vec2 alias{38485.0f, 32629.0f};
+    const std::vector<Box> near = {{true, {0.5f, 0.5f}, {0.25f, 0.25f}}, {true, {1.0f, 0.5f}, {0.25f, 0.25f}},
+                                   {true, {0.5f, 1.0f}, {0.25f, 0.25f}}};
+    BroadPhase grid;
+    grid.Reset(4, 1.0f);
+    for (std::uint32_t i = 0; i < 3; ++i)
+        grid.Place(i, near[i].bounded, near[i].centre, near[i].reach);
+    grid.Place(3, true, alias + glm::vec2(0.5f, 0.5f), {0.01f, 0.01f});
+
+    std::vector<std::uint32_t> out;
+    const auto query = [&](std::uint32_t item) {
+        out.clear();
+        EXPECT_TRUE(grid.Query(item, 0, out)) << item;
+        EXPECT_TRUE(std::is_sorted(out.begin(), out.end())) << item;
+        EXPECT_TRUE(std::adjacent_find(out.begin(), out.end()) == out.end()) << item;
+    };
+    query(3); // the far box is in the grid, not among the boxes every query returns
+    EXPECT_TRUE(std::find(out.begin(), out.end(), 3u) == out.end());
+    query(0);
+    EXPECT_TRUE(std::find(out.begin(), out.end(), 1u) != out.end());
+    EXPECT_TRUE(std::find(out.begin(), out.end(), 2u) != out.end());
+    const bool aliased = std::find(out.begin(), out.end(), 3u) != out.end();
+    EXPECT_TRUE(aliased); // the far box's cells share the near boxes' hashes
+
+    grid.Place(3, true, alias + glm::vec2(40.5f, 0.5f), {0.01f, 0.01f});
+    query(0);
+    EXPECT_EQ(out, (std::vector<std::uint32_t>{1, 2}));
+    query(1);
+    EXPECT_EQ(out, (std::vector<std::uint32_t>{0, 2}));
+}
+
 TEST(BroadPhase, TypicalWidthIsTheMedianAndFallsBackToOne)
 {
     struct Case

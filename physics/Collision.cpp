@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -97,6 +98,17 @@ namespace Collision
             return true;
         }
 
+        // Four floats side by side, each lane rounded as the same scalar step would be.
+        using Lanes = float __attribute__((vector_size(16)));
+        using LaneBits = std::uint32_t __attribute__((vector_size(16)));
+
+        // std::fabs of each lane: the sign bit cleared.
+        Lanes Magnitudes(const Lanes& v)
+        {
+            const LaneBits magnitude = {0x7fffffffu, 0x7fffffffu, 0x7fffffffu, 0x7fffffffu};
+            return reinterpret_cast<Lanes>(reinterpret_cast<LaneBits>(v) & magnitude);
+        }
+
         // The separating-axis test's progress over the axes seen so far.
         struct Separation
         {
@@ -138,6 +150,46 @@ namespace Collision
                 return true;
             }
 
+            // Consider for the first `used` of four axes side by side, each lane computed as Consider
+            // computes it and the choices made in axis order. False when they are apart on any of
+            // them: the one-at-a-time test would stop at the first such axis, keeping nothing.
+            bool ConsiderFour(const Lanes& ax, const Lanes& ay, const Lanes& aMin, const Lanes& aMax, const Lanes& bMin,
+                              const Lanes& bMax, int used)
+            {
+                const Lanes sum = (aMax - aMin) + (bMax - bMin);
+                const Lanes pushLow = aMin - bMax;
+                const Lanes pushHigh = aMax - bMin;
+                const auto apart = (sum <= Magnitudes(pushHigh)) | (sum <= Magnitudes(bMax - aMin));
+                for (int k = 0; k < used; ++k)
+                    if (apart[k] != 0)
+                        return false;
+
+                const Lanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
+                const auto ascending = (ax > zero) | ((ax == zero) & (ay > zero));
+                const Lanes sa = ascending ? pushLow : pushHigh;
+                const Lanes sb = ascending ? pushHigh : pushLow;
+                const Lanes lengthA = Magnitudes(sa);
+                const Lanes lengthB = Magnitudes(sb);
+                for (int k = 0; k < used; ++k)
+                {
+                    const glm::vec2 axis{ax[k], ay[k]};
+                    if (!overlapped || bestLength > lengthA[k])
+                    {
+                        best = axis * sa[k];
+                        bestLength = lengthA[k];
+                        bestAxis = axis;
+                        overlapped = true;
+                    }
+                    if (bestLength > lengthB[k])
+                    {
+                        best = axis * sb[k];
+                        bestLength = lengthB[k];
+                        bestAxis = axis;
+                    }
+                }
+                return true;
+            }
+
             // The push for A once every axis overlapped; the axis goes to A's record.
             glm::vec2 Finish(ECS::Collider& a) const
             {
@@ -151,7 +203,6 @@ namespace Collision
         // ProjectOnto for the four axes of a quad at once: each lane takes the same steps in the same
         // order as the single-axis loop (products, their sum, 1 minus it, then the running least and
         // greatest, a NaN leaving them as they were), so every bit agrees.
-        using Lanes = float __attribute__((vector_size(16)));
 
         Lanes LanesOf(const float* four)
         {
@@ -585,20 +636,22 @@ namespace Collision
         for (int q = 0; q * 4 < pa.axisCount; ++q)
         {
             const AxisQuad& quad = pa.axes[q];
-            ProjectOntoFour(pb.vertices, pb.vertexCount, LanesOf(quad.x), LanesOf(quad.y), low, high);
-            for (int k = 0; k < 4 && q * 4 + k < pa.axisCount; ++k)
-                if (!found.Consider({quad.x[k], quad.y[k]}, Interval{quad.min[k], quad.max[k]},
-                                    Interval{low[k], high[k]}))
-                    return {0.0f, 0.0f};
+            const Lanes nx = LanesOf(quad.x);
+            const Lanes ny = LanesOf(quad.y);
+            ProjectOntoFour(pb.vertices, pb.vertexCount, nx, ny, low, high);
+            if (!found.ConsiderFour(nx, ny, LanesOf(quad.min), LanesOf(quad.max), LanesOf(low), LanesOf(high),
+                                    std::min(4, pa.axisCount - q * 4)))
+                return {0.0f, 0.0f};
         }
         for (int q = 0; q * 4 < pb.axisCount; ++q)
         {
             const AxisQuad& quad = pb.axes[q];
-            ProjectOntoFour(pa.vertices, pa.vertexCount, LanesOf(quad.x), LanesOf(quad.y), low, high);
-            for (int k = 0; k < 4 && q * 4 + k < pb.axisCount; ++k)
-                if (!found.Consider({quad.x[k], quad.y[k]}, Interval{low[k], high[k]},
-                                    Interval{quad.min[k], quad.max[k]}))
-                    return {0.0f, 0.0f};
+            const Lanes nx = LanesOf(quad.x);
+            const Lanes ny = LanesOf(quad.y);
+            ProjectOntoFour(pa.vertices, pa.vertexCount, nx, ny, low, high);
+            if (!found.ConsiderFour(nx, ny, LanesOf(low), LanesOf(high), LanesOf(quad.min), LanesOf(quad.max),
+                                    std::min(4, pb.axisCount - q * 4)))
+                return {0.0f, 0.0f};
         }
         return found.Finish(a);
     }

@@ -190,15 +190,16 @@ void CollisionSystem::FixedUpdate()
         if (mtv.x == 0.0f && mtv.y == 0.0f)
             return Visit::Written;
 
-        record.ID1 = a.id;
-        record.ID2 = b.id;
-        record.Layer = a.collider->colliderLayer + b.layer;
+        // Put together from its parts rather than read back from the record just written piecemeal.
+        const ECS::CollisionInfo contact{a.id, b.id, a.collider->colliderLayer + b.layer, mtv, record.normal};
+        record.ID1 = contact.ID1;
+        record.ID2 = contact.ID2;
+        record.Layer = contact.Layer;
         if (mtv.y > 0.0f)
         {
             a.collider->supported = true;
             b.collider->supported = true;
         }
-        const ECS::CollisionInfo contact = record;
         const bool scripted = world.HasComponent(a.id, scriptId);
         if (physicsAlone != nullptr && !othersRan)
             physicsAlone->system->OnCollisionHeld(contact, {a.body, b.body, a.transform, b.transform});

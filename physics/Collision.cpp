@@ -215,15 +215,13 @@ namespace Collision
         // overflows nor leaves the normal range (EdgeNormal's exact case).
         bool AlongAxes(const Lanes& ex, const Lanes& ey)
         {
-            constexpr float low = 0x1p-60f, high = 0x1p60f;
-            bool along = true;
-            for (int k = 0; k < 4; ++k)
-            {
-                const float x = std::fabs(ex[k]);
-                const float y = std::fabs(ey[k]);
-                along &= (ey[k] == 0.0f && x >= low && x <= high) || (ex[k] == 0.0f && y >= low && y <= high);
-            }
-            return along;
+            const Lanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
+            const Lanes low = {0x1p-60f, 0x1p-60f, 0x1p-60f, 0x1p-60f};
+            const Lanes high = {0x1p60f, 0x1p60f, 0x1p60f, 0x1p60f};
+            const Lanes x = Magnitudes(ex);
+            const Lanes y = Magnitudes(ey);
+            const auto along = ((ey == zero) & (x >= low) & (x <= high)) | ((ex == zero) & (y >= low) & (y <= high));
+            return (along[0] & along[1] & along[2] & along[3]) != 0;
         }
 
         // Each lane's correctly rounded square root, as std::sqrt gives it.
@@ -575,12 +573,10 @@ namespace Collision
             {
                 // As EdgeNormal shows, each length is then the other component's size exactly, so
                 // the division gives that component's sign as a unit and this one's signed zero.
-                Lanes nx, ny;
-                for (int k = 0; k < 4; ++k)
-                {
-                    nx[k] = ey[k] == 0.0f ? ey[k] : (ey[k] > 0.0f ? 1.0f : -1.0f);
-                    ny[k] = ex[k] == 0.0f ? -ex[k] : (ex[k] > 0.0f ? -1.0f : 1.0f);
-                }
+                const Lanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
+                const Lanes one = {1.0f, 1.0f, 1.0f, 1.0f};
+                const Lanes nx = ey == zero ? ey : (ey > zero ? one : -one);
+                const Lanes ny = ex == zero ? -ex : (ex > zero ? -one : one);
                 std::memcpy(quads[0].x, &nx, sizeof nx);
                 std::memcpy(quads[0].y, &ny, sizeof ny);
                 ProjectOntoFour(v, n, nx, ny, quads[0].min, quads[0].max);

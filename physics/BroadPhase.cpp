@@ -208,9 +208,9 @@ bool BroadPhase::Query(std::uint32_t self, std::uint32_t from, std::vector<std::
             const Bucket& bucket = buckets[BucketIndex(cell)];
             if (bucket.stamp != stamp || bucket.count == 0)
                 continue;
-            if (out.size() < kept + bucket.count)
-                out.resize(kept + bucket.count);
-            std::uint32_t* const written = out.data();
+            if (found.size() < kept + bucket.count)
+                found.resize(2 * (kept + bucket.count));
+            std::uint32_t* const written = found.data();
             // Taken only in the first cell the two spans share (a column and row where either
             // span starts, both holding the cell): once. An item of far cells that hash like these
             // is taken once too: the hash is linear, so its span stands for one span near this one.
@@ -231,7 +231,7 @@ bool BroadPhase::Query(std::uint32_t self, std::uint32_t from, std::vector<std::
                 for (const Slot& slot : spills[bucket.spill - 1])
                     consider(slot);
         }
-    out.resize(kept);
+    out.assign(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(kept));
     for (std::uint32_t item : always)
         if (item >= from && item != self)
             out.push_back(item);

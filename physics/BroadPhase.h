@@ -82,4 +82,5 @@ private:
     std::vector<std::uint32_t> always; // unordered
     std::uint32_t searchedItem = ~0u;   // the last query's item and cells
     Span searched;
+    std::vector<std::uint32_t> found; // a query's room to write every slot it looks at; only grows
 };

@@ -131,6 +131,29 @@ void BroadPhase::Take(Bucket& bucket, std::uint32_t item, std::uint32_t cell)
     }
 }
 
+void BroadPhase::Retag(Bucket& bucket, std::uint32_t item, std::uint32_t cell, std::uint32_t tagged)
+{
+    for (std::uint32_t i = 0; i < bucket.count; ++i)
+    {
+        Slot& slot = i < Bucket::InPlace ? bucket.slots[i] : spills[bucket.spill - 1][i - Bucket::InPlace];
+        if ((slot.tagged & Slot::ItemBits) == item && slot.cell == cell)
+        {
+            slot.tagged = tagged;
+            return;
+        }
+    }
+}
+
+bool BroadPhase::Holds(const Span& span, std::int32_t x, std::int32_t y)
+{
+    return x >= span.x0 && x <= span.x1 && y >= span.y0 && y <= span.y1;
+}
+
+std::uint32_t BroadPhase::FirstOf(const Span& span, std::int32_t x, std::int32_t y)
+{
+    return (x == span.x0 ? Slot::FirstColumn : 0u) | (y == span.y0 ? Slot::FirstRow : 0u);
+}
+
 void BroadPhase::Insert(std::uint32_t item, const Span& span)
 {
     if (!span.gridded)
@@ -141,11 +164,29 @@ void BroadPhase::Insert(std::uint32_t item, const Span& span)
     for (std::int32_t y = span.y0; y <= span.y1; ++y)
         for (std::int32_t x = span.x0; x <= span.x1; ++x)
         {
-            const std::uint32_t first =
-                (x == span.x0 ? Slot::FirstColumn : 0u) | (y == span.y0 ? Slot::FirstRow : 0u);
             const std::uint32_t cell = CellHash(x, y);
-            Add(BucketOf(cell), Slot{item | first, cell});
+            Add(BucketOf(cell), Slot{item | FirstOf(span, x, y), cell});
         }
+}
+
+void BroadPhase::Move(std::uint32_t item, const Span& old, const Span& now)
+{
+    for (std::int32_t y = old.y0; y <= old.y1; ++y)
+        for (std::int32_t x = old.x0; x <= old.x1; ++x)
+        {
+            const std::uint32_t cell = CellHash(x, y);
+            if (!Holds(now, x, y))
+                Take(BucketOf(cell), item, cell);
+            else if (FirstOf(old, x, y) != FirstOf(now, x, y))
+                Retag(BucketOf(cell), item, cell, item | FirstOf(now, x, y));
+        }
+    for (std::int32_t y = now.y0; y <= now.y1; ++y)
+        for (std::int32_t x = now.x0; x <= now.x1; ++x)
+            if (!Holds(old, x, y))
+            {
+                const std::uint32_t cell = CellHash(x, y);
+                Add(BucketOf(cell), Slot{item | FirstOf(now, x, y), cell});
+            }
 }
 
 void BroadPhase::Erase(std::uint32_t item, const Span& span)
@@ -177,9 +218,16 @@ void BroadPhase::Place(std::uint32_t item, bool bounded, const glm::vec2& centre
     if (old.placed && old.gridded == span.gridded &&
         (!span.gridded || (old.x0 == span.x0 && old.x1 == span.x1 && old.y0 == span.y0 && old.y1 == span.y1)))
         return;
-    if (old.placed)
-        Erase(item, old);
-    Insert(item, span);
+    if (old.placed && old.gridded && span.gridded)
+    {
+        Move(item, old, span);
+    }
+    else
+    {
+        if (old.placed)
+            Erase(item, old);
+        Insert(item, span);
+    }
     old = span;
 }
 

@@ -68,10 +68,17 @@ private:
     std::uint32_t BucketIndex(std::uint32_t cell) const;
     // The cell's bucket for a change, emptied first when it is left from an earlier Reset.
     Bucket& BucketOf(std::uint32_t cell);
+    static bool Holds(const Span& span, std::int32_t x, std::int32_t y);
+    // The first-column and first-row flags of the span's cell.
+    static std::uint32_t FirstOf(const Span& span, std::int32_t x, std::int32_t y);
     void Insert(std::uint32_t item, const Span& span);
     void Erase(std::uint32_t item, const Span& span);
+    // From one gridded span to another: only the cells left or entered change hands, and the
+    // cells kept change their flags where the first column or row moved.
+    void Move(std::uint32_t item, const Span& old, const Span& now);
     void Add(Bucket& bucket, const Slot& slot);
     void Take(Bucket& bucket, std::uint32_t item, std::uint32_t cell);
+    void Retag(Bucket& bucket, std::uint32_t item, std::uint32_t cell, std::uint32_t tagged);
 
     float inverseCell = 1.0f;
     std::vector<Span> spans;

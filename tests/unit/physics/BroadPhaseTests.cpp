@@ -109,6 +109,15 @@ TEST(BroadPhase, CandidatesHoldEveryPairThatIsNotClearlyApart)
         grid.Place(i, box.bounded, box.centre, box.reach);
     }
     check("moved");
+
+    // Shifts of a few units: spans that keep some cells and gain or lose others on every side.
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        Box& box = boxes[i];
+        box.centre += glm::vec2(unit(random) - 0.5f, unit(random) - 0.5f) * 12.0f;
+        grid.Place(i, box.bounded, box.centre, box.reach);
+    }
+    check("shifted");
 }
 
 // Cells (38485, 32629) apart hash alike: a tiny box that far out still spans few enough cells to

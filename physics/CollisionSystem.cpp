@@ -86,7 +86,20 @@ void CollisionSystem::BuildGrid(std::uint32_t epoch)
             widths.push_back(2.0f * std::max(entry.reach.x, entry.reach.y));
     }
     const auto count = static_cast<std::uint32_t>(entries.size());
-    grid.Reset(count, BroadPhase::TypicalWidth(widths));
+    const float cellSize = BroadPhase::TypicalWidth(widths);
+    // The last grid serves again while it holds the same colliders in the same order, in cells of
+    // the same size: placing each box again moves only those that changed cells.
+    const bool same = cellSize == gridCellSize && gridIds.size() == entries.size() &&
+                      std::equal(entries.begin(), entries.end(), gridIds.begin(),
+                                 [](const Entry& entry, EntityID id) { return entry.id == id; });
+    if (!same)
+    {
+        grid.Reset(count, cellSize);
+        gridCellSize = cellSize;
+        gridIds.clear();
+        for (const Entry& entry : entries)
+            gridIds.push_back(entry.id);
+    }
     for (std::uint32_t i = 0; i < count; ++i)
         grid.Place(i, entries[i].bounded, entries[i].centre, entries[i].reach);
     gridLive = true;

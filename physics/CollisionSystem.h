@@ -94,6 +94,9 @@ private:
     // The step's colliders, kept between steps to avoid allocating.
     std::vector<Entry> entries;
     BroadPhase grid;
+    // The colliders the grid was last reset for, and its cell size then.
+    std::vector<EntityID> gridIds;
+    float gridCellSize = 0.0f;
     std::vector<std::uint32_t> candidates;
     // The prepared axes of every entry, each entry's run of quads reused while it fits.
     std::vector<Collision::AxisQuad> axes;

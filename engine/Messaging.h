@@ -48,6 +48,16 @@ namespace Messaging
 
         std::size_t ListenerCount() const { return slots.size(); }
 
+        // The handler of the only subscriber when it was subscribed as an F, else null: a sender
+        // that knows F may call it directly, which is all that Send would do.
+        template <typename F>
+        const F* SoleHandler() const
+        {
+            if (slots.size() != 1 || (slots[0].handle >> 32) == 0xFFFFFFFFull)
+                return nullptr;
+            return slots[0].handler.template target<F>();
+        }
+
     private:
         struct Slot
         {

@@ -32,6 +32,7 @@ float BroadPhase::TypicalWidth(std::vector<float>& widths)
 void BroadPhase::Reset(std::uint32_t count, float cellSize)
 {
     inverseCell = 1.0f / cellSize;
+    searchedItem = ~0u;
     spans.assign(count, Span{});
     always.clear();
     const std::size_t wanted = std::bit_ceil(std::max<std::size_t>(256, 4 * static_cast<std::size_t>(count)));
@@ -70,16 +71,20 @@ bool BroadPhase::SpanOf(bool bounded, const glm::vec2& centre, const glm::vec2& 
     return cells <= MaxCellsPerBox;
 }
 
-std::uint32_t BroadPhase::BucketIndex(std::int32_t x, std::int32_t y) const
+std::uint32_t BroadPhase::CellHash(std::int32_t x, std::int32_t y)
 {
     // Neighbours along x land in neighbouring buckets, so a query's row of cells stays close in memory.
-    const std::uint32_t hash = static_cast<std::uint32_t>(y) * 19349663u + static_cast<std::uint32_t>(x);
-    return hash & static_cast<std::uint32_t>(buckets.size() - 1);
+    return static_cast<std::uint32_t>(y) * 19349663u + static_cast<std::uint32_t>(x);
 }
 
-BroadPhase::Bucket& BroadPhase::BucketOf(std::int32_t x, std::int32_t y)
+std::uint32_t BroadPhase::BucketIndex(std::uint32_t cell) const
 {
-    Bucket& bucket = buckets[BucketIndex(x, y)];
+    return cell & static_cast<std::uint32_t>(buckets.size() - 1);
+}
+
+BroadPhase::Bucket& BroadPhase::BucketOf(std::uint32_t cell)
+{
+    Bucket& bucket = buckets[BucketIndex(cell)];
     if (bucket.stamp != stamp)
     {
         bucket.count = 0;
@@ -106,7 +111,7 @@ void BroadPhase::Add(Bucket& bucket, const Slot& slot)
     ++bucket.count;
 }
 
-void BroadPhase::Take(Bucket& bucket, std::uint32_t item, std::int32_t x, std::int32_t y)
+void BroadPhase::Take(Bucket& bucket, std::uint32_t item, std::uint32_t cell)
 {
     // The last slot fills the taken one's place.
     const auto at = [this, &bucket](std::uint32_t i) -> Slot& {
@@ -115,7 +120,7 @@ void BroadPhase::Take(Bucket& bucket, std::uint32_t item, std::int32_t x, std::i
     for (std::uint32_t i = 0; i < bucket.count; ++i)
     {
         const Slot& slot = at(i);
-        if ((slot.tagged & Slot::ItemBits) != item || slot.x != x || slot.y != y)
+        if ((slot.tagged & Slot::ItemBits) != item || slot.cell != cell)
             continue;
         const std::uint32_t last = bucket.count - 1;
         at(i) = at(last);
@@ -124,6 +129,29 @@ void BroadPhase::Take(Bucket& bucket, std::uint32_t item, std::int32_t x, std::i
         bucket.count = last;
         return;
     }
+}
+
+void BroadPhase::Retag(Bucket& bucket, std::uint32_t item, std::uint32_t cell, std::uint32_t tagged)
+{
+    for (std::uint32_t i = 0; i < bucket.count; ++i)
+    {
+        Slot& slot = i < Bucket::InPlace ? bucket.slots[i] : spills[bucket.spill - 1][i - Bucket::InPlace];
+        if ((slot.tagged & Slot::ItemBits) == item && slot.cell == cell)
+        {
+            slot.tagged = tagged;
+            return;
+        }
+    }
+}
+
+bool BroadPhase::Holds(const Span& span, std::int32_t x, std::int32_t y)
+{
+    return x >= span.x0 && x <= span.x1 && y >= span.y0 && y <= span.y1;
+}
+
+std::uint32_t BroadPhase::FirstOf(const Span& span, std::int32_t x, std::int32_t y)
+{
+    return (x == span.x0 ? Slot::FirstColumn : 0u) | (y == span.y0 ? Slot::FirstRow : 0u);
 }
 
 void BroadPhase::Insert(std::uint32_t item, const Span& span)
@@ -136,10 +164,29 @@ void BroadPhase::Insert(std::uint32_t item, const Span& span)
     for (std::int32_t y = span.y0; y <= span.y1; ++y)
         for (std::int32_t x = span.x0; x <= span.x1; ++x)
         {
-            const std::uint32_t first =
-                (x == span.x0 ? Slot::FirstColumn : 0u) | (y == span.y0 ? Slot::FirstRow : 0u);
-            Add(BucketOf(x, y), Slot{item | first, x, y});
+            const std::uint32_t cell = CellHash(x, y);
+            Add(BucketOf(cell), Slot{item | FirstOf(span, x, y), cell});
         }
+}
+
+void BroadPhase::Move(std::uint32_t item, const Span& old, const Span& now)
+{
+    for (std::int32_t y = old.y0; y <= old.y1; ++y)
+        for (std::int32_t x = old.x0; x <= old.x1; ++x)
+        {
+            const std::uint32_t cell = CellHash(x, y);
+            if (!Holds(now, x, y))
+                Take(BucketOf(cell), item, cell);
+            else if (FirstOf(old, x, y) != FirstOf(now, x, y))
+                Retag(BucketOf(cell), item, cell, item | FirstOf(now, x, y));
+        }
+    for (std::int32_t y = now.y0; y <= now.y1; ++y)
+        for (std::int32_t x = now.x0; x <= now.x1; ++x)
+            if (!Holds(old, x, y))
+            {
+                const std::uint32_t cell = CellHash(x, y);
+                Add(BucketOf(cell), Slot{item | FirstOf(now, x, y), cell});
+            }
 }
 
 void BroadPhase::Erase(std::uint32_t item, const Span& span)
@@ -156,7 +203,10 @@ void BroadPhase::Erase(std::uint32_t item, const Span& span)
     }
     for (std::int32_t y = span.y0; y <= span.y1; ++y)
         for (std::int32_t x = span.x0; x <= span.x1; ++x)
-            Take(BucketOf(x, y), item, x, y);
+        {
+            const std::uint32_t cell = CellHash(x, y);
+            Take(BucketOf(cell), item, cell);
+        }
 }
 
 void BroadPhase::Place(std::uint32_t item, bool bounded, const glm::vec2& centre, const glm::vec2& reach)
@@ -168,35 +218,59 @@ void BroadPhase::Place(std::uint32_t item, bool bounded, const glm::vec2& centre
     if (old.placed && old.gridded == span.gridded &&
         (!span.gridded || (old.x0 == span.x0 && old.x1 == span.x1 && old.y0 == span.y0 && old.y1 == span.y1)))
         return;
-    if (old.placed)
-        Erase(item, old);
-    Insert(item, span);
-    span.moves = old.moves + 1;
+    if (old.placed && old.gridded && span.gridded)
+    {
+        Move(item, old, span);
+    }
+    else
+    {
+        if (old.placed)
+            Erase(item, old);
+        Insert(item, span);
+    }
     old = span;
 }
 
-bool BroadPhase::Query(std::uint32_t self, std::uint32_t from, std::vector<std::uint32_t>& out) const
+bool BroadPhase::WithinLastQuery(std::uint32_t item) const
+{
+    const Span& box = spans[item];
+    return item == searchedItem && box.gridded && box.x0 >= searched.x0 && box.x1 <= searched.x1 &&
+           box.y0 >= searched.y0 && box.y1 <= searched.y1;
+}
+
+bool BroadPhase::Query(std::uint32_t self, std::uint32_t from, std::vector<std::uint32_t>& out)
 {
     const Span& box = spans[self];
+    searchedItem = ~0u;
     if (!box.gridded)
         return false;
-    out.clear();
+    searchedItem = self;
+    searched = box;
+    // Every slot looked at is written, and kept by advancing past it: the test rarely follows a
+    // pattern the processor could guess.
+    std::size_t kept = 0;
     for (std::int32_t y = box.y0; y <= box.y1; ++y)
         for (std::int32_t x = box.x0; x <= box.x1; ++x)
         {
-            const Bucket& bucket = buckets[BucketIndex(x, y)];
-            if (bucket.stamp != stamp)
+            const std::uint32_t cell = CellHash(x, y);
+            const Bucket& bucket = buckets[BucketIndex(cell)];
+            if (bucket.stamp != stamp || bucket.count == 0)
                 continue;
+            if (found.size() < kept + bucket.count)
+                found.resize(2 * (kept + bucket.count));
+            std::uint32_t* const written = found.data();
             // Taken only in the first cell the two spans share (a column and row where either
-            // span starts, both holding the cell): once, and never for another cell of the bucket.
+            // span starts, both holding the cell): once. An item of far cells that hash like these
+            // is taken once too: the hash is linear, so its span stands for one span near this one.
             const std::uint32_t column = x == box.x0 ? Slot::FirstColumn : 0u;
             const std::uint32_t row = y == box.y0 ? Slot::FirstRow : 0u;
             const auto consider = [&](const Slot& slot) {
                 const std::uint32_t item = slot.tagged & Slot::ItemBits;
-                if (slot.x != x || slot.y != y || item < from || item == self ||
-                    ((slot.tagged | column) & Slot::FirstColumn) == 0 || ((slot.tagged | row) & Slot::FirstRow) == 0)
-                    return;
-                out.push_back(item);
+                const bool keep = (slot.cell == cell) & (item >= from) & (item != self) &
+                                  (((slot.tagged | column) & Slot::FirstColumn) != 0) &
+                                  (((slot.tagged | row) & Slot::FirstRow) != 0);
+                written[kept] = item;
+                kept += keep;
             };
             const std::uint32_t inPlace = std::min(bucket.count, Bucket::InPlace);
             for (std::uint32_t i = 0; i < inPlace; ++i)
@@ -205,6 +279,7 @@ bool BroadPhase::Query(std::uint32_t self, std::uint32_t from, std::vector<std::
                 for (const Slot& slot : spills[bucket.spill - 1])
                     consider(slot);
         }
+    out.assign(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(kept));
     for (std::uint32_t item : always)
         if (item >= from && item != self)
             out.push_back(item);

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
 #include <glm/geometric.hpp>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "engine/LogSystem.h"
 #include "engine/ecs/Transform.h"
@@ -94,6 +98,17 @@ namespace Collision
             return true;
         }
 
+        // Four floats side by side, each lane rounded as the same scalar step would be.
+        using Lanes = float __attribute__((vector_size(16)));
+        using LaneBits = std::uint32_t __attribute__((vector_size(16)));
+
+        // std::fabs of each lane: the sign bit cleared.
+        Lanes Magnitudes(const Lanes& v)
+        {
+            const LaneBits magnitude = {0x7fffffffu, 0x7fffffffu, 0x7fffffffu, 0x7fffffffu};
+            return reinterpret_cast<Lanes>(reinterpret_cast<LaneBits>(v) & magnitude);
+        }
+
         // The separating-axis test's progress over the axes seen so far.
         struct Separation
         {
@@ -135,6 +150,46 @@ namespace Collision
                 return true;
             }
 
+            // Consider for the first `used` of four axes side by side, each lane computed as Consider
+            // computes it and the choices made in axis order. False when they are apart on any of
+            // them: the one-at-a-time test would stop at the first such axis, keeping nothing.
+            bool ConsiderFour(const Lanes& ax, const Lanes& ay, const Lanes& aMin, const Lanes& aMax, const Lanes& bMin,
+                              const Lanes& bMax, int used)
+            {
+                const Lanes sum = (aMax - aMin) + (bMax - bMin);
+                const Lanes pushLow = aMin - bMax;
+                const Lanes pushHigh = aMax - bMin;
+                const auto apart = (sum <= Magnitudes(pushHigh)) | (sum <= Magnitudes(bMax - aMin));
+                for (int k = 0; k < used; ++k)
+                    if (apart[k] != 0)
+                        return false;
+
+                const Lanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
+                const auto ascending = (ax > zero) | ((ax == zero) & (ay > zero));
+                const Lanes sa = ascending ? pushLow : pushHigh;
+                const Lanes sb = ascending ? pushHigh : pushLow;
+                const Lanes lengthA = Magnitudes(sa);
+                const Lanes lengthB = Magnitudes(sb);
+                for (int k = 0; k < used; ++k)
+                {
+                    const glm::vec2 axis{ax[k], ay[k]};
+                    if (!overlapped || bestLength > lengthA[k])
+                    {
+                        best = axis * sa[k];
+                        bestLength = lengthA[k];
+                        bestAxis = axis;
+                        overlapped = true;
+                    }
+                    if (bestLength > lengthB[k])
+                    {
+                        best = axis * sb[k];
+                        bestLength = lengthB[k];
+                        bestAxis = axis;
+                    }
+                }
+                return true;
+            }
+
             // The push for A once every axis overlapped; the axis goes to A's record.
             glm::vec2 Finish(ECS::Collider& a) const
             {
@@ -148,13 +203,35 @@ namespace Collision
         // ProjectOnto for the four axes of a quad at once: each lane takes the same steps in the same
         // order as the single-axis loop (products, their sum, 1 minus it, then the running least and
         // greatest, a NaN leaving them as they were), so every bit agrees.
-        using Lanes = float __attribute__((vector_size(16)));
 
         Lanes LanesOf(const float* four)
         {
             Lanes lanes;
             std::memcpy(&lanes, four, sizeof lanes);
             return lanes;
+        }
+
+        // Whether every lane's edge runs along x or y with a length whose square neither
+        // overflows nor leaves the normal range (EdgeNormal's exact case).
+        bool AlongAxes(const Lanes& ex, const Lanes& ey)
+        {
+            const Lanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
+            const Lanes low = {0x1p-60f, 0x1p-60f, 0x1p-60f, 0x1p-60f};
+            const Lanes high = {0x1p60f, 0x1p60f, 0x1p60f, 0x1p60f};
+            const Lanes x = Magnitudes(ex);
+            const Lanes y = Magnitudes(ey);
+            const auto along = ((ey == zero) & (x >= low) & (x <= high)) | ((ex == zero) & (y >= low) & (y <= high));
+            return (along[0] & along[1] & along[2] & along[3]) != 0;
+        }
+
+        // Each lane's correctly rounded square root, as std::sqrt gives it.
+        Lanes SquareRoots(const Lanes& squared)
+        {
+#if defined(__SSE__)
+            return reinterpret_cast<Lanes>(_mm_sqrt_ps(reinterpret_cast<__m128>(squared)));
+#else
+            return Lanes{std::sqrt(squared[0]), std::sqrt(squared[1]), std::sqrt(squared[2]), std::sqrt(squared[3])};
+#endif
         }
 
         void ProjectOntoFour(const glm::vec2* vertices, int count, const Lanes& nx, const Lanes& ny, float* low,
@@ -492,9 +569,21 @@ namespace Collision
             const Lanes y1 = {v[1].y, v[2].y, v[3].y, v[0].y};
             const Lanes ex = x1 - x0;
             const Lanes ey = y1 - y0;
+            if (AlongAxes(ex, ey))
+            {
+                // As EdgeNormal shows, each length is then the other component's size exactly, so
+                // the division gives that component's sign as a unit and this one's signed zero.
+                const Lanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
+                const Lanes one = {1.0f, 1.0f, 1.0f, 1.0f};
+                const Lanes nx = ey == zero ? ey : (ey > zero ? one : -one);
+                const Lanes ny = ex == zero ? -ex : (ex > zero ? -one : one);
+                std::memcpy(quads[0].x, &nx, sizeof nx);
+                std::memcpy(quads[0].y, &ny, sizeof ny);
+                ProjectOntoFour(v, n, nx, ny, quads[0].min, quads[0].max);
+                return 4;
+            }
             const Lanes squared = ex * ex + ey * ey;
-            const Lanes length = {std::sqrt(squared[0]), std::sqrt(squared[1]), std::sqrt(squared[2]),
-                                  std::sqrt(squared[3])};
+            const Lanes length = SquareRoots(squared);
             if (length[0] > 0.0f && length[1] > 0.0f && length[2] > 0.0f && length[3] > 0.0f)
             {
                 const Lanes nx = ey / length;
@@ -543,20 +632,22 @@ namespace Collision
         for (int q = 0; q * 4 < pa.axisCount; ++q)
         {
             const AxisQuad& quad = pa.axes[q];
-            ProjectOntoFour(pb.vertices, pb.vertexCount, LanesOf(quad.x), LanesOf(quad.y), low, high);
-            for (int k = 0; k < 4 && q * 4 + k < pa.axisCount; ++k)
-                if (!found.Consider({quad.x[k], quad.y[k]}, Interval{quad.min[k], quad.max[k]},
-                                    Interval{low[k], high[k]}))
-                    return {0.0f, 0.0f};
+            const Lanes nx = LanesOf(quad.x);
+            const Lanes ny = LanesOf(quad.y);
+            ProjectOntoFour(pb.vertices, pb.vertexCount, nx, ny, low, high);
+            if (!found.ConsiderFour(nx, ny, LanesOf(quad.min), LanesOf(quad.max), LanesOf(low), LanesOf(high),
+                                    std::min(4, pa.axisCount - q * 4)))
+                return {0.0f, 0.0f};
         }
         for (int q = 0; q * 4 < pb.axisCount; ++q)
         {
             const AxisQuad& quad = pb.axes[q];
-            ProjectOntoFour(pa.vertices, pa.vertexCount, LanesOf(quad.x), LanesOf(quad.y), low, high);
-            for (int k = 0; k < 4 && q * 4 + k < pb.axisCount; ++k)
-                if (!found.Consider({quad.x[k], quad.y[k]}, Interval{low[k], high[k]},
-                                    Interval{quad.min[k], quad.max[k]}))
-                    return {0.0f, 0.0f};
+            const Lanes nx = LanesOf(quad.x);
+            const Lanes ny = LanesOf(quad.y);
+            ProjectOntoFour(pa.vertices, pa.vertexCount, nx, ny, low, high);
+            if (!found.ConsiderFour(nx, ny, LanesOf(low), LanesOf(high), LanesOf(quad.min), LanesOf(quad.max),
+                                    std::min(4, pb.axisCount - q * 4)))
+                return {0.0f, 0.0f};
         }
         return found.Finish(a);
     }

@@ -86,7 +86,20 @@ void CollisionSystem::BuildGrid(std::uint32_t epoch)
             widths.push_back(2.0f * std::max(entry.reach.x, entry.reach.y));
     }
     const auto count = static_cast<std::uint32_t>(entries.size());
-    grid.Reset(count, BroadPhase::TypicalWidth(widths));
+    const float cellSize = BroadPhase::TypicalWidth(widths);
+    // The last grid serves again while it holds the same colliders in the same order, in cells of
+    // the same size: placing each box again moves only those that changed cells.
+    const bool same = cellSize == gridCellSize && gridIds.size() == entries.size() &&
+                      std::equal(entries.begin(), entries.end(), gridIds.begin(),
+                                 [](const Entry& entry, EntityID id) { return entry.id == id; });
+    if (!same)
+    {
+        grid.Reset(count, cellSize);
+        gridCellSize = cellSize;
+        gridIds.clear();
+        for (const Entry& entry : entries)
+            gridIds.push_back(entry.id);
+    }
     for (std::uint32_t i = 0; i < count; ++i)
         grid.Place(i, entries[i].bounded, entries[i].centre, entries[i].reach);
     gridLive = true;
@@ -135,7 +148,8 @@ void CollisionSystem::FixedUpdate()
     {
         const ECS::View<ECS::Collider, ECS::Transform> view(world);
         for (EntityID id : view)
-            entries.push_back({id, view.Get<ECS::Collider>(id), view.Get<ECS::Transform>(id), 0, 0, false, false, {}, {}});
+            entries.push_back({id, view.Get<ECS::Collider>(id), view.Get<ECS::Transform>(id),
+                               EntityGetComponent<ECS::Physics>(world, id), 0, 0, false, false, {}, {}});
     }
     const auto count = static_cast<std::uint32_t>(entries.size());
     if (useGrid)
@@ -143,10 +157,16 @@ void CollisionSystem::FixedUpdate()
 
     auto* onCollision = Messaging::GetMessage<ECS::CollisionInfo>(Message);
     // When the physics response is the only listener, a contact moves just its two entities (and
-    // a script, when the first has one, could change anything).
-    const bool onlyPhysicsListens =
-        onCollision == nullptr ||
-        (onCollision->ListenerCount() == 1 && PhysicsSystem::Get().AnswersCollisions());
+    // a script, when the first has one, could change anything); it is then called directly, as
+    // the message would call it, with the components the entries hold until anything else has
+    // run. Looked at again whenever anything else has run.
+    const PhysicsSystem::CollisionAnswer* physicsAlone = nullptr;
+    bool onlyPhysicsListens = true;
+    const auto lookAtListeners = [&] {
+        physicsAlone = onCollision != nullptr ? onCollision->SoleHandler<PhysicsSystem::CollisionAnswer>() : nullptr;
+        onlyPhysicsListens = onCollision == nullptr || physicsAlone != nullptr;
+    };
+    lookAtListeners();
     const int scriptId = ECS::ComponentId<ECS::ScriptComponent>();
 
     // One ordered pair, as the plain double loop over every pair would treat it.
@@ -183,22 +203,28 @@ void CollisionSystem::FixedUpdate()
         if (mtv.x == 0.0f && mtv.y == 0.0f)
             return Visit::Written;
 
-        record.ID1 = a.id;
-        record.ID2 = b.id;
-        record.Layer = a.collider->colliderLayer + b.layer;
+        // Put together from its parts rather than read back from the record just written piecemeal.
+        const ECS::CollisionInfo contact{a.id, b.id, a.collider->colliderLayer + b.layer, mtv, record.normal};
+        record.ID1 = contact.ID1;
+        record.ID2 = contact.ID2;
+        record.Layer = contact.Layer;
         if (mtv.y > 0.0f)
         {
             a.collider->supported = true;
             b.collider->supported = true;
         }
-        const ECS::CollisionInfo contact = record;
         const bool scripted = world.HasComponent(a.id, scriptId);
-        if (onCollision != nullptr)
+        if (physicsAlone != nullptr && !othersRan)
+            physicsAlone->system->OnCollisionHeld(contact, {a.body, b.body, a.transform, b.transform});
+        else if (physicsAlone != nullptr)
+            (*physicsAlone)(contact);
+        else if (onCollision != nullptr)
             onCollision->Send(contact);
         PhysicsScriptCalls::CallOnCollision(contact);
         if (!onlyPhysicsListens || scripted)
         {
             othersRan = true;
+            lookAtListeners();
             ++epoch;
             if (gridLive)
                 RefreshAll(epoch);
@@ -235,7 +261,6 @@ void CollisionSystem::FixedUpdate()
         {
             narrowed = gridLive && grid.Query(ai, from, candidates);
             const std::uint32_t queryEpoch = epoch;
-            const std::uint32_t placement = gridLive ? grid.Placement(ai) : 0;
             const std::uint32_t visits = narrowed ? static_cast<std::uint32_t>(candidates.size()) : count - from;
             std::uint32_t next = count;
             for (std::uint32_t k = 0; k < visits; ++k)
@@ -251,8 +276,9 @@ void CollisionSystem::FixedUpdate()
                     continue;
                 if (result == Visit::FirstGone)
                     gone = true;
-                // Only a and b were read again: while a keeps its cells, the rest of the answer holds.
-                else if (narrowed && epoch == queryEpoch && grid.Placement(ai) == placement)
+                // Only a and b were read again, and b comes before the rest of the answer: while a
+                // stays within the cells searched, the rest holds.
+                else if (narrowed && epoch == queryEpoch && grid.WithinLastQuery(ai))
                     continue;
                 next = bi + 1;
                 break;

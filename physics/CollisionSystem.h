@@ -14,6 +14,7 @@
 namespace ECS
 {
     struct Collider;
+    struct Physics;
     struct Transform;
 }
 
@@ -56,6 +57,7 @@ private:
         EntityID id;
         ECS::Collider* collider;
         ECS::Transform* transform;
+        ECS::Physics* body; // as the step found it: used only until anything but physics has run
         std::uint32_t epoch;
         std::int32_t layer;
         bool detect;
@@ -92,6 +94,9 @@ private:
     // The step's colliders, kept between steps to avoid allocating.
     std::vector<Entry> entries;
     BroadPhase grid;
+    // The colliders the grid was last reset for, and its cell size then.
+    std::vector<EntityID> gridIds;
+    float gridCellSize = 0.0f;
     std::vector<std::uint32_t> candidates;
     // The prepared axes of every entry, each entry's run of quads reused while it fits.
     std::vector<Collision::AxisQuad> axes;

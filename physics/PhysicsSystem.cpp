@@ -23,22 +23,40 @@ namespace
         transform.SetGlobalPosition(transform.globalPosition + glm::vec3(displacement, 0.0f));
     }
 
-    // One entity's part of a contact: share w of the separation vector.
-    void Respond(EntityManager& world, EntityID entity, ECS::Physics& body, float share,
-                 const ECS::CollisionInfo& info)
+    // What a contact's two responses share, worked out once.
+    struct SharedResponse
     {
-        const glm::vec2 push = share * info.MTV;
-        // Resting bodies stay 0.1 inside what holds them up, so the contact (and with it the
-        // support and the grounded state) persists from step to step.
-        const glm::vec2 d{push.x, push.y > 0.0f ? std::max(push.y - 0.1f, 0.0f) : std::min(push.y + 0.1f, 0.0f)};
-        if (auto* transform = EntityGetComponent<ECS::Transform>(world, entity))
-            MoveInWorld(*transform, d);
+        glm::vec2 push;      // the separation vector
+        glm::vec2 direction; // the same, unit length
+        bool upward;         // pushes the first body up
+        bool groundAngle;    // with a normal steep enough to stand on
+    };
 
-        if (info.MTV.y > 0.0f)
+    SharedResponse ResponseOf(const ECS::CollisionInfo& info)
+    {
+        SharedResponse contact{info.MTV, info.MTV / glm::length(info.MTV), info.MTV.y > 0.0f, false};
+        if (contact.upward)
         {
             const float c = std::clamp(info.normal.x / glm::length(info.normal), -1.0f, 1.0f);
             const float angle = std::acos(c); // NaN for a zero normal: not grounded
-            if (angle >= 0.77f && angle <= 2.3f)
+            contact.groundAngle = angle >= 0.77f && angle <= 2.3f;
+        }
+        return contact;
+    }
+
+    // One entity's part of a contact: share w of the separation vector.
+    void Respond(ECS::Transform* transform, ECS::Physics& body, float share, const SharedResponse& contact)
+    {
+        const glm::vec2 push = share * contact.push;
+        // Resting bodies stay 0.1 inside what holds them up, so the contact (and with it the
+        // support and the grounded state) persists from step to step.
+        const glm::vec2 d{push.x, push.y > 0.0f ? std::max(push.y - 0.1f, 0.0f) : std::min(push.y + 0.1f, 0.0f)};
+        if (transform != nullptr)
+            MoveInWorld(*transform, d);
+
+        if (contact.upward)
+        {
+            if (contact.groundAngle)
             {
                 body.isGrounded = true;
                 // A push swallowed by the 0.1 still has the direction of the unreduced share.
@@ -51,7 +69,7 @@ namespace
             }
         }
 
-        const glm::vec2 m = info.MTV / glm::length(info.MTV);
+        const glm::vec2& m = contact.direction;
         body.velocity -= glm::dot(body.velocity, m) * m;
     }
 }
@@ -62,7 +80,7 @@ bool PhysicsSystem::Startup()
 {
     if (auto* message = Messaging::GetMessage<ECS::CollisionInfo>(CollisionSystem::Message); message && !answersCollisions)
     {
-        message->Subscribe(Messaging::Bind(&PhysicsSystem::OnCollision, this));
+        message->Subscribe(CollisionAnswer{this});
         answersCollisions = true;
     }
     if (auto* message = Messaging::GetMessage<ECS::Physics*>("NoCollision"))
@@ -91,16 +109,17 @@ void PhysicsSystem::FixedUpdate()
     }
 }
 
-void PhysicsSystem::OnCollision(ECS::CollisionInfo info)
+bool PhysicsSystem::Answered(const ECS::CollisionInfo& info)
 {
     // The sum of the two layers: one Trigger against any other single layer is not answered.
     if ((info.Layer & ECS::Trigger) != 0)
-        return;
-    if (!Finite(info.MTV) || info.MTV == glm::vec2(0.0f))
-        return;
-    EntityManager& world = EntityManager::Active();
-    ECS::Physics* a = EntityGetComponent<ECS::Physics>(world, info.ID1);
-    ECS::Physics* b = EntityGetComponent<ECS::Physics>(world, info.ID2);
+        return false;
+    return Finite(info.MTV) && info.MTV != glm::vec2(0.0f);
+}
+
+template <typename TransformOf>
+void PhysicsSystem::Answer(const ECS::CollisionInfo& info, ECS::Physics* a, ECS::Physics* b, TransformOf transformOf)
+{
     if (a == nullptr && b == nullptr)
         return;
 
@@ -128,10 +147,29 @@ void PhysicsSystem::OnCollision(ECS::CollisionInfo info)
         shareB = -1.0f;
     }
 
+    const SharedResponse contact = ResponseOf(info);
     if (a != nullptr)
-        Respond(world, info.ID1, *a, shareA, info);
+        Respond(transformOf(0), *a, shareA, contact);
     if (b != nullptr)
-        Respond(world, info.ID2, *b, shareB, info);
+        Respond(transformOf(1), *b, shareB, contact);
+}
+
+void PhysicsSystem::OnCollision(ECS::CollisionInfo info)
+{
+    if (!Answered(info))
+        return;
+    EntityManager& world = EntityManager::Active();
+    Answer(info, EntityGetComponent<ECS::Physics>(world, info.ID1), EntityGetComponent<ECS::Physics>(world, info.ID2),
+           [&world, &info](int second) {
+               return EntityGetComponent<ECS::Transform>(world, second != 0 ? info.ID2 : info.ID1);
+           });
+}
+
+void PhysicsSystem::OnCollisionHeld(const ECS::CollisionInfo& info, const Held& held)
+{
+    if (!Answered(info))
+        return;
+    Answer(info, held.bodyA, held.bodyB, [&held](int second) { return second != 0 ? held.transformB : held.transformA; });
 }
 
 void PhysicsSystem::OnNoCollision(ECS::Physics* physics)

@@ -78,3 +78,30 @@ TEST(Messaging, ThrowingHandlerStopsTheSend)
     EXPECT_THROW(message->Send(Payload{1}), std::runtime_error);
     EXPECT_EQ(later, 0);
 }
+
+TEST(Messaging, SoleHandlerIsFoundOnlyWhileItIsTheOnlySubscriberOfThatType)
+{
+    struct Counter
+    {
+        int* calls;
+        void operator()(Payload) const { ++*calls; }
+    };
+    Messaging::RegisterMessage<Payload>("Messaging.Sole");
+    auto* message = Messaging::GetMessage<Payload>("Messaging.Sole");
+    EXPECT_EQ(message->SoleHandler<Counter>(), nullptr); // no subscriber
+
+    int calls = 0;
+    message->Subscribe(Counter{&calls});
+    const Counter* sole = message->SoleHandler<Counter>();
+    ASSERT_NE(sole, nullptr);
+    (*sole)(Payload{1});
+    EXPECT_EQ(calls, 1);
+
+    Messaging::RegisterMessage<Payload>("Messaging.SoleOther");
+    auto* other = Messaging::GetMessage<Payload>("Messaging.SoleOther");
+    other->Subscribe([&calls](Payload) { ++calls; });
+    EXPECT_EQ(other->SoleHandler<Counter>(), nullptr); // another type
+
+    message->Subscribe([](Payload) {});
+    EXPECT_EQ(message->SoleHandler<Counter>(), nullptr); // no longer alone
+}

@@ -109,6 +109,51 @@ TEST(BroadPhase, CandidatesHoldEveryPairThatIsNotClearlyApart)
         grid.Place(i, box.bounded, box.centre, box.reach);
     }
     check("moved");
+
+    // Shifts of a few units: spans that keep some cells and gain or lose others on every side.
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        Box& box = boxes[i];
+        box.centre += glm::vec2(unit(random) - 0.5f, unit(random) - 0.5f) * 12.0f;
+        grid.Place(i, box.bounded, box.centre, box.reach);
+    }
+    check("shifted");
+}
+
+// Cells (38485, 32629) apart hash alike: a tiny box that far out still spans few enough cells to
+// be gridded, so it shares buckets with the boxes at the origin. It may come back as a candidate,
+// but once, and taking it out of those buckets leaves the near boxes where they were.
+TEST(BroadPhase, FarCellsThatHashAlikeGiveEachItemOnce)
+{
+    const glm::vec2 alias{38485.0f, 32629.0f};
+    const std::vector<Box> near = {{true, {0.5f, 0.5f}, {0.25f, 0.25f}}, {true, {1.0f, 0.5f}, {0.25f, 0.25f}},
+                                   {true, {0.5f, 1.0f}, {0.25f, 0.25f}}};
+    BroadPhase grid;
+    grid.Reset(4, 1.0f);
+    for (std::uint32_t i = 0; i < 3; ++i)
+        grid.Place(i, near[i].bounded, near[i].centre, near[i].reach);
+    grid.Place(3, true, alias + glm::vec2(0.5f, 0.5f), {0.01f, 0.01f});
+
+    std::vector<std::uint32_t> out;
+    const auto query = [&](std::uint32_t item) {
+        out.clear();
+        EXPECT_TRUE(grid.Query(item, 0, out)) << item;
+        EXPECT_TRUE(std::is_sorted(out.begin(), out.end())) << item;
+        EXPECT_TRUE(std::adjacent_find(out.begin(), out.end()) == out.end()) << item;
+    };
+    query(3); // the far box is in the grid, not among the boxes every query returns
+    EXPECT_TRUE(std::find(out.begin(), out.end(), 3u) == out.end());
+    query(0);
+    EXPECT_TRUE(std::find(out.begin(), out.end(), 1u) != out.end());
+    EXPECT_TRUE(std::find(out.begin(), out.end(), 2u) != out.end());
+    const bool aliased = std::find(out.begin(), out.end(), 3u) != out.end();
+    EXPECT_TRUE(aliased); // the far box's cells share the near boxes' hashes
+
+    grid.Place(3, true, alias + glm::vec2(40.5f, 0.5f), {0.01f, 0.01f});
+    query(0);
+    EXPECT_EQ(out, (std::vector<std::uint32_t>{1, 2}));
+    query(1);
+    EXPECT_EQ(out, (std::vector<std::uint32_t>{0, 2}));
 }
 
 TEST(BroadPhase, TypicalWidthIsTheMedianAndFallsBackToOne)
@@ -321,7 +366,7 @@ TEST_F(CollisionGridComparison, PhysicsAloneListeningGivesTheSameStep)
         PhysicsAlone() : saved(registry[CollisionSystem::Message])
         {
             registry[CollisionSystem::Message] = {};
-            registry[CollisionSystem::Message].Subscribe(Messaging::Bind(&PhysicsSystem::OnCollision, &PhysicsSystem::Get()));
+            registry[CollisionSystem::Message].Subscribe(PhysicsSystem::CollisionAnswer{&PhysicsSystem::Get()});
         }
         ~PhysicsAlone() { registry[CollisionSystem::Message] = saved; }
         std::map<std::string, Messaging::Message<ECS::CollisionInfo>>& registry =
@@ -335,4 +380,7 @@ TEST_F(CollisionGridComparison, PhysicsAloneListeningGivesTheSameStep)
     }
     SCOPED_TRACE("pile");
     ExpectSameRuns({200, 0, false, true}, 40);
+    // Scripts too: once one has run, the physics answer looks its components up again.
+    SCOPED_TRACE("scripts");
+    ExpectSameRuns({120, 7, true}, 40);
 }

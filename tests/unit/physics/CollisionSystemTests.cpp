@@ -217,7 +217,7 @@ TEST_F(PhysicsWorld, OnlyThePairOfAContactIsLookedAtAgainWhenPhysicsAloneListens
     auto& registry = Messaging::Registry<ECS::CollisionInfo>();
     const Messaging::Message<ECS::CollisionInfo> saved = registry[CollisionSystem::Message];
     registry[CollisionSystem::Message] = {};
-    registry[CollisionSystem::Message].Subscribe(Messaging::Bind(&PhysicsSystem::OnCollision, &PhysicsSystem::Get()));
+    registry[CollisionSystem::Message].Subscribe(PhysicsSystem::CollisionAnswer{&PhysicsSystem::Get()});
     const std::vector<glm::vec2> pairOnly = run();
     registry[CollisionSystem::Message] = saved;
 

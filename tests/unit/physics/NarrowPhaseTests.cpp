@@ -251,3 +251,31 @@ TEST(NarrowPhase, UnturnedBoxAxesMatchTheDividedEdgeNormals)
         EXPECT_TRUE(matched) << offset.x << "," << offset.y << " normal " << n.x << "," << n.y;
     }
 }
+
+// A quad's prepared axes take the same shortcut for edges along x or y; each must be the bits of
+// the divided edge normal, mirrored boxes and lengths at the shortcut's limits included.
+TEST(NarrowPhase, PreparedQuadAxesAreTheDividedEdgeNormals)
+{
+    const Pose poses[] = {
+        {{0.0f, 0.0f, 0.0f}, {8.0f, 8.0f}, 0.0f},        {{3.25f, -7.5f, 0.0f}, {8.0f, 2.0f}, 0.0f},
+        {{1.0f, 1.0f, 0.0f}, {-8.0f, 8.0f}, 0.0f},       {{1.0f, 1.0f, 0.0f}, {8.0f, -8.0f}, 0.0f},
+        {{0.0f, 0.0f, 0.0f}, {0x1p-61f, 0x1p-61f}, 0.0f}, {{0.0f, 0.0f, 0.0f}, {0x1p59f, 0x1p60f}, 0.0f},
+        {{2.0f, 5.0f, 0.0f}, {4.0f, 3.0f}, 0.7f},
+    };
+    for (const Pose& pose : poses)
+    {
+        ECS::Collider collider = Make(ECS::Square);
+        Collision::AxisQuad quad{};
+        ASSERT_EQ(Collision::PrepareAxes(collider, pose, &quad), 4);
+        const glm::vec2* v = collider.worldVertices;
+        for (int k = 0; k < 4; ++k)
+        {
+            const glm::vec2 edge = v[(k + 1) % 4] - v[k];
+            const glm::vec2 divided = glm::vec2{edge.y, -edge.x} / glm::length(edge);
+            const glm::vec2 prepared{quad.x[k], quad.y[k]};
+            EXPECT_EQ(std::memcmp(&divided, &prepared, sizeof prepared), 0)
+                << "scale " << pose.scale.x << "," << pose.scale.y << " edge " << k << ": " << prepared.x << ","
+                << prepared.y << " against " << divided.x << "," << divided.y;
+        }
+    }
+}

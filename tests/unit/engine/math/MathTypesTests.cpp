@@ -105,19 +105,21 @@ TEST(MathTypes, ComposeTransformWithoutTurnMatchesTheFullChainBitForBit)
         for (float x : values)
             for (float y : values)
                 for (float sx : {1.0f, -2.0f, 0.0f, -0.0f, inf, nan})
-                {
-                    glm::mat4 full = glm::translate(glm::mat4(1.0f), glm::vec3(x, y, 0.0f));
-                    full = glm::rotate(full, rotation, glm::vec3(0.0f, 0.0f, 1.0f));
-                    full = glm::scale(full, glm::vec3(sx, 0.5f, 1.0f));
-                    const glm::mat4 fast = MFMath::ComposeTransform({x, y, 2.0f}, {sx, 0.5f}, rotation);
-                    // NaN bits depend on how the compiler orders an operation's operands, not on this path.
-                    for (int column = 0; column < 4; ++column)
-                        for (int row = 0; row < 4; ++row)
-                        {
-                            const float a = full[column][row];
-                            const float b = fast[column][row];
-                            ASSERT_TRUE((std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0)
-                                << rotation << " " << x << " " << y << " " << sx << " at " << column << "," << row;
-                        }
-                }
+                    for (float sy : {0.5f, -0.0f, -3.0f, -inf})
+                    {
+                        glm::mat4 full = glm::translate(glm::mat4(1.0f), glm::vec3(x, y, 0.0f));
+                        full = glm::rotate(full, rotation, glm::vec3(0.0f, 0.0f, 1.0f));
+                        full = glm::scale(full, glm::vec3(sx, sy, 1.0f));
+                        const glm::mat4 fast = MFMath::ComposeTransform({x, y, 2.0f}, {sx, sy}, rotation);
+                        // NaN bits depend on how the compiler orders an operation's operands, not on this path.
+                        for (int column = 0; column < 4; ++column)
+                            for (int row = 0; row < 4; ++row)
+                            {
+                                const float a = full[column][row];
+                                const float b = fast[column][row];
+                                ASSERT_TRUE((std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0)
+                                    << rotation << " " << x << " " << y << " " << sx << " " << sy << " at " << column
+                                    << "," << row;
+                            }
+                    }
 }

@@ -228,6 +228,9 @@ void GraphicsSystem::CreateFramebuffer(const std::string& name, std::int32_t wid
     // A new texture's contents are undefined, and some targets (the text layer) are composited
     // before anything draws into them: each starts transparent.
     ClearTarget();
+    TargetState& state = targetStates[name];
+    ++state.writes;
+    state.blank = true;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
@@ -268,12 +271,33 @@ void GraphicsSystem::InvalidateLightCache()
     lightCache.keepBlurred = false;
     lightCache.stale.assign(static_cast<std::size_t>(LightCoverage::PerAxis * LightCoverage::PerAxis), 1);
     lightCache.shaded.assign(static_cast<std::size_t>(LightCoverage::PerAxis * LightCoverage::PerAxis), 0);
+    frameCache = {};
 }
 
 void GraphicsSystem::BindFramebuffer(const std::string& name)
 {
     GLMarker("Bind Framebuffer: " + name);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffers[name]);
+    TargetState& state = targetStates[name];
+    ++state.writes;
+    state.blank = false;
+}
+
+std::uint64_t GraphicsSystem::TargetWrites(const std::string& name) const
+{
+    const auto found = targetStates.find(name);
+    return found == targetStates.end() ? 0 : found->second.writes;
+}
+
+bool GraphicsSystem::TargetBlank(const std::string& name) const
+{
+    const auto found = targetStates.find(name);
+    return found != targetStates.end() && found->second.blank;
+}
+
+void GraphicsSystem::MarkTargetBlank(const std::string& name)
+{
+    targetStates[name].blank = true;
 }
 
 std::uint32_t GraphicsSystem::GetMainFramebufferTexture()
@@ -348,6 +372,16 @@ void GraphicsSystem::DrawFullscreenPass(const std::string& source, Shader* shade
     GLCheck();
 }
 
+void GraphicsSystem::DrawReplacingPass(const std::string& source, Shader* shader, const std::string& second,
+                                       glm::vec2 size)
+{
+    // The standing blend would copy the A = 1 texels at the cost of reading the target first; and a
+    // target that is not read needs no clear before the pass.
+    glDisable(GL_BLEND);
+    DrawFullscreenPass(source, shader, second, size);
+    glEnable(GL_BLEND);
+}
+
 void GraphicsSystem::JumpFloodStep()
 {
     const glm::vec2 passSize(static_cast<float>(lightTargetSize.x), static_cast<float>(lightTargetSize.y));
@@ -405,11 +439,9 @@ void GraphicsSystem::ComposeFrame()
         GLPushGroup("Blur the lighting texture");
         Profiler::ProfileBegin("GS | Blur Shader");
         BindFramebuffer("blur_fb");
-        ClearTarget();
-        DrawFullscreenPass("lighting_final_fb", shaders[BlurXShader], "", frameSize);
+        DrawReplacingPass("lighting_final_fb", shaders[BlurXShader], "", frameSize);
         BindFramebuffer("lighting_final_fb");
-        ClearTarget();
-        DrawFullscreenPass("blur_fb", shaders[BlurYShader], "", frameSize);
+        DrawReplacingPass("blur_fb", shaders[BlurYShader], "", frameSize);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         Profiler::ProfileEnd();
         GLPopGroup();
@@ -418,22 +450,40 @@ void GraphicsSystem::ComposeFrame()
     lightCache.keepBlurred = false;
     lightCache.toBlur.clear();
 
-    GLPushGroup("Compositing");
-    BindFramebuffer("final_fb");
-    ClearTarget();
-    DrawFullscreenPass("main_fb", shaders[CompositeShader], "lighting_final_fb", frameSize);
-    RenderPass(ECS::RenderLayer::UI, false);
-    DrawFullscreenPass("text_fb", shaders[PostShader], "", frameSize);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    GLPopGroup();
+    // Set by the game frame; a compositing called on its own always composes.
+    const bool keepComposed = frameCache.keepComposed;
+    std::vector<std::uint32_t> composed = std::move(frameCache.toCompose);
+    frameCache.keepComposed = false;
+    frameCache.toCompose.clear();
+    if (keepComposed)
+        GLMarker("Scene, light map, UI and text unchanged: kept the composite");
+    else
+    {
+        GLPushGroup("Compositing");
+        BindFramebuffer("final_fb");
+        DrawReplacingPass("main_fb", shaders[CompositeShader], "lighting_final_fb", frameSize);
+        RenderPass(ECS::RenderLayer::UI, false);
+        // A blank text layer blends to what is under it.
+        frameWork.textDrawn = forceFullChain || !TargetBlank("text_fb");
+        if (frameWork.textDrawn)
+            DrawFullscreenPass("text_fb", shaders[PostShader], "", frameSize);
+        else
+            GLMarker("No text: the text layer is not laid over");
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        GLPopGroup();
+        frameCache.composed = std::move(composed);
+        frameCache.composedWrites = TargetWrites("final_fb");
+        frameWork.composed = true;
+    }
     Profiler::ProfileEnd();
 
     GLPushGroup("Palettize");
     Profiler::ProfileBegin("GS 8. Palettize");
     glViewport(0, 0, static_cast<GLsizei>(windowWidth), static_cast<GLsizei>(windowHeight));
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // Whatever the pass does not reach (a drawable larger than the window size it was told) stays black.
     ClearTarget();
-    DrawFullscreenPass("final_fb", shaders[PaletteShader], "", frameSize);
+    DrawReplacingPass("final_fb", shaders[PaletteShader], "", frameSize);
     Profiler::ProfileEnd();
     GLPopGroup();
 }

@@ -272,6 +272,7 @@ void GraphicsSystem::InvalidateLightCache()
     lightCache.stale.assign(static_cast<std::size_t>(LightCoverage::PerAxis * LightCoverage::PerAxis), 1);
     lightCache.shaded.assign(static_cast<std::size_t>(LightCoverage::PerAxis * LightCoverage::PerAxis), 0);
     frameCache = {};
+    keptPicture.valid = false;
 }
 
 void GraphicsSystem::BindFramebuffer(const std::string& name)
@@ -308,6 +309,7 @@ std::uint32_t GraphicsSystem::GetMainFramebufferTexture()
 void GraphicsSystem::UploadPalette()
 {
     palette.dirty = false;
+    ++paletteUploads;
     // The image goes into the same texture name every time: a frame may already hold the name for
     // drawing (the palette tab shows it), and a deleted name would draw nothing, or another texture.
     if (paletteTexture == 0)
@@ -451,7 +453,7 @@ void GraphicsSystem::ComposeFrame()
     lightCache.toBlur.clear();
 
     // Set by the game frame; a compositing called on its own always composes.
-    const bool keepComposed = frameCache.keepComposed;
+    const bool keepComposed = frameCache.keepComposed && shaders[PaletteShader] != nullptr;
     std::vector<std::uint32_t> composed = std::move(frameCache.toCompose);
     frameCache.keepComposed = false;
     frameCache.toCompose.clear();
@@ -480,10 +482,61 @@ void GraphicsSystem::ComposeFrame()
     GLPushGroup("Palettize");
     Profiler::ProfileBegin("GS 8. Palettize");
     glViewport(0, 0, static_cast<GLsizei>(windowWidth), static_cast<GLsizei>(windowHeight));
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    // Whatever the pass does not reach (a drawable larger than the window size it was told) stays black.
-    ClearTarget();
-    DrawReplacingPass("final_fb", shaders[PaletteShader], "", frameSize);
+    if (keepComposed)
+        ShowKeptPicture(frameSize);
+    else
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        // Whatever the pass does not reach (a drawable larger than the window size it was told) stays black.
+        ClearTarget();
+        DrawReplacingPass("final_fb", shaders[PaletteShader], "", frameSize);
+    }
     Profiler::ProfileEnd();
     GLPopGroup();
+}
+
+void GraphicsSystem::ShowKeptPicture(glm::vec2 frameSize)
+{
+    const auto width = static_cast<GLsizei>(windowWidth), height = static_cast<GLsizei>(windowHeight);
+    const std::uint64_t program = shaders[PaletteShader]->program;
+    KeptPicture& kept = keptPicture;
+    if (kept.valid && kept.width == width && kept.height == height && kept.composedWrites == TargetWrites("final_fb") &&
+        kept.paletteUploads == paletteUploads && kept.program == program)
+    {
+        GLMarker("Composite and palette unchanged: copied the kept picture");
+        frameWork.pictureKept = true;
+    }
+    else
+    {
+        if (kept.texture == 0 || kept.width != width || kept.height != height)
+        {
+            if (kept.texture == 0)
+            {
+                glGenTextures(1, &kept.texture);
+                glGenFramebuffers(1, &kept.framebuffer);
+            }
+            glBindTexture(GL_TEXTURE_2D, kept.texture);
+            glObjectLabel(GL_TEXTURE, kept.texture, -1, "Kept palettized picture");
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glBindTexture(GL_TEXTURE_2D, 0);
+            glBindFramebuffer(GL_FRAMEBUFFER, kept.framebuffer);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, kept.texture, 0);
+            kept.width = width;
+            kept.height = height;
+        }
+        // The pass covers the whole picture, as it covers the window's viewport.
+        glBindFramebuffer(GL_FRAMEBUFFER, kept.framebuffer);
+        DrawReplacingPass("final_fb", shaders[PaletteShader], "", frameSize);
+        kept.composedWrites = TargetWrites("final_fb");
+        kept.paletteUploads = paletteUploads;
+        kept.program = program;
+        kept.valid = true;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    ClearTarget(); // as the palette pass leaves a larger drawable
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, kept.framebuffer);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }

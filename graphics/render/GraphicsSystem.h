@@ -124,6 +124,7 @@ public:
         bool sceneDrawn = false; // the sprite layers and particles drawn into "main_fb"
         bool composed = false;   // composite, UI and text drawn into "final_fb"
         bool textDrawn = false;  // the text layer laid over the composite (not when it is blank)
+        bool pictureKept = false; // the window shows the kept palettized picture: no palette pass ran
     };
     FrameWork frameWork;
 
@@ -267,6 +268,19 @@ private:
     // Appends the sprites of the layers (culled or not) and their programs' uniform state; false
     // when the layers' draws cannot be known from a key.
     bool AppendLayers(std::vector<std::uint32_t>& key, std::initializer_list<ECS::RenderLayer> layers, bool cull);
+
+    // The palettized picture of a kept composite at the window size, copied to the window while
+    // the composite, the palette and the window size stay as they were when it was drawn.
+    void ShowKeptPicture(glm::vec2 frameSize);
+    struct KeptPicture
+    {
+        std::uint32_t framebuffer = 0, texture = 0;
+        std::int32_t width = 0, height = 0;
+        std::uint64_t composedWrites = 0, paletteUploads = 0, program = 0;
+        bool valid = false;
+    };
+    KeptPicture keptPicture;
+    std::uint64_t paletteUploads = 0;
 
     struct TargetState
     {

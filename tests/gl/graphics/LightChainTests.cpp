@@ -51,6 +51,7 @@ namespace
         LightMap light;
         Pass scene = Pass::Unchecked;
         Pass composite = Pass::Unchecked;
+        Pass palette = Pass::Unchecked; // drawn, or the kept palettized picture copied
     };
 
     struct Scenario
@@ -120,6 +121,12 @@ namespace
             TextSystem::Get().Update();
         }
 
+        void NewPalette()
+        {
+            graphics.palette.shiftX = {0.7f, 0.05f, 0.2f};
+            graphics.UploadPalette();
+        }
+
         void EditorFrame()
         {
             ECS::ScenePreset empty;
@@ -134,6 +141,8 @@ namespace
             made.clear();
             named.clear();
             GraphicsSystem::fallbackViewOffset = {0.0f, 0.0f};
+            graphics.palette = Palette{};
+            graphics.UploadPalette();
             graphics.forceFullChain = fullChain;
             graphics.InvalidateLightCache();
             const std::vector<Frame>& frames = GetParam().frames;
@@ -210,6 +219,8 @@ TEST_P(LightChain, EveryFrameIsTheFullChainsFrame)
             EXPECT_EQ(graphics.frameWork.sceneDrawn, frame.scene == Pass::Drawn) << "scene of frame " << i;
         if (frame.composite != Pass::Unchecked)
             EXPECT_EQ(graphics.frameWork.composed, frame.composite == Pass::Drawn) << "composite of frame " << i;
+        if (frame.palette != Pass::Unchecked)
+            EXPECT_EQ(graphics.frameWork.pictureKept, frame.palette == Pass::Kept) << "palette of frame " << i;
         // A light that does not cover the whole rectangle leaves tiles unshaded.
         if (i == 0 && frame.light == LightMap::Shaded)
             EXPECT_LT(work.shadedTiles, LightCoverage::PerAxis * LightCoverage::PerAxis);
@@ -308,7 +319,10 @@ INSTANTIATE_TEST_SUITE_P(
                           t.Button("button");
                       },
                       Occluders::Drawn, LightMap::Shaded, Pass::Drawn, Pass::Drawn},
-                     {nullptr, Occluders::Kept, LightMap::Kept, Pass::Kept, Pass::Kept},
+                     {nullptr, Occluders::Kept, LightMap::Kept, Pass::Kept, Pass::Kept, Pass::Drawn},
+                     {nullptr, Occluders::Kept, LightMap::Kept, Pass::Kept, Pass::Kept, Pass::Kept},
+                     {[](LightChain& t) { t.NewPalette(); }, Occluders::Kept, LightMap::Kept, Pass::Kept, Pass::Kept, Pass::Drawn},
+                     {nullptr, Occluders::Kept, LightMap::Kept, Pass::Kept, Pass::Kept, Pass::Kept},
                      {[](LightChain& t) { t.Sprite("button").color.r = 0.4f; }, Occluders::Kept, LightMap::Kept, Pass::Kept, Pass::Drawn},
                      {nullptr, Occluders::Kept, LightMap::Kept, Pass::Kept, Pass::Kept},
                      // A sprite that is no occluder: only the scene changes.

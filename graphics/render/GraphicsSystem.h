@@ -121,9 +121,9 @@ public:
     // What the last game frame did outside the lighting chain.
     struct FrameWork
     {
-        bool sceneDrawn = false; // the sprite layers and particles drawn into "main_fb"
-        bool composed = false;   // composite, UI and text drawn into "final_fb"
-        bool textDrawn = false;  // the text layer laid over the composite (not when it is blank)
+        bool sceneDrawn = false;  // the sprite layers and particles drawn into "main_fb"
+        bool composed = false;    // composite, UI and text drawn into "final_fb"
+        bool textDrawn = false;   // the text layer laid over the composite (not when it is blank)
         bool pictureKept = false; // the window shows the kept palettized picture: no palette pass ran
     };
     FrameWork frameWork;

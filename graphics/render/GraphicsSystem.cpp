@@ -482,7 +482,11 @@ void GraphicsSystem::ComposeFrame()
     GLPushGroup("Palettize");
     Profiler::ProfileBegin("GS 8. Palettize");
     glViewport(0, 0, static_cast<GLsizei>(windowWidth), static_cast<GLsizei>(windowHeight));
-    if (keepComposed)
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // A copy cannot go into a multisampled window.
+    GLint multisampled = 0;
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &multisampled);
+    if (keepComposed && multisampled == 0)
         ShowKeptPicture(frameSize);
     else
     {

@@ -46,8 +46,6 @@ void GraphicsSystem::Update()
     // Other code (text, debug overlay) makes its own programs current between our frames.
     cachedProgram = 0;
     particleInstanceCount = 0;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
 
     Profiler::ProfileBegin("GS | Update Camera");
     UpdateCamera();
@@ -93,18 +91,32 @@ void GraphicsSystem::RenderFrame()
 
     glViewport(0, 0, 1920, 1080);
     glBindVertexArray(quadVao);
-    GLPushGroup("Main Render Pass (Render all Entities to one buffer)");
-    BindFramebuffer("main_fb");
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    RenderPass(ECS::RenderLayer::Background, true);
-    RenderPass(ECS::RenderLayer::Foreground, true);
-    RenderPass(ECS::RenderLayer::Objects, true);
-    RenderParticles();
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    GLPopGroup();
+    frameWork = {};
+    // forceFullChain draws every pass, the reference the kept targets are compared with.
+    std::vector<std::uint32_t> scene = forceFullChain ? std::vector<std::uint32_t>() : SceneKey();
+    if (!scene.empty() && scene == frameCache.scene && TargetWrites("main_fb") == frameCache.sceneWrites)
+        GLMarker("Sprites unchanged: kept the scene");
+    else
+    {
+        GLPushGroup("Main Render Pass (Render all Entities to one buffer)");
+        BindFramebuffer("main_fb");
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        RenderPass(ECS::RenderLayer::Background, true);
+        RenderPass(ECS::RenderLayer::Foreground, true);
+        RenderPass(ECS::RenderLayer::Objects, true);
+        RenderParticles();
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        GLPopGroup();
+        frameCache.scene = std::move(scene);
+        frameCache.sceneWrites = TargetWrites("main_fb");
+        frameWork.sceneDrawn = true;
+    }
 
     RenderLighting(world);
+    frameCache.toCompose = forceFullChain ? std::vector<std::uint32_t>() : ComposedKey();
+    frameCache.keepComposed = !frameCache.toCompose.empty() && frameCache.toCompose == frameCache.composed &&
+                              TargetWrites("final_fb") == frameCache.composedWrites;
     ComposeFrame();
     renderStack.clear();
 }

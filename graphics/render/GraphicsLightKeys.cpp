@@ -21,6 +21,8 @@ namespace
     constexpr std::uint32_t Occluders = 2;
     constexpr std::uint32_t Lights = 3;
     constexpr std::uint32_t View = 4;
+    constexpr std::uint32_t Scene = 5;
+    constexpr std::uint32_t Composed = 6;
 
     void Append(Key& key, float value)
     {
@@ -174,5 +176,82 @@ std::vector<std::uint32_t> GraphicsSystem::BlurredKey() const
     Append(key, &projection[0][0], 16);
     Append(key, &lightRect[0].x, 2);
     Append(key, &lightRect[1].x, 2);
+    return key;
+}
+
+bool GraphicsSystem::AppendLayers(std::vector<std::uint32_t>& key, std::initializer_list<ECS::RenderLayer> layers,
+                                  bool cull)
+{
+    SortRenderStack();
+    const auto drawn = [cull](const ECS::Graphics& g, ECS::RenderLayer layer) {
+        return g.layer == layer && (!cull || g.visible) && g.shader != nullptr && g.texture != nullptr;
+    };
+    std::vector<GLuint> programs;
+    for (ECS::RenderLayer layer : layers)
+        for (const RenderItem& item : renderStack)
+        {
+            const ECS::Graphics& g = *item.graphics;
+            if (!drawn(g, layer))
+                continue;
+            const auto program = static_cast<GLuint>(g.shader->program);
+            bool scripted = false;
+            VisitShaderUniforms(g.shader_uniforms, [&scripted](const std::string&, const float*, int, bool) {
+                scripted = true;
+            });
+            if (program == 0 || scripted)
+                return false;
+            if (std::find(programs.begin(), programs.end(), program) == programs.end())
+                programs.push_back(program);
+        }
+    for (GLuint program : programs)
+    {
+        key.push_back(program);
+        AppendUniformState(key, program);
+    }
+    for (ECS::RenderLayer layer : layers)
+        for (const RenderItem& item : renderStack)
+        {
+            const ECS::Graphics& g = *item.graphics;
+            if (!drawn(g, layer))
+                continue;
+            key.push_back(static_cast<std::uint32_t>(layer));
+            key.push_back(static_cast<std::uint32_t>(g.shader->program));
+            Append(key, g.texture->tex);
+            Append(key, &item.transform->worldMatrix[0][0], 16);
+            Append(key, &g.color[0], 4);
+            Append(key, g.paletteTint);
+        }
+    return true;
+}
+
+std::vector<std::uint32_t> GraphicsSystem::SceneKey()
+{
+    if (particleInstanceCount > 0)
+        return {};
+    Key key{Scene};
+    Append(key, LoadGeneration::Current());
+    if (!AppendLayers(key, {ECS::RenderLayer::Background, ECS::RenderLayer::Foreground, ECS::RenderLayer::Objects},
+                      true))
+        return {};
+    return key;
+}
+
+std::vector<std::uint32_t> GraphicsSystem::ComposedKey()
+{
+    // The light map the compositing reads: kept, or about to be blurred from a known one.
+    const Key& light = lightCache.keepBlurred ? lightCache.blurred : lightCache.toBlur;
+    if (frameCache.scene.empty() || light.empty())
+        return {};
+    Key key = frameCache.scene;
+    key.push_back(Composed);
+    key.insert(key.end(), light.begin(), light.end());
+    for (ShaderSlot slot : {CompositeShader, PostShader})
+        key.push_back(shaders[slot] != nullptr ? static_cast<std::uint32_t>(shaders[slot]->program) : 0u);
+    // The light map is known by its key alone: whoever draws into it outside the chain forgets it.
+    for (const char* target : {"main_fb", "text_fb"})
+        Append(key, TargetWrites(target));
+    key.push_back(TargetBlank("text_fb") ? 1u : 0u);
+    if (!AppendLayers(key, {ECS::RenderLayer::UI}, false))
+        return {};
     return key;
 }

@@ -228,6 +228,9 @@ void GraphicsSystem::CreateFramebuffer(const std::string& name, std::int32_t wid
     // A new texture's contents are undefined, and some targets (the text layer) are composited
     // before anything draws into them: each starts transparent.
     ClearTarget();
+    TargetState& state = targetStates[name];
+    ++state.writes;
+    state.blank = true;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
@@ -268,12 +271,34 @@ void GraphicsSystem::InvalidateLightCache()
     lightCache.keepBlurred = false;
     lightCache.stale.assign(static_cast<std::size_t>(LightCoverage::PerAxis * LightCoverage::PerAxis), 1);
     lightCache.shaded.assign(static_cast<std::size_t>(LightCoverage::PerAxis * LightCoverage::PerAxis), 0);
+    frameCache = {};
+    keptPicture.valid = false;
 }
 
 void GraphicsSystem::BindFramebuffer(const std::string& name)
 {
     GLMarker("Bind Framebuffer: " + name);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffers[name]);
+    TargetState& state = targetStates[name];
+    ++state.writes;
+    state.blank = false;
+}
+
+std::uint64_t GraphicsSystem::TargetWrites(const std::string& name) const
+{
+    const auto found = targetStates.find(name);
+    return found == targetStates.end() ? 0 : found->second.writes;
+}
+
+bool GraphicsSystem::TargetBlank(const std::string& name) const
+{
+    const auto found = targetStates.find(name);
+    return found != targetStates.end() && found->second.blank;
+}
+
+void GraphicsSystem::MarkTargetBlank(const std::string& name)
+{
+    targetStates[name].blank = true;
 }
 
 std::uint32_t GraphicsSystem::GetMainFramebufferTexture()
@@ -284,6 +309,7 @@ std::uint32_t GraphicsSystem::GetMainFramebufferTexture()
 void GraphicsSystem::UploadPalette()
 {
     palette.dirty = false;
+    ++paletteUploads;
     // The image goes into the same texture name every time: a frame may already hold the name for
     // drawing (the palette tab shows it), and a deleted name would draw nothing, or another texture.
     if (paletteTexture == 0)
@@ -348,6 +374,16 @@ void GraphicsSystem::DrawFullscreenPass(const std::string& source, Shader* shade
     GLCheck();
 }
 
+void GraphicsSystem::DrawReplacingPass(const std::string& source, Shader* shader, const std::string& second,
+                                       glm::vec2 size)
+{
+    // The standing blend would copy the A = 1 texels at the cost of reading the target first; and a
+    // target that is not read needs no clear before the pass.
+    glDisable(GL_BLEND);
+    DrawFullscreenPass(source, shader, second, size);
+    glEnable(GL_BLEND);
+}
+
 void GraphicsSystem::JumpFloodStep()
 {
     const glm::vec2 passSize(static_cast<float>(lightTargetSize.x), static_cast<float>(lightTargetSize.y));
@@ -405,11 +441,9 @@ void GraphicsSystem::ComposeFrame()
         GLPushGroup("Blur the lighting texture");
         Profiler::ProfileBegin("GS | Blur Shader");
         BindFramebuffer("blur_fb");
-        ClearTarget();
-        DrawFullscreenPass("lighting_final_fb", shaders[BlurXShader], "", frameSize);
+        DrawReplacingPass("lighting_final_fb", shaders[BlurXShader], "", frameSize);
         BindFramebuffer("lighting_final_fb");
-        ClearTarget();
-        DrawFullscreenPass("blur_fb", shaders[BlurYShader], "", frameSize);
+        DrawReplacingPass("blur_fb", shaders[BlurYShader], "", frameSize);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         Profiler::ProfileEnd();
         GLPopGroup();
@@ -418,22 +452,95 @@ void GraphicsSystem::ComposeFrame()
     lightCache.keepBlurred = false;
     lightCache.toBlur.clear();
 
-    GLPushGroup("Compositing");
-    BindFramebuffer("final_fb");
-    ClearTarget();
-    DrawFullscreenPass("main_fb", shaders[CompositeShader], "lighting_final_fb", frameSize);
-    RenderPass(ECS::RenderLayer::UI, false);
-    DrawFullscreenPass("text_fb", shaders[PostShader], "", frameSize);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    GLPopGroup();
+    // Set by the game frame; a compositing called on its own always composes.
+    const bool keepComposed = frameCache.keepComposed && shaders[PaletteShader] != nullptr;
+    std::vector<std::uint32_t> composed = std::move(frameCache.toCompose);
+    frameCache.keepComposed = false;
+    frameCache.toCompose.clear();
+    if (keepComposed)
+        GLMarker("Scene, light map, UI and text unchanged: kept the composite");
+    else
+    {
+        GLPushGroup("Compositing");
+        BindFramebuffer("final_fb");
+        DrawReplacingPass("main_fb", shaders[CompositeShader], "lighting_final_fb", frameSize);
+        RenderPass(ECS::RenderLayer::UI, false);
+        // A blank text layer blends to what is under it.
+        frameWork.textDrawn = forceFullChain || !TargetBlank("text_fb");
+        if (frameWork.textDrawn)
+            DrawFullscreenPass("text_fb", shaders[PostShader], "", frameSize);
+        else
+            GLMarker("No text: the text layer is not laid over");
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        GLPopGroup();
+        frameCache.composed = std::move(composed);
+        frameCache.composedWrites = TargetWrites("final_fb");
+        frameWork.composed = true;
+    }
     Profiler::ProfileEnd();
 
     GLPushGroup("Palettize");
     Profiler::ProfileBegin("GS 8. Palettize");
     glViewport(0, 0, static_cast<GLsizei>(windowWidth), static_cast<GLsizei>(windowHeight));
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    ClearTarget();
-    DrawFullscreenPass("final_fb", shaders[PaletteShader], "", frameSize);
+    // A copy cannot go into a multisampled window.
+    GLint multisampled = 0;
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &multisampled);
+    if (keepComposed && multisampled == 0)
+        ShowKeptPicture(frameSize);
+    else
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        // Whatever the pass does not reach (a drawable larger than the window size it was told) stays black.
+        ClearTarget();
+        DrawReplacingPass("final_fb", shaders[PaletteShader], "", frameSize);
+    }
     Profiler::ProfileEnd();
     GLPopGroup();
+}
+
+void GraphicsSystem::ShowKeptPicture(glm::vec2 frameSize)
+{
+    const auto width = static_cast<GLsizei>(windowWidth), height = static_cast<GLsizei>(windowHeight);
+    const std::uint64_t program = shaders[PaletteShader]->program;
+    KeptPicture& kept = keptPicture;
+    if (kept.valid && kept.width == width && kept.height == height && kept.composedWrites == TargetWrites("final_fb") &&
+        kept.paletteUploads == paletteUploads && kept.program == program)
+    {
+        GLMarker("Composite and palette unchanged: copied the kept picture");
+        frameWork.pictureKept = true;
+    }
+    else
+    {
+        if (kept.texture == 0 || kept.width != width || kept.height != height)
+        {
+            if (kept.texture == 0)
+            {
+                glGenTextures(1, &kept.texture);
+                glGenFramebuffers(1, &kept.framebuffer);
+            }
+            glBindTexture(GL_TEXTURE_2D, kept.texture);
+            glObjectLabel(GL_TEXTURE, kept.texture, -1, "Kept palettized picture");
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glBindTexture(GL_TEXTURE_2D, 0);
+            glBindFramebuffer(GL_FRAMEBUFFER, kept.framebuffer);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, kept.texture, 0);
+            kept.width = width;
+            kept.height = height;
+        }
+        // The pass covers the whole picture, as it covers the window's viewport.
+        glBindFramebuffer(GL_FRAMEBUFFER, kept.framebuffer);
+        DrawReplacingPass("final_fb", shaders[PaletteShader], "", frameSize);
+        kept.composedWrites = TargetWrites("final_fb");
+        kept.paletteUploads = paletteUploads;
+        kept.program = program;
+        kept.valid = true;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    ClearTarget(); // as the palette pass leaves a larger drawable
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, kept.framebuffer);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -57,7 +58,15 @@ public:
                            std::uint32_t filter);
     std::uint32_t CreateTexture(const std::string& name, std::int32_t width, std::int32_t height, std::uint32_t format,
                                 std::uint32_t filter);
+    // Binds a target to draw into; it counts as written (TargetWrites) and no longer known blank.
     void BindFramebuffer(const std::string& name);
+    // How often a target has been bound to draw into: a frame that kept what it drew can tell
+    // whether anyone drew into it since.
+    std::uint64_t TargetWrites(const std::string& name) const;
+    // Whether a target is known to hold transparent black only: every target starts so, and whoever
+    // binds one, clears it and draws nothing says so with MarkTargetBlank.
+    bool TargetBlank(const std::string& name) const;
+    void MarkTargetBlank(const std::string& name);
     std::uint32_t GetMainFramebufferTexture();
     // Rebuilds the palette image into the one palette texture (made on the first call) and clears dirty.
     void UploadPalette();
@@ -93,8 +102,9 @@ public:
     // Runs every pass of the lighting chain each frame, as if nothing were known of the last one
     // (the reference the skips are compared with).
     bool forceFullChain = false;
-    // Forgets what the light targets hold, so the next frame runs the whole chain. Whoever draws
-    // into them outside RenderLighting calls it.
+    // Forgets what the light targets hold (and what the scene and composite targets were made
+    // from), so the next frame runs the whole chain and every pass. Whoever draws into the light
+    // targets outside RenderLighting calls it.
     void InvalidateLightCache();
 
     // What the last frame's lighting chain did.
@@ -108,11 +118,24 @@ public:
     };
     LightChainWork lightWork;
 
+    // What the last game frame did outside the lighting chain.
+    struct FrameWork
+    {
+        bool sceneDrawn = false;  // the sprite layers and particles drawn into "main_fb"
+        bool composed = false;    // composite, UI and text drawn into "final_fb"
+        bool textDrawn = false;   // the text layer laid over the composite (not when it is blank)
+        bool pictureKept = false; // the window shows the kept palettized picture: no palette pass ran
+    };
+    FrameWork frameWork;
+
     // Makes the program current unless it already is (the renderer's only way to do so).
     void UseProgram(std::uint32_t program);
     // Draws the bound quad with the shader over the caller's framebuffer and viewport, sampling
     // `source` on unit 0 and, when named, `second` on unit 1 ("lighting").
     void DrawFullscreenPass(const std::string& source, Shader* shader, const std::string& second, glm::vec2 size);
+    // The same for a pass that writes every texel with A = 1 (blur, composite, palette): drawn
+    // without blending, it replaces the target without reading it, so no clear has to come first.
+    void DrawReplacingPass(const std::string& source, Shader* shader, const std::string& second, glm::vec2 size);
     // Blur of the light map, composite, UI and text into "final_fb", then the palettize pass into
     // the default framebuffer at the output size (the second half of a game frame).
     void ComposeFrame();
@@ -187,6 +210,20 @@ public:
     };
     LightCache lightCache;
 
+    // What "main_fb" and "final_fb" hold from earlier frames: the key each was made from (empty when
+    // unknown) and the target's write count right after it was drawn.
+    struct FrameCache
+    {
+        std::vector<std::uint32_t> scene;
+        std::uint64_t sceneWrites = 0;
+        std::vector<std::uint32_t> composed;
+        std::uint64_t composedWrites = 0;
+        // What this frame's compositing makes "final_fb" hold, and whether it holds it already.
+        std::vector<std::uint32_t> toCompose;
+        bool keepComposed = false;
+    };
+    FrameCache frameCache;
+
 private:
     void CreateVertexArrays();
     // Every shader asset the asset manager has built (they all receive the camera matrices).
@@ -220,4 +257,35 @@ private:
     // when the light map is unknown. The black light map is kept as {BlackLightMap}.
     std::vector<std::uint32_t> BlurredKey() const;
     static constexpr std::uint32_t BlackLightMap = 1;
+    // Everything the sprite layers of "main_fb" depend on: each drawn sprite's layer, program,
+    // texture, matrix, colour and tint, the programs' uniform state and the texture and shader
+    // loads. Empty when unknown: particles, a sprite without a program, or a sprite with script
+    // uniforms (its draw leaves them for later draws, so the pass must run).
+    std::vector<std::uint32_t> SceneKey();
+    // The scene, the blurred light map, the UI layer (as SceneKey) and the text layer "final_fb" is
+    // composed from, with the programs and the write counts of the targets read; empty when unknown.
+    std::vector<std::uint32_t> ComposedKey();
+    // Appends the sprites of the layers (culled or not) and their programs' uniform state; false
+    // when the layers' draws cannot be known from a key.
+    bool AppendLayers(std::vector<std::uint32_t>& key, std::initializer_list<ECS::RenderLayer> layers, bool cull);
+
+    // The palettized picture of a kept composite at the window size, copied to the window while
+    // the composite, the palette and the window size stay as they were when it was drawn.
+    void ShowKeptPicture(glm::vec2 frameSize);
+    struct KeptPicture
+    {
+        std::uint32_t framebuffer = 0, texture = 0;
+        std::int32_t width = 0, height = 0;
+        std::uint64_t composedWrites = 0, paletteUploads = 0, program = 0;
+        bool valid = false;
+    };
+    KeptPicture keptPicture;
+    std::uint64_t paletteUploads = 0;
+
+    struct TargetState
+    {
+        std::uint64_t writes = 0;
+        bool blank = false;
+    };
+    std::unordered_map<std::string, TargetState> targetStates;
 };

@@ -207,6 +207,9 @@ void TextSystem::Update()
     glUniform1i(glGetUniformLocation(program, "uFontAtlasTexture"), 0);
     DrawVertices();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // Cleared and nothing drawn: the next frame need not lay the layer over its picture.
+    if (vertices.empty())
+        SystemSingleton<GraphicsSystem>::Get().MarkTargetBlank("text_fb");
 }
 
 void TextSystem::DrawVertices()

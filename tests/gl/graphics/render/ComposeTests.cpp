@@ -1,5 +1,8 @@
 #include <algorithm>
 #include <cmath>
+#include <random>
+#include <string>
+#include <vector>
 
 #include <glad/gl.h>
 
@@ -13,6 +16,53 @@ namespace
         graphics.BindFramebuffer(name);
         glClearColor(r, g, b, a);
         glClear(GL_COLOR_BUFFER_BIT);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    // Random bytes into every texel of a named 1920 x 1080 target.
+    void FillNoise(GraphicsSystem& graphics, const char* name, std::mt19937& random)
+    {
+        std::vector<std::uint8_t> texels(static_cast<std::size_t>(1920 * 1080 * 4));
+        for (std::uint8_t& t : texels)
+            t = static_cast<std::uint8_t>(random() & 0xFF);
+        glBindTexture(GL_TEXTURE_2D, graphics.textures.at(name));
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1920, 1080, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+
+    // The blur, composite, text and palette passes as they were drawn before they replaced their
+    // targets: each target cleared, each pass blended over it.
+    void ComposeBlendedOverClears(GraphicsSystem& graphics)
+    {
+        const glm::vec2 size(1920.0f, 1080.0f);
+        glViewport(0, 0, 1920, 1080);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glClearColor(0, 0, 0, 0);
+        const struct
+        {
+            const char* target;
+            const char* source;
+            GraphicsSystem::ShaderSlot shader;
+            const char* second;
+            bool clear;
+        } passes[] = {
+            {"blur_fb", "lighting_final_fb", GraphicsSystem::BlurXShader, "", true},
+            {"lighting_final_fb", "blur_fb", GraphicsSystem::BlurYShader, "", true},
+            {"final_fb", "main_fb", GraphicsSystem::CompositeShader, "lighting_final_fb", true},
+            {"final_fb", "text_fb", GraphicsSystem::PostShader, "", false},
+            {nullptr, "final_fb", GraphicsSystem::PaletteShader, "", true},
+        };
+        for (const auto& pass : passes)
+        {
+            if (pass.target != nullptr)
+                graphics.BindFramebuffer(pass.target);
+            else
+                glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            if (pass.clear)
+                glClear(GL_COLOR_BUFFER_BIT);
+            graphics.DrawFullscreenPass(pass.source, graphics.shaders[pass.shader], pass.second, size);
+        }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
 }
@@ -73,4 +123,52 @@ TEST_F(Compose, TextIsDrawnUnlitOverTheComposite)
     EXPECT_NEAR(pixels[0], 231, 2);
     EXPECT_NEAR(pixels[1], 231, 2);
     EXPECT_NEAR(pixels[2], 231, 2);
+}
+
+// The blur, composite and palette passes replace their targets without blending and without a
+// clear first; on random scenes, light maps, text layers and leftovers in the targets they leave
+// every byte the blended passes over cleared targets left.
+TEST_F(Compose, ReplacingPassesLeaveTheBytesOfBlendedPassesOverClears)
+{
+    graphics.palette = Palette{};
+    graphics.palette.shiftX = {0.7f, 0.05f, 0.2f};
+    graphics.UploadPalette();
+    std::mt19937 random(33);
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        const std::mt19937 inputs = random;
+        std::vector<std::vector<std::uint8_t>> seen[2];
+        for (int path = 0; path < 2; ++path)
+        {
+            random = inputs;
+            for (const char* name : {"main_fb", "lighting_final_fb", "text_fb"})
+                FillNoise(graphics, name, random);
+            std::mt19937 leftovers(static_cast<std::uint32_t>(100 * round + path));
+            for (const char* name : {"blur_fb", "final_fb"})
+                FillNoise(graphics, name, leftovers);
+            if (path == 0)
+                ComposeBlendedOverClears(graphics);
+            else
+            {
+                graphics.lightCache.keepBlurred = false;
+                graphics.ComposeFrame();
+            }
+            for (const char* name : {"blur_fb", "lighting_final_fb", "final_fb"})
+            {
+                int width = 0, height = 0;
+                seen[path].push_back(ReadTarget(name, width, height));
+            }
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+            seen[path].push_back(TestSupport::ReadPixels(0, 0, 1920, 1080));
+        }
+        const char* names[] = {"blur_fb", "lighting_final_fb", "final_fb", "window"};
+        for (std::size_t i = 0; i < seen[0].size(); ++i)
+        {
+            ASSERT_EQ(seen[0][i].size(), seen[1][i].size()) << names[i];
+            const auto differ = std::mismatch(seen[0][i].begin(), seen[0][i].end(), seen[1][i].begin());
+            EXPECT_TRUE(differ.first == seen[0][i].end())
+                << names[i] << ": first difference at byte " << (differ.first - seen[0][i].begin());
+        }
+    }
 }

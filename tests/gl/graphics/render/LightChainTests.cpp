@@ -1,6 +1,6 @@
-// The lighting chain skips what it already knows; each frame must still be the one the whole chain
-// draws. Every scenario is played twice, with the skips and with the full chain forced, and the
-// picture and the light map are compared frame by frame.
+// The lighting chain, the sprite layers and the compositing skip what they already know; each frame
+// must still be the one the whole chain draws. Every scenario is played twice, with the skips and
+// with the full chain forced, and the picture and the light map are compared frame by frame.
 #include <functional>
 #include <algorithm>
 #include <map>
@@ -14,6 +14,8 @@
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/Transform.h"
 #include "graphics/render/Light.h"
+#include "graphics/text/Text.h"
+#include "graphics/text/TextSystem.h"
 #include "support/GlContext.h"
 
 namespace
@@ -33,12 +35,23 @@ namespace
         Kept,   // the light map kept, and its blurred picture too
     };
 
+    // What a frame did with "main_fb" (the sprite layers) and "final_fb" (the compositing).
+    enum class Pass
+    {
+        Unchecked,
+        Drawn,
+        Kept,
+    };
+
     class LightChain;
     struct Frame
     {
         std::function<void(LightChain&)> change; // applied before the frame
         Occluders occluders;
         LightMap light;
+        Pass scene = Pass::Unchecked;
+        Pass composite = Pass::Unchecked;
+        Pass palette = Pass::Unchecked; // drawn, or the kept palettized picture copied
     };
 
     struct Scenario
@@ -60,6 +73,11 @@ namespace
         void Wall(const std::string& name, glm::vec2 at, glm::vec2 size)
         {
             named[name] = MakeSprite({at, 0.0f}, size, ECS::RenderLayer::Foreground, glm::vec4(0.9f, 0.9f, 0.9f, 1.0f));
+        }
+
+        void Button(const std::string& name)
+        {
+            named[name] = MakeSprite({-0.5f, -0.5f, 0.0f}, {0.2f, 0.1f}, ECS::RenderLayer::UI, glm::vec4(0.8f, 0.3f, 0.0f, 1.0f));
         }
 
         void Backdrop() { MakeSprite({0, 0, 5}, {960, 540}, ECS::RenderLayer::Background, glm::vec4(0.5f, 0.5f, 0.5f, 1.0f)); }
@@ -90,6 +108,25 @@ namespace
             return *EntityGetComponent<ECS::Graphics>(EntityManager::Active(), named.at(name));
         }
 
+        // A text entity's text (empty draws nothing) and the text system's frame over it, drawn
+        // into the text layer the next game frame lays over its picture.
+        void Caption(const std::string& text)
+        {
+            ASSERT_TRUE(StartTextSystem());
+            if (named.count("caption") == 0)
+                named["caption"] = MakePlaced({-0.5f, 0.5f, 0.0f});
+            auto* component = EntityManager::AddComponent<ECS::Text>(EntityManager::Active(), named.at("caption"));
+            component->text = text;
+            component->Color = glm::vec4(1.0f);
+            TextSystem::Get().Update();
+        }
+
+        void NewPalette()
+        {
+            graphics.palette.shiftX = {0.7f, 0.05f, 0.2f};
+            graphics.UploadPalette();
+        }
+
         void EditorFrame()
         {
             ECS::ScenePreset empty;
@@ -104,6 +141,8 @@ namespace
             made.clear();
             named.clear();
             GraphicsSystem::fallbackViewOffset = {0.0f, 0.0f};
+            graphics.palette = Palette{};
+            graphics.UploadPalette();
             graphics.forceFullChain = fullChain;
             graphics.InvalidateLightCache();
             const std::vector<Frame>& frames = GetParam().frames;
@@ -176,6 +215,12 @@ TEST_P(LightChain, EveryFrameIsTheFullChainsFrame)
                             : work.lightMapDrawn     ? LightMap::Moved
                                                      : LightMap::Kept;
         EXPECT_STREQ(Name(light), Name(frame.light)) << "frame " << i;
+        if (frame.scene != Pass::Unchecked)
+            EXPECT_EQ(graphics.frameWork.sceneDrawn, frame.scene == Pass::Drawn) << "scene of frame " << i;
+        if (frame.composite != Pass::Unchecked)
+            EXPECT_EQ(graphics.frameWork.composed, frame.composite == Pass::Drawn) << "composite of frame " << i;
+        if (frame.palette != Pass::Unchecked)
+            EXPECT_EQ(graphics.frameWork.pictureKept, frame.palette == Pass::Kept) << "palette of frame " << i;
         // A light that does not cover the whole rectangle leaves tiles unshaded.
         if (i == 0 && frame.light == LightMap::Shaded)
             EXPECT_LT(work.shadedTiles, LightCoverage::PerAxis * LightCoverage::PerAxis);
@@ -264,6 +309,34 @@ INSTANTIATE_TEST_SUITE_P(
                           spot.fov = 60.0f;
                       },
                       Occluders::Drawn, LightMap::Shaded},
+                 }},
+        Scenario{"SpritesUIAndTextKeptUntilTheyChange",
+                 {
+                     {[](LightChain& t) {
+                          t.Backdrop();
+                          t.Lamp("lamp", {0, 0}, 0.7f, {1.0f, 0.7f, 0.4f});
+                          t.Wall("a", {200, 0}, {20, 150});
+                          t.Button("button");
+                      },
+                      Occluders::Drawn, LightMap::Shaded, Pass::Drawn, Pass::Drawn},
+                     {nullptr, Occluders::Kept, LightMap::Kept, Pass::Kept, Pass::Kept, Pass::Drawn},
+                     {nullptr, Occluders::Kept, LightMap::Kept, Pass::Kept, Pass::Kept, Pass::Kept},
+                     {[](LightChain& t) { t.NewPalette(); }, Occluders::Kept, LightMap::Kept, Pass::Kept, Pass::Kept, Pass::Drawn},
+                     {nullptr, Occluders::Kept, LightMap::Kept, Pass::Kept, Pass::Kept, Pass::Kept},
+                     {[](LightChain& t) { t.Sprite("button").color.r = 0.4f; }, Occluders::Kept, LightMap::Kept, Pass::Kept, Pass::Drawn},
+                     {nullptr, Occluders::Kept, LightMap::Kept, Pass::Kept, Pass::Kept},
+                     // A sprite that is no occluder: only the scene changes.
+                     {[](LightChain& t) { t.Backdrop(); }, Occluders::Kept, LightMap::Kept, Pass::Drawn, Pass::Drawn},
+                     {[](LightChain& t) { t.Caption("KEPT?"); }, Occluders::Kept, LightMap::Kept, Pass::Kept, Pass::Drawn},
+                     // Drawn again the same: the text layer was written, so the composite is made anew.
+                     {[](LightChain& t) { t.Caption("KEPT?"); }, Occluders::Kept, LightMap::Kept, Pass::Kept, Pass::Drawn},
+                     {nullptr, Occluders::Kept, LightMap::Kept, Pass::Kept, Pass::Kept},
+                     {[](LightChain& t) { t.Caption(""); }, Occluders::Kept, LightMap::Kept, Pass::Kept, Pass::Drawn},
+                     // The editor draws into both targets, and its own flat light map.
+                     {[](LightChain& t) { t.EditorFrame(); }, Occluders::Kept, LightMap::Moved, Pass::Drawn, Pass::Drawn},
+                     {nullptr, Occluders::Kept, LightMap::Kept, Pass::Kept, Pass::Kept},
+                     {[](LightChain&) { GraphicsSystem::fallbackViewOffset = {-40.0f, 10.0f}; }, Occluders::Kept, LightMap::Moved, Pass::Drawn, Pass::Drawn},
+                     {[](LightChain& t) { t.Move("a", {230, 0}); }, Occluders::Drawn, LightMap::Shaded, Pass::Drawn, Pass::Drawn},
                  }},
         Scenario{"ViewMovesOntoTilesNotShadedYet",
                  {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/Entry.h"
+#include "engine/platform/Process.h"
 
 // Hybrid-graphics drivers read these to pick the discrete GPU.
 extern "C"
@@ -14,6 +15,7 @@ extern "C"
 
 int main(int argc, char** argv)
 {
+    Platform::RestartWithLargePages(argv);
     // The editor's Run.sh names the scene to start on.
     return Entry::Main(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
-"""Seconds from the game's start to the first picture on its window that is not black.
+"""Seconds from the game's start to the first picture on its window that is not black, and to the
+first MainScene picture.
 
 Runs the real executable as the game tests do (a throw-away working folder with the shipped Content,
-a private Xvfb) and reads the root window about every 20 ms. The loading scene draws nothing, so the
-first picture that is not black is, today, the first MainScene frame.
+a private Xvfb) and reads the root window about every 20 ms. The first picture that is not black is
+the loading scene's text (a few lit pixels); the first MainScene picture lights more than 1% of them.
 
     /usr/bin/python3 bench/first_picture.py BUILD/Marrowfen [RUNS]   (Debian's python3, with python3-xlib)
 
@@ -38,18 +39,24 @@ def lit_share(disp):
 
 
 def one_run(exe):
+    """(seconds to the first lit pixel, seconds to the first MainScene picture); None where not seen."""
     with PrivateDisplay(), GameRun(exe=exe) as game:
         disp = xdisplay.Display()
         try:
             start = time.monotonic()
             game.start()
+            first = None
             while time.monotonic() - start < TIMEOUT:
-                if lit_share(disp) > 0.01:
-                    return time.monotonic() - start
+                share = lit_share(disp)
+                now = time.monotonic() - start
+                if first is None and share > 0.0:
+                    first = now
+                if share > 0.01:
+                    return first, now
                 if game.process.poll() is not None:
-                    return None
+                    break
                 time.sleep(0.02)
-            return None
+            return first, None
         finally:
             disp.close()
 
@@ -57,15 +64,18 @@ def one_run(exe):
 def main():
     exe = os.path.abspath(sys.argv[1])
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 3
-    times = []
+    firsts, scenes = [], []
     for i in range(runs):
-        seconds = one_run(exe)
-        print(f"run {i + 1}: " + (f"{seconds:.2f} s" if seconds is not None else "no picture"), flush=True)
-        if seconds is not None:
-            times.append(seconds)
-    if times:
-        print(f"median {statistics.median(times):.2f} s over {len(times)} runs")
-    return 0 if times else 1
+        first, scene = one_run(exe)
+        shown = [f"{s:.2f} s" if s is not None else "none" for s in (first, scene)]
+        print(f"run {i + 1}: not black {shown[0]}, MainScene {shown[1]}", flush=True)
+        firsts += [first] if first is not None else []
+        scenes += [scene] if scene is not None else []
+    if firsts:
+        print(f"median not black {statistics.median(firsts):.2f} s over {len(firsts)} runs")
+    if scenes:
+        print(f"median MainScene {statistics.median(scenes):.2f} s over {len(scenes)} runs")
+    return 0 if scenes else 1
 
 
 if __name__ == "__main__":

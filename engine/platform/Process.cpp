@@ -1,10 +1,13 @@
 #include "engine/platform/Process.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -69,5 +72,27 @@ namespace Platform
             if (errno != EINTR)
                 return -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    void RestartWithLargePages(char** argv)
+    {
+        constexpr const char* Tunable = "glibc.malloc.hugetlb=1";
+        const char* tunables = std::getenv("GLIBC_TUNABLES");
+        const std::string before = tunables != nullptr ? tunables : "";
+        if (before.find("glibc.malloc.hugetlb") != std::string::npos)
+            return;
+        std::string setting;
+        std::getline(std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"), setting);
+        if (setting.find("[madvise]") == std::string::npos)
+            return; // "always" gives them anyway, "never" not at all
+        const std::string after = before.empty() ? Tunable : before + ":" + Tunable;
+        if (setenv("GLIBC_TUNABLES", after.c_str(), 1) != 0)
+            return;
+        execv("/proc/self/exe", argv);
+        // Still here: the restart failed; go on with the environment as it was.
+        if (tunables != nullptr)
+            setenv("GLIBC_TUNABLES", before.c_str(), 1);
+        else
+            unsetenv("GLIBC_TUNABLES");
     }
 }

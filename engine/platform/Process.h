@@ -19,4 +19,13 @@ namespace Platform
     // Starts arguments[0] (a bare name is looked up in PATH) with the whole vector as its
     // arguments and waits for it to end: its exit code, or -1 when it could not start or was killed.
     int RunProcess(const std::vector<std::string>& arguments);
+
+    // Software rendering allocates its render targets (hundreds of megabytes) with malloc. Where
+    // the system gives transparent huge pages only on request, each 4 KiB page of them costs a
+    // fault when first touched, most of the wait for the first picture. The C library requests
+    // huge pages when its tunable says so, and reads tunables only as a program starts: so the
+    // program starts itself once more, same arguments and process, with the tunable added. Does
+    // nothing when the tunable is there or the system's setting makes it useless; when the restart
+    // fails the program simply goes on.
+    void RestartWithLargePages(char** argv);
 }

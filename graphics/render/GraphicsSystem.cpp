@@ -181,7 +181,7 @@ void GraphicsSystem::CreateVertexArrays()
     GLCheck();
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
     GLCheck();
-    glBufferData(GL_ARRAY_BUFFER, sizeof(particleInstances), particleInstances, GL_DYNAMIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(particleInstances), nullptr, GL_DYNAMIC_DRAW);
     GLCheck();
     const GLsizei stride = sizeof(ParticleInstance);
     struct InstanceAttribute

@@ -41,6 +41,28 @@ class StartupAndShutdown(unittest.TestCase):
                 json.loads(text)
                 self.assertNotIn("\n", text)
 
+    def test_the_run_restarts_itself_once_for_large_pages(self):
+        with open("/sys/kernel/mm/transparent_hugepage/enabled") as f:
+            setting = f.read()
+        with GameRun() as game:
+            game.start()
+            self.assertTrue(game.wait_for_line("[Message]:  - - - - - END SYSTEMS TEST - - - - - "),
+                            "\n".join(game.stdout_lines()))
+            # The same process (the one started) runs on, with the C library's tunable when the
+            # system gives huge pages only on request; one start, so the log says it once.
+            with open(f"/proc/{game.process.pid}/environ", "rb") as f:
+                environment = f.read().split(b"\0")
+            tunables = [v for v in environment if v.startswith(b"GLIBC_TUNABLES=")]
+            given = game.env.get("GLIBC_TUNABLES")
+            if "[madvise]" in setting and "glibc.malloc.hugetlb" not in (given or ""):
+                self.assertEqual(len(tunables), 1, tunables)
+                self.assertEqual(tunables[0].split(b"=", 1)[1].split(b":")[-1], b"glibc.malloc.hugetlb=1")
+            else:
+                self.assertEqual(tunables, [] if given is None else [f"GLIBC_TUNABLES={given}".encode()])
+            self.assertEqual(game.stdout_lines().count("[Message]: Running Engine..."), 1)
+            self.assertTrue(game.close_window(), "the game's window was not found")
+            game.wait()
+
     def test_saved_values_survive_a_run(self):
         with GameRun() as game:
             os.makedirs(os.path.join(game.roaming, "Ashenmoor"))

@@ -28,6 +28,7 @@
 #include "graphics/render/GraphicsSystem.h"
 #include "graphics/render/Light.h"
 #include "graphics/gpu/Shader.h"
+#include "graphics/text/TextSystem.h"
 #include "assets/Texture.h"
 
 namespace fs = std::filesystem;
@@ -83,6 +84,7 @@ namespace
         SpritesAndLights,
         MainSceneStill,
         MainSceneMoving,
+        MainSceneStillWithText, // the text system runs before every frame, as in the game
     };
 
     void BM_Frame(benchmark::State& state, Scene scene, bool fullChain)
@@ -98,13 +100,22 @@ namespace
         case Scene::SpritesAndLights: r.Populate(1000, 40); break;
         case Scene::MainSceneStill:
         case Scene::MainSceneMoving:
+        case Scene::MainSceneStillWithText:
             if (!r.LoadMainScene())
                 return state.SkipWithError("the shipped MainScene did not load");
             break;
         }
+        const bool text = scene == Scene::MainSceneStillWithText;
+        static bool textStarted = false;
+        if (text && !textStarted)
+            textStarted = TextSystem::Get().Startup();
+        if (text && !textStarted)
+            return state.SkipWithError("the text system did not start");
         GraphicsSystem& graphics = GraphicsSystem::Get();
         graphics.forceFullChain = fullChain;
         graphics.InvalidateLightCache();
+        if (text)
+            TextSystem::Get().Update();
         graphics.Update();
         r.Present();
         int frame = 0;
@@ -117,6 +128,8 @@ namespace
                 ++frame;
                 GraphicsSystem::fallbackViewOffset = {300.0f * std::sin(0.05f * frame), 80.0f * std::sin(0.031f * frame)};
             }
+            if (text)
+                TextSystem::Get().Update();
             graphics.Update();
             r.Present();
         }
@@ -136,6 +149,10 @@ namespace
     MARROWFEN_FRAME_BENCHMARK(1000Sprites40Lights, Scene::SpritesAndLights);
     MARROWFEN_FRAME_BENCHMARK(MainSceneStill, Scene::MainSceneStill);
     MARROWFEN_FRAME_BENCHMARK(MainSceneMoving, Scene::MainSceneMoving);
+    BENCHMARK_CAPTURE(BM_Frame, MainSceneStillWithText, Scene::MainSceneStillWithText, false)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(3.0);
 #undef MARROWFEN_FRAME_BENCHMARK
 
     // Single passes of the busy frame, each finished with glFinish.

@@ -1,7 +1,10 @@
 // Text per frame: 10,000 glyphs (100 texts of 100 characters) laid out, uploaded and drawn into
-// "text_fb" by the text system, each frame finished with glFinish. BM_Text_Layout times the
-// layout alone and BM_Text_FrameWithoutText the same frame with every text emptied (clearing the
-// buffer and finishing), to split the frame's time between layout, upload and drawing.
+// "text_fb" by the text system, each frame finished with glFinish. The text system keeps the layer
+// when its glyphs did not change, so BM_Text_Frame10000Glyphs changes one text's colour every
+// frame to time the redraw, and BM_Text_FrameUnchanged10000Glyphs times the kept frame (layout and
+// comparison). BM_Text_Layout times the layout alone and BM_Text_FrameWithoutText the frame with
+// every text emptied, drawn anyway (clearing the buffer and finishing), to split the frame's time
+// between layout, upload and drawing.
 #include <benchmark/benchmark.h>
 
 #include <exception>
@@ -109,14 +112,38 @@ namespace
     {
         if (!Scene().ready)
             return state.SkipWithError(Scene().failure.c_str());
+        EntityManager& world = EntityManager::Active();
+        ECS::Text* changing = nullptr;
+        for (EntityID id : ECS::View<ECS::Text>(world))
+            changing = EntityGetComponent<ECS::Text>(world, id);
+        int frame = 0;
+        for (auto _ : state)
+        {
+            changing->Color.g = (++frame % 2) != 0 ? 0.5f : 1.0f;
+            TextSystem::Get().Update();
+            glFinish();
+        }
+        changing->Color.g = 1.0f;
+        if (!TextSystem::Get().Drew())
+            state.SkipWithError("the changed text was not drawn");
+        state.counters["glyphs"] = static_cast<double>(TextSystem::Get().VertexCount() / 6);
+    }
+    BENCHMARK(BM_Text_Frame10000Glyphs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+    void BM_Text_FrameUnchanged10000Glyphs(benchmark::State& state)
+    {
+        if (!Scene().ready)
+            return state.SkipWithError(Scene().failure.c_str());
+        TextSystem::Get().Update();
         for (auto _ : state)
         {
             TextSystem::Get().Update();
             glFinish();
         }
-        state.counters["glyphs"] = static_cast<double>(TextSystem::Get().VertexCount() / 6);
+        if (TextSystem::Get().Drew())
+            state.SkipWithError("the unchanged text was drawn again");
     }
-    BENCHMARK(BM_Text_Frame10000Glyphs)->Unit(benchmark::kMillisecond)->UseRealTime();
+    BENCHMARK(BM_Text_FrameUnchanged10000Glyphs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
     void BM_Text_FrameWithoutText(benchmark::State& state)
     {
@@ -125,11 +152,14 @@ namespace
         EntityManager& world = EntityManager::Active();
         for (EntityID id : ECS::View<ECS::Text>(world))
             EntityGetComponent<ECS::Text>(world, id)->text.clear();
+        // An unchanged empty layer would be kept: the forced full chain draws it every frame.
+        GraphicsSystem::Get().forceFullChain = true;
         for (auto _ : state)
         {
             TextSystem::Get().Update();
             glFinish();
         }
+        GraphicsSystem::Get().forceFullChain = false;
         for (EntityID id : ECS::View<ECS::Text>(world))
             EntityGetComponent<ECS::Text>(world, id)->text = Scene().sample;
     }

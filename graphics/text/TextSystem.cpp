@@ -1,6 +1,7 @@
 #include "graphics/text/TextSystem.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include <glad/gl.h>
@@ -66,6 +67,7 @@ bool TextSystem::Startup()
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glBlendEquation(GL_FUNC_ADD);
 
+    drawn.valid = false; // a new program and atlas: nothing drawn yet is known
     if (!BuildProgram())
         return false;
     CreateBuffers();
@@ -179,13 +181,7 @@ void TextSystem::Update()
     if (program == 0 || atlasTexture == 0)
         return; // not started: no GL objects to draw with
 
-    SystemSingleton<GraphicsSystem>::Get().BindFramebuffer("text_fb");
-    glViewport(0, 0, 1920, 1080);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
     vertices.clear();
-    // Made current directly: the renderer's cached program is not told (it resets it each frame).
-    glUseProgram(program);
     vertexCount = 0;
 
     EntityManager& world = EntityManager::Active();
@@ -202,6 +198,16 @@ void TextSystem::Update()
     }
     vertexCount = static_cast<std::uint32_t>(vertices.size());
 
+    GraphicsSystem& graphics = SystemSingleton<GraphicsSystem>::Get();
+    drew = !LayerKept();
+    if (!drew)
+        return;
+    graphics.BindFramebuffer("text_fb");
+    glViewport(0, 0, 1920, 1080);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // Made current directly: the renderer's cached program is not told (it resets it each frame).
+    glUseProgram(program);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, atlasTexture);
     glUniform1i(glGetUniformLocation(program, "uFontAtlasTexture"), 0);
@@ -209,7 +215,38 @@ void TextSystem::Update()
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     // Cleared and nothing drawn: the next frame need not lay the layer over its picture.
     if (vertices.empty())
-        SystemSingleton<GraphicsSystem>::Get().MarkTargetBlank("text_fb");
+        graphics.MarkTargetBlank("text_fb");
+    drawn.writes = graphics.TargetWrites("text_fb");
+    drawn.valid = true;
+}
+
+bool TextSystem::LayerKept()
+{
+    // The state the glyphs are drawn with that this system does not set itself.
+    std::vector<std::int32_t> state;
+    state.push_back(glIsEnabled(GL_BLEND));
+    state.push_back(glIsEnabled(GL_SCISSOR_TEST));
+    for (GLenum name : {GL_BLEND_SRC_RGB, GL_BLEND_DST_RGB, GL_BLEND_SRC_ALPHA, GL_BLEND_DST_ALPHA,
+                        GL_BLEND_EQUATION_RGB, GL_BLEND_EQUATION_ALPHA})
+    {
+        GLint value = 0;
+        glGetIntegerv(name, &value);
+        state.push_back(value);
+    }
+    const bool sameGlyphs =
+        drawn.vertices.size() == vertices.size() &&
+        (vertices.empty() ||
+         std::memcmp(drawn.vertices.data(), vertices.data(), vertices.size() * sizeof(TextVertex)) == 0);
+    // The forced full chain, the reference kept frames are compared with, draws every layer.
+    const bool kept = !SystemSingleton<GraphicsSystem>::Get().forceFullChain && drawn.valid && sameGlyphs && drawn.state == state &&
+                      drawn.writes == SystemSingleton<GraphicsSystem>::Get().TargetWrites("text_fb");
+    if (!kept)
+    {
+        drawn.valid = false;
+        drawn.vertices = vertices;
+        drawn.state = std::move(state);
+    }
+    return kept;
 }
 
 void TextSystem::DrawVertices()

@@ -10,6 +10,7 @@
 
 // Bakes the font into a glyph atlas at start-up and, every frame, lays out every text of the
 // active world and draws it into "text_fb", which the next frame's composite lays over the game.
+// A frame whose glyphs and drawing state equal the last one's keeps the layer as it is.
 // Its GL objects live until the process ends.
 class TextSystem : public SystemSingleton<TextSystem>
 {
@@ -29,12 +30,15 @@ public:
     const GlyphAtlas& Atlas() const { return atlas; }
     const std::vector<TextVertex>& Vertices() const { return vertices; }
     std::uint32_t VertexCount() const { return vertexCount; }
+    // Whether the last frame drew "text_fb" (false: its glyphs were unchanged and the layer kept).
+    bool Drew() const { return drew; }
 
 private:
     bool BuildProgram();
     void CreateBuffers();
     bool BakeAtlas();
     void DrawVertices();
+    bool LayerKept();
 
     std::uint32_t program = 0;
     std::uint32_t vertexBuffer = 0;
@@ -44,4 +48,14 @@ private:
     glm::mat4 viewProjection{1.0f};
     std::vector<TextVertex> vertices;
     std::uint32_t vertexCount = 0;
+    bool drew = false;
+    // What "text_fb" was last drawn from: its glyphs, the GL state they were drawn with, and the
+    // layer's write count after the draw (any other bind of it forgets the layer).
+    struct Drawn
+    {
+        bool valid = false;
+        std::vector<TextVertex> vertices;
+        std::vector<std::int32_t> state;
+        std::uint64_t writes = 0;
+    } drawn;
 };

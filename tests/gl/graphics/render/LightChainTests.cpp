@@ -328,15 +328,41 @@ INSTANTIATE_TEST_SUITE_P(
                      // A sprite that is no occluder: only the scene changes.
                      {[](LightChain& t) { t.Backdrop(); }, Occluders::Kept, LightMap::Kept, Pass::Drawn, Pass::Drawn},
                      {[](LightChain& t) { t.Caption("KEPT?"); }, Occluders::Kept, LightMap::Kept, Pass::Kept, Pass::Drawn},
-                     // Drawn again the same: the text layer was written, so the composite is made anew.
-                     {[](LightChain& t) { t.Caption("KEPT?"); }, Occluders::Kept, LightMap::Kept, Pass::Kept, Pass::Drawn},
+                     // The same glyphs again: the text layer is kept, and with it the composite.
+                     {[](LightChain& t) { t.Caption("KEPT?"); }, Occluders::Kept, LightMap::Kept, Pass::Kept, Pass::Kept},
                      {nullptr, Occluders::Kept, LightMap::Kept, Pass::Kept, Pass::Kept},
                      {[](LightChain& t) { t.Caption(""); }, Occluders::Kept, LightMap::Kept, Pass::Kept, Pass::Drawn},
+                     {[](LightChain& t) { t.Caption(""); }, Occluders::Kept, LightMap::Kept, Pass::Kept, Pass::Kept},
                      // The editor draws into both targets, and its own flat light map.
                      {[](LightChain& t) { t.EditorFrame(); }, Occluders::Kept, LightMap::Moved, Pass::Drawn, Pass::Drawn},
                      {nullptr, Occluders::Kept, LightMap::Kept, Pass::Kept, Pass::Kept},
                      {[](LightChain&) { GraphicsSystem::fallbackViewOffset = {-40.0f, 10.0f}; }, Occluders::Kept, LightMap::Moved, Pass::Drawn, Pass::Drawn},
                      {[](LightChain& t) { t.Move("a", {230, 0}); }, Occluders::Drawn, LightMap::Shaded, Pass::Drawn, Pass::Drawn},
+                 }},
+        // The text system runs before every frame, as in the game.
+        Scenario{"TextChangedUnchangedAndRemovedAcrossKeptFrames",
+                 {
+                     {[](LightChain& t) {
+                          t.Backdrop();
+                          t.Lamp("lamp", {0, 0}, 0.7f, {1.0f, 0.7f, 0.4f});
+                          t.Wall("a", {200, 0}, {20, 150});
+                          t.Caption("SCORE 1");
+                      },
+                      Occluders::Drawn, LightMap::Shaded, Pass::Drawn, Pass::Drawn},
+                     {[](LightChain& t) { t.Caption("SCORE 1"); }, Occluders::Kept, LightMap::Kept, Pass::Kept, Pass::Kept, Pass::Drawn},
+                     {[](LightChain& t) { t.Caption("SCORE 1"); }, Occluders::Kept, LightMap::Kept, Pass::Kept, Pass::Kept, Pass::Kept},
+                     {[](LightChain& t) { t.Caption("SCORE 2"); }, Occluders::Kept, LightMap::Kept, Pass::Kept, Pass::Drawn, Pass::Drawn},
+                     {[](LightChain& t) { t.Caption("SCORE 2"); }, Occluders::Kept, LightMap::Kept, Pass::Kept, Pass::Kept, Pass::Drawn},
+                     {[](LightChain& t) {
+                          GraphicsSystem::fallbackViewOffset = {-40.0f, 10.0f};
+                          t.Caption("SCORE 2");
+                      },
+                      Occluders::Kept, LightMap::Moved, Pass::Drawn, Pass::Drawn},
+                     {[](LightChain& t) { t.Caption("SCORE 2"); }, Occluders::Kept, LightMap::Kept, Pass::Kept, Pass::Kept},
+                     {[](LightChain& t) { t.Caption(""); }, Occluders::Kept, LightMap::Kept, Pass::Kept, Pass::Drawn},
+                     {[](LightChain& t) { t.Caption(""); }, Occluders::Kept, LightMap::Kept, Pass::Kept, Pass::Kept},
+                     {[](LightChain& t) { t.Caption("BACK"); }, Occluders::Kept, LightMap::Kept, Pass::Kept, Pass::Drawn},
+                     {[](LightChain& t) { t.Caption("BACK"); }, Occluders::Kept, LightMap::Kept, Pass::Kept, Pass::Kept},
                  }},
         Scenario{"ViewMovesOntoTilesNotShadedYet",
                  {

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <glad/gl.h>
@@ -227,4 +228,63 @@ TEST_F(TextDrawing, MoreGlyphsThanTheBufferHoldsAreDrawnInChunksWithAllTheirVert
         for (int x = 920; x < 1000; ++x)
             centre += pixels[(static_cast<std::size_t>(y) * 1920 + x) * 4 + 3] != 0;
     EXPECT_GT(centre, 100);
+}
+
+// A frame whose glyphs and drawing state equal the last one's keeps "text_fb" as it is; anything
+// else (other glyphs, other blending, another bind of the layer) draws it anew.
+TEST_F(TextDrawing, UnchangedGlyphsKeepTheLayerAndAnyChangeDrawsItAnew)
+{
+    ECS::Text& text = AddText(MakePlaced({0.0f, 0.0f, 0}), "KEEP");
+    text.Color = glm::vec4(1.0f);
+    TextSystem::Get().Update();
+    ASSERT_TRUE(TextSystem::Get().Drew());
+    const std::vector<std::uint8_t> first = TextTarget();
+    ASSERT_GT(CoveredTexels(first), 0);
+    const std::uint64_t writes = graphics.TargetWrites("text_fb");
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, false},
+        {"another colour", [&] { text.Color = glm::vec4(1.0f, 0.5f, 0.0f, 1.0f); }, true},
+        {"the same again", [] {}, false},
+        {"the colour back", [&] { text.Color = glm::vec4(1.0f); }, true},
+        {"another bind of the layer",
+         [&] {
+             graphics.BindFramebuffer("text_fb");
+             glClearColor(1, 1, 1, 1);
+             glClear(GL_COLOR_BUFFER_BIT);
+             glBindFramebuffer(GL_FRAMEBUFFER, 0);
+         },
+         true},
+        {"other blending", [] { glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); }, true},
+        {"blending back", [] { glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); }, true},
+        {"the forced full chain", [&] { graphics.forceFullChain = true; }, true},
+        {"the chain no longer forced", [&] { graphics.forceFullChain = false; }, false},
+        {"text removed", [&] { text.text.clear(); }, true},
+        {"still none", [] {}, false},
+    };
+    std::vector<std::uint8_t> last = first;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::uint64_t before = graphics.TargetWrites("text_fb");
+        c.change();
+        TextSystem::Get().Update();
+        EXPECT_EQ(TextSystem::Get().Drew(), c.drawn);
+        const std::vector<std::uint8_t> now = TextTarget();
+        if (!c.drawn)
+        {
+            EXPECT_EQ(graphics.TargetWrites("text_fb"), before) << "a kept layer is not bound";
+            EXPECT_TRUE(now == last) << "a kept layer holds what it held";
+        }
+        last = now;
+    }
+    EXPECT_GT(graphics.TargetWrites("text_fb"), writes);
+    EXPECT_EQ(CoveredTexels(last), 0);
+    EXPECT_TRUE(graphics.TargetBlank("text_fb"));
 }

@@ -136,6 +136,8 @@ namespace
         const double frameMs = (glfwGetTime() - start) * 1000.0 / static_cast<double>(state.iterations());
         state.counters["floor_ms"] = floor;
         state.counters["ratio"] = frameMs / floor;
+        if (text)
+            state.counters["glyphs"] = static_cast<double>(TextSystem::Get().VertexCount() / 6);
         GraphicsSystem::fallbackViewOffset = {0.0f, 0.0f};
         graphics.forceFullChain = false;
         r.ClearWorld();

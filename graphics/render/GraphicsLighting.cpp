@@ -352,8 +352,17 @@ void GraphicsSystem::DrawLightMapQuad()
 
     BindFramebuffer("lighting_final_fb");
     glViewport(0, 0, 1920, 1080);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
+    // Every texel the quad samples has A = 1 (each sampled tile is shaded or cleared to black with
+    // A = 1), so where it covers the whole view it replaces every pixel: the clear and the blend
+    // (which would read the target) change no byte. The forced chain keeps both, as the reference.
+    lightWork.lightMapReplaced = !forceFullChain && shaders[LightingShader] != nullptr && QuadCoversView();
+    if (!lightWork.lightMapReplaced)
+    {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    else
+        glDisable(GL_BLEND);
     if (Shader* shader = shaders[TextureShader])
     {
         const auto program = static_cast<GLuint>(shader->program);
@@ -370,7 +379,29 @@ void GraphicsSystem::DrawLightMapQuad()
         glDrawArrays(GL_TRIANGLES, 0, 6);
         GLCheck();
     }
+    glEnable(GL_BLEND);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+bool GraphicsSystem::QuadCoversView() const
+{
+    // The view's corners, taken back through the camera into the quad, lie within it: the quad
+    // (a parallelogram) then holds every pixel centre, half a pixel in from the view's edges.
+    const glm::mat4 toClip = projection * camera * LightMapQuad();
+    if (toClip[0][3] != 0.0f || toClip[1][3] != 0.0f || toClip[3][3] != 1.0f)
+        return false;
+    const glm::mat2 linear{glm::vec2(toClip[0]), glm::vec2(toClip[1])};
+    const float det = glm::determinant(linear);
+    if (!std::isfinite(det) || std::abs(det) < 1e-12f)
+        return false;
+    const glm::mat2 inverse = glm::inverse(linear);
+    for (const glm::vec2 corner : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(-1, 1), glm::vec2(1, 1)})
+    {
+        const glm::vec2 local = inverse * (corner - glm::vec2(toClip[3]));
+        if (!(std::abs(local.x) <= 1.0f && std::abs(local.y) <= 1.0f))
+            return false;
+    }
+    return true;
 }
 
 void GraphicsSystem::KeepBlackLightMap()

@@ -114,6 +114,7 @@ public:
         bool occludersCleared = false; // no occluder: the occluder and flood targets cleared instead
         int shadedTiles = 0;           // light map tiles the lighting shader ran on (0: none)
         bool lightMapDrawn = false;    // light map drawn through the camera (and blurred)
+        bool lightMapReplaced = false; // ... over the whole view, replacing it (no clear, no blending)
         bool black = false;            // no light reaches the light rectangle: the black light map
     };
     LightChainWork lightWork;
@@ -242,6 +243,8 @@ private:
     // through the current camera.
     glm::mat4 LightMapQuad() const;
     LightCoverage::Mask SampledTiles(glm::ivec2 target) const;
+    // Whether the light-map quad covers the whole view through the current camera.
+    bool QuadCoversView() const;
     void DrawLightMapQuad();
     void KeepBlackLightMap();
     // Everything the Foreground pass over the light rectangle depends on: the rectangle, each

@@ -43,6 +43,14 @@ namespace
         Kept,
     };
 
+    // How the light map was drawn through the view, where it was.
+    enum class Quad
+    {
+        Unchecked,
+        Replacing, // over the whole view: no clear, no blending
+        Blended,   // over a cleared target
+    };
+
     class LightChain;
     struct Frame
     {
@@ -52,6 +60,7 @@ namespace
         Pass scene = Pass::Unchecked;
         Pass composite = Pass::Unchecked;
         Pass palette = Pass::Unchecked; // drawn, or the kept palettized picture copied
+        Quad quad = Quad::Unchecked;
     };
 
     struct Scenario
@@ -221,6 +230,11 @@ TEST_P(LightChain, EveryFrameIsTheFullChainsFrame)
             EXPECT_EQ(graphics.frameWork.composed, frame.composite == Pass::Drawn) << "composite of frame " << i;
         if (frame.palette != Pass::Unchecked)
             EXPECT_EQ(graphics.frameWork.pictureKept, frame.palette == Pass::Kept) << "palette of frame " << i;
+        if (frame.quad != Quad::Unchecked)
+        {
+            EXPECT_TRUE(work.lightMapDrawn) << "frame " << i;
+            EXPECT_EQ(work.lightMapReplaced, frame.quad == Quad::Replacing) << "light-map quad of frame " << i;
+        }
         // A light that does not cover the whole rectangle leaves tiles unshaded.
         if (i == 0 && frame.light == LightMap::Shaded)
             EXPECT_LT(work.shadedTiles, LightCoverage::PerAxis * LightCoverage::PerAxis);
@@ -251,7 +265,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Occluders::Drawn, LightMap::Shaded},
                      {nullptr, Occluders::Kept, LightMap::Kept},
                      // The view moves, the light rectangle (fitted to the lamp) does not.
-                     {[](LightChain&) { GraphicsSystem::fallbackViewOffset = {-40.0f, 10.0f}; }, Occluders::Kept, LightMap::Moved},
+                     {.change = [](LightChain&) { GraphicsSystem::fallbackViewOffset = {-40.0f, 10.0f}; },
+                      .occluders = Occluders::Kept,
+                      .light = LightMap::Moved,
+                      .quad = Quad::Blended},
                      {[](LightChain& t) { t.Move("a", {230, 0}); }, Occluders::Drawn, LightMap::Shaded},
                      // Not only where a wall is: how solid it is.
                      {[](LightChain& t) { t.Sprite("b").color.a = 0.3f; }, Occluders::Drawn, LightMap::Shaded},
@@ -375,9 +392,17 @@ INSTANTIATE_TEST_SUITE_P(
                           t.Wall("b", {-300, -350}, {200, 30});
                       },
                       Occluders::Drawn, LightMap::Shaded},
-                     {[](LightChain&) { GraphicsSystem::fallbackViewOffset = {-900.0f, 300.0f}; }, Occluders::Kept, LightMap::Shaded},
-                     // Back over tiles shaded already.
-                     {[](LightChain&) { GraphicsSystem::fallbackViewOffset = {0.0f, 0.0f}; }, Occluders::Kept, LightMap::Moved},
+                     // The view reaches past the light rectangle's corner: cleared, then drawn.
+                     {.change = [](LightChain&) { GraphicsSystem::fallbackViewOffset = {-900.0f, 300.0f}; },
+                      .occluders = Occluders::Kept,
+                      .light = LightMap::Shaded,
+                      .quad = Quad::Blended},
+                     // Back over tiles shaded already, inside the rectangle: drawn over the view
+                     // without a clear.
+                     {.change = [](LightChain&) { GraphicsSystem::fallbackViewOffset = {0.0f, 0.0f}; },
+                      .occluders = Occluders::Kept,
+                      .light = LightMap::Moved,
+                      .quad = Quad::Replacing},
                      {nullptr, Occluders::Kept, LightMap::Kept},
                      // New light: what was shaded for the old one is of no use.
                      {[](LightChain& t) { t.Light("sun").color = {0.5f, 0.9f, 1.0f}; }, Occluders::Kept, LightMap::Shaded},

@@ -7,6 +7,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <glad/gl.h>
+#include <GLFW/glfw3.h>
 
 #include "assets/AssetManager.h"
 #include "engine/Profiler.h"
@@ -96,6 +97,18 @@ namespace
     {
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
+    }
+
+    // Clears the window where a picture of the window size would not reach all of it (a drawable
+    // larger than the size it was told); a picture that covers it replaces every pixel anyway.
+    void ClearWindowOutside(std::uint32_t width, std::uint32_t height)
+    {
+        int drawableWidth = 0, drawableHeight = 0;
+        if (GLFWwindow* window = glfwGetCurrentContext())
+            glfwGetFramebufferSize(window, &drawableWidth, &drawableHeight);
+        if (drawableWidth <= 0 || drawableHeight <= 0 || static_cast<std::uint32_t>(drawableWidth) > width ||
+            static_cast<std::uint32_t>(drawableHeight) > height)
+            ClearTarget();
     }
 }
 
@@ -492,7 +505,7 @@ void GraphicsSystem::ComposeFrame()
     {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         // Whatever the pass does not reach (a drawable larger than the window size it was told) stays black.
-        ClearTarget();
+        ClearWindowOutside(windowWidth, windowHeight);
         DrawReplacingPass("final_fb", shaders[PaletteShader], "", frameSize);
     }
     Profiler::ProfileEnd();
@@ -539,7 +552,7 @@ void GraphicsSystem::ShowKeptPicture(glm::vec2 frameSize)
         kept.valid = true;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    ClearTarget(); // as the palette pass leaves a larger drawable
+    ClearWindowOutside(windowWidth, windowHeight); // as the palette pass leaves a larger drawable
     glBindFramebuffer(GL_READ_FRAMEBUFFER, kept.framebuffer);
     glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include <glad/gl.h>
+#include <GLFW/glfw3.h>
 
 #include "RendererTestSupport.h"
 #include "engine/TransformSystem.h"
@@ -364,4 +365,37 @@ TEST_F(Frame, EmptyWorldShowsThePaletteStartAndADirtyPaletteIsUploaded)
     GLint depth = 0;
     glGetIntegerv(GL_DEBUG_GROUP_STACK_DEPTH, &depth);
     EXPECT_EQ(depth, 1);
+}
+
+// The window is cleared only where the picture does not reach: a drawable larger than the size the
+// renderer was told stays black outside it, whether the palette pass draws or the kept picture is copied.
+TEST_F(Frame, DrawableLargerThanTheWindowSizeIsBlackOutsideThePicture)
+{
+    int drawableWidth = 0, drawableHeight = 0;
+    glfwGetFramebufferSize(glfwGetCurrentContext(), &drawableWidth, &drawableHeight);
+    ASSERT_GE(drawableWidth, 1200);
+    ASSERT_GE(drawableHeight, 800);
+    graphics.palette = Palette{};
+    graphics.palette.start = {0.3f, 0.1f, 0.6f}; // not black where nothing is drawn
+    graphics.UploadPalette();
+    graphics.InvalidateLightCache();
+    graphics.SetWindowSize(1000, 600);
+    for (const char* frame : {"palette pass", "kept picture made", "kept picture copied"})
+    {
+        SCOPED_TRACE(frame);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glClearColor(1, 1, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        graphics.Update();
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        const auto inside = TestSupport::ReadPixels(500, 300, 1, 1);
+        EXPECT_NE(inside[0] + inside[1] + inside[2], 0);
+        for (const auto& [x, y] : {std::pair{1100, 300}, std::pair{500, 700}, std::pair{1150, 750}})
+        {
+            const auto outside = TestSupport::ReadPixels(x, y, 1, 1);
+            EXPECT_EQ(outside[0] + outside[1] + outside[2], 0) << x << "," << y;
+        }
+    }
+    EXPECT_TRUE(graphics.frameWork.pictureKept);
+    graphics.SetWindowSize(1920, 1080);
 }

@@ -233,13 +233,23 @@ bool TextSystem::LayerKept()
         glGetIntegerv(name, &value);
         state.push_back(value);
     }
+    GLint box[4] = {};
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    GLboolean mask[4] = {};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    for (int i = 0; i < 4; ++i)
+    {
+        state.push_back(box[i]);
+        state.push_back(mask[i]);
+    }
     const bool sameGlyphs =
         drawn.vertices.size() == vertices.size() &&
         (vertices.empty() ||
          std::memcmp(drawn.vertices.data(), vertices.data(), vertices.size() * sizeof(TextVertex)) == 0);
+    const GraphicsSystem& graphics = SystemSingleton<GraphicsSystem>::Get();
     // The forced full chain, the reference kept frames are compared with, draws every layer.
-    const bool kept = !SystemSingleton<GraphicsSystem>::Get().forceFullChain && drawn.valid && sameGlyphs && drawn.state == state &&
-                      drawn.writes == SystemSingleton<GraphicsSystem>::Get().TargetWrites("text_fb");
+    const bool kept = !graphics.forceFullChain && drawn.valid && sameGlyphs && drawn.state == state &&
+                      drawn.writes == graphics.TargetWrites("text_fb");
     if (!kept)
     {
         drawn.valid = false;

@@ -233,8 +233,10 @@ bool TextSystem::LayerKept()
         glGetIntegerv(name, &value);
         state.push_back(value);
     }
+    // The scissor box matters only where the test is on (the lighting pass leaves its last box).
     GLint box[4] = {};
-    glGetIntegerv(GL_SCISSOR_BOX, box);
+    if (state[1])
+        glGetIntegerv(GL_SCISSOR_BOX, box);
     GLboolean mask[4] = {};
     glGetBooleanv(GL_COLOR_WRITEMASK, mask);
     for (int i = 0; i < 4; ++i)

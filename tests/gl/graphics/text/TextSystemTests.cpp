@@ -265,6 +265,7 @@ TEST_F(TextDrawing, UnchangedGlyphsKeepTheLayerAndAnyChangeDrawsItAnew)
         {"blending back", [] { glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); }, true},
         {"a scissor over the whole layer", [] { glEnable(GL_SCISSOR_TEST); glScissor(0, 0, 1920, 1080); }, true},
         {"no scissor", [] { glDisable(GL_SCISSOR_TEST); }, true},
+        {"another box, the scissor test off", [] { glScissor(0, 0, 10, 10); }, false},
         {"the forced full chain", [&] { graphics.forceFullChain = true; }, true},
         {"the chain no longer forced", [&] { graphics.forceFullChain = false; }, false},
         {"text removed", [&] { text.text.clear(); }, true},

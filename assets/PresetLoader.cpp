@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "assets/AssetManager.h"
+#include "assets/ScenePreset.h"
 #include "engine/LogSystem.h"
 #include "engine/reflection/Database.h"
 
@@ -257,6 +258,21 @@ void* PresetLoader::Load(const std::string& name, const json& document, void* st
     const json& typeName = document.at("Type");
     const TypeInfo& type = Reflection::Database::GetTypeByName(typeName.get<std::string>());
     LoadValue(name, document, storage, type);
+    // A non-finite placement would take the entity out of every picture: the scene and archetype
+    // files say so when they load, in the game and the editor alike.
+    const auto entity = [](std::size_t index, const std::string& entityName)
+    { return "entity " + std::to_string(index) + " \"" + entityName + "\""; };
+    if (type.id == Reflection::Hashing::TypeHash<ECS::ScenePreset>())
+    {
+        auto& entities = static_cast<ECS::ScenePreset*>(storage)->entities;
+        for (std::size_t i = 0; i < entities.size(); ++i)
+            ECS::RepairNonFiniteTransform(name, entity(i, entities[i].name), entities[i]);
+    }
+    else if (type.id == Reflection::Hashing::TypeHash<ECS::Archetype>())
+    {
+        auto& archetype = *static_cast<ECS::Archetype*>(storage);
+        ECS::RepairNonFiniteTransform(name, "\"" + archetype.name + "\"", archetype);
+    }
     return storage;
 }
 

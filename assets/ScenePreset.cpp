@@ -1,5 +1,9 @@
 #include "assets/ScenePreset.h"
 
+#include <cmath>
+
+#include "engine/LogSystem.h"
+
 #include "engine/TransformSystem.h"
 #include "engine/ecs/Transform.h"
 #include "engine/reflection/AutoTypeRegister.h"
@@ -51,6 +55,42 @@ namespace ECS
                 continue;
             TransformSystem::UpdateChain(std::vector<Transform*>(line.rbegin(), line.rend()));
         }
+    }
+
+    bool RepairNonFiniteTransform(const std::string& asset, const std::string& entity, Archetype& archetype)
+    {
+        std::string replaced;
+        const auto repair = [&replaced](float& value, float neutral, const char* what)
+        {
+            if (std::isfinite(value))
+                return;
+            value = neutral;
+            replaced += (replaced.empty() ? "" : ", ") + std::string(what);
+        };
+        for (Component* component : archetype.components)
+        {
+            auto* transform = dynamic_cast<Transform*>(component);
+            if (transform == nullptr)
+                continue;
+            repair(transform->position.x, 0.0f, "position x");
+            repair(transform->position.y, 0.0f, "position y");
+            repair(transform->position.z, 0.0f, "position z");
+            repair(transform->scale.x, 1.0f, "scale x");
+            repair(transform->scale.y, 1.0f, "scale y");
+            repair(transform->rotation, 0.0f, "rotation");
+            repair(transform->globalPosition.x, 0.0f, "globalPosition x");
+            repair(transform->globalPosition.y, 0.0f, "globalPosition y");
+            repair(transform->globalPosition.z, 0.0f, "globalPosition z");
+            repair(transform->globalScale.x, 1.0f, "globalScale x");
+            repair(transform->globalScale.y, 1.0f, "globalScale y");
+            repair(transform->globalRotation, 0.0f, "globalRotation");
+            transform->dirty = true;
+        }
+        if (replaced.empty())
+            return false;
+        LogWarning("%s: the Transform of %s holds numbers that are not finite (%s); they read as 0 (a scale as 1)",
+                   asset.c_str(), entity.c_str(), replaced.c_str());
+        return true;
     }
 
     void RegisterPresetTypes()

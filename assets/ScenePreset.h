@@ -27,6 +27,11 @@ namespace ECS
         void UpdateTransforms();
     };
 
+    // Values of the archetype's own Transforms that are not finite numbers (a file may hold "NaN"
+    // or "-Infinity") become neutral ones (0, and 1 for a scale), with one warning naming the entity
+    // and the values. The asset is named in the warning. True when something was replaced.
+    bool RepairNonFiniteTransform(const std::string& asset, const std::string& entity, Archetype& archetype);
+
     // Runs on each entity `EntityManager::Instantiate` made, before it returns: the program starts
     // its script there, so its onStart has run when the call returns.
     void SetInstantiatedHook(std::function<void(EntityManager& world, EntityID entity)> hook);

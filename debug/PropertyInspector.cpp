@@ -1,6 +1,7 @@
 #include "debug/PropertyInspector.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -99,8 +100,16 @@ namespace
             components = 4;
         if (components == 0)
             return false;
+        auto* values = static_cast<float*>(object);
+        glm::vec4 before(0.0f);
+        std::copy(values, values + components, &before.x);
         if (ImGui::DragScalarN("##VecName", ImGuiDataType_Float, object, components, 1.0f, nullptr, nullptr, "%.3f"))
-            *saved = false;
+        {
+            if (std::all_of(values, values + components, [](float v) { return std::isfinite(v); }))
+                *saved = false;
+            else
+                std::copy(&before.x, &before.x + components, values); // "1e40" or "inf" typed: refused
+        }
         return true;
     }
 
@@ -195,9 +204,20 @@ namespace
         }
         else if (type.kind & Reflection::FloatingPoint)
         {
-            const ImGuiDataType kind = type.size == 8 ? ImGuiDataType_Double : ImGuiDataType_Float;
-            if (ImGui::DragScalar("##VarInput", kind, field, 1.0f, nullptr, nullptr, "%.3f"))
-                *saved = false;
+            const bool wide = type.size == 8;
+            const double before = wide ? *static_cast<double*>(field) : *static_cast<float*>(field);
+            if (ImGui::DragScalar("##VarInput", wide ? ImGuiDataType_Double : ImGuiDataType_Float, field, 1.0f,
+                                  nullptr, nullptr, "%.3f"))
+            {
+                const double after = wide ? *static_cast<double*>(field) : *static_cast<float*>(field);
+                // No field takes a number that is not finite (typed "1e40" becomes an infinity).
+                if (std::isfinite(after))
+                    *saved = false;
+                else if (wide)
+                    *static_cast<double*>(field) = before;
+                else
+                    *static_cast<float*>(field) = static_cast<float>(before);
+            }
         }
         else if (type.kind & Reflection::Bool)
         {

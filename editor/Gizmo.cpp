@@ -28,6 +28,12 @@ namespace EDITOR
             return a.position == b.position && a.scale == b.scale && a.rotation == b.rotation;
         }
 
+        bool IsFinite(const Gizmo::Pose& pose)
+        {
+            return std::isfinite(pose.position.x) && std::isfinite(pose.position.y) && std::isfinite(pose.position.z) &&
+                   std::isfinite(pose.scale.x) && std::isfinite(pose.scale.y) && std::isfinite(pose.rotation);
+        }
+
         Gizmo::Pose PoseOf(const ECS::Transform& transform)
         {
             return {transform.position, transform.scale, transform.rotation};
@@ -107,7 +113,10 @@ namespace EDITOR
         dragging = dragging || clicked;
         if (!dragging)
             return;
-        ApplyDrag();
+        // A mouse that another window took (the back end reports no position then) leaves the
+        // edit where the last known position put it; the release ends the drag as usual.
+        if (ImGui::IsMousePosValid())
+            ApplyDrag();
         ApplyEdit();
         if (!ImGui::IsMouseDown(ImGuiMouseButton_Left))
             RecordEdit();
@@ -150,7 +159,7 @@ namespace EDITOR
                 pose.position = {start.position.x + moveDelta.x, start.position.y + moveDelta.y, start.position.z};
             else if (rotationDelta != 0.0f)
                 pose.rotation = start.rotation + rotationDelta;
-            if (pose == PoseOf(*transform))
+            if (pose == PoseOf(*transform) || !IsFinite(pose))
                 continue;
             Place(*transform, pose);
             editor->MarkDirty();

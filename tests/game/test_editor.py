@@ -156,7 +156,9 @@ def player(scene_path):
     return None
 
 
-class EditorAsALevelDesignerUsesIt(unittest.TestCase):
+class EditorTestCase(unittest.TestCase):
+    """What the editor's game tests wait for and read; self.editor and self.window are the running editor."""
+
     def wait_for(self, what, test, timeout=120):
         """Polls until test() gives something that is not None or False; fails with `what` otherwise."""
         deadline = time.time() + timeout
@@ -201,6 +203,8 @@ class EditorAsALevelDesignerUsesIt(unittest.TestCase):
                     return [((start + end) // 2, y) for start, end in three]
         return None
 
+
+class EditorAsALevelDesignerUsesIt(EditorTestCase):
     def test_move_save_undo_and_close_with_unsaved_work(self):
         with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
             self.editor = editor

@@ -1,3 +1,4 @@
+#include <cfloat>
 #include <cmath>
 
 #include "LevelEditorFixture.h"
@@ -155,6 +156,53 @@ TEST_F(LevelEditorTest, AGizmoDragThatChangesNothingRecordsNothing)
     EDITOR::Undo();
     ExpectNear(TransformOf(*editor, 0).position, glm::vec3(0, 0, 0));
     EXPECT_FALSE(editor->saved);
+}
+
+// Another window that comes up under the pointer takes the mouse: the back end then reports no
+// position (-FLT_MAX). The drag keeps its last valid place and ends as one undo step at release.
+TEST_F(LevelEditorTest, ADragWhoseMouseIsLostKeepsItsLastValidPlace)
+{
+    struct Case
+    {
+        int tool;
+        ImVec2 grab, moved; // on the horizontal handle, then 40 pixels right
+        glm::vec3 position;
+        glm::vec2 scale;
+    };
+    const Case cases[] = {
+        {1, At(30, 0), At(70, 0), {40, 0, 0}, {10, 10}},
+        {2, At(30, 0), At(70, 0), {0, 0, 0}, {14, 10}},
+    };
+    for (const Case& c : cases)
+    {
+        auto editor = MakeEditor();
+        editor->Entities().push_back(Entity("A", {0, 0}));
+        editor->selection = {0};
+        editor->currentTool = c.tool;
+        Draw(*editor);
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = c.grab;
+        Draw(*editor);
+        io.MouseDown[0] = true;
+        Draw(*editor);
+        io.MousePos = c.moved;
+        Draw(*editor);
+        io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+        Draw(*editor);
+        io.MouseDown[0] = false;
+        Draw(*editor);
+
+        const ECS::Transform& transform = TransformOf(*editor, 0);
+        ExpectNear(transform.position, c.position);
+        EXPECT_NEAR(transform.scale.x, c.scale.x, 1e-3f) << "tool " << c.tool;
+        EXPECT_NEAR(transform.scale.y, c.scale.y, 1e-3f) << "tool " << c.tool;
+        EXPECT_FALSE(static_cast<EDITOR::Gizmo&>(*editor->tools[static_cast<std::size_t>(c.tool)]).dragging);
+        EXPECT_EQ(EDITOR::UndoCount(), 1u) << "tool " << c.tool;
+        EDITOR::Undo();
+        ExpectNear(TransformOf(*editor, 0).position, glm::vec3(0, 0, 0));
+        EXPECT_EQ(TransformOf(*editor, 0).scale, glm::vec2(10, 10));
+        EDITOR::ClearHistory();
+    }
 }
 
 TEST_F(LevelEditorTest, MoveWithCtrlPutsTheCentreOnTheGrid)

@@ -273,3 +273,35 @@ TEST(Archetype, SelfReferenceLoadsWithoutItsBaseAndInstantiates)
     EXPECT_EQ(EntityGetComponent<ECS::Tag>(world, id)->text, "L");
     EXPECT_EQ(EntityGetComponent<ECS::NameComponent>(world, id)->name, "Loop");
 }
+
+// A stored "-Infinity" or "NaN" would take the entity out of every picture: the scene loads with one
+// warning that names the entity and its values, which read as neutral ones.
+TEST(SceneSystem, ATransformHoldingNumbersThatAreNotFiniteLoadsNeutralWithOneWarning)
+{
+    SceneFixture fixture;
+    using namespace SceneJson;
+    json broken = Transform(0, 5);
+    broken["Data"]["position"]["Data"]["x"]["Data"] = "-Infinity";
+    broken["Data"]["rotation"] = Env("float", "NaN");
+    broken["Data"]["scale"] = Env("vec2", {{"x", Env("float", "Infinity")}, {"y", Env("float", 2.0)}});
+    fixture.Write("Content/Scenes/Lost.json",
+                  Scene({Archetype("Fine", {Transform(1, 1)}), Archetype("Player", {broken})}).dump());
+    AssetDatabase::Get().Load();
+
+    LogCapture log;
+    ASSERT_TRUE(SceneSystem::Get().LoadScene("Lost"));
+    std::vector<std::string> warnings;
+    for (const std::string& text : log.Texts())
+        if (text.rfind("[Warning]: ", 0) == 0)
+            warnings.push_back(text);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("entity 1 \"Player\""), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find("position x, scale x, rotation"), std::string::npos) << warnings[0];
+
+    const auto* preset = static_cast<const ECS::ScenePreset*>(AssetManager::Get().GetAsset("Lost.json"));
+    ASSERT_NE(preset, nullptr);
+    const auto* transform = preset->entities[1].GetComponent<ECS::Transform>();
+    EXPECT_EQ(transform->position, glm::vec3(0.0f, 5.0f, 0.0f));
+    EXPECT_EQ(transform->scale, glm::vec2(1.0f, 2.0f));
+    EXPECT_EQ(transform->rotation, 0.0f);
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -259,6 +260,41 @@ TEST_F(PropertyInspector, ClickedFieldsChangeTheRecordAndMarkItUnsaved)
     ASSERT_TRUE(gui.ClickItem(Row(record, "Default", Label).Item("##VarInput"), std::ref(inspector)));
     gui.Type("yo", std::ref(inspector));
     EXPECT_EQ(record.label, "yo");
+    EXPECT_FALSE(inspector.saved);
+}
+
+// A number typed past the float range (or "nan") would be stored as an infinity: every number
+// field keeps the value it had instead, and the record stays saved.
+TEST_F(PropertyInspector, ATypedNumberThatIsNotFiniteIsRefused)
+{
+    struct Case
+    {
+        const char* typed;
+        ImGuiID id;
+        std::function<bool()> unchanged;
+    };
+    const Case cases[] = {
+        {"-1e40", Row(record, "Default", Speed).Item("##VarInput"), [&] { return record.speed == 1.5f; }},
+        {"nan", Row(record, "Default", Speed).Item("##VarInput"), [&] { return record.speed == 1.5f; }},
+        {"1e400", Row(record, "Emission", Precise).Item("##VarInput"), [&] { return record.precise == 0.25; }},
+        {"1e40", Row(record, "Default", Offset).Str("##VecName").Int(0).Item(""),
+         [&] { return record.offset == glm::vec2(1.0f, 2.0f); }},
+    };
+    for (const Case& c : cases)
+    {
+        ImGui::GetIO().KeyCtrl = true; // Ctrl+click turns a drag field into a text field
+        ASSERT_TRUE(gui.ClickItem(c.id, std::ref(inspector))) << c.typed;
+        ImGui::GetIO().KeyCtrl = false;
+        gui.Type(c.typed, std::ref(inspector));
+        EXPECT_TRUE(c.unchanged()) << c.typed;
+        EXPECT_TRUE(inspector.saved) << c.typed;
+    }
+    // A finite number typed the same way is taken.
+    ImGui::GetIO().KeyCtrl = true;
+    ASSERT_TRUE(gui.ClickItem(Row(record, "Default", Speed).Item("##VarInput"), std::ref(inspector)));
+    ImGui::GetIO().KeyCtrl = false;
+    gui.Type("-1e30", std::ref(inspector));
+    EXPECT_EQ(record.speed, -1e30f);
     EXPECT_FALSE(inspector.saved);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "engine/reflection/TypeName.h"
 
@@ -8,6 +9,11 @@
 struct Texture
 {
     std::uint64_t tex = 0; // the GL texture name, zero-extended
+    // What the asset file names and what was decoded from it (not reflected: the file keeps the
+    // path, and saving writes it back).
+    std::string source;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
 };
 
 REFLECT_TYPE_NAME(struct, Texture)

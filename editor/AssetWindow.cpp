@@ -10,6 +10,7 @@
 #include "assets/Archetype.h"
 #include "assets/AssetDatabase.h"
 #include "assets/AssetManager.h"
+#include "assets/Texture.h"
 #include "debug/ImGuiExtensions.h"
 #include "debug/PropertyInspector.h"
 #include "editor/ChildRegion.h"
@@ -17,6 +18,7 @@
 #include "engine/LogSystem.h"
 #include "engine/ecs/Component.h"
 #include "engine/reflection/Database.h"
+#include "graphics/gpu/Shader.h"
 
 namespace EDITOR
 {
@@ -90,6 +92,23 @@ namespace EDITOR
             }
         }
 
+        // A texture or a shader is the files it names: those are shown, never the GL object names,
+        // which mean nothing in a file and are no one's to type.
+        void DrawTexture(void* value, bool*)
+        {
+            const auto* texture = static_cast<const Texture*>(value);
+            ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture->tex)), ImVec2(128.0f, 128.0f));
+            ImGui::Text("Image: %s", texture->source.c_str());
+            ImGui::Text("Size: %d x %d", texture->width, texture->height);
+        }
+
+        void DrawShader(void* value, bool*)
+        {
+            const auto* shader = static_cast<const Shader*>(value);
+            ImGui::Text("Vertex: %s", shader->vertexSource.c_str());
+            ImGui::Text("Fragment: %s", shader->fragmentSource.c_str());
+        }
+
         bool IsSharedAt(const ECS::Archetype& archetype, std::size_t position)
         {
             return std::find(archetype.sharedPositions.begin(), archetype.sharedPositions.end(), position) !=
@@ -134,10 +153,14 @@ namespace EDITOR
             ImGui::SameLine();
         }
         ImGui::BeginGroup();
-        const CustomDrawers drawers = {CustomDrawer{
-            Reflection::Hashing::TypeHash<ECS::Archetype>(),
-            [this](void* value, bool* savedFlag) { DrawMember(static_cast<ECS::Archetype*>(value), savedFlag); },
-        }};
+        const CustomDrawers drawers = {
+            CustomDrawer{
+                Reflection::Hashing::TypeHash<ECS::Archetype>(),
+                [this](void* value, bool* savedFlag) { DrawMember(static_cast<ECS::Archetype*>(value), savedFlag); },
+            },
+            CustomDrawer{Reflection::Hashing::TypeHash<Texture>(), DrawTexture},
+            CustomDrawer{Reflection::Hashing::TypeHash<Shader>(), DrawShader},
+        };
         DrawReflectedProperties(*type, asset, &saved, drawers);
         ImGui::EndGroup();
         ImGui::Dummy(ImVec2(0.0f, 200.0f));

@@ -1,5 +1,7 @@
 #include "graphics/gpu/ShaderLoader.h"
 
+#include <stdexcept>
+
 #include <glad/gl.h>
 #include <nlohmann/json.hpp>
 
@@ -35,6 +37,7 @@ void* ShaderLoader::Load(const std::string& name, const nlohmann::json& document
     GLLoaderCheck();
 
     GLuint stages[2] = {0, 0};
+    std::string sources[2];
     const char* properties[2] = {"vertex", "fragment"};
     const GLenum types[2] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER};
     if (!IsEmpty(data))
@@ -50,6 +53,7 @@ void* ShaderLoader::Load(const std::string& name, const nlohmann::json& document
             if (path.empty())
                 return nullptr;
             stages[i] = CompileStage(path, types[i]);
+            sources[i] = path;
         }
     }
 
@@ -90,7 +94,19 @@ void* ShaderLoader::Load(const std::string& name, const nlohmann::json& document
     shader->vertex = stages[0];
     shader->fragment = stages[1];
     shader->program = program;
+    shader->vertexSource = sources[0];
+    shader->fragmentSource = sources[1];
     return storage;
+}
+
+void ShaderLoader::Save(const std::string& name, nlohmann::json& document, void* object)
+{
+    // The object names mean nothing in a file: the asset is the two sources it names.
+    const auto* shader = static_cast<const Shader*>(object);
+    if (shader->vertexSource.empty() || shader->fragmentSource.empty())
+        throw std::runtime_error("the shader " + name + " does not name both of its sources");
+    document["Data"]["vertex"]["Data"] = shader->vertexSource;
+    document["Data"]["fragment"]["Data"] = shader->fragmentSource;
 }
 
 std::uint32_t ShaderLoader::CompileStage(const std::string& path, std::uint32_t stage)

@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include <glad/gl.h>
@@ -125,7 +126,11 @@ void* TextureLoader::Load(const std::string& name, const nlohmann::json& documen
     GLLoaderCheck();
     glObjectLabel(GL_TEXTURE, texture, -1, path.c_str());
 
-    static_cast<Texture*>(storage)->tex = texture;
+    auto* loaded = static_cast<Texture*>(storage);
+    loaded->tex = texture;
+    loaded->source = path;
+    loaded->width = pixels.width;
+    loaded->height = pixels.height;
     return storage;
 }
 
@@ -137,6 +142,15 @@ void TextureLoader::Unload(void* object)
         return;
     glDeleteTextures(1, &texture);
     LoadGeneration::Advance();
+}
+
+void TextureLoader::Save(const std::string& name, nlohmann::json& document, void* object)
+{
+    // The GL name means nothing in a file: the asset is the image it names.
+    const auto* texture = static_cast<const Texture*>(object);
+    if (texture->source.empty())
+        throw std::runtime_error("the texture " + name + " names no image");
+    document["Data"]["tex"]["Data"] = texture->source;
 }
 
 void TextureLoader::Import(const std::string& path, nlohmann::json& document)

@@ -10,6 +10,7 @@
 #include "assets/ScenePreset.h"
 #include "engine/LogSystem.h"
 #include "engine/ecs/EntityManager.h"
+#include "engine/ecs/Transform.h"
 
 namespace
 {
@@ -39,6 +40,28 @@ EntityManager::EntityManager(const ECS::ScenePreset& preset)
         ids.push_back(InstantiateArchetype(preset.entities[i]));
     for (EntityID id : ids)
         ClearEntityIdProperties(id);
+
+    // The parent links the editor shows: a preset names a parent by its position in the list.
+    const std::vector<std::uint64_t> parents = preset.ParentPositions();
+    for (std::size_t i = 0; i < kept; ++i)
+    {
+        const ECS::Transform* stored = preset.entities[i].GetComponent<ECS::Transform>();
+        if (stored == nullptr || stored->parent.Id >= kept || stored->parent.Id == i)
+            continue;
+        auto* transform = EntityGetComponent<ECS::Transform>(*this, ids[i]);
+        ECS::Transform* parent = parents[i] < kept ? EntityGetComponent<ECS::Transform>(*this, ids[parents[i]]) : nullptr;
+        if (transform == nullptr || parent == nullptr)
+        {
+            LogWarning("Entity %zu \"%s\" of a scene stays a root: its parent, entity %llu, %s", i,
+                       preset.entities[i].name.c_str(), static_cast<unsigned long long>(stored->parent.Id),
+                       parents[i] == ECS::ScenePreset::NoParent && preset.entities[stored->parent.Id].GetComponent<ECS::Transform>()
+                           ? "is one of its own descendants"
+                           : "has no Transform");
+            continue;
+        }
+        transform->parent = ids[parents[i]];
+        parent->children.insert(ids[i]);
+    }
 }
 
 EntityID EntityManager::InstantiateArchetype(const ECS::Archetype& archetype)

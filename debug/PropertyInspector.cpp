@@ -199,7 +199,9 @@ namespace
         }
         else if (type.kind & Reflection::Integral)
         {
-            if (ImGui::DragScalar("##VarInput", IntegerDataType(type), field, 1.0f, nullptr, nullptr, "%d"))
+            // A 64-bit value shown through "%d" would show its low half only.
+            const char* format = type.size < 8 ? "%d" : (type.kind & Reflection::Unsigned) != 0 ? "%llu" : "%lld";
+            if (ImGui::DragScalar("##VarInput", IntegerDataType(type), field, 1.0f, nullptr, nullptr, format))
                 *saved = false;
         }
         else if (type.kind & Reflection::FloatingPoint)

@@ -120,16 +120,18 @@ namespace EDITOR
         lastAddPath = path;
 
         MarkDirty();
-        RecordAction({"Add Entity", GuardEdit([this, path] {
+        // Entities linked to it since lose the link when it is undone, and get it back at redo.
+        auto children = std::make_shared<std::vector<ECS::ScenePreset::ChildLink>>();
+        RecordAction({"Add Entity", GuardEdit([this, path, children] {
                           const ECS::Archetype* stored = FetchTemporary(path);
                           if (stored == nullptr)
                               return;
-                          Entities().push_back(*stored);
+                          view.scene.InsertEntity(Entities().size(), *stored, *children);
                           selection = {Entities().size() - 1};
                       }),
-                      GuardEdit([this, index, before] {
+                      GuardEdit([this, index, before, children] {
                           if (index < Entities().size())
-                              view.scene.RemoveEntity(index);
+                              *children = view.scene.RemoveEntity(index);
                           selection = before;
                       })});
         return index;
@@ -145,21 +147,22 @@ namespace EDITOR
         const auto position = static_cast<std::size_t>(index);
         const std::string path = NextDeletePath();
         WriteTemporary(path, Entities()[position]);
-        view.scene.RemoveEntity(position);
+        // Its children stay where they stand; undoing the deletion makes them its children again.
+        auto children = std::make_shared<std::vector<ECS::ScenePreset::ChildLink>>(view.scene.RemoveEntity(position));
         RemoveFromSelection(position);
         MarkDirty();
 
-        RecordAction({"Delete Entity", GuardEdit([this, position, path] {
+        RecordAction({"Delete Entity", GuardEdit([this, position, path, children] {
                           if (position >= Entities().size())
                               return;
                           WriteTemporary(path, Entities()[position]);
-                          view.scene.RemoveEntity(position);
+                          *children = view.scene.RemoveEntity(position);
                       }),
-                      GuardEdit([this, position, path] {
+                      GuardEdit([this, position, path, children] {
                           const ECS::Archetype* stored = FetchTemporary(path);
                           if (stored == nullptr || position > Entities().size())
                               return;
-                          Entities().insert(Entities().begin() + static_cast<std::ptrdiff_t>(position), *stored);
+                          view.scene.InsertEntity(position, *stored, *children);
                           AssetManager::Get().UnloadAsset(path);
                           AssetDatabase::Get().RemoveFile(AssetDatabase::Get().ResolveShorthand(path));
                       })});

@@ -1,12 +1,16 @@
 #include "editor/PropertiesWindow.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include <imgui.h>
 
 #include "assets/Archetype.h"
+#include "assets/ScenePreset.h"
 #include "debug/PropertyInspector.h"
 #include "editor/LevelEditor.h"
+#include "engine/ecs/Transform.h"
 #include "engine/reflection/Database.h"
 
 namespace EDITOR
@@ -26,9 +30,10 @@ namespace EDITOR
         if (!entities.empty() && selection.size() == 1 && selection.front() < entities.size())
         {
             ECS::Archetype& archetype = entities[selection.front()];
+            const std::size_t row = selection.front();
             const CustomDrawers drawers{{Reflection::Hashing::TypeHash<std::vector<ECS::Component*>>(),
-                                         [this, &levelEditor, &archetype](void*, bool* flag)
-                                         { DrawComponentList(*levelEditor, archetype, flag); }}};
+                                         [this, &levelEditor, &archetype, row](void*, bool* flag)
+                                         { DrawComponentList(*levelEditor, archetype, row, flag); }}};
             bool unchanged = true;
             DrawReflectedProperties(Reflection::Database::GetType<ECS::Archetype>(), &archetype, &unchanged, drawers);
             // The edit is the scene's: the level editor must not look saved over it.
@@ -42,8 +47,46 @@ namespace EDITOR
         levelEditor->DrawAddComponentPopup();
     }
 
-    void PropertiesWindow::DrawComponentList(LevelEditor& levelEditor, ECS::Archetype& archetype, bool* saved)
+    void PropertiesWindow::DrawParentPicker(LevelEditor& levelEditor, std::size_t row, bool* saved)
     {
+        ECS::ScenePreset& scene = levelEditor.view.scene;
+        const ECS::Transform* transform = row < scene.entities.size() ? scene.entities[row].GetComponent<ECS::Transform>() : nullptr;
+        if (transform == nullptr)
+            return;
+        const auto label = [&scene](std::uint64_t position)
+        {
+            const std::string& entityName = scene.entities[position].name;
+            return std::to_string(position) + ": " + (entityName.empty() ? "No_Name" : entityName);
+        };
+        const std::uint64_t current = scene.ParentPositions()[row];
+        const std::string preview = current == ECS::ScenePreset::NoParent ? "None" : label(current);
+        if (!ImGui::BeginCombo("##Parent", preview.c_str()))
+            return;
+        if (ImGui::Selectable("None", current == ECS::ScenePreset::NoParent) && scene.SetParent(row, EntityID::Invalid()))
+            *saved = false;
+        const std::vector<std::uint64_t> parents = scene.ParentPositions();
+        for (std::uint64_t position = 0; position < scene.entities.size(); ++position)
+        {
+            // Itself and its descendants cannot hold it.
+            bool below = false;
+            for (std::uint64_t at = position; at != ECS::ScenePreset::NoParent && !below; at = parents[at])
+                below = at == row;
+            if (below || scene.entities[position].GetComponent<ECS::Transform>() == nullptr)
+                continue;
+            ImGui::PushID(static_cast<int>(position));
+            if (ImGui::Selectable(label(position).c_str(), position == current) && scene.SetParent(row, EntityID(position)))
+                *saved = false;
+            ImGui::PopID();
+        }
+        ImGui::EndCombo();
+    }
+
+    void PropertiesWindow::DrawComponentList(LevelEditor& levelEditor, ECS::Archetype& archetype, std::size_t row,
+                                             bool* saved)
+    {
+        // A parent is an entity of this scene, by its place in the list: never a number to type.
+        const CustomDrawers parentPicker{{Reflection::Hashing::TypeHash<EntityID>(),
+                                          [&levelEditor, row](void*, bool* flag) { DrawParentPicker(levelEditor, row, flag); }}};
         if (ImGui::Button("Add"))
             levelEditor.addComponentRequest = true;
         const std::uint64_t base = Reflection::Hashing::TypeHash<ECS::Component>();
@@ -75,7 +118,7 @@ namespace EDITOR
                 else if (ImGui::TreeNode(type.name.c_str()))
                 {
                     void* object = type.castFromComponent ? type.castFromComponent(component) : component;
-                    DrawReflectedProperties(type, object, saved, {});
+                    DrawReflectedProperties(type, object, saved, parentPicker);
                     ImGui::TreePop();
                 }
                 ImGui::PopID();

@@ -29,7 +29,11 @@ namespace EDITOR
 
         std::weak_ptr<LevelEditor> levelEditor;
 
+        // A Transform's parent in the scene: "None" or an entity of it ("2: Player"), chosen from the
+        // entities that may be the parent of entity `row`; the choice keeps the entity where it stands.
+        static void DrawParentPicker(LevelEditor& levelEditor, std::size_t row, bool* saved);
+
     private:
-        void DrawComponentList(LevelEditor& levelEditor, ECS::Archetype& archetype, bool* saved);
+        void DrawComponentList(LevelEditor& levelEditor, ECS::Archetype& archetype, std::size_t row, bool* saved);
     };
 }

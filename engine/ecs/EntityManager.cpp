@@ -3,9 +3,11 @@
 #include <bit>
 #include <new>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
 #include "engine/LogSystem.h"
+#include "engine/TransformSystem.h"
 #include "engine/ecs/NameComponent.h"
 #include "engine/ecs/Transform.h"
 #include "engine/ecs/View.h"
@@ -224,32 +226,77 @@ void EntityManager::CopyComponents(const EntityManager& source, std::uint32_t so
 void EntityManager::CopyEntitiesFrom(const EntityManager& source)
 {
     const std::size_t count = source.records.size();
+    std::vector<std::pair<EntityID, EntityID>> copied;
     for (std::size_t i = 0; i < count; ++i)
     {
         const EntityID id = CreateEntity();
         if (!id.IsValid())
-            return;
+            break;
+        // Read afresh: copying into the source world itself grows its records.
+        const EntityID from = source.records[i].id;
         CopyComponents(source, static_cast<std::uint32_t>(i), id);
+        if (source.IsLive(from))
+            copied.emplace_back(from, id);
     }
+    RelinkCopiedTransforms(source, copied);
 }
 
 std::vector<EntityID> EntityManager::AppendToActive(const EntityManager& source)
 {
     EntityManager& active = Active();
     std::vector<EntityID> created;
+    std::vector<std::pair<EntityID, EntityID>> copied;
     const std::size_t count = source.records.size();
     created.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
     {
-        if (!source.IsLive(source.records[i].id))
+        const EntityID from = source.records[i].id;
+        if (!source.IsLive(from))
             continue;
         const EntityID id = active.CreateEntity();
         if (!id.IsValid())
             break;
         active.CopyComponents(source, static_cast<std::uint32_t>(i), id);
         created.push_back(id);
+        copied.emplace_back(from, id);
     }
+    active.RelinkCopiedTransforms(source, copied);
     return created;
+}
+
+void EntityManager::RelinkCopiedTransforms(const EntityManager& source,
+                                           const std::vector<std::pair<EntityID, EntityID>>& sourceToCopy)
+{
+    std::unordered_map<EntityID, EntityID> copyOf(sourceToCopy.begin(), sourceToCopy.end());
+    std::vector<ECS::Transform*> linked;
+    for (const auto& [from, copy] : sourceToCopy)
+    {
+        auto* transform = EntityGetComponent<ECS::Transform>(*this, copy);
+        if (transform == nullptr || !transform->parent.IsValid())
+            continue;
+        const auto parent = copyOf.find(transform->parent);
+        if (parent == copyOf.end())
+        {
+            // A copy within one world stays beside its source, under the same parent.
+            if (&source != this)
+                transform->parent = EntityID::Invalid();
+            continue;
+        }
+        auto* parentTransform = EntityGetComponent<ECS::Transform>(*this, parent->second);
+        transform->parent = parentTransform != nullptr ? parent->second : EntityID::Invalid();
+        if (parentTransform == nullptr)
+            continue;
+        parentTransform->children.insert(copy);
+        linked.push_back(transform);
+    }
+    // The copies computed their globals as roots; in the running world they are current at once.
+    if (this != &Active())
+        return;
+    for (ECS::Transform* transform : linked)
+    {
+        transform->dirty = true;
+        TransformSystem::UpdateTransform(transform);
+    }
 }
 
 namespace

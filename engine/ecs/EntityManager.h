@@ -53,7 +53,9 @@ public:
     EntityManager(EntityManager&& source) noexcept;
     EntityManager& operator=(const EntityManager& source);
     // A world with one entity per archetype of the preset, in order; every EntityID property that a
-    // component type declares itself is reset (a preset's parents are positions, not ids).
+    // component type declares itself is reset, then each Transform's parent position in the preset
+    // becomes the parent entity (a link that is circular or names no Transform is dropped, with a
+    // warning).
     // Defined with the content types (assets/EntityManagerInstantiate.cpp).
     explicit EntityManager(const ECS::ScenePreset& preset);
     // Releases the components still attached (each type's destroy operation) without reaching
@@ -82,9 +84,11 @@ public:
     // first leaves the hierarchy: its children become roots (kept in place) instead of being destroyed.
     void RemoveComponent(EntityID id, int componentId);
 
-    // Appends one new entity per source record (dead records give entities without components).
+    // Appends one new entity per source record (dead records give entities without components);
+    // parent links between the copied entities are kept.
     void CopyEntitiesFrom(const EntityManager& source);
-    // Copies the source's live entities into the active world; returns the new ids in order.
+    // Copies the source's live entities into the active world, parent links between them kept;
+    // returns the new ids in order.
     static std::vector<EntityID> AppendToActive(const EntityManager& source);
 
     // A new entity named after the archetype, with copies of its components and of the components
@@ -204,6 +208,11 @@ private:
     void ClearMaskBit(std::uint32_t index, int componentId);
     ComponentPool* PoolFor(int componentId);
     void CopyComponents(const EntityManager& source, std::uint32_t sourceIndex, EntityID target);
+    // After copying entities from `source`: each copy's Transform parent names the copy of its
+    // source parent (children sets rebuilt). A parent that was not copied is dropped when the
+    // worlds differ and kept when a world copies into itself.
+    void RelinkCopiedTransforms(const EntityManager& source,
+                                const std::vector<std::pair<EntityID, EntityID>>& sourceToCopy);
     void AttachCopy(EntityID target, const ECS::Component& source, int componentId);
     void ReleaseAll();
 

@@ -1,7 +1,5 @@
 #include "graphics/gpu/ShaderLoader.h"
 
-#include <stdexcept>
-
 #include <glad/gl.h>
 #include <nlohmann/json.hpp>
 
@@ -101,12 +99,13 @@ void* ShaderLoader::Load(const std::string& name, const nlohmann::json& document
 
 void ShaderLoader::Save(const std::string& name, nlohmann::json& document, void* object)
 {
-    // The object names mean nothing in a file: the asset is the two sources it names.
+    // The object names mean nothing in a file: the asset is the sources it names.
+    (void)name;
     const auto* shader = static_cast<const Shader*>(object);
-    if (shader->vertexSource.empty() || shader->fragmentSource.empty())
-        throw std::runtime_error("the shader " + name + " does not name both of its sources");
-    document["Data"]["vertex"]["Data"] = shader->vertexSource;
-    document["Data"]["fragment"]["Data"] = shader->fragmentSource;
+    if (!shader->vertexSource.empty())
+        document["Data"]["vertex"]["Data"] = shader->vertexSource;
+    if (!shader->fragmentSource.empty())
+        document["Data"]["fragment"]["Data"] = shader->fragmentSource;
 }
 
 std::uint32_t ShaderLoader::CompileStage(const std::string& path, std::uint32_t stage)

@@ -14,7 +14,7 @@ public:
     // Fills the `Shader` in storage; null when a source path is empty or the program does not link.
     void* Load(const std::string& name, const nlohmann::json& document, void* storage) override;
     void Unload(void* object) override;
-    // The document that names the two sources again; throws when one is missing.
+    // The document that names the two sources again.
     void Save(const std::string& name, nlohmann::json& document, void* object) override;
     std::string GetFolderName() override;
 

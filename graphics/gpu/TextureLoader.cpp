@@ -6,7 +6,6 @@
 #include <limits>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 #include <glad/gl.h>
@@ -146,11 +145,12 @@ void TextureLoader::Unload(void* object)
 
 void TextureLoader::Save(const std::string& name, nlohmann::json& document, void* object)
 {
-    // The GL name means nothing in a file: the asset is the image it names.
+    // The GL name means nothing in a file: the asset is the image it names (a texture read from a
+    // document without one, or made in memory, names none and writes none).
+    (void)name;
     const auto* texture = static_cast<const Texture*>(object);
-    if (texture->source.empty())
-        throw std::runtime_error("the texture " + name + " names no image");
-    document["Data"]["tex"]["Data"] = texture->source;
+    if (!texture->source.empty())
+        document["Data"]["tex"]["Data"] = texture->source;
 }
 
 void TextureLoader::Import(const std::string& path, nlohmann::json& document)

@@ -12,7 +12,7 @@ class TextureLoader : public IAssetStream
 public:
     void* Load(const std::string& name, const nlohmann::json& document, void* storage) override;
     void Unload(void* object) override;
-    // The document that names the texture's image again; throws when it names none.
+    // The document that names the texture's image again.
     void Save(const std::string& name, nlohmann::json& document, void* object) override;
     // The texture asset document that names the image.
     void Import(const std::string& path, nlohmann::json& document) override;

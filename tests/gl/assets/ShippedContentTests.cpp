@@ -40,8 +40,8 @@ TEST(ShippedContent, ScenesAndArchetypesSaveBackByteForByte)
     auto* main = static_cast<ECS::ScenePreset*>(AssetManager::Get().GetAsset("mainscene.json"));
     ASSERT_GE(main->entities.size(), 3u);
     EXPECT_EQ(main->entities[2].BaseArchetype, AssetManager::Get().GetAsset("torch.json"));
-    // A preset keeps parent positions whole: the torch hangs below the player.
-    EXPECT_EQ(main->entities[2].GetComponent<ECS::Transform>()->parent.Id, 0u);
+    // The wall torch stands where the game draws it: no parent.
+    EXPECT_FALSE(main->entities[2].GetComponent<ECS::Transform>()->parent.IsValid());
 }
 
 // The one collision shape shipped on its own (every other one lives inside an archetype).

@@ -102,6 +102,7 @@ TEST(AssetWindowsSave, EveryKindSavesUnchangedAsItWasRead)
         {"Shaders/ColorShader.json", assetWindow},
         {"Archetypes/Crate.json", assetWindow},
         {"Scripts/PressCounter.json", assetWindow},
+        {"Scenes/MainScene.json", [](const std::string& key) { return std::make_shared<EDITOR::LevelEditor>(key); }},
         {"BehaviorTrees/GuardPatrol.json",
          [](const std::string& key) { return std::make_shared<EDITOR::BehaviorTreeEditor>(key); }},
         {"Shapes/Boulder.json", [](const std::string& key) { return std::make_shared<EDITOR::ShapeWindow>(key); }},

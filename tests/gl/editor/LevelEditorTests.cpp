@@ -90,6 +90,65 @@ TEST_F(LevelEditorTest, DeletingFixesTheSelectionAndUndoPutsTheEntityBack)
     EXPECT_EQ(EDITOR::UndoCount(), recorded);
 }
 
+// A parent is named by its place in the list: deleting an entity before it, or the parent itself, and
+// undoing either, keeps every link on the same entity, and every entity where it stands.
+TEST_F(LevelEditorTest, ParentLinksFollowDeletionsAndTheirUndo)
+{
+    auto editor = MakeEditor("Family.json");
+    ECS::ScenePreset& scene = editor->view.scene;
+    for (auto [name, position] : {std::pair{"Other", glm::vec2(-50, 0)}, {"Player", {100, 50}}, {"Torch", {5, 0}},
+                                  {"Lamp", {0, -1}}})
+        editor->Entities().push_back(Entity(name, position));
+    const auto transform = [&](std::size_t row) { return editor->Entities()[row].GetComponent<ECS::Transform>(); };
+    transform(1)->scale = {2, 2};
+    ASSERT_TRUE(scene.SetParent(2, EntityID(1)));
+    ASSERT_TRUE(scene.SetParent(3, EntityID(2)));
+    // Linking keeps the torch where it stood: its local place is now in the player's units.
+    EXPECT_EQ(transform(2)->position, glm::vec3(-47.5f, -25, 0));
+    EXPECT_EQ(transform(2)->scale, glm::vec2(5, 5));
+    transform(2)->position = {5, 0, 0};
+    transform(2)->scale = {10, 10};
+    scene.UpdateTransforms();
+    const glm::vec3 torch = transform(2)->globalPosition, lamp = transform(3)->globalPosition;
+    EXPECT_EQ(torch, glm::vec3(110, 50, 0));
+    const auto parents = [&] { return scene.ParentPositions(); };
+    const auto none = ECS::ScenePreset::NoParent;
+
+    editor->DeleteEntity(0); // before the parent: the links follow
+    EXPECT_EQ(parents(), (std::vector<std::uint64_t>{none, 0, 1}));
+    scene.UpdateTransforms();
+    EXPECT_EQ(transform(1)->globalPosition, torch);
+    EDITOR::Undo();
+    EXPECT_EQ(parents(), (std::vector<std::uint64_t>{none, none, 1, 2}));
+
+    editor->DeleteEntity(1); // the parent: the torch stays where it stands, a root
+    EXPECT_EQ(parents(), (std::vector<std::uint64_t>{none, none, 1}));
+    EXPECT_EQ(transform(1)->position, torch);
+    EXPECT_EQ(transform(1)->scale, glm::vec2(20, 20));
+    scene.UpdateTransforms();
+    EXPECT_EQ(transform(2)->globalPosition, lamp);
+
+    EDITOR::Undo(); // the player back, the torch its child again, as it was
+    EXPECT_EQ(parents(), (std::vector<std::uint64_t>{none, none, 1, 2}));
+    EXPECT_EQ(transform(2)->position, glm::vec3(5, 0, 0));
+    EXPECT_EQ(transform(2)->scale, glm::vec2(10, 10));
+    scene.UpdateTransforms();
+    EXPECT_EQ(transform(2)->globalPosition, torch);
+    EXPECT_EQ(transform(3)->globalPosition, lamp);
+    EDITOR::Redo();
+    EXPECT_EQ(parents(), (std::vector<std::uint64_t>{none, none, 1}));
+
+    // The properties show the link by name, and "None" for a root; never a number.
+    EDITOR::Undo();
+    const auto picker = [&](std::size_t row)
+    { return imgui.CaptureText([&] { EDITOR::PropertiesWindow::DrawParentPicker(*editor, row, &editor->saved); }); };
+    EXPECT_NE(picker(2).find("1: Player"), std::string::npos) << picker(2);
+    EXPECT_NE(picker(1).find("None"), std::string::npos) << picker(1);
+    // A link that would be circular is refused.
+    EXPECT_FALSE(scene.SetParent(1, EntityID(3)));
+    EXPECT_FALSE(scene.SetParent(1, EntityID(1)));
+}
+
 TEST_F(LevelEditorTest, SelectionChangesAreUndoable)
 {
     auto editor = MakeEditor();

@@ -122,7 +122,7 @@ TEST(ScenePreset, TransformsFollowParentPositionsWhateverTheirOrder)
     ECS::Archetype base;
     ECS::Transform* inherited = At(base, 0.0f, 1.0f, 2);
     preset.entities[4].BaseArchetype = &base;
-    // A cycle never reaches a root: its transforms keep their matrices.
+    // A loop of parents has no root: its members are roots, as the game builds them.
     ECS::Transform* looped = At(preset.entities[5], 7.0f, 7.0f, 6);
     At(preset.entities[6], 8.0f, 8.0f, 5);
 
@@ -135,6 +135,7 @@ TEST(ScenePreset, TransformsFollowParentPositionsWhateverTheirOrder)
     EXPECT_FALSE(self->parent.IsValid());
     EXPECT_EQ(self->worldMatrix, self->localMatrix);
     EXPECT_FALSE(grandchild->dirty);
-    EXPECT_EQ(looped->worldMatrix, glm::mat4(1.0f));
-    EXPECT_TRUE(looped->dirty);
+    EXPECT_EQ(looped->worldMatrix, looped->localMatrix);
+    EXPECT_EQ(looped->globalPosition, glm::vec3(7.0f, 7.0f, 0.0f));
+    EXPECT_FALSE(looped->dirty);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "scripting/ScriptingSystem.h"
 #include "ContentFixture.h"
 #include "SceneJson.h"
@@ -8,6 +10,7 @@
 #include "assets/SceneSystem.h"
 #include "assets/ScenePreset.h"
 #include "engine/Messaging.h"
+#include "engine/TransformSystem.h"
 #include "engine/ecs/NameComponent.h"
 #include "engine/ecs/Tag.h"
 #include "engine/ecs/Transform.h"
@@ -114,20 +117,27 @@ TEST(SceneSystem, AppliedSceneFillsTheActiveWorldFromItsPreset)
     ASSERT_TRUE(active.IsLive(torch));
     EXPECT_EQ(EntityGetComponent<ECS::Tag>(active, player)->text, "Player");
     EXPECT_EQ(EntityGetComponent<ECS::Transform>(active, player)->position.y, 64.0f);
-    // The archetype's own Transform wins; the base gives the Tag it lacks; parents are reset.
+    // The archetype's own Transform wins; the base gives the Tag it lacks; the preset's parent
+    // positions are links between the scene's entities: the torch hangs from the ground, the ground
+    // from the player.
+    const EntityID ground = EntityManager::FindEntityByName("Ground");
     auto* torchTransform = EntityGetComponent<ECS::Transform>(active, torch);
     EXPECT_EQ(torchTransform->position.x, -192.0f);
-    EXPECT_FALSE(torchTransform->parent.IsValid());
+    EXPECT_EQ(torchTransform->parent, ground);
+    EXPECT_EQ(EntityGetComponent<ECS::Transform>(active, ground)->parent, player);
+    EXPECT_EQ(EntityGetComponent<ECS::Transform>(active, player)->children, std::set<EntityID>{ground});
     EXPECT_EQ(EntityGetComponent<ECS::Tag>(active, torch)->text, "Light");
 
     // Playing changes the active world; a reload brings the stored state back with new ids.
-    active.DestroyEntity(player);
-    active.CreateEntity();
     EntityGetComponent<ECS::Transform>(active, torch)->position.x = 5.0f;
+    active.DestroyEntity(player); // and its descendants
+    EXPECT_FALSE(active.IsLive(torch));
+    active.CreateEntity();
     scenes.Reload();
     scenes.PostUpdate();
     EXPECT_EQ(LiveEntities(), 3u);
     const EntityID reloadedTorch = EntityManager::FindEntityByName("Torch");
+    EXPECT_EQ(EntityGetComponent<ECS::Transform>(active, reloadedTorch)->parent, EntityManager::FindEntityByName("Ground"));
     EXPECT_NE(reloadedTorch, torch);
     EXPECT_EQ(EntityGetComponent<ECS::Transform>(active, reloadedTorch)->position.x, -192.0f);
     EXPECT_TRUE(active.IsLive(EntityManager::FindEntityByName("Player")));
@@ -304,4 +314,58 @@ TEST(SceneSystem, ATransformHoldingNumbersThatAreNotFiniteLoadsNeutralWithOneWar
     EXPECT_EQ(transform->position, glm::vec3(0.0f, 5.0f, 0.0f));
     EXPECT_EQ(transform->scale, glm::vec2(1.0f, 2.0f));
     EXPECT_EQ(transform->rotation, 0.0f);
+}
+
+// The editor draws a scene from its preset, the game from the world it builds: both place every entity
+// alike, parents by their positions in the list (whatever the order), and a loop of parents reads as
+// roots in both, with a warning when the game builds it.
+TEST(SceneSystem, TheGameBuildsTheParentLinksTheEditorShows)
+{
+    SceneFixture fixture;
+    using namespace SceneJson;
+    json spun = Transform(10, 0);
+    spun["Data"]["rotation"] = Env("float", 1.5707964);
+    spun["Data"]["scale"] = Env("vec2", {{"x", Env("float", 2.0)}, {"y", Env("float", 3.0)}});
+    fixture.Write("Content/Scenes/Family.json",
+                  Scene({Archetype("Grandchild", {Transform(1, 1, 1)}), Archetype("Child", {Transform(4, 0, 2)}),
+                         Archetype("Root", {spun}), Archetype("Loop A", {Transform(7, 7, 4)}),
+                         Archetype("Loop B", {Transform(8, 8, 3)}), Archetype("Self", {Transform(5, 5, 5)}),
+                         Archetype("Hanger", {Transform(0, -1, 3)})})
+                      .dump());
+    AssetDatabase::Get().Load();
+
+    auto* preset = static_cast<ECS::ScenePreset*>(AssetManager::Get().GetAsset("Family.json"));
+    ASSERT_NE(preset, nullptr);
+    preset->UpdateTransforms();
+
+    LogCapture log;
+    auto& scenes = SceneSystem::Get();
+    ASSERT_TRUE(scenes.LoadScene("Family"));
+    scenes.SwitchScene("Family");
+    scenes.PostUpdate();
+    TransformSystem::Get().Update();
+    EXPECT_TRUE(log.Contains("[Warning]: Entity 3 \"Loop A\" of a scene stays a root: its parent, entity 4, is one "
+                             "of its own descendants"));
+
+    EntityManager& active = EntityManager::Active();
+    for (const ECS::Archetype& entity : preset->entities)
+    {
+        const auto* shown = entity.GetComponent<ECS::Transform>();
+        const auto* built = EntityGetComponent<ECS::Transform>(active, EntityManager::FindEntityByName(entity.name));
+        ASSERT_NE(built, nullptr) << entity.name;
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(built->globalPosition[axis], shown->globalPosition[axis], 1e-4f) << entity.name;
+        EXPECT_NEAR(built->globalScale.x, shown->globalScale.x, 1e-5f) << entity.name;
+        EXPECT_NEAR(built->globalScale.y, shown->globalScale.y, 1e-5f) << entity.name;
+        EXPECT_NEAR(built->globalRotation, shown->globalRotation, 1e-5f) << entity.name;
+    }
+    // The grandchild hangs below the spun, scaled root through the child.
+    const auto* grandchild = preset->entities[0].GetComponent<ECS::Transform>();
+    EXPECT_NEAR(grandchild->globalPosition.x, 10.0f - 3.0f * 1.0f, 1e-4f);
+    EXPECT_NEAR(grandchild->globalPosition.y, 2.0f * (4.0f + 1.0f), 1e-4f);
+    // The loop's entities are roots; the entity hanging from it keeps its link.
+    EXPECT_EQ(preset->entities[3].GetComponent<ECS::Transform>()->globalPosition, glm::vec3(7.0f, 7.0f, 0.0f));
+    EXPECT_FALSE(EntityGetComponent<ECS::Transform>(active, EntityManager::FindEntityByName("Self"))->parent.IsValid());
+    EXPECT_EQ(EntityGetComponent<ECS::Transform>(active, EntityManager::FindEntityByName("Hanger"))->parent,
+              EntityManager::FindEntityByName("Loop A"));
 }

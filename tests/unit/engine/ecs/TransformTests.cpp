@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <set>
 #include <vector>
 
 #include <glm/gtc/constants.hpp>
@@ -230,6 +231,8 @@ TEST_F(TransformTest, RootGlobalPositionIsTheIdentityProductBitForBit)
     }
 }
 
+// A copied Transform keeps its source's parent and starts without children; a copy of a whole world
+// then links each copy to the copy of its parent, so the world keeps its hierarchy.
 TEST_F(TransformTest, CopiesKeepTheParentWithoutChildren)
 {
     ECS::Transform* parent = Make({3, 0, 0});
@@ -238,13 +241,19 @@ TEST_F(TransformTest, CopiesKeepTheParentWithoutChildren)
     child->position = {1, 0, 0};
     Frame();
 
+    const ECS::Transform single(*child);
+    EXPECT_EQ(single.parent, parent->owner);
+    EXPECT_TRUE(single.children.empty());
+
     EntityManager copy(world);
     // A fresh world: record i holds index i, version 0.
-    const ECS::Transform* copiedParent = EntityGetComponent<ECS::Transform>(copy, EntityID::Make(parent->owner.Index(), 0));
-    const ECS::Transform* copiedChild = EntityGetComponent<ECS::Transform>(copy, EntityID::Make(child->owner.Index(), 0));
+    const EntityID copiedParentId = EntityID::Make(parent->owner.Index(), 0);
+    const EntityID copiedChildId = EntityID::Make(child->owner.Index(), 0);
+    const ECS::Transform* copiedParent = EntityGetComponent<ECS::Transform>(copy, copiedParentId);
+    const ECS::Transform* copiedChild = EntityGetComponent<ECS::Transform>(copy, copiedChildId);
     ASSERT_NE(copiedChild, nullptr);
-    EXPECT_EQ(copiedChild->parent, parent->owner);
-    EXPECT_TRUE(copiedParent->children.empty());
+    EXPECT_EQ(copiedChild->parent, copiedParentId);
+    EXPECT_EQ(copiedParent->children, std::set<EntityID>{copiedChildId});
     // Brought up to date at once, through the parent in the active world.
     ExpectNear(copiedChild->globalPosition, {4, 0, 0});
     EXPECT_FALSE(copiedChild->dirty);

@@ -62,15 +62,19 @@ TEST_F(SceneSystemAPITest, LoadsSwitchesAppendsAndUnloadsScenes)
         {"SceneSystem.AppendToActiveSceneAndParent('Extra', nil)", "nil passed to reference"},
         {"SceneSystem.Reload()"},
     });
-    // The appended entities without a valid parent are parented: both, as a stored scene world
-    // keeps no parent links.
+    // Only the appended root is parented: the bulb keeps its link to the lamp appended with it.
     EntityManager& world = EntityManager::Active();
     const EntityID floor = EntityManager::FindEntityByName("Floor");
-    int parented = 0;
+    int parented = 0, onLamps = 0;
     for (const EntityRecord& record : world.Records())
-        if (auto* t = EntityGetComponent<ECS::Transform>(world, record.id); t && t->parent == floor)
-            ++parented;
-    EXPECT_EQ(parented, 2);
+        if (auto* t = EntityGetComponent<ECS::Transform>(world, record.id))
+        {
+            parented += t->parent == floor;
+            const auto* parent = EntityGetComponent<ECS::Transform>(world, t->parent);
+            onLamps += parent != nullptr && parent->parent == floor;
+        }
+    EXPECT_EQ(parented, 1);
+    EXPECT_EQ(onLamps, 1);
 
     SceneSystem::Get().PostUpdate(); // the reload: the scene as stored, without the appended ones
     Cases({

@@ -366,6 +366,19 @@ bool AssetManager::SaveAsset(const std::string& typeName, const std::string& nam
     }
 }
 
+void AssetManager::RenameAsset(const std::string& oldKey, const std::string& newKey)
+{
+    const std::string from = Platform::ToLowerAscii(oldKey), to = Platform::ToLowerAscii(newKey);
+    auto it = assets.find(from);
+    if (from == to || it == assets.end() || assets.count(to) != 0)
+        return;
+    std::shared_ptr<Asset> record = std::move(it->second);
+    assets.erase(it);
+    if (record->data != nullptr)
+        names[record->data] = to;
+    assets[to] = std::move(record);
+}
+
 void AssetManager::ImportAsset(const std::string& name)
 {
     const std::string key = AssetDatabase::Get().ResolveShorthand(name);

@@ -63,6 +63,10 @@ public:
     void CreateAsset(const std::string& folder, const std::string& typeName);
     void ReloadAsset(const std::string& name);
     void UnloadAsset(const std::string& name);
+    // The file of a loaded asset has a new key (moved or renamed): its record follows, so that
+    // everything that names the object writes the new key. Nothing happens when nothing is loaded
+    // under the old key, or something is under the new one.
+    void RenameAsset(const std::string& oldKey, const std::string& newKey);
     void UnloadAll();
 
     // Notes, on the record of an asset being loaded, that its object does not take something its

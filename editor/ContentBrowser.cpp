@@ -10,6 +10,7 @@
 
 #include "assets/AssetDatabase.h"
 #include "assets/AssetManager.h"
+#include "editor/AssetReferences.h"
 #include "editor/ContentFiles.h"
 #include "editor/EditorIcons.h"
 #include "editor/OpenAsset.h"
@@ -370,7 +371,15 @@ namespace EDITOR
             renameRefusal.clear();
         }
         if (openDelete)
+        {
             ImGui::OpenPopup("Delete?");
+            deleteUsers.clear();
+            for (const std::string& path : Distinct(selection))
+                if (ContentFiles::IsFile(path))
+                    for (const std::string& user : AssetReferences::FilesNaming(path))
+                        if (std::find(deleteUsers.begin(), deleteUsers.end(), user) == deleteUsers.end())
+                            deleteUsers.push_back(user);
+        }
         openAssetOptions = openDelete = false;
 
         DrawAssetOptionsPopup();
@@ -465,6 +474,13 @@ namespace EDITOR
             ImGui::TextUnformatted("This file will be permanently deleted.");
         else
             ImGui::Text("These (%i) files will be permanently deleted.", static_cast<int>(count));
+        if (!deleteUsers.empty())
+        {
+            // What would lose an asset it uses, before the user says yes.
+            ImGui::TextColored(ImVec4(1.0f, 0.8f, 0.3f, 1.0f), "Used by:");
+            for (const std::string& user : deleteUsers)
+                ImGui::BulletText("%s", user.c_str());
+        }
         ImGui::Separator();
         ImGui::SetItemDefaultFocus();
         if (ImGui::Button("OK", ImVec2(120.0f, 0.0f)))

@@ -62,6 +62,10 @@ namespace EDITOR
         void CreateAsset(const std::string& typeName);
         void AddFolder();
 
+        // The files that use what the delete question is about (they are listed in it), found when
+        // it opens.
+        const std::vector<std::string>& DeleteUsers() const { return deleteUsers; }
+
         // The add-item search (shared by every browser): the non-pointer reflected types whose
         // name contains the text, both lower-cased.
         static std::vector<std::string> SearchTypes(const std::string& text);
@@ -95,5 +99,6 @@ namespace EDITOR
         bool assetOptionsOpen = false;
         bool closeAssetOptions = false;
         std::vector<std::function<void()>> pending;
+        std::vector<std::string> deleteUsers;
     };
 } // namespace EDITOR

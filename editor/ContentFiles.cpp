@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "assets/AssetDatabase.h"
+#include "editor/AssetReferences.h"
 #include "engine/LogSystem.h"
 #include "engine/platform/ContentPath.h"
 
@@ -28,6 +29,26 @@ namespace EDITOR::ContentFiles
         {
             const std::size_t slash = path.find_last_of("\\/");
             return slash == std::string::npos ? std::string() : path.substr(0, slash);
+        }
+
+        // Whether the file's name alone names it (no other indexed file has it).
+        bool NameIsUnique(const std::string& file)
+        {
+            return AssetDatabase::Get().CountMatches(FileName(file)) == 1;
+        }
+
+        // The scenes, archetypes and assets that named the file name its new path; says how many.
+        void FollowReferences(const char* done, const std::string& from, const std::string& to, bool uniqueName)
+        {
+            const std::vector<std::string> updated = AssetReferences::FollowMovedFile(from, to, uniqueName);
+            std::string list;
+            for (const std::string& file : updated)
+                list += (list.empty() ? ": " : ", ") + file;
+            if (updated.empty())
+                LogMessage("%s %s to %s; no file named it", done, from.c_str(), to.c_str());
+            else
+                LogMessage("%s %s to %s; updated the references in %zu file%s%s", done, from.c_str(), to.c_str(),
+                           updated.size(), updated.size() == 1 ? "" : "s", list.c_str());
         }
     } // namespace
 
@@ -97,7 +118,13 @@ namespace EDITOR::ContentFiles
             LogWarning("Cannot move %s to %s: both must lie in %s", file.c_str(), folder.c_str(), Root);
             return false;
         }
-        return AssetDatabase::Get().MoveFile(AssetDatabase::GetRelativePath(file), folder);
+        const bool unique = NameIsUnique(file);
+        if (!AssetDatabase::Get().MoveFile(AssetDatabase::GetRelativePath(file), folder))
+            return false;
+        const std::string target = folder + "\\" + FileName(file);
+        if (AssetDatabase::GetRelativePath(target) != AssetDatabase::GetRelativePath(file))
+            FollowReferences("Moved", file, target, unique);
+        return true;
     }
 
     std::string DuplicateName(const std::string& file)
@@ -195,9 +222,13 @@ namespace EDITOR::ContentFiles
         const std::string target = Parent(file) + "\\" + newName + Extension(file);
         if (IsFile(target) || IsFolder(target))
             return refuse("Cannot rename " + file + ": " + target + " already exists");
+        const bool unique = NameIsUnique(file);
         AssetDatabase::Get().RenameFile(AssetDatabase::GetRelativePath(file), newName);
         if (IsFile(target) && !IsFile(file))
+        {
+            FollowReferences("Renamed", file, target, unique);
             return true;
+        }
         return refuse("Could not rename " + file + " to " + target);
     }
 } // namespace EDITOR::ContentFiles

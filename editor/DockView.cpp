@@ -214,6 +214,21 @@ namespace EDITOR
             Finish(editor);
     }
 
+    void DockView::RenameDock(const std::string& from, const std::string& to)
+    {
+        if (auto layout = layouts.find(from); layout != layouts.end())
+        {
+            layouts[to] = layout->second;
+            layouts.erase(from);
+            ImGui::MarkIniSettingsDirty();
+        }
+        if (shownDock == from)
+            shownDock = to;
+        // Not a dock that just opened: its tab is not picked again.
+        if (seenNow.erase("dock " + from) != 0)
+            seenNow.insert("dock " + to);
+    }
+
     void DockView::DrawMenu(Editor& editor)
     {
         if (!ImGui::BeginMenuBar())

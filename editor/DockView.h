@@ -45,6 +45,9 @@ namespace EDITOR
         // repeated; empty when there is none.
         static std::string StatusText();
 
+        // A dock took a new name: its layout and, when shown, the choice of it follow.
+        void RenameDock(const std::string& from, const std::string& to);
+
         std::function<void()> quit;
         std::map<std::string, PaneLayout> layouts;
         // The dock whose panes are shown; follows a dock that opens.

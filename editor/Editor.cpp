@@ -21,6 +21,16 @@ namespace EDITOR
         return nullptr;
     }
 
+    void Editor::RenameDock(const std::string& from, const std::string& to)
+    {
+        Dock* dock = FindDock(from);
+        if (dock == nullptr || from == to || FindDock(to) != nullptr)
+            return;
+        dock->name = to;
+        if (dockRenamed)
+            dockRenamed(from, to);
+    }
+
     void Editor::AddDock(const std::string& dockName, bool secondary, bool assetWindow)
     {
         if (FindDock(dockName) != nullptr)

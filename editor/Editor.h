@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,10 @@ namespace EDITOR
         // Creates a missing dock (secondary); a window whose name the dock already holds is refused.
         void AddWindow(const std::string& dockName, std::shared_ptr<EditorWindow> window);
         Dock* FindDock(const std::string& dockName);
+        // The dock's document was renamed: the dock takes the new name, and the host follows it.
+        void RenameDock(const std::string& from, const std::string& to);
+        // Set by the host, which keeps what it draws of each dock by the dock's name.
+        std::function<void(const std::string& from, const std::string& to)> dockRenamed;
 
         static Editor* Active();
         static void SetActive(Editor* editor);

@@ -19,6 +19,8 @@ namespace EDITOR
         virtual void DoSave() = 0;
         // Called once when the host closes the window.
         virtual void OnClose() {}
+        // The window's document moved or was renamed: it is known, and written, under the new name.
+        virtual void Rename(const std::string& newName) { name = newName; }
 
         // `DoSave`, then marks the window saved; a failed save leaves the flag as it was.
         void Save();

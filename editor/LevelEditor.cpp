@@ -103,6 +103,12 @@ namespace EDITOR
 
     void LevelEditor::DoSave() { view.DoSave(); }
 
+    void LevelEditor::Rename(const std::string& newName)
+    {
+        name = newName;
+        view.name = newName;
+    }
+
     void LevelEditor::OnClose()
     {
         // Recorded actions no longer reach this window.

@@ -37,6 +37,8 @@ namespace EDITOR
         // Writes the scene through the world view; throws when nothing was written.
         void DoSave() override;
         void OnClose() override;
+        // The view writes the scene under the new name too.
+        void Rename(const std::string& newName) override;
 
         // The entity operations: each records one undoable action after its change.
         // Appends a copy and marks the window unsaved; returns its index. The selection stays.

@@ -290,6 +290,13 @@ TEST_F(LevelEditorTest, SavesTheSceneAndReopensIt)
     EXPECT_EQ(wall->position, glm::vec3(75, -150, 0));
     EXPECT_EQ(wall->scale, glm::vec2(20, 30));
 
+    // Renamed while open (its file moved), it writes under the new name.
+    reopened->Rename(".\\content\\levelrenamed.json");
+    reopened->MarkDirty();
+    reopened->Save();
+    EXPECT_TRUE(std::filesystem::exists(WorkingFolder() / "content" / "levelrenamed.json") ||
+                std::filesystem::exists(WorkingFolder() / "Content" / "levelrenamed.json"));
+
     // A folder in the file's place: nothing is written and the window stays unsaved.
     std::filesystem::create_directories(WorkingFolder() / "Content" / "levelblocked.json");
     auto blocked = MakeEditor(".\\content\\levelblocked.json");

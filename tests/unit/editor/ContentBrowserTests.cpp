@@ -147,6 +147,17 @@ TEST_F(BrowserTest, DeleteAsksOnlyWhileTheBrowserIsHoveredWithASelection)
     EXPECT_TRUE(fs::exists(content.Root() / "Content/Notes/LICENSE")); // nothing goes before OK
 }
 
+// The question names the files that would lose the asset: the texture asset uses its image.
+TEST_F(BrowserTest, DeleteNamesTheFilesThatUseWhatItDeletes)
+{
+    browser.OpenFolder(".\\Content\\Textures");
+    ImGui::GetIO().MousePos = driver.EmptySpace();
+    browser.selection = {".\\Content\\Textures\\grass.png"};
+    gui.Press(DeleteKey, [this] { driver.Draw(); });
+    EXPECT_TRUE(driver.PopupOpen("Delete?"));
+    EXPECT_EQ(browser.DeleteUsers(), Paths{".\\Content\\Textures\\grass.png.json"});
+}
+
 TEST_F(BrowserTest, SelectionCommandsKeepTheDatabaseInStep)
 {
     const std::string grass = ".\\Content\\Textures\\grass.png.json", png = ".\\Content\\Textures\\grass.png";

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "BrowserContent.h"
 #include "assets/AssetDatabase.h"
+#include "assets/AssetManager.h"
+#include "editor/AssetReferences.h"
 #include "editor/ContentFiles.h"
+#include "editor/Editor.h"
 #include "engine/platform/ContentPath.h"
 
 namespace fs = std::filesystem;
@@ -164,4 +170,85 @@ TEST(ContentFiles, NewFolderIsMadeOnceAndOnlyInTheContentFolder)
     EXPECT_FALSE(ContentFiles::NewFolder(".\\Content\\Missing"));
     EXPECT_FALSE(fs::exists(content.Root() / "EditorAssets/New_Folder"));
     EXPECT_FALSE(fs::exists(content.Root() / "Content/Missing"));
+}
+
+namespace
+{
+    // A window of the editor that only keeps its name.
+    struct Named : EDITOR::EditorWindow
+    {
+        explicit Named(const std::string& name) : EditorWindow(name, true) {}
+        void DoDraw() override {}
+        void DoSave() override {}
+    };
+
+    // A scene naming the torch archetype in every form a file may (and two texts that only look alike).
+    constexpr const char* Garden = R"({
+    "Data": {
+        "a": {"Data": ".\\content\\archetypes\\torch.json", "Type": "Archetype"},
+        "b": {"Data": "Torch.json"},
+        "c": {"Data": "./Content/Archetypes/Torch.json"},
+        "d": {"Data": "torchlight.json"},
+        "e": {"Data": ".\\content\\archetypes\\torch.json.bak"}
+    },
+    "Type": "ScenePreset"
+}
+)";
+}
+
+// Renaming or moving a file rewrites every file that named it, in the form it was named, and
+// nothing else of them; the loaded asset, the windows that show it and the open assets follow.
+TEST(ContentFiles, RenameAndMoveKeepEveryReferenceToTheFile)
+{
+    BrowserContent content;
+    content.Write("Content/Scenes/Garden.json", Garden);
+    content.Write("EditorAssets/Temp/0AddGarden.json", R"({"Data": {"a": {"Data": "torch.json"}}, "Type": "Archetype"})");
+    AssetDatabase::Get().Load();
+    void* torch = AssetManager::Get().GetAsset("torch.json");
+    ASSERT_NE(torch, nullptr);
+
+    EDITOR::Editor editor;
+    EDITOR::Editor::SetActive(&editor);
+    std::vector<std::string> docksRenamed;
+    editor.dockRenamed = [&](const std::string& from, const std::string& to) { docksRenamed.push_back(from + ">" + to); };
+    editor.AddWindow("Torch.json", std::make_shared<Named>(Torch));
+    editor.AddWindow("Torch.json", std::make_shared<Named>(std::string("Properties##") + Torch));
+    editor.preferences.OpenAssets = {Torch, "MainScene.json"};
+
+    LogCapture log;
+    ASSERT_TRUE(ContentFiles::Rename(Torch, "Lantern"));
+    std::string expected = Garden;
+    for (auto [from, to] : {std::pair{"archetypes\\\\torch.json\"", "archetypes\\\\lantern.json\""},
+                            {"\"Torch.json\"", "\"Lantern.json\""},
+                            {"Archetypes/Torch.json", "Archetypes/Lantern.json"}})
+        expected.replace(expected.find(from), std::string(from).size(), to);
+    EXPECT_EQ(ReadFile(content.Root() / "Content/Scenes/Garden.json"), expected);
+    EXPECT_EQ(ReadFile(content.Root() / "EditorAssets/Temp/0AddGarden.json"),
+              R"({"Data": {"a": {"Data": "lantern.json"}}, "Type": "Archetype"})");
+    EXPECT_TRUE(log.Contains("[Message]: Renamed .\\Content\\Archetypes\\Torch.json to "
+                             ".\\Content\\Archetypes\\Lantern.json; updated the references in 2 files: "
+                             ".\\Content\\Scenes\\Garden.json, .\\EditorAssets\\Temp\\0AddGarden.json"))
+        << log.Texts().back();
+    EXPECT_EQ(AssetManager::Get().GetAssetName(torch), ".\\content\\archetypes\\lantern.json");
+    const Dock* dock = editor.FindDock("Lantern.json");
+    ASSERT_NE(dock, nullptr);
+    EXPECT_EQ(dock->windows[0]->name, ".\\Content\\Archetypes\\Lantern.json");
+    EXPECT_EQ(dock->windows[1]->name, "Properties##.\\Content\\Archetypes\\Lantern.json");
+    EXPECT_EQ(docksRenamed, std::vector<std::string>{"Torch.json>Lantern.json"});
+    EXPECT_EQ(editor.preferences.OpenAssets, (std::vector<std::string>{".\\Content\\Archetypes\\Lantern.json", "MainScene.json"}));
+
+    // Moved: the paths follow; the file name alone still names it.
+    ASSERT_TRUE(ContentFiles::MoveIntoFolder(".\\Content\\Archetypes\\Lantern.json", ".\\Content\\Scenes"));
+    const std::string moved = ReadFile(content.Root() / "Content/Scenes/Garden.json");
+    EXPECT_NE(moved.find(R"(".\\content\\scenes\\lantern.json")"), std::string::npos) << moved;
+    EXPECT_NE(moved.find(R"("./Content/Scenes/Lantern.json")"), std::string::npos) << moved;
+    EXPECT_NE(moved.find(R"("Lantern.json")"), std::string::npos) << moved;
+    EXPECT_NE(moved.find(R"("torchlight.json")"), std::string::npos) << moved;
+    EXPECT_EQ(dock->windows[0]->name, ".\\Content\\Scenes\\Lantern.json");
+
+    // The delete question names the files that use it (the editor's undo copies are not the user's).
+    EXPECT_EQ(AssetReferences::FilesNaming(".\\Content\\Scenes\\Lantern.json"),
+              std::vector<std::string>{".\\Content\\Scenes\\Garden.json"});
+    EXPECT_TRUE(AssetReferences::FilesNaming(Main).empty());
+    EDITOR::Editor::SetActive(nullptr);
 }

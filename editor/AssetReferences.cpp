@@ -1,0 +1,251 @@
+#include "editor/AssetReferences.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "assets/AssetManager.h"
+#include "editor/ContentFiles.h"
+#include "editor/Editor.h"
+#include "engine/LogSystem.h"
+#include "engine/platform/ContentPath.h"
+#include "engine/platform/Platform.h"
+
+namespace fs = std::filesystem;
+
+namespace EDITOR::AssetReferences
+{
+    namespace
+    {
+        // A path in one form whatever its letter case, separators and leading ".\" or "./".
+        std::string Normal(const std::string& path)
+        {
+            std::string key = Platform::ToLowerAscii(path);
+            std::replace(key.begin(), key.end(), '/', '\\');
+            while (key.rfind(".\\", 0) == 0)
+                key.erase(0, 2);
+            return key;
+        }
+
+        // What a text of a file must be to name the asset, and what it becomes.
+        struct Reference
+        {
+            std::string oldPath, newPath; // stored paths
+            bool uniqueName = false;
+
+            bool Names(const std::string& text) const
+            {
+                return Normal(text) == Normal(oldPath) ||
+                       (uniqueName && Platform::ToLowerAscii(text) == Platform::ToLowerAscii(ContentFiles::FileName(oldPath)));
+            }
+
+            // The new path in the form the text had: a file name alone, or a path with the same
+            // leading "./" or ".\", the same separator, and lower case if it was all lower case.
+            std::string Rewritten(const std::string& text) const
+            {
+                const bool lower = text == Platform::ToLowerAscii(text);
+                std::string result;
+                if (Normal(text) != Normal(oldPath))
+                    result = ContentFiles::FileName(newPath);
+                else
+                {
+                    std::string prefix;
+                    if (text.rfind("./", 0) == 0 || text.rfind(".\\", 0) == 0)
+                        prefix = text.substr(0, 2);
+                    result = newPath;
+                    while (result.rfind(".\\", 0) == 0 || result.rfind("./", 0) == 0)
+                        result.erase(0, 2);
+                    const char separator =
+                        text.find('/') != std::string::npos && text.find('\\') == std::string::npos ? '/' : '\\';
+                    std::replace(result.begin(), result.end(), separator == '/' ? '\\' : '/', separator);
+                    result = prefix + result;
+                }
+                return lower ? Platform::ToLowerAscii(result) : result;
+            }
+        };
+
+        std::optional<std::string> ReadBytes(const fs::path& path)
+        {
+            std::ifstream file(path, std::ios::binary);
+            if (!file)
+                return std::nullopt;
+            return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        }
+
+        // The text of the JSON string literal whose characters (between its quotes) are `literal`.
+        std::string Decode(const std::string& literal)
+        {
+            if (literal.find('\\') == std::string::npos)
+                return literal;
+            try
+            {
+                return nlohmann::json::parse("\"" + literal + "\"").get<std::string>();
+            }
+            catch (const std::exception&)
+            {
+                return literal;
+            }
+        }
+
+        // The document's text with every string literal for which `replace` gives a new text
+        // written anew; every other byte stays as it was. Counts the literals replaced.
+        std::string RewriteStrings(const std::string& text,
+                                   const std::function<std::optional<std::string>(const std::string&)>& replace,
+                                   int& replaced)
+        {
+            std::string out;
+            out.reserve(text.size());
+            std::size_t at = 0;
+            while (at < text.size())
+            {
+                const std::size_t open = text.find('"', at);
+                if (open == std::string::npos)
+                    break;
+                std::size_t close = open + 1;
+                while (close < text.size() && text[close] != '"')
+                    close += text[close] == '\\' ? 2 : 1;
+                if (close >= text.size())
+                    break;
+                out.append(text, at, open - at);
+                const std::string literal = text.substr(open + 1, close - open - 1);
+                // Only texts that can name a file are decoded.
+                const std::optional<std::string> with =
+                    literal.find('.') != std::string::npos ? replace(Decode(literal)) : std::nullopt;
+                if (with)
+                {
+                    out += nlohmann::json(*with).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+                    ++replaced;
+                }
+                else
+                    out.append(text, open, close - open + 1);
+                at = close + 1;
+            }
+            out.append(text, at, std::string::npos);
+            return out;
+        }
+
+        // Every JSON file below the folder (stored paths), in a fixed order.
+        std::vector<std::string> JsonFiles(const std::string& folder)
+        {
+            std::vector<std::string> files;
+            const auto native = Platform::ContentPath(folder);
+            std::error_code ec;
+            if (!native || !fs::is_directory(*native, ec))
+                return files;
+            for (fs::recursive_directory_iterator it(*native, ec), end; !ec && it != end; it.increment(ec))
+            {
+                if (!it->is_regular_file(ec) || Platform::ToLowerAscii(it->path().extension().string()) != ".json")
+                    continue;
+                std::string stored = folder;
+                for (const fs::path& part : fs::relative(it->path(), *native, ec))
+                    stored += "\\" + part.string();
+                files.push_back(stored);
+            }
+            std::sort(files.begin(), files.end());
+            return files;
+        }
+
+        // Whether the document names the asset; its rewritten text when `rewrite`.
+        bool Scan(const std::string& file, const Reference& reference, std::string* rewritten)
+        {
+            const auto native = Platform::ContentPath(file);
+            const std::optional<std::string> text = native ? ReadBytes(*native) : std::nullopt;
+            // Any form that names the file holds its name: most documents are passed over unparsed.
+            if (!text || Platform::ToLowerAscii(*text).find(Platform::ToLowerAscii(ContentFiles::Stem(reference.oldPath))) ==
+                             std::string::npos ||
+                !nlohmann::json::accept(*text))
+                return false;
+            int replaced = 0;
+            std::string result = RewriteStrings(
+                *text,
+                [&reference](const std::string& value) -> std::optional<std::string>
+                {
+                    if (!reference.Names(value))
+                        return std::nullopt;
+                    return reference.Rewritten(value);
+                },
+                replaced);
+            if (replaced == 0)
+                return false;
+            if (rewritten != nullptr)
+                *rewritten = std::move(result);
+            return true;
+        }
+
+        // Windows named after the file follow it, with their companions ("Properties##<name>") and
+        // their dock; so does the list of open assets.
+        void FollowInWindows(const Reference& reference)
+        {
+            Editor* editor = Editor::Active();
+            if (editor == nullptr)
+                return;
+            for (Dock& dock : editor->docks)
+            {
+                std::vector<std::pair<std::string, std::string>> renamed;
+                for (const auto& window : dock.windows)
+                    if (reference.Names(window->name))
+                    {
+                        renamed.emplace_back(window->name, reference.Rewritten(window->name));
+                        window->Rename(renamed.back().second);
+                    }
+                for (const auto& [from, to] : renamed)
+                    for (const auto& window : dock.windows)
+                        if (window->name.size() > from.size() &&
+                            window->name.compare(window->name.size() - from.size(), from.size(), from) == 0)
+                            window->Rename(window->name.substr(0, window->name.size() - from.size()) + to);
+            }
+            const std::string oldDock = ContentFiles::FileName(reference.oldPath);
+            const std::string newDock = ContentFiles::FileName(reference.newPath);
+            if (oldDock != newDock && editor->FindDock(newDock) == nullptr)
+                editor->RenameDock(oldDock, newDock);
+            bool listed = false;
+            for (std::string& open : editor->preferences.OpenAssets)
+                if (reference.Names(open))
+                {
+                    open = reference.Rewritten(open);
+                    listed = true;
+                }
+            if (listed)
+                editor->preferences.Save();
+        }
+    }
+
+    std::vector<std::string> FilesNaming(const std::string& file)
+    {
+        const Reference reference{file, file, AssetDatabase::Get().CountMatches(ContentFiles::FileName(file)) == 1};
+        std::vector<std::string> naming;
+        for (const std::string& candidate : JsonFiles(ContentFiles::Root))
+            if (Normal(candidate) != Normal(file) && Scan(candidate, reference, nullptr))
+                naming.push_back(candidate);
+        return naming;
+    }
+
+    std::vector<std::string> FollowMovedFile(const std::string& oldPath, const std::string& newPath, bool uniqueName)
+    {
+        const Reference reference{oldPath, newPath, uniqueName};
+        std::vector<std::string> candidates = JsonFiles(ContentFiles::Root);
+        const std::vector<std::string> editorFiles = JsonFiles(".\\EditorAssets");
+        candidates.insert(candidates.end(), editorFiles.begin(), editorFiles.end());
+        std::vector<std::string> rewritten;
+        for (const std::string& file : candidates)
+        {
+            std::string text;
+            if (!Scan(file, reference, &text))
+                continue;
+            const auto native = Platform::ContentPath(file);
+            if (native && Platform::WriteFileAtomic(*native, text))
+                rewritten.push_back(file);
+            else
+                LogWarning("%s still names %s: it could not be written", file.c_str(), oldPath.c_str());
+        }
+        AssetManager::Get().RenameAsset(AssetDatabase::GetRelativePath(oldPath), AssetDatabase::GetRelativePath(newPath));
+        FollowInWindows(reference);
+        return rewritten;
+    }
+}

@@ -1,5 +1,7 @@
 #include "editor/EmitterDetails.h"
 
+#include <vector>
+
 #include "debug/PropertyInspector.h"
 #include "editor/ParticleEditor.h"
 #include "engine/reflection/Database.h"
@@ -7,6 +9,19 @@
 
 namespace EDITOR
 {
+    namespace
+    {
+        // The emitter's values that cannot be negative: a time, a rate, a distance, a size.
+        std::vector<float*> NeverNegative(ECS::ParticleEmitter& emitter)
+        {
+            return {&emitter.duration,           &emitter.emissionRate,         &emitter.emissionInnerRadius,
+                    &emitter.emissionOuterRadius, &emitter.particleLifetime.min, &emitter.particleLifetime.max,
+                    &emitter.startSize.min.x,    &emitter.startSize.min.y,      &emitter.startSize.max.x,
+                    &emitter.startSize.max.y,    &emitter.endSize.min.x,        &emitter.endSize.min.y,
+                    &emitter.endSize.max.x,      &emitter.endSize.max.y,        &emitter.damping};
+        }
+    }
+
     EmitterDetails::EmitterDetails(const std::shared_ptr<ParticleEditor>& particleEditor)
         : EditorWindow("EmitterDetails##" + (particleEditor != nullptr ? particleEditor->name : std::string()), true),
           editor(particleEditor)
@@ -22,7 +37,24 @@ namespace EDITOR
         for (ECS::Component* component : editor->view.scene.entities.front().components)
             if (auto* emitter = dynamic_cast<ECS::ParticleEmitter*>(component))
             {
-                DrawReflectedProperties(Reflection::Database::GetType<ECS::ParticleEmitter>(), emitter, &saved, {});
+                // What the emitter cannot run is refused as it is typed: the field keeps its value.
+                const std::vector<float*> checked = NeverNegative(*emitter);
+                std::vector<float> before;
+                for (const float* value : checked)
+                    before.push_back(*value);
+                bool unchanged = true;
+                DrawReflectedProperties(Reflection::Database::GetType<ECS::ParticleEmitter>(), emitter, &unchanged, {});
+                if (unchanged)
+                    return;
+                bool refused = false;
+                for (std::size_t i = 0; i < checked.size(); ++i)
+                    if (!(*checked[i] >= 0.0f))
+                    {
+                        *checked[i] = before[i];
+                        refused = true;
+                    }
+                if (!refused)
+                    MarkDirty();
                 return;
             }
     }

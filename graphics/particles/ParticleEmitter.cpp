@@ -29,6 +29,14 @@ namespace ECS
 
     void ParticleEmitter::Advance(const Transform& transform, float dt)
     {
+        // A maximum lowered below the live count holds at once: the particles past it go.
+        for (ParticlePool::Slot& slot : pool.Slots())
+        {
+            if (particleCount <= maxParticleCount)
+                break;
+            if (ParticlePool::IsLiveSlot(slot) && FreeParticle(pool, slot.id))
+                --particleCount;
+        }
         if (isPaused)
             return;
         elapsedTime += dt;

@@ -185,3 +185,62 @@ TEST_F(ParticlePreview, WithoutAnEmitterThePreviewStaysEmptyAndNothingIsSaved)
         EXPECT_FALSE(window.saved) << path;
     }
 }
+
+// A lifetime, a rate or a size that the emitter cannot run is refused as it is typed (a number
+// past the float range as well: it would be an infinity); the field keeps its value. A maximum
+// lowered below the live count holds at once, and the count says so.
+TEST_F(ParticlePreview, TheDetailsRefuseWhatTheEmitterCannotRun)
+{
+    auto window = std::make_shared<ParticleEditor>(SparksPath);
+    EDITOR::EmitterDetails details(window);
+    ECS::ParticleEmitter* emitter = window->Emitter();
+    ASSERT_NE(emitter, nullptr);
+    const auto host = [&details] {
+        ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+        ImGui::SetNextWindowSize(ImVec2(700.0f, 1000.0f));
+        ImGui::Begin(details.name.c_str(), nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove);
+        details.DoDraw();
+        ImGui::End();
+    };
+    // The path of a field's id as the inspector pushes it: the emitter, its group, the property's
+    // place, then the range's own "Default" group and place (min 0, max 1).
+    const auto field = [&](const void* member, const char* group, int property, int inner)
+    {
+        ImGuiID seed = ImHashStr(details.name.c_str(), 0, 0);
+        seed = ImHashData(&emitter, sizeof(emitter), seed);
+        seed = ImHashStr(group, 0, seed);
+        seed = ImHashData(&property, sizeof(property), seed);
+        seed = ImHashData(&member, sizeof(member), seed);
+        seed = ImHashStr("Default", 0, seed);
+        seed = ImHashData(&inner, sizeof(inner), seed);
+        return ImHashStr("##VarInput", 0, seed);
+    };
+    const auto type = [&](ImGuiID id, const char* text)
+    {
+        ImGui::GetIO().KeyCtrl = true; // Ctrl+click turns the drag field into a text field
+        const bool found = gui.ClickItem(id, host);
+        ImGui::GetIO().KeyCtrl = false;
+        gui.Type(text, host);
+        return found;
+    };
+    gui.Frame(host);
+    const ImGuiID lifetimeMin = field(&emitter->particleLifetime, "Default", 5, 0);
+    for (const char* typed : {"-1", "-1e40"})
+    {
+        ASSERT_TRUE(type(lifetimeMin, typed)) << typed;
+        EXPECT_EQ(emitter->particleLifetime.min, 5.0f) << typed;
+        EXPECT_TRUE(details.saved) << typed;
+    }
+    ASSERT_TRUE(type(lifetimeMin, "2"));
+    EXPECT_EQ(emitter->particleLifetime.min, 2.0f);
+    EXPECT_FALSE(details.saved);
+
+    emitter->emissionRate = 30.0f;
+    emitter->Burst(*window->EmitterTransform());
+    ASSERT_EQ(emitter->particleCount, 30u);
+    emitter->maxParticleCount = 10; // as the field writes it
+    emitter->Advance(*window->EmitterTransform(), 0.0f);
+    EXPECT_EQ(emitter->particleCount, 10u);
+    const std::string shown = Shown(*window);
+    EXPECT_NE(shown.find("Particle Count: 10/10"), std::string::npos) << shown;
+}

@@ -21,6 +21,7 @@
 #include "editor/EditorIcons.h"
 #include "editor/Gizmo.h"
 #include "editor/LevelEditorMapping.h"
+#include "editor/WindowInput.h"
 #include "engine/LogSystem.h"
 #include "engine/ecs/ComponentInfo.h"
 #include "engine/ecs/Transform.h"
@@ -165,10 +166,12 @@ namespace EDITOR
                 RunGame(true);
             if (ImGui::IsKeyPressed(GLFW_KEY_A, false))
                 AddEntity(ECS::Archetype()); // marks the window unsaved
-            for (std::size_t i = 0; i < tools.size(); ++i)
-                if (ImGui::IsKeyPressed(tools[i]->GetShortcut(), false))
-                    currentTool = static_cast<std::int32_t>(i);
         }
+        // The tool keys reach the shown scene from any of its panes: choosing an entity in the
+        // outliner and pressing W takes the move tool.
+        for (std::size_t i = 0; i < tools.size(); ++i)
+            if (EditorKeyPressed(tools[i]->GetShortcut()))
+                currentTool = static_cast<std::int32_t>(i);
 
         ImGui::SetNextWindowBgAlpha(0.3f);
         ImGui::BeginChild("##Toolbar", ImVec2(0.0f, 60.0f), false, ImGuiWindowFlags_NoScrollbar);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <GLFW/glfw3.h>
+#include <glm/geometric.hpp>
 #include <imgui.h>
 
 #include "assets/AssetManager.h"
@@ -48,11 +49,18 @@ namespace EDITOR
         if (editor->ViewClicked())
         {
             const ImVec2 mouse = ImGui::GetMousePos();
+            const ImGuiIO& io = ImGui::GetIO();
+            const glm::vec2 at(mouse.x, mouse.y);
+            const bool again = clicked && glm::length(at - lastClick) <= SameSpot;
+            lastClick = at;
+            clicked = true;
+            // Only a plain first click may land on what is selected already, and keeps it.
+            const bool keepSelected = !again && !io.KeyShift && !io.KeyCtrl;
             std::size_t winner = entities.size();
             int winnerKey = 0;
             for (std::size_t i = 0; i < entities.size(); ++i)
             {
-                if (std::find(selection.begin(), selection.end(), i) != selection.end())
+                if (!keepSelected && std::find(selection.begin(), selection.end(), i) != selection.end())
                     continue;
                 const ECS::Transform* transform = entities[i].GetComponent<ECS::Transform>();
                 if (transform == nullptr)
@@ -70,9 +78,10 @@ namespace EDITOR
                     winnerKey = key;
                 }
             }
-            if (winner != entities.size())
+            const bool alreadySelected =
+                winner != entities.size() && std::find(selection.begin(), selection.end(), winner) != selection.end();
+            if (winner != entities.size() && !alreadySelected)
             {
-                const ImGuiIO& io = ImGui::GetIO();
                 if (io.KeyShift || io.KeyCtrl)
                     editor->AddToSelection(winner);
                 else

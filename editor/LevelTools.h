@@ -27,7 +27,9 @@ namespace EDITOR
     };
 
     // A click selects the entity under the mouse: the highest render layer wins, then the earliest
-    // in the scene. Draws the selection's centre and positions.
+    // in the scene. A click whose winner is selected already keeps the selection; a second click on
+    // the same spot, or one with Shift or Ctrl, goes to the entity behind it that is not selected.
+    // Draws the selection's centre and positions.
     class SelectionTool : public LevelTool
     {
     public:
@@ -36,6 +38,11 @@ namespace EDITOR
         Texture* GetIcon() override;
         const char* GetName() override;
         void Update() override;
+
+        // Where the view took its last click (window point), for telling a second click on a spot.
+        glm::vec2 lastClick{0.0f, 0.0f};
+        bool clicked = false;
+        static constexpr float SameSpot = 3.0f;
     };
 
     // Two clicks mark a rectangle on the grid; Enter builds a wall entity over it.

@@ -14,4 +14,16 @@ namespace EDITOR
             return false;
         return ImGui::IsKeyPressed(ImGui::GetKeyIndex(imguiKey), true);
     }
+
+    bool EditorKeyPressed(int key)
+    {
+        const ImGuiIO& io = ImGui::GetIO();
+        if (io.KeyCtrl || io.KeyAlt || io.KeySuper || ImGui::GetTopMostPopupModal() != nullptr)
+            return false;
+        // Judged now, not by last frame's wish for text: the field being edited is this frame's.
+        const ImGuiID active = ImGui::GetActiveID();
+        if (active != 0 && ImGui::GetInputTextState(active) != nullptr)
+            return false;
+        return ImGui::IsKeyPressed(key, false);
+    }
 }

@@ -6,4 +6,10 @@ namespace EDITOR
     // included, while the current window or one of its child regions has focus and no text field
     // is being edited: keys act only on the window the user is working in.
     bool WindowKeyPressed(int imguiKey);
+
+    // A key (a GLFW key number, as Dear ImGui's key state is indexed) pressed this frame, without
+    // key repeat, while the editor has the keyboard: whichever of its panes has focus, as long as no
+    // text field is being edited, no modal asks and no Ctrl, Alt or Super is held. For the keys
+    // that choose among a document's tools.
+    bool EditorKeyPressed(int key);
 }

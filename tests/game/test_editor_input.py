@@ -103,6 +103,33 @@ class LevelEditorInput(EditorTestCase):
             self.assertTrue(editor.close_window())
             self.assertEqual(editor.wait(timeout=120), 0, "\n".join(editor.stdout_lines()[-30:]))
 
+    def test_tool_keys_after_a_choice_in_the_outliner_and_a_click_on_the_chosen_entity(self):
+        with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
+            layout, xdo = self.start_editor(editor)
+            player_at = layout.screen(0.0, -362.0)
+            # The outliner's first row is the Player: the pane's padding, then the row's middle.
+            xdo.click(40, layout.top + 8 + 7)
+            self.wait_for("the player chosen", lambda: self.logged("[Message]: Action: Set Selection"))
+
+            # W takes the move tool at once: the outliner has the keyboard, no text field is edited.
+            xdo.tap("w")
+            self.wait_for("the move gizmo on the player", lambda: self.gizmo(layout, player_at))
+            xdo.tap("q")
+            self.wait_for("the gizmo gone", lambda: self.gizmo(layout, player_at) is None)
+
+            # A click on the chosen player (off its middle, on its sprite) keeps it chosen: the sky
+            # behind it is not picked. W again shows the gizmo on the player, not on the sky.
+            xdo.click(*layout.screen(-20.0, -395.0))
+            xdo.tap("w")
+            centre = self.wait_for("the move gizmo again", lambda: self.gizmo(layout, player_at))
+            self.assertLessEqual(abs(centre[0] - player_at[0]), 3, (centre, player_at))
+            self.assertLessEqual(abs(centre[1] - player_at[1]), 3, (centre, player_at))
+            self.assertEqual(editor.stdout_lines().count("[Message]: Action: Set Selection"), 1,
+                             "the click chose another entity")
+
+            self.assertTrue(editor.close_window())
+            self.assertEqual(editor.wait(timeout=120), 0, "\n".join(editor.stdout_lines()[-30:]))
+
 
 if __name__ == "__main__":
     unittest.main()

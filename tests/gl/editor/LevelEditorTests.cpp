@@ -2,6 +2,7 @@
 
 #include <GLFW/glfw3.h>
 #include <imgui_internal.h>
+#include <imgui_stdlib.h>
 
 #include "LevelEditorFixture.h"
 #include "assets/AssetManager.h"
@@ -348,6 +349,50 @@ TEST_F(LevelEditorTest, KeysActOnlyOnTheFocusedEditor)
     editor->selection = {0}; // a gizmo tool needs a selection to stay current
     imgui.Press(GLFW_KEY_R, Body(*editor));
     EXPECT_EQ(editor->currentTool, 4);
+}
+
+// The tool keys choose a tool whichever pane of the editor has the keyboard (the outliner, after a
+// choice there), but not while a text field is being edited, nor with Ctrl held.
+TEST_F(LevelEditorTest, ToolKeysWorkFromAnyPaneButNotWhileTextIsEdited)
+{
+    auto editor = MakeEditor();
+    editor->Entities().push_back(Entity("A", {0, 0}));
+    editor->selection = {0};
+    std::string text;
+    bool editing = false;
+    const auto outliner = [&] {
+        ImGui::SetNextWindowFocus();
+        ImGui::Begin("Outliner");
+        if (editing)
+            ImGui::SetKeyboardFocusHere();
+        ImGui::InputText("##Name", &text);
+        ImGui::End();
+    };
+    Draw(*editor, outliner);
+    const auto press = [&](int key)
+    {
+        ImGui::GetIO().KeysDown[key] = true;
+        Draw(*editor, outliner);
+        ImGui::GetIO().KeysDown[key] = false;
+        Draw(*editor, outliner);
+    };
+    press(GLFW_KEY_W);
+    EXPECT_EQ(editor->currentTool, 1);
+    press(GLFW_KEY_E);
+    EXPECT_EQ(editor->currentTool, 2);
+
+    ImGui::GetIO().KeyCtrl = true;
+    press(GLFW_KEY_R);
+    ImGui::GetIO().KeyCtrl = false;
+    EXPECT_EQ(editor->currentTool, 2);
+
+    editing = true; // the name field takes the keyboard
+    Draw(*editor, outliner);
+    editing = false;
+    Draw(*editor, outliner);
+    ASSERT_NE(ImGui::GetActiveID(), 0u);
+    press(GLFW_KEY_R);
+    EXPECT_EQ(editor->currentTool, 2);
 }
 
 TEST_F(LevelEditorTest, FocusKeyCentresTheViewOnTheSelection)

@@ -56,6 +56,16 @@ TEST_F(LevelEditorTest, ClickPicksByRenderLayerThenSceneOrder)
     EXPECT_TRUE(editor->selection.empty());
     Click(*editor, At(300, 200)); // empty ground changes nothing
     EXPECT_TRUE(editor->selection.empty());
+
+    // A plain click on what is selected already keeps it (chosen in the outliner, then clicked to
+    // give the view the keyboard); a second click on the same spot goes to the entity behind.
+    editor->selection = {1};
+    const std::size_t recorded = EDITOR::UndoCount();
+    Click(*editor, At(30, 0));
+    EXPECT_EQ(editor->selection, std::vector<std::uint64_t>{1});
+    EXPECT_EQ(EDITOR::UndoCount(), recorded);
+    Click(*editor, At(30, 0));
+    EXPECT_EQ(editor->selection, std::vector<std::uint64_t>{2});
 }
 
 TEST_F(LevelEditorTest, BlockoutBuildsAWallOverTwoGridAlignedClicks)

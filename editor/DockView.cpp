@@ -405,7 +405,10 @@ namespace EDITOR
         std::vector<Closing> closing;
         if (ImGui::Begin(id.c_str(), nullptr, paneFlags))
         {
-            if (windows.size() > 1 && ImGui::BeginTabBar("##Windows"))
+            // A document always shows its name and its unsaved mark: alone in its pane, as a title
+            // row (a tab that does not close); beside others, as one of their tabs.
+            const bool shared = windows.size() > 1;
+            if ((shared || pane == Pane::Centre) && ImGui::BeginTabBar("##Windows"))
             {
                 for (std::size_t i = 0; i < windows.size(); ++i)
                 {
@@ -414,7 +417,7 @@ namespace EDITOR
                     ImGuiTabItemFlags flags = window->saved ? 0 : ImGuiTabItemFlags_UnsavedDocument;
                     if (arrived.count("window " + dock + "/" + window->name) != 0)
                         flags |= ImGuiTabItemFlags_SetSelected;
-                    if (ImGui::BeginTabItem(window->name.c_str(), &open, flags))
+                    if (ImGui::BeginTabItem(window->name.c_str(), shared ? &open : nullptr, flags))
                     {
                         shown = window;
                         ImGui::EndTabItem();

@@ -19,9 +19,9 @@ UNSAVED = "[Warning]: Unsaved changes in MainScene.json: save them, discard them
 # The splitters between the panes: ImGui's separator colour over the opaque window colour. The panes'
 # 1-pixel borders have it too, so a splitter shows as a run of 8 pixels.
 SPLITTER = (62, 62, 71)
-# Inside a pane: ImGui's 8-pixel window padding; above the level editor's view its 60-pixel toolbar and
-# ImGui's 4-pixel item spacing.
-PADDING, TOOLBAR, SPACING = 8, 60, 4
+# Inside a pane: ImGui's 8-pixel window padding; above the level editor's view the document's title row
+# (a 19-pixel tab and ImGui's 4-pixel item spacing), its 60-pixel toolbar and the item spacing again.
+PADDING, TITLE, TOOLBAR, SPACING = 8, 23, 60, 4
 
 
 def is_blue(image, x, y):
@@ -97,7 +97,7 @@ class Layout:
         # The level editor's view: the centre pane's room below the toolbar.
         layout.view_left = columns[0][1] - 1 + PADDING
         layout.view_right = columns[1][0] + 1 - PADDING
-        layout.view_top = top + PADDING + TOOLBAR + SPACING
+        layout.view_top = top + PADDING + TITLE + TOOLBAR + SPACING
         layout.view_bottom = rows[0][0] + 1 - PADDING
         return layout
 

@@ -247,9 +247,15 @@ TEST_F(Docks, TheMainDockShowsEveryPaneAtOnce)
     EXPECT_GE(properties->drawnAt.w, 320.0f);
     EXPECT_GE(level->drawnAt.w, 1330.0f);
     EXPECT_GE(level->drawnAt.h, 600.0f);
-    // One dock holding windows: no tab bar anywhere.
+    // One dock holding windows: no tab bar of docks. The document alone in its pane has a title
+    // row with its name and, while it is unsaved, the mark; the side panes have none.
     EXPECT_EQ(TabBar("##Editor", "##Docks"), nullptr);
-    EXPECT_EQ(TabBar("##Main/Centre", "##Windows"), nullptr);
+    EXPECT_EQ(TabNames("##Main/Centre", "##Windows"), std::vector<std::string>{"MainScene.json"});
+    EXPECT_TRUE(Tab("##Main/Centre", "##Windows", "MainScene.json")->Flags & ImGuiTabItemFlags_UnsavedDocument);
+    EXPECT_EQ(TabBar("##Main/Left", "##Windows"), nullptr);
+    level->saved = true;
+    Frame(1);
+    EXPECT_FALSE(Tab("##Main/Centre", "##Windows", "MainScene.json")->Flags & ImGuiTabItemFlags_UnsavedDocument);
 }
 
 TEST_F(Docks, DocksShareTheDisplayThroughTabsAndANewDockIsShown)

@@ -15,6 +15,7 @@
 #include "editor/DockView.h"
 
 #include <algorithm>
+#include <ctime>
 #include <exception>
 
 #include <GLFW/glfw3.h>
@@ -24,12 +25,15 @@
 #include "debug/ImGuiRecovery.h"
 #include "editor/Editor.h"
 #include "engine/LogSystem.h"
+#include "engine/platform/ContentPath.h"
 
 namespace EDITOR
 {
     namespace
     {
         constexpr const char* SettingsName = "EditorPanes";
+        // How the question about unsaved windows begins in the log.
+        constexpr const char* UnsavedQuestion = "Unsaved changes in ";
 
         float Clamp(float value, float low, float high)
         {
@@ -344,16 +348,57 @@ namespace EDITOR
         return (newest.count > 1 ? "[" + std::to_string(newest.count) + "]" : std::string()) + newest.text;
     }
 
-    void DockView::DrawStatusLine(float height)
+    std::string DockView::ShownStatus()
     {
         const LogSystem::Entry newest = NewestProblem();
-        if (newest.count == 0 || !(height > 0.0f))
+        if (newest.count == 0)
+            return {};
+        const Status current{newest.text, newest.level, newest.count};
+        if (!(current == status))
+        {
+            // A problem (or a repeat of one) that came since the last frame.
+            status = current;
+            status.since = ImGui::GetTime();
+            const std::time_t now = std::time(nullptr);
+            char clock[16] = {};
+            std::tm local{};
+            if (localtime_r(&now, &local) != nullptr)
+                std::strftime(clock, sizeof clock, "%H:%M:%S", &local);
+            status.clock = clock;
+        }
+        if (status == dismissed)
+            return {};
+        if (ImGui::GetTime() - status.since > StatusSeconds)
+        {
+            DismissStatus();
+            return {};
+        }
+        return status.clock + " " + StatusText();
+    }
+
+    void DockView::DismissStatus() { dismissed = status; }
+
+    void DockView::NoteSaved(const EditorWindow& window)
+    {
+        if (!window.saved)
             return;
-        const std::string line = StatusText();
+        // The file the window writes, by the name a refusal or a failure names it with.
+        const std::string name = DisplayName(window);
+        const std::size_t slash = name.find_last_of("\\/");
+        const std::string file = Platform::ToLowerAscii(slash == std::string::npos ? name : name.substr(slash + 1));
+        if (!file.empty() && Platform::ToLowerAscii(status.text).find(file) != std::string::npos)
+            DismissStatus();
+    }
+
+    void DockView::DrawStatusLine(float height)
+    {
+        const std::string line = ShownStatus();
+        if (line.empty() || !(height > 0.0f))
+            return;
         ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ImGui::GetStyle().WindowPadding.x);
         ImGui::AlignTextToFramePadding();
         ImGui::PushStyleColor(ImGuiCol_Text,
-                              newest.level >= 2 ? ImVec4(1.0f, 0.3f, 0.3f, 1.0f) : ImVec4(0.9f, 0.8f, 0.3f, 1.0f));
+                              status.level >= 2 ? ImVec4(1.0f, 0.3f, 0.3f, 1.0f) : ImVec4(0.9f, 0.8f, 0.3f, 1.0f));
         ImGui::TextUnformatted(line.c_str(), line.c_str() + line.size());
         ImGui::PopStyleColor();
     }
@@ -463,7 +508,10 @@ namespace EDITOR
         if (Dock* dock = editor.FindDock(shownDock))
             for (const auto& window : std::vector<std::shared_ptr<EditorWindow>>(dock->windows))
                 if (!window->saved)
+                {
                     window->Save();
+                    NoteSaved(*window);
+                }
     }
 
     std::vector<std::string> DockView::Unsaved() const
@@ -511,7 +559,7 @@ namespace EDITOR
         }
         request.asking = true;
         openModal = true;
-        LogWarning("Unsaved changes in %s: save them, discard them or cancel", names.c_str());
+        LogWarning("%s%s: save them, discard them or cancel", UnsavedQuestion, names.c_str());
     }
 
     void DockView::DrawModal()
@@ -545,6 +593,7 @@ namespace EDITOR
                 if (!closing.window->saved)
                 {
                     closing.window->Save();
+                    NoteSaved(*closing.window);
                     if (!closing.window->saved)
                         request.notSaved.push_back(DisplayName(*closing.window));
                 }
@@ -554,13 +603,16 @@ namespace EDITOR
         if (ImGui::Button("Discard", button))
             request.decided = true;
         ImGui::SameLine();
-        if (ImGui::Button("Cancel", button))
-        {
+        const bool cancelled = ImGui::Button("Cancel", button);
+        if (cancelled)
             request = {};
+        if (cancelled || request.decided)
+        {
             ImGui::CloseCurrentPopup();
+            // The question is answered: the status line no longer asks it.
+            if (status.text.find(UnsavedQuestion) != std::string::npos)
+                DismissStatus();
         }
-        if (request.decided)
-            ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
     }
 

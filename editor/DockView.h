@@ -41,9 +41,13 @@ namespace EDITOR
         bool Asking() const { return request.asking; }
         // The windows the modal lists, by their titles.
         std::vector<std::string> Unsaved() const;
-        // What the status line shows: the log's newest warning or error, "[n]" before it when
-        // repeated; empty when there is none.
+        // The log's newest warning or error, "[n]" before it when repeated; empty when there is none.
         static std::string StatusText();
+        // What the status line shows: that problem with the time it came ("14:02:31 [Warning]: ..."),
+        // until the thing it reports is done (a later save of the window it names, the question it
+        // asks answered) or StatusSeconds have passed; empty then.
+        std::string ShownStatus();
+        static constexpr double StatusSeconds = 10.0;
 
         // A dock took a new name: its layout and, when shown, the choice of it follow.
         void RenameDock(const std::string& from, const std::string& to);
@@ -82,6 +86,10 @@ namespace EDITOR
         void DrawStatusLine(float height);
         void DrawModal();
         void SaveShownDock(Editor& editor);
+        // A window was saved: a problem the status line reports about its file is over.
+        void NoteSaved(const EditorWindow& window);
+        // The status line forgets the problem it shows.
+        void DismissStatus();
         // Closes at once when nothing is unsaved; otherwise asks first.
         void RequestClose(Editor& editor, std::vector<Closing> windows, bool quitting);
         void Finish(Editor& editor);
@@ -92,6 +100,21 @@ namespace EDITOR
         std::set<std::string> seenBefore, seenNow, arrived;
 
         Request request;
+        // The problem on the status line, when it came (ImGui's time, and the clock's for the
+        // user), and the one dismissed, which is not shown again until it repeats.
+        struct Status
+        {
+            std::string text;
+            int level = 0;
+            int count = 0;
+            double since = 0.0;
+            std::string clock;
+            bool operator==(const Status& other) const
+            {
+                return text == other.text && level == other.level && count == other.count;
+            }
+        };
+        Status status, dismissed;
         bool openModal = false;
         ImGuiContext* installed = nullptr;
     };

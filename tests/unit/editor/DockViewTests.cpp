@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -525,6 +526,51 @@ TEST_F(Docks, CtrlSSavesTheShownDocksUnsavedWindows)
     EXPECT_EQ(outliner->saves, 0); // saved already: not written again
     EXPECT_EQ(tree->saves, 0);
     EXPECT_FALSE(tree->saved);
+}
+
+// The status line shows a problem with the time it came, until what it reports is done: the window
+// it names saved, the question it asks answered; any other problem goes after some seconds.
+TEST_F(Docks, TheStatusLineShowsAProblemUntilItIsDoneOrOld)
+{
+    AddMain();
+    Frame(2);
+    const auto shown = [this] { return view.ShownStatus(); };
+    const auto timed = [](const std::string& line, const std::string& text)
+    {
+        return line.size() == 9 + text.size() && std::isdigit(static_cast<unsigned char>(line[0])) && line[2] == ':' &&
+               line[5] == ':' && line[8] == ' ' && line.substr(9) == text;
+    };
+
+    LogWarning(".\\content\\scenes\\MainScene.json was not saved: the shape is not convex");
+    Frame();
+    EXPECT_TRUE(timed(shown(), "[Warning]: .\\content\\scenes\\MainScene.json was not saved: the shape is not convex"))
+        << shown();
+    level->MarkDirty();
+    ImGui::GetIO().KeyCtrl = true;
+    gui.Press(GLFW_KEY_S, draw);
+    ImGui::GetIO().KeyCtrl = false;
+    ASSERT_TRUE(level->saved);
+    EXPECT_EQ(shown(), "");
+
+    // Answered: the question goes from the status line.
+    level->MarkDirty();
+    EXPECT_FALSE(view.MayQuit(editor));
+    Frame();
+    EXPECT_NE(shown().find("Unsaved changes in MainScene.json"), std::string::npos) << shown();
+    Answer(2);
+    EXPECT_EQ(shown(), "");
+
+    // Anything else stays for some seconds; the same problem coming again shows again.
+    LogError("GL_ERROR: 1282 - GL_INVALID_OPERATION");
+    Frame();
+    EXPECT_TRUE(timed(shown(), "[Error]: GL_ERROR: 1282 - GL_INVALID_OPERATION")) << shown();
+    ImGui::GetIO().DeltaTime = static_cast<float>(DockView::StatusSeconds) / 2.0f + 0.5f;
+    Frame(3);
+    ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+    EXPECT_EQ(shown(), "");
+    LogError("GL_ERROR: 1282 - GL_INVALID_OPERATION");
+    Frame();
+    EXPECT_TRUE(timed(shown(), "[2][Error]: GL_ERROR: 1282 - GL_INVALID_OPERATION")) << shown();
 }
 
 TEST(DockStatus, TheStatusLineShowsTheNewestWarningOrErrorWithItsRepeats)

@@ -13,6 +13,11 @@ namespace EDITOR
 
     Texture* LoadIcon(const std::string& path)
     {
+        // An icon loaded once stays: an image file asked for again makes a new texture in place of
+        // the one this frame's drawing may already use, which OpenGL would then be asked to bind.
+        // (Still the asset manager's: one that was shut down since took its objects along.)
+        if (Texture* loaded = FindIcon(path); loaded != nullptr && !AssetManager::Get().GetAssetName(loaded).empty())
+            return loaded;
         auto* texture = static_cast<Texture*>(AssetManager::Get().GetAsset(path));
         IconTable()[path] = texture;
         return texture;

@@ -11,7 +11,8 @@ namespace EDITOR
     std::unordered_map<std::string, Texture*>& IconTable();
 
     // Fetches the texture asset and keeps it in the table under `path` (null when it does not load,
-    // which is kept too, so a missing icon is not looked up every frame).
+    // which is kept too, so a missing icon is not looked up every frame). An icon in the table is
+    // returned as it is, never loaded again.
     Texture* LoadIcon(const std::string& path);
     // The icon loaded under `path`; null when none was.
     Texture* FindIcon(const std::string& path);

@@ -1,15 +1,21 @@
 #include <filesystem>
 
+#include <glad/gl.h>
+
 #include <GLFW/glfw3.h>
+#include <backends/imgui_impl_opengl3.h>
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include "LevelEditorFixture.h"
+#include "assets/AssetDatabase.h"
 #include "assets/AssetManager.h"
 #include "editor/BuildAndRun.h"
+#include "editor/EditorIcons.h"
 #include "editor/PropertiesWindow.h"
 #include "editor/UndoRedo.h"
 #include "engine/ecs/Transform.h"
+#include "engine/platform/ContentPath.h"
 #include "engine/reflection/Database.h"
 #include "physics/Collider.h"
 
@@ -513,4 +519,47 @@ TEST_F(LevelEditorTest, AddComponentPopupAddsTheChosenType)
     EXPECT_EQ(editor->Entities()[0].components.size(), 2u);
     EXPECT_EQ(EDITOR::UndoCount(), 0u); // not undoable
     EDITOR::LevelEditor::chosenComponentType = nullptr;
+}
+
+// A scene opens in a dock of its own from inside a frame (the browser's double click), after the
+// open level editors drew their toolbars with the shared icons: the icons they drew must still be
+// textures when ImGui renders the frame, or OpenGL reports an invalid operation.
+TEST_F(LevelEditorTest, OpeningAnotherSceneKeepsTheIconsOfThisFrameAndRaisesNoGlError)
+{
+    for (const char* icon : {"SelectionIcon.png", "BlockoutIcon.png", "ScaleIcon.png", "RotationIcon.png"})
+    {
+        std::filesystem::create_directories(WorkingFolder() / "EditorAssets");
+        std::filesystem::copy_file(std::filesystem::path(MARROWFEN_SOURCE_DIR) / "EditorAssets" / icon,
+                                   WorkingFolder() / "EditorAssets" / icon,
+                                   std::filesystem::copy_options::overwrite_existing);
+        AssetDatabase::Get().AddFile(".\\editorassets\\" + Platform::ToLowerAscii(icon));
+    }
+    ASSERT_TRUE(ImGui_ImplOpenGL3_Init("#version 450"));
+    auto first = MakeEditor();
+    std::shared_ptr<EDITOR::LevelEditor> second;
+    const auto frame = [&](const std::function<void()>& after)
+    {
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+        ImGui::SetNextWindowSize(ImVec2(1600.0f, 900.0f));
+        ImGui::Begin("Main");
+        first->DoDraw();
+        ImGui::End();
+        if (after)
+            after();
+        ImGui::Render();
+        while (glGetError() != GL_NO_ERROR)
+        {
+        }
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        return glGetError();
+    };
+    EXPECT_EQ(frame({}), static_cast<GLenum>(GL_NO_ERROR));
+    const unsigned int drawn = EDITOR::IconTexture(EDITOR::FindIcon(EDITOR::LevelEditor::SelectionIcon));
+    ASSERT_NE(drawn, 0u);
+    EXPECT_EQ(frame([&] { second = MakeEditor("Other.json"); }), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_TRUE(glIsTexture(drawn));
+    EXPECT_EQ(EDITOR::IconTexture(EDITOR::FindIcon(EDITOR::LevelEditor::SelectionIcon)), drawn);
+    ImGui_ImplOpenGL3_Shutdown();
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -27,14 +28,17 @@ TEST(ShippedContent, ScenesAndArchetypesSaveBackByteForByte)
         {"Scenes", "Archetypes", "Scripts", "Shaders", "Textures", "RawAssets", "BehaviorTrees"});
     const fs::path source = TestSupport::ShippedContentSession::Source();
 
-    const char* files[] = {"Scenes/MainScene.json", "Scenes/LoadingScene.json", "Archetypes/Torch.json"};
+    const char* files[] = {"Scenes/MainScene.json", "Scenes/LoadingScene.json", "Archetypes/Torch.json",
+                           "Archetypes/Crate.json", "Archetypes/StoneBlock.json"};
     for (const char* file : files)
     {
-        const std::string shortName = Platform::ToLowerAscii(std::string(file).substr(std::string(file).find('/') + 1));
-        const std::string type = AssetDatabase::Get().GetTypeString(shortName);
-        void* asset = AssetManager::Get().GetAsset(shortName);
+        // By its path: "crate.json" names a texture too.
+        std::string key = ".\\content\\" + Platform::ToLowerAscii(file);
+        std::replace(key.begin(), key.end(), '/', '\\');
+        const std::string type = AssetDatabase::Get().GetTypeString(key);
+        void* asset = AssetManager::Get().GetAsset(key);
         ASSERT_NE(asset, nullptr) << file;
-        AssetManager::Get().SaveAsset(type, shortName, asset);
+        AssetManager::Get().SaveAsset(type, key, asset);
         EXPECT_EQ(TestSupport::ReadFile(session.Path() / "Content" / file), TestSupport::ReadFile(source / file)) << file;
     }
     auto* main = static_cast<ECS::ScenePreset*>(AssetManager::Get().GetAsset("mainscene.json"));

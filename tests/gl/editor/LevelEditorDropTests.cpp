@@ -1,9 +1,13 @@
+#include <filesystem>
+
 #include "LevelEditorFixture.h"
+#include "assets/AssetDatabase.h"
 #include "assets/AssetManager.h"
 #include "editor/PropertiesWindow.h"
 #include "editor/UndoRedo.h"
 #include "engine/ecs/ComponentInfo.h"
 #include "engine/ecs/Transform.h"
+#include "engine/platform/ContentPath.h"
 #include "physics/Collider.h"
 
 class LevelEditorDrop : public LevelEditorTest
@@ -103,4 +107,46 @@ TEST_F(LevelEditorDrop, ComponentPresetAddsAnEntityHoldingTheSharedComponent)
     // A file of no component type is ignored.
     DropFile(*editor, ".\\content\\shaders\\colorshader.json", At(0, -200));
     EXPECT_EQ(editor->Entities().size(), 1u);
+}
+
+// Every shipped archetype that draws something appears where it is let go: the dropped entity has
+// a Transform of its own at the drop point with the archetype's size, and a sprite to draw.
+TEST_F(LevelEditorDrop, EveryShippedArchetypeAppearsWhereItIsLetGo)
+{
+    namespace fs = std::filesystem;
+    const fs::path shipped = fs::path(MARROWFEN_SOURCE_DIR) / "Content";
+    const fs::path copy = WorkingFolder() / "Content" / "ShippedForDrop";
+    for (const char* folder : {"Archetypes", "Textures", "Scripts"})
+    {
+        fs::create_directories(copy / folder);
+        fs::copy(shipped / folder, copy / folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
+    AssetDatabase::Get().ScanDirectory(".\\Content");
+
+    auto editor = MakeEditor();
+    Draw(*editor);
+    std::size_t dropped = 0;
+    for (const auto& file : fs::directory_iterator(copy / "Archetypes"))
+    {
+        const std::string path = ".\\content\\shippedfordrop\\archetypes\\" + Platform::ToLowerAscii(file.path().filename().string());
+        const auto* archetype = static_cast<const ECS::Archetype*>(AssetManager::Get().GetAsset(path));
+        ASSERT_NE(archetype, nullptr) << path;
+        if (archetype->GetComponent<ECS::Graphics>() == nullptr)
+            continue;
+        DropFile(*editor, path, At(-300.0f + 150.0f * static_cast<float>(dropped), 100.0f));
+        ASSERT_EQ(editor->Entities().size(), ++dropped) << path;
+        const ECS::Archetype& placed = editor->Entities().back();
+        const ECS::Transform* transform = placed.components.empty()
+                                              ? nullptr
+                                              : dynamic_cast<const ECS::Transform*>(placed.components[0]);
+        ASSERT_NE(transform, nullptr) << path << " has no Transform: it would be dropped where nothing shows it";
+        EXPECT_NEAR(transform->position.x, -300.0f + 150.0f * static_cast<float>(dropped - 1), 1e-3f) << path;
+        EXPECT_NEAR(transform->position.y, 100.0f, 1e-3f) << path;
+        EXPECT_GE(transform->scale.x, 5.0f) << path;
+        EXPECT_GE(transform->scale.y, 5.0f) << path;
+        EXPECT_EQ(transform->scale, archetype->GetComponent<ECS::Transform>()->scale) << path;
+    }
+    EXPECT_GE(dropped, 3u);
+    fs::remove_all(copy);
+    AssetDatabase::Get().PurgeMissing();
 }

@@ -10,10 +10,13 @@ namespace ImGuiExtensions
 {
     bool SuggestionMatches(const std::string& suggestion, const std::string& typed)
     {
-        std::string lowered = suggestion;
-        for (char& c : lowered)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return lowered.find(typed) != std::string::npos;
+        const auto lower = [](std::string text)
+        {
+            for (char& c : text)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return text;
+        };
+        return lower(suggestion).find(lower(typed)) != std::string::npos;
     }
 
     bool SearchBar(const char* label, const std::vector<std::string>& suggestions, std::string* text,

@@ -17,8 +17,8 @@ namespace ImGuiExtensions
     bool SearchBar(const char* label, const std::vector<std::string>& suggestions, std::string* text,
                    float popupHeight);
 
-    // The popup's rule: the suggestion, lower-cased, contains the typed text as typed (so a capital
-    // letter matches nothing, and an empty text matches everything).
+    // The popup's rule: the suggestion contains the typed text in any letter case ("Spinner" finds
+    // ".\content\scripts\spinner.json"); an empty text matches everything.
     bool SuggestionMatches(const std::string& suggestion, const std::string& typed);
 
     // A line with a triangular head `size` long beyond `to` and 2 x size wide.

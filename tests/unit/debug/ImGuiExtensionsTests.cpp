@@ -35,7 +35,7 @@ namespace
     }
 }
 
-TEST(SearchBar, SuggestionsContainTheTypedTextOnceLowered)
+TEST(SearchBar, SuggestionsContainTheTypedTextInAnyLetterCase)
 {
     struct Case
     {
@@ -46,7 +46,8 @@ TEST(SearchBar, SuggestionsContainTheTypedTextOnceLowered)
         {"", Commands},
         {"bi", {"bind", "bindcmd", "bindsound", "bindmusic"}},
         {"cmd", {"bindcmd"}},
-        {"B", {}}, // typed capitals match nothing
+        {"BIND", {"bind", "bindcmd", "bindsound", "bindmusic"}},
+        {"CmD", {"bindcmd"}},
         {"x", {}},
     };
     for (const Case& c : cases)
@@ -58,6 +59,7 @@ TEST(SearchBar, SuggestionsContainTheTypedTextOnceLowered)
         EXPECT_EQ(shown, c.shown) << c.typed;
     }
     EXPECT_TRUE(ImGuiExtensions::SuggestionMatches("LoadScene", "loads"));
+    EXPECT_TRUE(ImGuiExtensions::SuggestionMatches(".\\content\\scripts\\spinner.json", "Spinner"));
 }
 
 TEST(SearchBar, PickingASuggestionReplacesTheTextAndReports)

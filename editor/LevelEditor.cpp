@@ -1,6 +1,7 @@
 #include "editor/LevelEditor.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
 
@@ -241,13 +242,23 @@ namespace EDITOR
         {
             auto* transform = entity.GetComponent<ECS::Transform>();
             auto* mesh = entity.GetComponent<ECS::NavMeshComponent>();
+            if (mesh != nullptr && transform == nullptr)
+                LogWarning("Bake Nav: %s has a NavMeshComponent but no Transform to give its area; not baked",
+                           entity.name.c_str());
             if (transform == nullptr || mesh == nullptr)
                 continue;
             // Inside the toolbar's child region: a failure must not leave the ImGui stack open.
             try
             {
                 baked = true; // a bake that fails half way may still have changed the mesh
+                const auto start = std::chrono::steady_clock::now();
                 ECS::BakeNavigationMesh(*mesh, transform, &view.scene);
+                const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                std::size_t links = 0;
+                for (const ECS::NavNode& node : mesh->Data)
+                    links += node.Links.size();
+                LogMessage("Bake Nav: %s baked %zu nodes and %zu links in %.3f s", entity.name.c_str(),
+                           mesh->Data.size(), links, seconds);
             }
             catch (const std::exception& e)
             {
@@ -257,6 +268,10 @@ namespace EDITOR
         // The meshes are saved with the scene.
         if (baked)
             MarkDirty();
+        else
+            LogWarning("Bake Nav: %s has no entity with a NavMeshComponent and a Transform; nothing was baked "
+                       "(add a NavMeshComponent to an entity whose Transform covers the area)",
+                       name.c_str());
     }
 
     void LevelEditor::DrawDropTarget()

@@ -65,6 +65,10 @@ namespace EDITOR
         // The same for an action that changes the scene: done or undone, the window is unsaved.
         std::function<void()> GuardEdit(std::function<void()> action);
 
+        // "Bake Nav": bakes every entity with a nav mesh and a Transform, and logs what each bake made
+        // (nodes, links, the time it took), or why nothing was baked.
+        void BakeNavMeshes();
+
         // The add-component popup over the one selected entity, opened by addComponentRequest. The
         // properties window draws it, so that it opens beside the button the user pressed.
         void DrawAddComponentPopup();
@@ -134,7 +138,6 @@ namespace EDITOR
         void DrawGrid();
         void DrawColliders();
         void DrawNavMeshes();
-        void BakeNavMeshes();
         void HandleViewInput();
         // The temporary file of an added or a deleted entity (a fresh number each call).
         std::string NextAddPath();

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 
 #include <glad/gl.h>
@@ -8,6 +9,7 @@
 #include <imgui_stdlib.h>
 
 #include "LevelEditorFixture.h"
+#include "ai/NavMesh.h"
 #include "assets/AssetDatabase.h"
 #include "assets/AssetManager.h"
 #include "editor/BuildAndRun.h"
@@ -562,4 +564,41 @@ TEST_F(LevelEditorTest, OpeningAnotherSceneKeepsTheIconsOfThisFrameAndRaisesNoGl
     EXPECT_TRUE(glIsTexture(drawn));
     EXPECT_EQ(EDITOR::IconTexture(EDITOR::FindIcon(EDITOR::LevelEditor::SelectionIcon)), drawn);
     ImGui_ImplOpenGL3_Shutdown();
+}
+
+// "Bake Nav" says what it baked, or why nothing was.
+TEST_F(LevelEditorTest, BakeNavSaysWhatItBakedOrWhyNothing)
+{
+    auto editor = MakeEditor("Garden.json");
+    {
+        TestSupport::LogCapture log;
+        editor->BakeNavMeshes();
+        EXPECT_TRUE(log.Contains("[Warning]: Bake Nav: Garden.json has no entity with a NavMeshComponent and a "
+                                 "Transform; nothing was baked (add a NavMeshComponent to an entity whose Transform "
+                                 "covers the area)"));
+        EXPECT_TRUE(editor->saved);
+    }
+    ECS::Archetype area = Entity("Area", {0, 0}, {200, 100});
+    area.AddComponent(ECS::ComponentId<ECS::NavMeshComponent>());
+    editor->Entities().push_back(area);
+    ECS::Archetype loose;
+    loose.name = "Loose";
+    loose.AddComponent(ECS::ComponentId<ECS::NavMeshComponent>());
+    editor->Entities().push_back(loose);
+
+    TestSupport::LogCapture log;
+    editor->BakeNavMeshes();
+    const auto* mesh = editor->Entities()[0].GetComponent<ECS::NavMeshComponent>();
+    ASSERT_FALSE(mesh->Data.empty());
+    std::size_t links = 0;
+    for (const ECS::NavNode& node : mesh->Data)
+        links += node.Links.size();
+    const std::string baked = "[Message]: Bake Nav: Area baked " + std::to_string(mesh->Data.size()) + " nodes and " +
+                              std::to_string(links) + " links in ";
+    const auto texts = log.Texts();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.rfind(baked, 0) == 0; }))
+        << baked;
+    EXPECT_TRUE(log.Contains("[Warning]: Bake Nav: Loose has a NavMeshComponent but no Transform to give its area; "
+                             "not baked"));
+    EXPECT_FALSE(editor->saved);
 }

@@ -96,6 +96,8 @@ namespace EDITOR
             try
             {
                 const ImVec2 corner = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+                graphMin = {corner.x, corner.y};
+                graphMax = graphMin + glm::vec2(size.x, size.y);
                 if (!fitted && size.x > 0.0f && size.y > 0.0f)
                 {
                     FitGraph({corner.x, corner.y}, {size.x, size.y});
@@ -120,6 +122,8 @@ namespace EDITOR
         {
             ImGui::OpenPopup(OptionsPopup);
             graph.optionsOpen = true;
+            const ImVec2 mouse = ImGui::GetMousePos();
+            menuOpenedAt = glm::vec2(mouse.x, mouse.y);
         }
         graph.optionsOpen = ImGui::IsPopupOpen(OptionsPopup);
         if (!ImGui::BeginPopup(OptionsPopup))
@@ -205,7 +209,16 @@ namespace EDITOR
         BehaviorNode* node = tree->Nodes.back();
         graph.AddNode(node);
         const ImVec2 mouse = ImGui::GetIO().MousePos;
-        node->Position = glm::vec2(mouse.x, mouse.y) - graph.pan;
+        glm::vec2 at = menuOpenedAt.value_or(glm::vec2(mouse.x, mouse.y));
+        // The whole box (and its priority disc) inside the graph: never behind the pane beside it.
+        if (graphMax.x > graphMin.x && graphMax.y > graphMin.y)
+        {
+            const glm::vec2 size = graph.nodes.back()->GetSize();
+            const glm::vec2 low = graphMin + glm::vec2(BTNode::PriorityRadius);
+            const glm::vec2 high = graphMax - size - glm::vec2(10.0f);
+            at = glm::max(low, glm::min(at, high));
+        }
+        node->Position = at - graph.pan;
         MarkDirty();
     }
 

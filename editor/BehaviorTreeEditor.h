@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "editor/EditorWindow.h"
@@ -28,7 +29,9 @@ namespace EDITOR
         // The selected node's index in the tree: -1 for none or the entry node, -2 when its node is
         // not in the tree's list.
         std::int64_t GetSelectedNodeIndex() const;
-        // A graph node for the tree's newest node, placed under the mouse; the window turns unsaved.
+        // A graph node for the tree's newest node, placed where the right click opened the menu
+        // (under the mouse when no menu was opened), its box kept inside the graph's region; the
+        // window turns unsaved.
         void OnNodeAdded();
         // Drops the graph node's behaviour node from the tree.
         void OnNodeDeleted(const std::shared_ptr<EditorNode>& node);
@@ -44,6 +47,9 @@ namespace EDITOR
         NodeGraph graph;
         // The first view of the tree shows all of it; later the user's panning stays.
         bool fitted = false;
+        // The graph's region as last drawn and where the menu was last opened (screen pixels).
+        glm::vec2 graphMin{0.0f, 0.0f}, graphMax{0.0f, 0.0f};
+        std::optional<glm::vec2> menuOpenedAt;
 
     private:
         void DrawOptions();

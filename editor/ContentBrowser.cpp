@@ -191,8 +191,11 @@ namespace EDITOR
     {
         const std::string wanted = Platform::ToLowerAscii(text);
         std::vector<std::string> found;
+        // Only records make assets: no pointer, container, number, text, truth value or enumeration.
+        constexpr std::uint32_t NotAnAsset = Reflection::Sequence | Reflection::Arithmetic | Reflection::String |
+                                             Reflection::Bool | Reflection::Enum;
         for (const auto& [id, type] : Reflection::Database::Get())
-            if (id != 0 && !type.isPointer && !type.name.empty() &&
+            if (id != 0 && !type.isPointer && !type.name.empty() && (type.kind & NotAnAsset) == 0 &&
                 Platform::ToLowerAscii(type.name).find(wanted) != std::string::npos)
                 found.push_back(type.name);
         std::sort(found.begin(), found.end());
@@ -320,7 +323,11 @@ namespace EDITOR
 
     void ContentBrowser::DrawFolderTree(const std::string& folder)
     {
-        const bool open = ImGui::TreeNode(folder.c_str());
+        // The folder's own name (the tree shows where it lies); the path keeps each node apart.
+        const std::string label = ContentFiles::FileName(folder) + "##" + folder;
+        const bool open = ImGui::TreeNode(label.c_str());
+        if (ImGui::IsItemHovered())
+            ImGui::SetTooltip("%s", folder.c_str());
         AcceptFileDrop(folder, true);
         if (!open)
             return;
@@ -330,7 +337,8 @@ namespace EDITOR
                 DrawFolderTree(entry);
             else
             {
-                ImGui::Selectable(entry.c_str());
+                const std::string line = ContentFiles::FileName(entry) + "##" + entry;
+                ImGui::Selectable(line.c_str());
                 DragSource(FileEntryPayload, entry);
             }
         }

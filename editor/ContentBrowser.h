@@ -93,7 +93,8 @@ namespace EDITOR
         void Later(std::function<void()> action);
         void RunPending();
 
-        float sidebarWidth = 50.0f;
+        // Wide enough for the folders' names at first; the user drags its edge.
+        float sidebarWidth = 180.0f;
         bool openAssetOptions = false;
         bool openDelete = false;
         bool assetOptionsOpen = false;

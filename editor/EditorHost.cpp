@@ -3,6 +3,7 @@
 #include <exception>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
@@ -14,6 +15,7 @@
 #include "editor/DockView.h"
 #include "editor/Editor.h"
 #include "editor/EditorModule.h"
+#include "editor/LevelEditor.h"
 #include "editor/LogWindow.h"
 #include "editor/MainModule.h"
 #include "engine/Engine.h"
@@ -62,14 +64,43 @@ namespace EDITOR
         return false;
     }
 
+    void EditorHost::Style(ImGuiStyle& style)
+    {
+        style.Colors[ImGuiCol_WindowBg].w = 1.0f;
+        style.Colors[ImGuiCol_PopupBg].w = 1.0f;
+    }
+
+    void EditorHost::ClearUndoCopies()
+    {
+        const auto folder = Platform::ContentPath(LevelEditor::TempFolder);
+        std::error_code ec;
+        if (!folder || !std::filesystem::is_directory(*folder, ec))
+            return;
+        std::vector<std::filesystem::path> copies;
+        for (std::filesystem::directory_iterator it(*folder, ec), end; !ec && it != end; it.increment(ec))
+            if (it->is_regular_file(ec))
+                copies.push_back(it->path());
+        AssetDatabase& database = AssetDatabase::Get();
+        for (const std::filesystem::path& copy : copies)
+        {
+            const std::string key =
+                AssetDatabase::GetRelativePath(std::string(LevelEditor::TempFolder) + copy.filename().string());
+            AssetManager::Get().UnloadAsset(key);
+            if (database.CountMatches(key) == 1)
+                database.RemoveFile(key); // the entry, then the file
+            std::error_code removed;
+            std::filesystem::remove(copy, removed);
+        }
+    }
+
     bool EditorHost::Startup()
     {
         GLFWwindow* window = WindowSystem::Get().window;
         if (window == nullptr)
             return false; // no window, no OpenGL: nothing to draw on
         context = ImGuiBackends::Create(window);
-        // Panes are drawn over the world view's picture and each other's edges: no see-through.
-        ImGui::GetStyle().Colors[ImGuiCol_WindowBg].w = 1.0f;
+        Style(ImGui::GetStyle());
+        ClearUndoCopies();
         docks.Install();
         docks.quit = [this]
         {
@@ -141,6 +172,7 @@ namespace EDITOR
         if (Editor::Active() == editor.get())
             Editor::SetActive(nullptr);
         editor.reset();
+        ClearUndoCopies();
         if (context != nullptr)
         {
             if (GLFWwindow* window = WindowSystem::Get().window)

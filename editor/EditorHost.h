@@ -5,6 +5,7 @@
 #include "engine/System.h"
 
 struct ImGuiContext;
+struct ImGuiStyle;
 
 namespace EDITOR
 {
@@ -39,6 +40,13 @@ namespace EDITOR
         // loads; otherwise the record keeps what it holds, and a file that is there but could not
         // be taken is renamed to "Preferences.json.bad" (logged). True when the file was taken.
         static bool LoadPreferences(EditorPreferences& preferences);
+        // The editor's colours on top of the shared dark ones: windows and popups opaque, since they
+        // are drawn over the world view's picture and each other.
+        static void Style(ImGuiStyle& style);
+        // Removes the copies of entities that undo and redo keep in ".\EditorAssets\Temp", with their
+        // database entries: they belong to one run's history, and nothing else may take them for
+        // content (the game's start-up loads every archetype it indexes). Done at start and end.
+        static void ClearUndoCopies();
 
         std::unique_ptr<Editor> editor;
         std::shared_ptr<EditorModule> module;

@@ -174,54 +174,76 @@ namespace EDITOR
             if (EditorKeyPressed(tools[i]->GetShortcut()))
                 currentTool = static_cast<std::int32_t>(i);
 
+        // The toolbar wraps its blocks onto more rows when the pane is too narrow for one, so every
+        // control stays within reach; each block's width is the one it took last frame.
         ImGui::SetNextWindowBgAlpha(0.3f);
-        ImGui::BeginChild("##Toolbar", ImVec2(0.0f, 60.0f), false, ImGuiWindowFlags_NoScrollbar);
-        if (IconButton("Play", PlayIcon, "Run"))
-            RunGame(false);
-        ImGui::SameLine();
-        if (IconButton("Build", BuildIcon, "Build & Run"))
-            RunGame(true);
-        ImGui::SameLine();
-        ImGui::Checkbox("Debug", &debugBuild);
-        ImGui::SameLine();
-        if (IconButton("Grid", GridIcon, "Toggle Grid"))
-            showGrid = !showGrid;
-        ImGui::SameLine();
-        ImGui::BeginGroup();
-        ImGui::SetNextItemWidth(200.0f);
-        ImGui::DragInt("GridStep", &gridStep, 1.0f, 0, 0, "%d");
-        ImGui::SetNextItemWidth(200.0f);
-        ImGui::ColorEdit4("Grid Color", &gridColor.r);
-        ImGui::EndGroup();
-        ImGui::SameLine();
-        ImGui::Dummy(ImVec2(50.0f, 0.0f));
-        for (std::size_t i = 0; i < tools.size(); ++i)
+        ImGui::BeginChild("##Toolbar", ImVec2(0.0f, toolbarHeight), false, ImGuiWindowFlags_NoScrollbar);
+        std::size_t block = 0;
+        const auto next = [this, &block](float gap, const std::function<void()>& draw)
         {
+            if (block > 0)
+            {
+                ImGui::SameLine(0.0f, gap);
+                if (block < toolbarWidths.size() &&
+                    ImGui::GetCursorPosX() + toolbarWidths[block] > ImGui::GetWindowContentRegionMax().x)
+                    ImGui::NewLine();
+            }
+            ImGui::BeginGroup();
+            draw();
+            ImGui::EndGroup();
+            if (block >= toolbarWidths.size())
+                toolbarWidths.resize(block + 1, 0.0f);
+            toolbarWidths[block++] = ImGui::GetItemRectSize().x;
+        };
+        const float spacing = ImGui::GetStyle().ItemSpacing.x;
+        next(spacing, [this] {
+            if (IconButton("Play", PlayIcon, "Run"))
+                RunGame(false);
+        });
+        next(spacing, [this] {
+            if (IconButton("Build", BuildIcon, "Build & Run"))
+                RunGame(true);
+        });
+        next(spacing, [] { ImGui::Checkbox("Debug", &debugBuild); });
+        next(spacing, [this] {
+            if (IconButton("Grid", GridIcon, "Toggle Grid"))
+                showGrid = !showGrid;
+        });
+        next(spacing, [this] {
+            ImGui::SetNextItemWidth(200.0f);
+            ImGui::DragInt("GridStep", &gridStep, 1.0f, 0, 0, "%d");
+            ImGui::SetNextItemWidth(200.0f);
+            ImGui::ColorEdit4("Grid Color", &gridColor.r);
+        });
+        next(50.0f + 2.0f * spacing, [this] {
+            for (std::size_t i = 0; i < tools.size(); ++i)
+            {
+                if (i > 0)
+                    ImGui::SameLine();
+                const unsigned int texture = IconTexture(tools[i]->GetIcon());
+                ImGui::PushID(static_cast<int>(i)); // missing icons share the texture name 0
+                ImGui::PushID(static_cast<int>(texture));
+                if (ImGui::ImageButton(TextureId(texture), ImVec2(50.0f, 50.0f), ImVec2(0, 0), ImVec2(1, 1), -1,
+                                       ImVec4(0, 0, 0, 0), ImVec4(1, 1, 1, 1)))
+                    currentTool = static_cast<std::int32_t>(i);
+                ImGui::PopID();
+                ImGui::PopID();
+                if (ImGui::IsItemHovered())
+                    ImGui::SetTooltip("%s", tools[i]->GetName());
+            }
+        });
+        next(50.0f + 2.0f * spacing, [this] {
+            ImGui::Checkbox("Show Colliders", &showColliders);
             ImGui::SameLine();
-            const unsigned int texture = IconTexture(tools[i]->GetIcon());
-            ImGui::PushID(static_cast<int>(i)); // missing icons share the texture name 0
-            ImGui::PushID(static_cast<int>(texture));
-            if (ImGui::ImageButton(TextureId(texture), ImVec2(50.0f, 50.0f), ImVec2(0, 0), ImVec2(1, 1), -1,
-                                   ImVec4(0, 0, 0, 0), ImVec4(1, 1, 1, 1)))
-                currentTool = static_cast<std::int32_t>(i);
-            ImGui::PopID();
-            ImGui::PopID();
-            if (ImGui::IsItemHovered())
-                ImGui::SetTooltip("%s", tools[i]->GetName());
-        }
-        ImGui::SameLine();
-        ImGui::Dummy(ImVec2(50.0f, 0.0f));
-        ImGui::SameLine();
-        ImGui::BeginGroup();
-        ImGui::Checkbox("Show Colliders", &showColliders);
-        ImGui::SameLine();
-        if (ImGui::Button("Bake Nav"))
-            BakeNavMeshes();
-        ImGui::SameLine();
-        ImGui::Checkbox("Show NavMeshes", &showNavMeshes);
-        ImGui::SetNextItemWidth(200.0f);
-        ImGui::InputFloat4("Collider Color", &colliderColor.r, "%.3f");
-        ImGui::EndGroup();
+            if (ImGui::Button("Bake Nav"))
+                BakeNavMeshes();
+            ImGui::SameLine();
+            ImGui::Checkbox("Show NavMeshes", &showNavMeshes);
+            ImGui::SetNextItemWidth(200.0f);
+            ImGui::InputFloat4("Collider Color", &colliderColor.r, "%.3f");
+        });
+        // One row keeps the height the view has always lain below; more rows take what they need.
+        toolbarHeight = std::max(ToolbarRowHeight, ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y);
         ImGui::EndChild();
     }
 

@@ -79,6 +79,9 @@ namespace EDITOR
         bool ViewHovered() const { return viewHovered; }
         // This editor's window (its toolbar or its view) has the keyboard focus.
         bool HasFocus() const { return focused; }
+        // The toolbar's height as last drawn: one row, or more when it wraps in a narrow pane.
+        static constexpr float ToolbarRowHeight = 60.0f;
+        float toolbarHeight = ToolbarRowHeight;
         // Where the view was drawn last, in screen pixels.
         glm::vec2 viewCorner{0.0f, 0.0f};
         glm::vec2 viewSize{0.0f, 0.0f};
@@ -143,6 +146,7 @@ namespace EDITOR
         std::string NextAddPath();
         std::string NextDeletePath();
 
+        std::vector<float> toolbarWidths; // each block's width as last drawn
         // The temporary file of the latest added entity (a duplicate is renamed after it is added).
         std::string lastAddPath;
         // Alive while the window is open: recorded actions hold it weakly.

@@ -169,7 +169,9 @@ namespace EDITOR
                 LogWarning("Cannot open %s: its type %s is not a registered type", path.c_str(), typeName.c_str());
                 return;
             }
-            const std::string dockName = database.GetShorthand(key);
+            // The dock is named after the file as it is on disk ("GuardPatrol.json").
+            const auto native = Platform::ContentPath(key);
+            const std::string dockName = native ? native->filename().string() : database.GetShorthand(key);
 
             if (forceAssetWindow)
             {

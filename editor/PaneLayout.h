@@ -29,7 +29,7 @@ namespace EDITOR
         // At 1920 pixels the centre keeps room for the level editor's whole toolbar.
         float left = 210.0f;   // width of the left pane
         float right = 340.0f;  // width of the right pane
-        float bottom = 300.0f; // height of the bottom row
+        float bottom = 400.0f; // height of the bottom row: two rows of the browser's tiles, labels too
         float log = 640.0f;    // width of the log pane in the bottom row
         std::array<bool, PaneCount> shown{true, true, true, true, true};
     };

@@ -84,8 +84,8 @@ TEST(ContentBrowserGl, OpensShippedTreesAndShapesInTheirEditorsWithIconsShown)
     driver.DoubleClick(driver.Tile(".\\Content\\Shapes"));
     driver.DoubleClick(driver.Tile(".\\Content\\Shapes\\Wedge.json"));
 
-    Dock* tree = editor.FindDock("guardpatrol.json");
-    Dock* shape = editor.FindDock("wedge.json");
+    Dock* tree = editor.FindDock("GuardPatrol.json");
+    Dock* shape = editor.FindDock("Wedge.json");
     ASSERT_NE(tree, nullptr);
     ASSERT_NE(shape, nullptr);
     ASSERT_EQ(tree->windows.size(), 2u);

@@ -602,3 +602,29 @@ TEST_F(LevelEditorTest, BakeNavSaysWhatItBakedOrWhyNothing)
                              "not baked"));
     EXPECT_FALSE(editor->saved);
 }
+
+// In a narrow pane the toolbar wraps onto more rows: "Bake Nav" and the rest stay within reach.
+TEST_F(LevelEditorTest, TheToolbarWrapsInANarrowPane)
+{
+    auto editor = MakeEditor("Garden.json");
+    const auto narrow = [&] {
+        ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+        ImGui::SetNextWindowSize(ImVec2(700.0f, 800.0f));
+        ImGui::Begin("Narrow", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove);
+        editor->DoDraw();
+        ImGui::End();
+    };
+    for (int i = 0; i < 3; ++i)
+        imgui.Frame(narrow);
+    EXPECT_GT(editor->toolbarHeight, EDITOR::LevelEditor::ToolbarRowHeight);
+    ImGuiID bake = 0;
+    for (ImGuiWindow* window : GImGui->Windows)
+        if (std::string(window->Name).find("##Toolbar") != std::string::npos)
+            bake = window->GetID("Bake Nav");
+    ASSERT_NE(bake, 0u);
+    TestSupport::LogCapture log;
+    ASSERT_TRUE(imgui.ClickItem(bake, narrow, 700.0f, 800.0f));
+    EXPECT_TRUE(log.Contains("[Warning]: Bake Nav: Garden.json has no entity with a NavMeshComponent and a "
+                             "Transform; nothing was baked (add a NavMeshComponent to an entity whose Transform "
+                             "covers the area)"));
+}

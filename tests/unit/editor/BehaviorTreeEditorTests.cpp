@@ -122,10 +122,28 @@ TEST_F(TreeEditor, TheOptionsMenuAddsANodeUnderTheMouse)
     EXPECT_FALSE(treeEditor->saved);
     ASSERT_EQ(treeEditor->graph.nodes.size(), 5u);
     EXPECT_EQ(Shown(4).node, added);
-    // Under the mouse as it chose the item, less the pan.
-    EXPECT_EQ(added->Position + treeEditor->graph.pan, glm::vec2(io.MousePos.x, io.MousePos.y));
+    // Where the right click opened the menu, less the pan.
+    EXPECT_EQ(added->Position + treeEditor->graph.pan, glm::vec2(900.0f, 900.0f));
     Frame();
     EXPECT_FALSE(treeEditor->graph.optionsOpen);
+
+    // Near the graph's right edge (the properties pane lies beyond it): the whole box stays in the
+    // graph, whichever edge the menu opened at.
+    for (const ImVec2 at : {ImVec2(1180.0f, 300.0f), ImVec2(1180.0f, 880.0f), ImVec2(40.0f, 60.0f)})
+    {
+        RightClick(at.x, at.y);
+        ClickPopupItem(0);
+        ClickPopupItem(3);
+        const BehaviorNode* node = Tree().Nodes.back();
+        const glm::vec2 box = node->Position + treeEditor->graph.pan;
+        EXPECT_GE(box.x, treeEditor->graphMin.x) << at.x << "," << at.y;
+        EXPECT_GE(box.y, treeEditor->graphMin.y) << at.x << "," << at.y;
+        EXPECT_LE(box.x + EDITOR::BTNode::Width, treeEditor->graphMax.x) << at.x << "," << at.y;
+        EXPECT_LE(box.y + EDITOR::BTNode::Height, treeEditor->graphMax.y) << at.x << "," << at.y;
+        Frame();
+    }
+    EXPECT_EQ(Tree().Nodes.size(), 7u);
+    EXPECT_LE(treeEditor->graphMax.x, 1200.0f);
 }
 
 TEST_F(TreeEditor, EveryOfferedKindIsBuiltAndAnUnknownKindIsRefused)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "BrowserContent.h"
 #include "assets/AssetDatabase.h"
@@ -44,6 +45,20 @@ TEST_F(BrowserTest, IsNamedAfterItsSuffixAndStartsAtTheContentFolder)
     EXPECT_EQ(ContentBrowser("main.json").name, "ContentBrowser##main.json");
     EXPECT_EQ(browser.history, Paths{".\\Content"});
     EXPECT_TRUE(browser.hostFlag);
+}
+
+// The folder tree names folders and files by their own names, in room for them from the start.
+TEST_F(BrowserTest, TheFolderTreeShowsNamesNotPaths)
+{
+    const std::string shown = gui.CaptureText([this] { browser.DoDraw(); });
+    EXPECT_NE(shown.find("Content\n"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(".\\Content"), shown.rfind(".\\Content")) << "only the navigation row names the path: " << shown;
+    ImGuiWindow* tree = nullptr;
+    for (ImGuiWindow* window : GImGui->Windows)
+        if (std::string(window->Name).find("##ContentBrowserSidebar") != std::string::npos)
+            tree = window;
+    ASSERT_NE(tree, nullptr);
+    EXPECT_GE(tree->Size.x, 150.0f);
 }
 
 TEST_F(BrowserTest, HistoryMovesWithinItsBoundsAndOpeningDropsTheForwardPart)
@@ -219,8 +234,16 @@ TEST_F(BrowserTest, AddItemCreatesAssetsAndOneNewFolderInTheCurrentFolder)
 {
     const Paths found = ContentBrowser::SearchTypes("scenepre");
     EXPECT_NE(std::find(found.begin(), found.end(), "ScenePreset"), found.end());
+    // Records only: no pointer, no container (std::vector<...>), no number, text or enumeration.
     for (const std::string& type : ContentBrowser::SearchTypes(""))
-        EXPECT_FALSE(Reflection::Database::GetTypeByName(type).isPointer) << type;
+    {
+        const Reflection::TypeInfo& info = Reflection::Database::GetTypeByName(type);
+        EXPECT_FALSE(info.isPointer) << type;
+        EXPECT_EQ(info.kind & (Reflection::Sequence | Reflection::Arithmetic | Reflection::String | Reflection::Enum), 0u)
+            << type;
+        EXPECT_EQ(type.find("std::"), std::string::npos) << type;
+    }
+    EXPECT_TRUE(ContentBrowser::SearchTypes("vector").empty());
 
     browser.OpenFolder(".\\Content\\Scenes");
     browser.CreateAsset("ScenePreset");

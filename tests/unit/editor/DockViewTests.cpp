@@ -190,9 +190,9 @@ TEST(PaneLayout, SidePanesFrameTheCentreAndGiveWayToIt)
     EXPECT_EQ(pane(Pane::Centre).x, layout.left + s);
     EXPECT_EQ(pane(Pane::Centre).w, 1920.0f - layout.left - layout.right - 2.0f * s);
     EXPECT_EQ(pane(Pane::Right).x + pane(Pane::Right).w, 1920.0f);
-    EXPECT_EQ(pane(Pane::Centre).h, 1000.0f - 300.0f - s);
+    EXPECT_EQ(pane(Pane::Centre).h, 1000.0f - layout.bottom - s);
     EXPECT_EQ(pane(Pane::Bottom).y, 20.0f + pane(Pane::Centre).h + s);
-    EXPECT_EQ(pane(Pane::Bottom).h, 300.0f);
+    EXPECT_EQ(pane(Pane::Bottom).h, layout.bottom);
     EXPECT_EQ(pane(Pane::Log).w, 640.0f);
     EXPECT_EQ(pane(Pane::Bottom).w + s + pane(Pane::Log).w, 1920.0f);
     EXPECT_EQ(r.splitters[PaneRects::LeftEdge].x, layout.left);
@@ -243,11 +243,12 @@ TEST_F(Docks, TheMainDockShowsEveryPaneAtOnce)
     EXPECT_GT(log->drawnAt.x, browser->drawnAt.x + browser->drawnAt.w);
     EXPECT_EQ(log->drawnAt.y, browser->drawnAt.y);
     // At 1920 x 1080 each pane has room to read; the document's room holds the level editor's
-    // toolbar (about 1320 pixels wide).
+    // toolbar (about 1320 pixels wide), and the browser below it two rows of tiles with their labels.
     EXPECT_GE(outliner->drawnAt.w, 190.0f);
     EXPECT_GE(properties->drawnAt.w, 320.0f);
     EXPECT_GE(level->drawnAt.w, 1330.0f);
-    EXPECT_GE(level->drawnAt.h, 600.0f);
+    EXPECT_GE(level->drawnAt.h, 580.0f);
+    EXPECT_GE(browser->drawnAt.h, 2.0f * 175.0f + 4.0f + 28.0f);
     // One dock holding windows: no tab bar of docks. The document alone in its pane has a title
     // row with its name and, while it is unsaved, the mark; the side panes have none.
     EXPECT_EQ(TabBar("##Editor", "##Docks"), nullptr);
@@ -362,7 +363,7 @@ TEST_F(Docks, SplittersAndShownPanesAreKeptInTheSettings)
 
     view.layouts["Main"].shown[static_cast<std::size_t>(Pane::Log)] = false;
     const std::string ini = ImGui::SaveIniSettingsToMemory();
-    EXPECT_NE(ini.find("[EditorPanes][Main]\nLeft=290,1\nRight=340,1\nBottom=300,1\nLog=640,0\n"), std::string::npos)
+    EXPECT_NE(ini.find("[EditorPanes][Main]\nLeft=290,1\nRight=340,1\nBottom=400,1\nLog=640,0\n"), std::string::npos)
         << ini;
 
     // Taken back by another run; damaged lines are skipped.

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <imgui.h>
+
+#include "assets/AssetDatabase.h"
 #include "editor/Editor.h"
 #include "editor/EditorHost.h"
 #include "editor/EditorPreferences.h"
@@ -127,4 +130,35 @@ TEST(EditorHost, AQuitWaitsWhileAWindowIsUnsaved)
     Engine::SetQuit(false);
     host.context = nullptr; // the test's, not the host's
     host.editor.reset();
+}
+
+// The undo copies of entities belong to one run: the editor clears them (files and entries) at start
+// and end, so the game never takes one for content. Nothing else in the editor's folder goes.
+TEST(EditorHost, TheUndoCopiesOfARunAreCleared)
+{
+    AssetTests::ContentFixture content;
+    content.Write("EditorAssets/Temp/0AddGarden.json", R"({"Type":"Archetype","Data":{}})");
+    content.Write("EditorAssets/Temp/3Garden.json", R"({"Type":"Archetype","Data":{}})");
+    content.Write("EditorAssets/Kept.json", R"({"Type":"Archetype","Data":{}})");
+    content.StartAssets();
+    ASSERT_EQ(AssetDatabase::Get().GetTypeString(".\\editorassets\\temp\\0addgarden.json"), "Archetype");
+
+    EditorHost::ClearUndoCopies();
+    EXPECT_FALSE(std::filesystem::exists(content.Root() / "EditorAssets/Temp/0AddGarden.json"));
+    EXPECT_FALSE(std::filesystem::exists(content.Root() / "EditorAssets/Temp/3Garden.json"));
+    EXPECT_TRUE(std::filesystem::exists(content.Root() / "EditorAssets/Kept.json"));
+    EXPECT_EQ(AssetDatabase::Get().CountMatches(".\\editorassets\\temp\\0addgarden.json"), 0);
+    EXPECT_EQ(AssetDatabase::Get().CountMatches(".\\editorassets\\kept.json"), 1);
+}
+
+// Windows and popups are opaque: they lie over the world view's picture and over each other.
+TEST(EditorHost, WindowsAndPopupsAreOpaque)
+{
+    TestSupport::HeadlessImGui gui;
+    ImGuiStyle style;
+    ImGui::StyleColorsDark(&style);
+    ASSERT_LT(style.Colors[ImGuiCol_PopupBg].w, 1.0f);
+    EditorHost::Style(style);
+    EXPECT_EQ(style.Colors[ImGuiCol_WindowBg].w, 1.0f);
+    EXPECT_EQ(style.Colors[ImGuiCol_PopupBg].w, 1.0f);
 }

@@ -133,13 +133,13 @@ namespace
     };
 } // namespace
 
-TEST_F(OpenAssetTest, ASceneOpensItsLevelEditorWithCompanionsOnceInADockOfItsShortName)
+TEST_F(OpenAssetTest, ASceneOpensItsLevelEditorWithCompanionsOnceInADockNamedAfterItsFile)
 {
     const std::string scene = ".\\Content\\Scenes\\Main.json";
     OpenAsset(scene, false);
-    const Paths expected{scene, "Properties##" + scene, "Outliner##" + scene, "ContentBrowser##main.json",
+    const Paths expected{scene, "Properties##" + scene, "Outliner##" + scene, "ContentBrowser##Main.json",
                          "LogWindow##" + scene};
-    EXPECT_EQ(WindowsOf("main.json"), expected);
+    EXPECT_EQ(WindowsOf("Main.json"), expected);
     ASSERT_EQ(editor.docks.size(), 1u);
     EXPECT_TRUE(editor.docks[0].secondary);
     EXPECT_FALSE(editor.docks[0].assetWindow);
@@ -151,7 +151,7 @@ TEST_F(OpenAssetTest, ASceneOpensItsLevelEditorWithCompanionsOnceInADockOfItsSho
     OpenAsset(scene, false);
     EXPECT_EQ(editor.docks.size(), 1u);
     EXPECT_EQ(editor.docks[0].windows[0], level);
-    Paths reopened = WindowsOf("main.json");
+    Paths reopened = WindowsOf("Main.json");
     std::sort(reopened.begin(), reopened.end());
     Paths sorted = expected;
     std::sort(sorted.begin(), sorted.end());
@@ -176,14 +176,14 @@ TEST_F(OpenAssetTest, EachKindOpensItsWindowsOnceAndForcedOnesOpenAnAssetWindow)
         bool assetWindowDock;
         bool assetWindow; // the first window is an asset window
     } cases[] = {
-        {".\\Content\\Trees\\Guard.json", false, "guard.json",
+        {".\\Content\\Trees\\Guard.json", false, "Guard.json",
          {".\\Content\\Trees\\Guard.json", "##EditorProperties.\\Content\\Trees\\Guard.json"}, false, false},
-        {".\\Content\\Particles\\Sparks.json", false, "sparks.json",
+        {".\\Content\\Particles\\Sparks.json", false, "Sparks.json",
          {".\\Content\\Particles\\Sparks.json", "EmitterDetails##.\\Content\\Particles\\Sparks.json"}, false, false},
-        {".\\Content\\Shapes\\Wedge.json", false, "wedge.json", {".\\Content\\Shapes\\Wedge.json"}, false, false},
-        {".\\Content\\Archetypes\\Torch.json", false, "torch.json", {".\\Content\\Archetypes\\Torch.json"}, true, true},
-        {".\\Content\\Trees\\Forced.json", true, "forced.json", {".\\Content\\Trees\\Forced.json"}, true, true},
-        {".\\Content\\Scenes\\Main.json", true, "main.json", {".\\Content\\Scenes\\Main.json"}, true, true},
+        {".\\Content\\Shapes\\Wedge.json", false, "Wedge.json", {".\\Content\\Shapes\\Wedge.json"}, false, false},
+        {".\\Content\\Archetypes\\Torch.json", false, "Torch.json", {".\\Content\\Archetypes\\Torch.json"}, true, true},
+        {".\\Content\\Trees\\Forced.json", true, "Forced.json", {".\\Content\\Trees\\Forced.json"}, true, true},
+        {".\\Content\\Scenes\\Main.json", true, "Main.json", {".\\Content\\Scenes\\Main.json"}, true, true},
     };
     for (const auto& c : cases)
     {
@@ -196,15 +196,15 @@ TEST_F(OpenAssetTest, EachKindOpensItsWindowsOnceAndForcedOnesOpenAnAssetWindow)
         EXPECT_EQ(dock->assetWindow, c.assetWindowDock) << c.path;
         EXPECT_EQ(std::dynamic_pointer_cast<AssetWindow>(dock->windows.front()) != nullptr, c.assetWindow) << c.path;
     }
-    EXPECT_NE(std::dynamic_pointer_cast<BehaviorTreeEditor>(editor.FindDock("guard.json")->windows.front()), nullptr);
-    EXPECT_NE(std::dynamic_pointer_cast<ShapeWindow>(editor.FindDock("wedge.json")->windows.front()), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<BehaviorTreeEditor>(editor.FindDock("Guard.json")->windows.front()), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ShapeWindow>(editor.FindDock("Wedge.json")->windows.front()), nullptr);
     EXPECT_EQ(editor.docks.size(), std::size(cases));
 
     // The tree open in its editor is not opened a second time in an asset window, nor the other way.
     OpenAsset(".\\Content\\Trees\\Guard.json", true);
     OpenAsset(".\\Content\\Trees\\Forced.json", false);
-    EXPECT_EQ(WindowsOf("guard.json").size(), 2u);
-    EXPECT_EQ(WindowsOf("forced.json").size(), 1u);
+    EXPECT_EQ(WindowsOf("Guard.json").size(), 2u);
+    EXPECT_EQ(WindowsOf("Forced.json").size(), 1u);
 }
 
 TEST_F(OpenAssetTest, FilesWithoutAnEditorOpenNothing)

@@ -289,7 +289,7 @@ namespace EDITOR
                     std::any_of(dock->windows.begin(), dock->windows.end(), [](const auto& w) { return !w->saved; });
                 bool open = true;
                 ImGuiTabItemFlags flags = unsaved ? ImGuiTabItemFlags_UnsavedDocument : 0;
-                // A dock that just opened is the one the user asked for.
+                // A dock that just opened (or holds the window undo just changed) is the one the user asked for.
                 if (arrived.count("dock " + dock->name) != 0 && !seenBefore.empty())
                     flags |= ImGuiTabItemFlags_SetSelected;
                 // "Main" stays; the docks that opening assets made can be closed.
@@ -482,11 +482,24 @@ namespace EDITOR
             RequestClose(editor, std::move(closing), false);
     }
 
+    void DockView::ShowWindow(Editor& editor, const EditorWindow* window)
+    {
+        for (const Dock& dock : editor.docks)
+            for (const auto& held : dock.windows)
+                if (held.get() == window)
+                {
+                    picked.insert("dock " + dock.name);
+                    picked.insert("window " + dock.name + "/" + held->name);
+                    return;
+                }
+    }
+
     void DockView::NoteArrivals(const Editor& editor)
     {
         seenBefore.swap(seenNow);
         seenNow.clear();
-        arrived.clear();
+        arrived.swap(picked);
+        picked.clear();
         const auto note = [&](const std::string& key)
         {
             seenNow.insert(key);

@@ -51,6 +51,9 @@ namespace EDITOR
 
         // A dock took a new name: its layout and, when shown, the choice of it follow.
         void RenameDock(const std::string& from, const std::string& to);
+        // From the next frame the dock holding the window is shown, and the window's tab picked when
+        // it shares its pane. A window no dock holds is ignored.
+        void ShowWindow(Editor& editor, const EditorWindow* window);
 
         std::function<void()> quit;
         std::map<std::string, PaneLayout> layouts;
@@ -98,6 +101,8 @@ namespace EDITOR
         // there this frame, and those of them that are new.
         void NoteArrivals(const Editor& editor);
         std::set<std::string> seenBefore, seenNow, arrived;
+        // Tabs to pick in the next frame ("dock <name>", "window <dock>/<name>"), as if they arrived.
+        std::set<std::string> picked;
 
         Request request;
         // The problem on the status line, when it came (ImGui's time, and the clock's for the

@@ -36,6 +36,8 @@ namespace EDITOR
         void RenameDock(const std::string& from, const std::string& to);
         // Set by the host, which keeps what it draws of each dock by the dock's name.
         std::function<void(const std::string& from, const std::string& to)> dockRenamed;
+        // Set by the host: brings the window (when a dock still holds it) and its dock to the front.
+        std::function<void(const EditorWindow* window)> showWindow;
 
         static Editor* Active();
         static void SetActive(Editor* editor);

@@ -112,6 +112,7 @@ namespace EDITOR
         // Windows reach the editor as soon as they are made, so it is active before the module.
         editor = std::make_unique<Editor>();
         editor->dockRenamed = [this](const std::string& from, const std::string& to) { docks.RenameDock(from, to); };
+        editor->showWindow = [this](const EditorWindow* window) { docks.ShowWindow(*editor, window); };
         Editor::SetActive(editor.get());
         LoadPreferences(editor->preferences);
 

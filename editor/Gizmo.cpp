@@ -200,7 +200,7 @@ namespace EDITOR
                         if (ECS::Transform* transform = LevelMapping::OwnTransform(owner->Entities()[change.index]))
                             Place(*transform, undoing ? change.before : change.after);
             };
-            RecordAction({"Modify Transform", owner->GuardEdit([apply] { apply(false); }),
+            owner->Record({"Modify Transform", owner->GuardEdit([apply] { apply(false); }),
                           owner->GuardEdit([apply] { apply(true); })});
             editor->MarkDirty();
         }

@@ -8,6 +8,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
+#include "editor/UndoRedo.h"
 #include "editor/WorldView.h"
 
 namespace ECS
@@ -60,6 +61,8 @@ namespace EDITOR
         std::vector<ECS::Archetype>& Entities() { return view.scene.entities; }
         const std::vector<ECS::Archetype>& Entities() const { return view.scene.entities; }
 
+        // Records an edit of this window's scene or selection: undoing it brings this window forward.
+        void Record(Action action);
         // The action, made to do nothing once this window has been closed or destroyed.
         std::function<void()> Guard(std::function<void()> action);
         // The same for an action that changes the scene: done or undone, the window is unsaved.

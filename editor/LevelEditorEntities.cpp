@@ -75,6 +75,12 @@ namespace EDITOR
         }
     }
 
+    void LevelEditor::Record(Action action)
+    {
+        action.window = this;
+        RecordAction(std::move(action));
+    }
+
     std::function<void()> LevelEditor::Guard(std::function<void()> action)
     {
         return [token = std::weak_ptr<bool>(alive), action = std::move(action)]
@@ -122,7 +128,7 @@ namespace EDITOR
         MarkDirty();
         // Entities linked to it since lose the link when it is undone, and get it back at redo.
         auto children = std::make_shared<std::vector<ECS::ScenePreset::ChildLink>>();
-        RecordAction({"Add Entity", GuardEdit([this, path, children] {
+        Record({"Add Entity", GuardEdit([this, path, children] {
                           const ECS::Archetype* stored = FetchTemporary(path);
                           if (stored == nullptr)
                               return;
@@ -152,7 +158,7 @@ namespace EDITOR
         RemoveFromSelection(position);
         MarkDirty();
 
-        RecordAction({"Delete Entity", GuardEdit([this, position, path, children] {
+        Record({"Delete Entity", GuardEdit([this, position, path, children] {
                           if (position >= Entities().size())
                               return;
                           WriteTemporary(path, Entities()[position]);
@@ -171,7 +177,7 @@ namespace EDITOR
     void LevelEditor::AddToSelection(std::uint64_t index)
     {
         selection.push_back(index);
-        RecordAction({"Add To Selection", Guard([this, index] {
+        Record({"Add To Selection", Guard([this, index] {
                           if (index < Entities().size())
                               selection.push_back(index);
                       }),
@@ -185,7 +191,7 @@ namespace EDITOR
     {
         const std::vector<std::uint64_t> before = selection;
         selection = {index};
-        RecordAction({"Set Selection", Guard([this, index] { selection = {index}; }),
+        Record({"Set Selection", Guard([this, index] { selection = {index}; }),
                       Guard([this, before] { selection = before; })});
     }
 
@@ -193,7 +199,7 @@ namespace EDITOR
     {
         const std::vector<std::uint64_t> before = selection;
         selection.clear();
-        RecordAction({"Set Selection", Guard([this] { selection.clear(); }),
+        Record({"Set Selection", Guard([this] { selection.clear(); }),
                       Guard([this, before] { selection = before; })});
     }
 

@@ -35,9 +35,14 @@ namespace EDITOR
         const ImGuiIO& io = ImGui::GetIO();
         if (io.WantCaptureKeyboard || !io.KeyCtrl)
             return;
+        // The newest edit of any window is taken back or done again, and that window is shown.
+        const EditorWindow* stepped = nullptr;
         if (ImGui::IsKeyPressed(GLFW_KEY_Z, true))
-            Undo();
+            stepped = Undo();
         if (ImGui::IsKeyPressed(GLFW_KEY_Y, true))
-            Redo();
+            stepped = Redo();
+        Editor* editor = Editor::Active();
+        if (stepped != nullptr && editor != nullptr && editor->showWindow)
+            editor->showWindow(stepped);
     }
 }

@@ -109,6 +109,7 @@ namespace EDITOR
                     (*window)->MarkDirty();
                 }
             },
+            this,
         });
     }
 

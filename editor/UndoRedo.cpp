@@ -22,10 +22,10 @@ namespace EDITOR
         }
 
         // Calls one side of the newest action of `from` and moves it to `to`, whatever the call did.
-        void Step(std::vector<Action>& from, std::vector<Action>& to, bool undoing)
+        const EditorWindow* Step(std::vector<Action>& from, std::vector<Action>& to, bool undoing)
         {
             if (from.empty())
-                return;
+                return nullptr;
             Action action = std::move(from.back());
             from.pop_back();
             try
@@ -37,7 +37,9 @@ namespace EDITOR
             {
                 // The edit moves on anyway so the user can step past it.
             }
+            const EditorWindow* window = action.window;
             to.push_back(std::move(action));
+            return window;
         }
     }
 
@@ -51,9 +53,9 @@ namespace EDITOR
             history.erase(history.begin(), history.end() - MaxRecordedActions);
     }
 
-    void Undo() { Step(UndoHistory(), RedoHistory(), true); }
+    const EditorWindow* Undo() { return Step(UndoHistory(), RedoHistory(), true); }
 
-    void Redo() { Step(RedoHistory(), UndoHistory(), false); }
+    const EditorWindow* Redo() { return Step(RedoHistory(), UndoHistory(), false); }
 
     std::size_t UndoCount() { return UndoHistory().size(); }
 

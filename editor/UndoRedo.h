@@ -6,11 +6,16 @@
 // after it has been carried out; Ctrl+Z and Ctrl+Y step through it.
 namespace EDITOR
 {
+    class EditorWindow;
+
     struct Action
     {
         std::string name;
         std::function<void()> redo;
         std::function<void()> undo;
+        // The window whose document the edit changed (never dereferenced here): undoing or redoing
+        // it brings that window to the front. Null for an edit of no window.
+        const EditorWindow* window = nullptr;
     };
 
     // The undo history keeps the newest this many actions.
@@ -18,10 +23,11 @@ namespace EDITOR
 
     // Records an edit already carried out; empties the redo history. Calls neither callable.
     void RecordAction(Action action);
-    // Takes back the newest edit. An action whose callable throws still moves to the other
-    // history, so the user can step past it.
-    void Undo();
-    void Redo();
+    // Takes back the newest edit, of whichever window. An action whose callable throws still moves
+    // to the other history, so the user can step past it. Returns the window of the edit (null when
+    // there was none, or it names no window), for the host to show.
+    const EditorWindow* Undo();
+    const EditorWindow* Redo();
 
     // The histories, oldest first (for tests and the host).
     std::size_t UndoCount();

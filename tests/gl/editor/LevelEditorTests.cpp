@@ -47,10 +47,11 @@ TEST_F(LevelEditorTest, AddingIsOneUndoStepKeptInATemporaryFile)
     EXPECT_EQ(EDITOR::UndoCount(), 1u);
     EXPECT_TRUE(std::filesystem::exists(TempFile("0AddMainScene.json")));
 
-    // Taking the addition back after a save changes the scene again.
+    // Taking the addition back after a save changes the scene again; the host is told which window
+    // the edit was in, to show it.
     editor->selection = {1};
     editor->saved = true;
-    EDITOR::Undo();
+    EXPECT_EQ(EDITOR::Undo(), editor.get());
     EXPECT_EQ(Names(*editor), std::vector<std::string>{"First"});
     EXPECT_EQ(editor->selection, std::vector<std::uint64_t>{0});
     EXPECT_FALSE(editor->saved);
@@ -58,7 +59,7 @@ TEST_F(LevelEditorTest, AddingIsOneUndoStepKeptInATemporaryFile)
     // Redo reads the entity back from its file, even after the scene has changed meanwhile.
     editor->Entities().push_back(Entity("Later", {0, 0}));
     editor->saved = true;
-    EDITOR::Redo();
+    EXPECT_EQ(EDITOR::Redo(), editor.get());
     EXPECT_FALSE(editor->saved);
     ASSERT_EQ(Names(*editor), (std::vector<std::string>{"First", "Later", "Added"}));
     EXPECT_EQ(editor->Entities()[2].GetComponent<ECS::Transform>()->position, glm::vec3(5, 6, 0));

@@ -507,6 +507,34 @@ TEST_F(Docks, QuittingWithUnsavedWindowsWaitsForTheUsersChoice)
     EXPECT_FALSE(level->saved);
 }
 
+// Undo may change a window that is not shown: the host then shows its dock, and picks its tab where
+// it shares a pane.
+TEST_F(Docks, AShownWindowBringsItsDockAndItsTabToTheFront)
+{
+    AddMain();
+    auto other = Add("Main", "Other.json");
+    Frame(2);
+    auto cellar = Add("Cellar", "Cellar.json");
+    Frame(2);
+    ASSERT_EQ(view.shownDock, "Cellar"); // it just opened
+    view.ShowWindow(editor, other.get());
+    Frame(2);
+    EXPECT_EQ(view.shownDock, "Main");
+    const ImGuiTabBar* tabs = TabBar("##Main/Centre", "##Windows");
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->SelectedTabId, Tab("##Main/Centre", "##Windows", "Other.json")->ID);
+    view.ShowWindow(editor, level.get());
+    Frame(2);
+    EXPECT_EQ(tabs->SelectedTabId, Tab("##Main/Centre", "##Windows", "MainScene.json")->ID);
+    view.ShowWindow(editor, cellar.get());
+    Frame(2);
+    EXPECT_EQ(view.shownDock, "Cellar");
+    Panel gone("Gone.json", {});
+    view.ShowWindow(editor, &gone); // held by no dock: nothing changes
+    Frame(2);
+    EXPECT_EQ(view.shownDock, "Cellar");
+}
+
 TEST_F(Docks, CtrlSSavesTheShownDocksUnsavedWindows)
 {
     AddMain();

@@ -139,3 +139,25 @@ TEST_F(MainModuleKeys, WhileATextFieldIsEditedCtrlZStaysWithTheField)
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(UndoCount(), 1u);
 }
+
+// The newest edit of any window is taken back, and the host is asked to show that window.
+TEST_F(MainModuleKeys, UndoAndRedoShowTheWindowWhoseEditTheyStep)
+{
+    struct Named : EditorWindow
+    {
+        Named() : EditorWindow("Cellar.json", true) {}
+        void DoDraw() override {}
+        void DoSave() override {}
+    } cellar;
+    Editor editor;
+    Editor::SetActive(&editor);
+    std::vector<const EditorWindow*> shown;
+    editor.showWindow = [&](const EditorWindow* window) { shown.push_back(window); };
+    RecordAction(Action{"Add Entity", [] {}, [] {}, &cellar});
+    Record("elsewhere"); // no window: nothing to show
+    Hold({GLFW_KEY_Z}, true);
+    Hold({GLFW_KEY_Z}, true);
+    Hold({GLFW_KEY_Y}, true);
+    Editor::SetActive(nullptr);
+    EXPECT_EQ(shown, (std::vector<const EditorWindow*>{&cellar, &cellar}));
+}

@@ -279,7 +279,8 @@ void BehaviorTree::RemoveNode(std::int64_t index)
     {
         if (node == nullptr)
             continue;
-        if (node->Parent > 0 && node->Parent == index)
+        // The removed node's children (node 0's too) have no parent now.
+        if (node->Parent == index)
             node->Parent = -2;
         else
             renumber(node->Parent);

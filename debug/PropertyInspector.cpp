@@ -62,10 +62,15 @@ namespace
                      ImVec4(1.0f, 1.0f, 1.0f, 1.0f), ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
     }
 
-    const EDITOR::CustomDrawer* FindDrawer(const EDITOR::CustomDrawers& drawers, std::uint64_t typeId)
+    // The drawer of the type; of a named field, one made for that name comes first.
+    const EDITOR::CustomDrawer* FindDrawer(const EDITOR::CustomDrawers& drawers, std::uint64_t typeId,
+                                           const std::string* property = nullptr)
     {
         for (const EDITOR::CustomDrawer& drawer : drawers)
-            if (drawer.typeId == typeId && drawer.draw)
+            if (drawer.typeId == typeId && drawer.draw && property != nullptr && drawer.property == *property)
+                return &drawer;
+        for (const EDITOR::CustomDrawer& drawer : drawers)
+            if (drawer.typeId == typeId && drawer.draw && drawer.property.empty())
                 return &drawer;
         return nullptr;
     }
@@ -404,7 +409,7 @@ namespace EDITOR
     void DrawProperty(const Reflection::Property& property, void* field, bool* saved, const CustomDrawers& drawers)
     {
         const TypeInfo& type = Database::GetType(property.typeId);
-        if (const CustomDrawer* drawer = FindDrawer(drawers, type.id))
+        if (const CustomDrawer* drawer = FindDrawer(drawers, type.id, &property.name))
         {
             drawer->draw(field, saved);
             return;

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Reflection
@@ -15,12 +16,20 @@ namespace Reflection
 // straight into the object. Main thread, inside an ImGui frame.
 namespace EDITOR
 {
-    // Replaces the drawing of every value of one type; called with the value's address and the
-    // caller's saved flag.
+    // Replaces the drawing of every value of one type (or of the fields of one name of that type);
+    // called with the value's address and the caller's saved flag.
     struct CustomDrawer
     {
+        CustomDrawer() = default;
+        CustomDrawer(std::uint64_t type, std::function<void(void* value, bool* saved)> drawing, std::string field = {})
+            : typeId(type), draw(std::move(drawing)), property(std::move(field))
+        {
+        }
+
         std::uint64_t typeId = 0;
         std::function<void(void* value, bool* saved)> draw;
+        // When not empty, only the fields of that name are drawn this way.
+        std::string property;
     };
     using CustomDrawers = std::vector<CustomDrawer>;
 

@@ -30,18 +30,26 @@ namespace EDITOR
             ImGui::Separator();
         }
 
-        // A combo listing the script's global tables; choosing one writes it into `function`.
-        void FunctionCombo(const Script* script, std::string& function, bool* saved)
+        // A combo listing the script's tables that have the callbacks; choosing one writes it into
+        // `function`.
+        void FunctionCombo(const Script* script, const std::vector<std::string>& callbacks, std::string& function,
+                           bool* saved)
         {
             if (!ImGui::BeginCombo("##FuncCombo", function.c_str()))
                 return;
-            for (const std::string& name : BTEditorProperties::FunctionNames(script))
+            for (const std::string& name : BTEditorProperties::FunctionNames(script, callbacks))
                 if (ImGui::Selectable(name.c_str(), name == function))
                 {
                     function = name;
                     *saved = false;
                 }
             ImGui::EndCombo();
+        }
+
+        // A node's "Parent" field (and no other of its numbers) is shown, not typed.
+        CustomDrawer ParentDrawer()
+        {
+            return {Reflection::Hashing::TypeHash<std::int64_t>(), &BTEditorProperties::DrawParent, "Parent"};
         }
 
         // The most derived registered node type that accepts the node, walking down from
@@ -75,28 +83,44 @@ namespace EDITOR
     {
     }
 
-    std::vector<std::string> BTEditorProperties::FunctionNames(const Script* script)
+    std::vector<std::string> BTEditorProperties::FunctionNames(const Script* script,
+                                                               const std::vector<std::string>& callbacks)
     {
         std::vector<std::string> names;
         if (script == nullptr)
             return names;
+        // Data (a table of posts) and the script's class table are no node's: they lack the callbacks.
         for (const auto& [global, table] : script->globalTables)
-            names.push_back(global);
+            if (table.IsTable() && std::all_of(callbacks.begin(), callbacks.end(),
+                                               [&table](const std::string& callback) { return table[callback].IsFunction(); }))
+                names.push_back(global);
         std::sort(names.begin(), names.end());
         return names;
+    }
+
+    void BTEditorProperties::DrawParent(void* value, bool*)
+    {
+        const std::int64_t parent = *static_cast<const std::int64_t*>(value);
+        if (parent == -1)
+            ImGui::TextUnformatted("the entry (the root)");
+        else if (parent < 0)
+            ImGui::TextUnformatted("none");
+        else
+            ImGui::Text("node %lld", static_cast<long long>(parent));
     }
 
     void BTEditorProperties::DrawLogicNode(void* value, bool* saved)
     {
         auto* node = static_cast<LogicNode*>(value);
-        DrawReflectedProperties(Database::GetType<BehaviorNode>(), static_cast<BehaviorNode*>(node), saved, {});
-        FunctionCombo(BehaviorSystem::Get().LogicNodesScript, node->LogicName, saved);
+        DrawReflectedProperties(Database::GetType<BehaviorNode>(), static_cast<BehaviorNode*>(node), saved,
+                                {ParentDrawer()});
+        FunctionCombo(BehaviorSystem::Get().LogicNodesScript, LogicCallbacks, node->LogicName, saved);
     }
 
     void BTEditorProperties::DrawDecorator(void* value, bool* saved)
     {
         auto* decorator = static_cast<Decorator*>(value);
-        FunctionCombo(BehaviorSystem::Get().ConditionsScript, decorator->FunctionName, saved);
+        FunctionCombo(BehaviorSystem::Get().ConditionsScript, ConditionCallbacks, decorator->FunctionName, saved);
         if (ImGui::InputText("Name", &decorator->Name))
             *saved = false;
         if (ImGui::Checkbox("AbortOnChange", &decorator->bAbortOnChange))
@@ -108,7 +132,7 @@ namespace EDITOR
     void BTEditorProperties::DrawService(void* value, bool* saved)
     {
         auto* service = static_cast<Service*>(value);
-        FunctionCombo(BehaviorSystem::Get().ServicesScript, service->FunctionName, saved);
+        FunctionCombo(BehaviorSystem::Get().ServicesScript, ServiceCallbacks, service->FunctionName, saved);
         if (ImGui::InputText("Name", &service->Name))
             *saved = false;
         if (ImGui::InputFloat("TickRate", &service->TickRate, 0.0f, 0.0f, "%.3f"))
@@ -159,6 +183,7 @@ namespace EDITOR
                     {Database::GetType<Decorator>().id, &BTEditorProperties::DrawDecorator},
                     {Database::GetType<Service>().id, &BTEditorProperties::DrawService},
                     {Database::GetType<LogicNode>().id, &BTEditorProperties::DrawLogicNode},
+                    ParentDrawer(),
                 };
                 DrawReflectedProperties(*type, object, &saved, drawers);
             }

@@ -27,8 +27,16 @@ namespace EDITOR
         static void DrawLogicNode(void* value, bool* saved);
         static void DrawDecorator(void* value, bool* saved);
         static void DrawService(void* value, bool* saved);
-        // The global tables a behaviour script defines, in name order (none for a null script).
-        static std::vector<std::string> FunctionNames(const Script* script);
+        // The global tables a behaviour script defines that hold every one of the callbacks (as
+        // functions), in name order: the ones a node may name. None for a null script. Read from the
+        // script each time, so a table added to it shows once the script is reloaded.
+        static std::vector<std::string> FunctionNames(const Script* script, const std::vector<std::string>& callbacks);
+        // What the runtime calls on the table each kind of node names.
+        static inline const std::vector<std::string> LogicCallbacks{"enter", "tick", "exit"};
+        static inline const std::vector<std::string> ConditionCallbacks{"evaluate"};
+        static inline const std::vector<std::string> ServiceCallbacks{"tick"};
+        // A node's "Parent", shown and not typed: the graph's links set it.
+        static void DrawParent(void* value, bool* saved);
 
         // Not owned: the tree editor may close first.
         std::weak_ptr<BehaviorTreeEditor> treeEditor;

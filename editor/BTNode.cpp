@@ -329,12 +329,14 @@ namespace EDITOR
             }
             Pin::Link(parent.output, childPin);
             entry->Entry = index;
+            child->node->Parent = -1; // the root: its parent is the entry, no node
         }
         else if (auto* composite = dynamic_cast<CompositeNode*>(parent.node))
         {
             Pin::Link(parent.output, childPin);
             if (std::find(composite->Children.begin(), composite->Children.end(), index) == composite->Children.end())
                 composite->Children.push_back(index);
+            child->node->Parent = parent.TreeIndex();
         }
         parent.input->state = Pin::Idle;
         parent.output->state = Pin::Idle;

@@ -1,8 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <string>
+
+#include <lua.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -11,6 +15,7 @@
 #include "ai/BehaviorTree.h"
 #include "ai/Leaves.h"
 #include "scripting/Script.h"
+#include "scripting/bind/LuaRef.h"
 #include "support/TestSupport.h"
 #include "unit/editor/TreeEditorFixture.h"
 
@@ -20,15 +25,50 @@ using ::testing::ElementsAre;
 
 namespace
 {
+    // A Lua state of its own, where behaviour scripts' global tables are defined.
+    struct LuaTables
+    {
+        LuaTables() { luaL_openlibs(L); }
+        ~LuaTables() { lua_close(L); }
+
+        // Runs the code, then lists the named globals as the script's tables.
+        void Define(Script& script, const std::string& code, std::initializer_list<const char*> names)
+        {
+            EXPECT_EQ(luaL_dostring(L, code.c_str()), LUA_OK) << lua_tostring(L, -1);
+            for (const char* name : names)
+                script.globalTables.emplace(name, luabridge::LuaRef::Global(L, name));
+        }
+
+        lua_State* L = luaL_newstate();
+    };
+
+    // A table with the named callbacks.
+    std::string Node(const std::string& name, const std::string& callbacks)
+    {
+        std::string code = name + " = {}\n";
+        for (std::size_t at = 0; at < callbacks.size();)
+        {
+            const std::size_t end = std::min(callbacks.find(' ', at), callbacks.size());
+            code += "function " + name + ":" + callbacks.substr(at, end - at) + "() end\n";
+            at = end + 1;
+        }
+        return code;
+    }
+
     // The three behaviour scripts, each defining its own globals; restored afterwards.
     class TreeProperties : public TreeEditorFixture
     {
     protected:
         TreeProperties()
         {
-            logic.globalTables = {{"Patrol", {}}, {"Chase", {}}, {"Idle", {}}};
-            conditions.globalTables = {{"SeesPlayer", {}}, {"IsOnDuty", {}}};
-            services.globalTables = {{"Watch", {}}, {"Listen", {}}};
+            // Beside the node tables, a data table and the class table: neither is offered.
+            lua.Define(logic,
+                       Node("Patrol", "enter tick exit") + Node("Chase", "enter tick exit") +
+                           Node("Idle", "enter tick exit") + "Posts = { points = {1, 2} }\nLogicNodes = {}\n",
+                       {"Patrol", "Chase", "Idle", "Posts", "LogicNodes"});
+            lua.Define(conditions, Node("SeesPlayer", "evaluate") + Node("IsOnDuty", "evaluate"),
+                       {"SeesPlayer", "IsOnDuty"});
+            lua.Define(services, Node("Watch", "tick") + Node("Listen", "tick"), {"Watch", "Listen"});
             BehaviorSystem& system = BehaviorSystem::Get();
             previous[0] = system.LogicNodesScript;
             previous[1] = system.ConditionsScript;
@@ -66,17 +106,34 @@ namespace
             return at == std::string::npos ? std::string() : text.substr(at + marker.size());
         }
 
+        LuaTables lua; // outlives the scripts' references into it
         Script logic, conditions, services;
         Script* previous[3] = {};
     };
 } // namespace
 
-TEST(BTEditorPropertiesNames, FunctionNamesAreTheScriptsGlobalsInOrder)
+// A node names a table that has its callbacks: the script's data tables and its class table, or a
+// table that lacks one of them, fail every tick and are not offered.
+TEST(BTEditorPropertiesNames, FunctionNamesAreTheTablesWithTheCallbacksInOrder)
 {
+    LuaTables lua;
     Script script;
-    script.globalTables = {{"b", {}}, {"a", {}}, {"c", {}}};
-    EXPECT_THAT(BTEditorProperties::FunctionNames(&script), ElementsAre("a", "b", "c"));
-    EXPECT_TRUE(BTEditorProperties::FunctionNames(nullptr).empty());
+    lua.Define(script,
+               Node("b", "enter tick exit") + Node("a", "enter tick exit") + Node("c", "enter tick exit") +
+                   Node("TickOnly", "tick") + "GuardPosts = { points = {-300, 220}, current = {} }\n"
+                   "LogicNodes = {}\nbroken = { enter = 1, tick = 2, exit = 3 }\n",
+               {"b", "a", "c", "TickOnly", "GuardPosts", "LogicNodes", "broken"});
+    EXPECT_THAT(BTEditorProperties::FunctionNames(&script, BTEditorProperties::LogicCallbacks),
+                ElementsAre("a", "b", "c"));
+    EXPECT_THAT(BTEditorProperties::FunctionNames(&script, BTEditorProperties::ServiceCallbacks),
+                ElementsAre("TickOnly", "a", "b", "c"));
+    EXPECT_TRUE(BTEditorProperties::FunctionNames(nullptr, BTEditorProperties::LogicCallbacks).empty());
+
+    // A table added to the script and run again (as reloading it does) is offered.
+    Script reloaded;
+    lua.Define(reloaded, Node("d", "enter tick exit"), {"a", "b", "c", "d"});
+    EXPECT_THAT(BTEditorProperties::FunctionNames(&reloaded, BTEditorProperties::LogicCallbacks),
+                ElementsAre("a", "b", "c", "d"));
 }
 
 TEST_F(TreeProperties, EachDrawerPicksFromItsOwnScript)
@@ -138,6 +195,7 @@ TEST_F(TreeProperties, TheEntryNodeSelectedShowsOnlyTheTreesFields)
     EXPECT_EQ(entry.find("Categories:"), std::string::npos);
     EXPECT_NE(rest.find("WaitTime"), std::string::npos) << rest;
     EXPECT_NE(rest.find("Parent: BehaviorNode"), std::string::npos) << "drawn as its most derived type";
+
 }
 
 TEST_F(TreeProperties, AnEditHereMarksBothWindowsAndSavingHereSavesTheTree)
@@ -182,4 +240,20 @@ TEST_F(TreeProperties, AnEditHereMarksBothWindowsAndSavingHereSavesTheTree)
     imgui.Frame(draw);
     EXPECT_TRUE(properties->saved);
     EXPECT_TRUE(treeEditor->saved);
+}
+
+// A node's "Parent" is shown, not a number to type: the graph's links set it.
+TEST_F(TreeProperties, ANodesParentIsShownNotTyped)
+{
+    LogicNode node;
+    bool saved = true;
+    for (const auto& [parent, shown] : {std::pair{std::int64_t{-1}, "Parent the entry (the root)"},
+                                        {std::int64_t{-2}, "Parent none"},
+                                        {std::int64_t{3}, "Parent node 3"}})
+    {
+        node.Parent = parent;
+        const std::string text = imgui.CaptureText([&] { BTEditorProperties::DrawLogicNode(&node, &saved); });
+        EXPECT_NE(text.find(shown), std::string::npos) << text;
+    }
+    EXPECT_TRUE(saved);
 }

@@ -195,6 +195,34 @@ TEST_F(TreeEditor, DeletingANodeTakesItOutOfTheTree)
     EXPECT_EQ(Tree().Nodes.size(), 1u);
 }
 
+// The root deleted and the entry linked to another node: the new root is saved with the entry as
+// its parent (-1, as the shipped trees have it), never as its own parent; linking a child to a
+// composite makes that composite its parent; the deleted root's children have none (-2) until then.
+TEST_F(TreeEditor, ParentsFollowTheLinksAndTheRootIsTheEntrys)
+{
+    EDITOR::NodeGraph& graph = treeEditor->graph;
+    graph.DeleteNode(1); // Root, node 0: Walk and Rest become nodes 0 and 1
+    ASSERT_EQ(Tree().Nodes.size(), 2u);
+    EXPECT_EQ(Tree().Nodes[0]->Parent, -2);
+    EXPECT_EQ(Tree().Nodes[1]->Parent, -2);
+
+    EDITOR::BTNode::LinkChild(Shown(0), Shown(1).input); // the entry names Walk
+    EXPECT_EQ(Tree().Entry.Entry, 0);
+    EXPECT_EQ(Tree().Nodes[0]->Parent, -1);
+
+    ImGui::GetIO().MousePos = ImVec2(700.0f, 800.0f);
+    ASSERT_TRUE(treeEditor->CreateNode("Selector"));
+    EDITOR::BTNode::LinkChild(Shown(3), Shown(2).input); // the new selector holds Rest
+    EXPECT_EQ(Tree().Nodes[1]->Parent, 2);
+
+    treeEditor->Save();
+    ASSERT_TRUE(treeEditor->saved);
+    const json nodes = Saved()["Data"]["Nodes"]["Data"];
+    ASSERT_EQ(nodes.size(), 3u);
+    EXPECT_EQ(nodes[0]["Data"]["Parent"]["Data"], -1);
+    EXPECT_EQ(nodes[1]["Data"]["Parent"]["Data"], 2);
+}
+
 TEST_F(TreeEditor, SavingWritesTheTreeAndAFailedSaveLeavesTheWindowsUnsaved)
 {
     ImGui::GetIO().MousePos = ImVec2(700.0f, 800.0f);

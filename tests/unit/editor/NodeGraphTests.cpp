@@ -174,7 +174,7 @@ TEST_F(GraphTest, ALinkDraggedFromEitherEndMakesTheOutputsNodeTheParentOnce)
         EXPECT_THAT(root.Children, ElementsAre(2, 3));
         EXPECT_THAT(Shown(1).output->links, ElementsAre(Shown(3).input, Shown(4).input));
     }
-    EXPECT_EQ(rest.Parent, 0) << "linking leaves the child's Parent alone";
+    EXPECT_EQ(rest.Parent, 0) << "linking makes the child's Parent its new parent, node 0";
 }
 
 TEST_F(GraphTest, DropsThatCannotMakeALinkChangeNothing)

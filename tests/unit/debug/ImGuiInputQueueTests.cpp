@@ -172,7 +172,7 @@ TEST(ImGuiInputQueue, EnterInTheConsoleRunsALineTypedWithinOneFrame)
     input.Type("log Typed Words");
     input.Tap(GLFW_KEY_ENTER);
     input.Drain(draw);
-    EXPECT_EQ(log.Texts(), std::vector<std::string>{"[Message]: Typed words "});
+    EXPECT_EQ(log.Texts(), std::vector<std::string>{"[Message]: Typed Words "});
     EXPECT_EQ(console.input, "");
 }
 

@@ -79,7 +79,8 @@ public:
     // Appends the emitter's live particles (slot order) to this frame's instances, up to the limit.
     void CollectParticleInstances(const ECS::ParticleEmitter* emitter);
     // Uploads each entry of a script's uniform table whose value is a number, a boolean or a
-    // vec2/vec3/vec4 under its key's name; other values are ignored.
+    // vec2/vec3/vec4 under its key's name; other values are ignored, and a sampler uniform is
+    // refused with an error naming it.
     static void ApplyShaderUniforms(std::uint32_t program, const luabridge::LuaRef& table);
     // The entries ApplyShaderUniforms uploads, in its order: name, values (a boolean as 0 or 1), and
     // whether it is a boolean.

@@ -5,6 +5,7 @@
 
 #include "engine/JsonReader.h"
 #include "engine/LogSystem.h"
+#include "engine/Temporaries.h"
 #include "engine/platform/ContentPath.h"
 #include "engine/platform/Platform.h"
 
@@ -59,14 +60,17 @@ namespace
         return slash == std::string::npos ? key : key.substr(slash + 1);
     }
 
-    void RemoveAbandonedTemporary(const fs::path& native)
+    // Whether a path (in key form) is the temporary of a file the engine writes in that folder: a
+    // JSON asset anywhere, the palette in Content. A user's file whose name merely ends in
+    // ".tmp<digits>" is an asset like any other.
+    bool IsSaveTemporary(const std::string& key)
     {
-        std::error_code ec;
-        if (fs::remove(native, ec))
-            LogWarning("Removed %s, left by a save that did not finish", native.string().c_str());
-        else if (ec)
-            LogWarning("Could not remove %s, left by a save that did not finish: %s", native.string().c_str(),
-                       ec.message().c_str());
+        const std::string name = ShortNameOf(key);
+        const std::string_view target = Platform::TemporaryFileTarget(name);
+        if (target.empty())
+            return false;
+        return (target.size() > 5 && target.substr(target.size() - 5) == ".json") ||
+               (target == "palette.pal" && WithRoot(key) == ".\\content\\" + name);
     }
 
     // The kind an entry records for a file: a JSON file's own "Type", "Raw" for every other file
@@ -117,6 +121,7 @@ void AssetDatabase::Load()
     auto file = FilePath();
     if (!file)
         return;
+    Temporaries::RemoveAbandoned(file->parent_path(), file->filename().string());
 
     if (auto text = Platform::ReadTextFile(*file))
     {
@@ -180,7 +185,7 @@ void AssetDatabase::DropMissingEntries()
         for (auto it = doc.begin(); it != doc.end();)
         {
             // A save's temporary was never an asset, even where an older index holds it.
-            if (!Platform::TemporaryFileWriter(ShortNameOf(it.key())) && ExistingFile(it.key()))
+            if (!IsSaveTemporary(it.key()) && ExistingFile(it.key()))
                 ++it;
             else
                 it = doc.erase(it);
@@ -211,11 +216,11 @@ void AssetDatabase::ScanFolder(const std::string& folder, const fs::path& native
         const std::string name = it->path().filename().string();
         const std::string path = folder + "\\" + name;
         std::error_code typeError;
-        if (Platform::TemporaryFileWriter(name) && it->is_regular_file(typeError))
+        if (IsSaveTemporary(Platform::ToLowerAscii(path)) && it->is_regular_file(typeError))
         {
             // A save in progress, or one that was killed half-way and left torn.
             if (atStartup && Platform::IsAbandonedTemporary(name))
-                RemoveAbandonedTemporary(it->path());
+                Temporaries::Remove(it->path());
         }
         else if (it->is_regular_file(typeError))
         {

@@ -10,6 +10,7 @@
 
 #include "engine/JsonReader.h"
 #include "engine/LogSystem.h"
+#include "engine/Temporaries.h"
 #include "engine/platform/Platform.h"
 
 namespace fs = std::filesystem;
@@ -46,6 +47,8 @@ namespace
         auto folder = SaveFolder(global);
         if (!folder)
             return;
+        // A save killed half-way leaves its torn temporary beside the file.
+        Temporaries::RemoveAbandoned(*folder, SaveFileName);
         const fs::path file = *folder / SaveFileName;
         const auto text = Platform::ReadTextFile(file);
         if (!text)

@@ -86,6 +86,11 @@ namespace Platform
         return id;
     }
 
+    std::string_view TemporaryFileTarget(std::string_view fileName)
+    {
+        return TemporaryFileWriter(fileName) ? fileName.substr(0, fileName.rfind(".tmp")) : std::string_view();
+    }
+
     bool IsAbandonedTemporary(std::string_view fileName)
     {
         const auto writer = TemporaryFileWriter(fileName);

@@ -26,6 +26,9 @@ namespace Platform
     // The id of the process that wrote the file when its name has exactly the form of
     // WriteFileAtomic's temporaries ("<name>.tmp<digits>"); empty for every other name.
     std::optional<long> TemporaryFileWriter(std::string_view fileName);
+    // The name of the file such a temporary was written for ("<name>" of "<name>.tmp<digits>");
+    // empty for every other name.
+    std::string_view TemporaryFileTarget(std::string_view fileName);
     // A temporary that no write will finish: its writer no longer runs, or it is this process,
     // whose writes finish within the call that starts them (so a file of its own found between
     // calls comes from an earlier process that had the same id). False for other names.

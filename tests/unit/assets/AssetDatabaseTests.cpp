@@ -411,7 +411,12 @@ TEST(AssetDatabase, SaveTemporariesAreNeverIndexedAndThoseOfEndedWritersGoAtStar
         {"Content/Scenes/MainScene.json", ended, false},
         {"EditorAssets/Preferences.json", ended, false},
         {"Content/Scenes/MainScene.json", ".tmp" + std::to_string(::getpid()), false},
+        {"Content/palette.pal", ended, false},
         {"Content/Textures/player.json", running, true},
+        // Not a file the engine writes there: a user's file, indexed like any other.
+        {"Content/Scripts/notes", ended, true},
+        {"Content/Textures/photo", ended, true},
+        {"Content/Textures/palette.pal", ended, true},
     };
     for (const auto& c : cases)
         fixture.Write(c.file + c.suffix, R"({"Type": "ScenePr)"); // torn half-way
@@ -425,8 +430,18 @@ TEST(AssetDatabase, SaveTemporariesAreNeverIndexedAndThoseOfEndedWritersGoAtStar
     for (const auto& c : cases)
         fixture.Write(c.file + c.suffix, R"({"Type": "ScenePr)");
 
+    // The index's own torn write, in the per-user folder, goes too; a save's there is not its own.
+    fs::path tornIndex = fixture.DatabaseFile(), tornSave = fixture.DatabaseFile().parent_path() / "save.json";
+    tornIndex += ended;
+    tornSave += ended;
+    TestSupport::WriteFile(tornIndex, "{");
+    TestSupport::WriteFile(tornSave, "{");
     LogCapture log;
     AssetDatabase::Get().Load();
+    EXPECT_FALSE(fs::exists(tornIndex));
+    EXPECT_TRUE(log.Contains("[Warning]: Removed " + tornIndex.string() + ", left by a save that did not finish"));
+    EXPECT_TRUE(fs::exists(tornSave));
+    fs::remove(tornSave);
     for (const auto& c : cases)
     {
         EXPECT_EQ(fs::exists(fixture.Root() / (c.file + c.suffix)), c.kept) << c.file << c.suffix;
@@ -435,19 +450,24 @@ TEST(AssetDatabase, SaveTemporariesAreNeverIndexedAndThoseOfEndedWritersGoAtStar
                   !c.kept)
             << c.file << c.suffix;
     }
-    // The index holds the tree's six files and "notes.tmp", whose name is no temporary of ours.
+    // The index holds the tree's six files, "notes.tmp" and the user's three files whose names are
+    // no temporaries of ours.
     const auto indexed = [] {
         auto paths = AssetDatabase::Get().GetAllPaths();
         std::sort(paths.begin(), paths.end());
         return paths;
     };
-    const std::vector<std::string> expected = {".\\content\\broken.json",
-                                               ".\\content\\notes.tmp",
-                                               ".\\content\\notes.txt",
-                                               ".\\content\\scenes\\mainscene.json",
-                                               ".\\content\\textures\\player.json",
-                                               ".\\content\\textures\\player.png",
-                                               ".\\editorassets\\presets\\foldericon.json"};
+    std::vector<std::string> expected = {".\\content\\broken.json",
+                                         ".\\content\\notes.tmp",
+                                         ".\\content\\notes.txt",
+                                         ".\\content\\scenes\\mainscene.json",
+                                         ".\\content\\scripts\\notes" + ended,
+                                         ".\\content\\textures\\palette.pal" + ended,
+                                         ".\\content\\textures\\photo" + ended,
+                                         ".\\content\\textures\\player.json",
+                                         ".\\content\\textures\\player.png",
+                                         ".\\editorassets\\presets\\foldericon.json"};
+    std::sort(expected.begin(), expected.end());
     EXPECT_EQ(indexed(), expected);
     EXPECT_EQ(ReadFile(fixture.Root() / "Content/Scenes/MainScene.json"), R"({"Type": "ScenePreset", "Data": {}})");
 

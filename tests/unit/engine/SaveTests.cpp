@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <unistd.h>
 
 #include "engine/Save.h"
 #include "support/TestSupport.h"
@@ -47,6 +48,34 @@ TEST_F(SaveTest, ReadsNumbersBooleansAndTrailingText)
     EXPECT_EQ(Save::GetFloat("musicVolume", 7.0f, true), 7.0f); // documents are separate
     // A value of another kind is the JSON library's type error, for callers to catch.
     EXPECT_THROW(Save::GetFloat("name", 0.0f, true), std::exception);
+}
+
+TEST_F(SaveTest, TornTemporariesOfEndedSavesGoAtStartAndOthersStay)
+{
+    const std::string ended = ".tmp" + std::to_string(TestSupport::EndedProcess());
+    const std::string running = ".tmp" + std::to_string(::getppid());
+    const struct
+    {
+        fs::path file;
+        bool kept;
+    } cases[] = {
+        {folders.Local() / ("save.json" + ended), false},
+        {folders.Roaming() / ("save.json" + ended), false},
+        {folders.Local() / ("save.json" + running), true}, // a save still being written
+        {folders.Roaming() / ("notes" + ended), true},     // no file of ours
+        {folders.Roaming() / ("Database.json" + ended), true}, // the asset database's own
+    };
+    for (const auto& c : cases)
+        WriteFile(c.file, R"({"musicVol)");
+    TestSupport::LogCapture log;
+    Save::LoadFiles();
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(fs::exists(c.file), c.kept) << c.file;
+        EXPECT_EQ(log.Contains("[Warning]: Removed " + c.file.string() + ", left by a save that did not finish"),
+                  !c.kept)
+            << c.file;
+    }
 }
 
 TEST_F(SaveTest, DamagedFileIsKeptAsideNotOverwritten)

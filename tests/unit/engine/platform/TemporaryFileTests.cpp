@@ -5,16 +5,17 @@
 #include "engine/platform/Platform.h"
 #include "support/TestSupport.h"
 
-TEST(TemporaryFiles, OnlyTheExactFormOfASaveTemporaryNamesItsWriter)
+TEST(TemporaryFiles, OnlyTheExactFormOfASaveTemporaryNamesItsWriterAndItsFile)
 {
     const struct
     {
         const char* name;
         long writer; // 0: not a temporary
+        const char* target = "";
     } cases[] = {
-        {"MainScene.json.tmp23109", 23109},
-        {"a.tmp1", 1},
-        {"save.json.tmp2147483647", 2147483647},
+        {"MainScene.json.tmp23109", 23109, "MainScene.json"},
+        {"a.tmp1", 1, "a"},
+        {"save.json.tmp2147483647", 2147483647, "save.json"},
         {"MainScene.json", 0},
         {"notes.tmp", 0},
         {".tmp123", 0},
@@ -31,6 +32,7 @@ TEST(TemporaryFiles, OnlyTheExactFormOfASaveTemporaryNamesItsWriter)
     {
         const auto writer = Platform::TemporaryFileWriter(c.name);
         EXPECT_EQ(writer.value_or(0), c.writer) << c.name;
+        EXPECT_EQ(Platform::TemporaryFileTarget(c.name), c.target) << c.name;
     }
 }
 

@@ -143,12 +143,15 @@ void AssetDatabase::Load()
         {
             // The file holds the global flags, which nothing else records: keep it aside
             // rather than overwrite it with the rebuilt index.
-            fs::path aside = *file;
-            aside += ".bad";
             std::error_code ec;
-            fs::rename(*file, aside, ec);
-            LogError("Corrupt Or Invalid File (%s): %s; the asset database is rebuilt, the old file kept as %s",
-                     file->string().c_str(), problem.c_str(), aside.filename().string().c_str());
+            const fs::path aside = Platform::MoveAside(*file, ec);
+            if (ec)
+                LogError("Corrupt Or Invalid File (%s): %s; the asset database is rebuilt, the old file could not be "
+                         "kept: %s",
+                         file->string().c_str(), problem.c_str(), ec.message().c_str());
+            else
+                LogError("Corrupt Or Invalid File (%s): %s; the asset database is rebuilt, the old file kept as %s",
+                         file->string().c_str(), problem.c_str(), aside.filename().string().c_str());
         }
     }
 

@@ -61,12 +61,14 @@ namespace
         catch (const std::exception& e)
         {
             // Keep the damaged file for the user instead of overwriting it at shutdown.
-            fs::path bad = file;
-            bad += ".bad";
             std::error_code ec;
-            fs::rename(file, bad, ec);
-            LogWarning("%s could not be read (%s); it was moved to %s and an empty document is used",
-                       file.string().c_str(), e.what(), bad.string().c_str());
+            const fs::path bad = Platform::MoveAside(file, ec);
+            if (ec)
+                LogWarning("%s could not be read (%s), nor moved aside (%s); an empty document is used",
+                           file.string().c_str(), e.what(), ec.message().c_str());
+            else
+                LogWarning("%s could not be read (%s); it was moved to %s and an empty document is used",
+                           file.string().c_str(), e.what(), bad.string().c_str());
         }
     }
 

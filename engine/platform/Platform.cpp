@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -100,6 +103,58 @@ namespace Platform
             return true;
         // A process of another user answers EPERM: it runs.
         return ::kill(static_cast<pid_t>(*writer), 0) != 0 && errno == ESRCH;
+    }
+
+    namespace
+    {
+        // A rename that never replaces: false, with file_exists, when the target is there.
+        bool RenameNoReplace(const fs::path& from, const fs::path& to, std::error_code& error)
+        {
+            if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+                return true;
+            if (errno != EINVAL && errno != ENOSYS)
+            {
+                error.assign(errno, std::generic_category());
+                return false;
+            }
+            // A file system without the flag: a look first.
+            if (fs::exists(to, error) || error)
+            {
+                if (!error)
+                    error = std::make_error_code(std::errc::file_exists);
+                return false;
+            }
+            fs::rename(from, to, error);
+            return !error;
+        }
+
+        // The local time as "20250521-134502".
+        std::string TimeStamp()
+        {
+            const std::time_t now = std::time(nullptr);
+            std::tm local{};
+            localtime_r(&now, &local);
+            char text[32] = {};
+            std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+            return text;
+        }
+    }
+
+    fs::path MoveAside(const fs::path& file, std::error_code& error)
+    {
+        const std::string stamp = TimeStamp();
+        for (int copy = 0; copy < 1000; ++copy)
+        {
+            fs::path aside = file;
+            aside += copy == 0 ? std::string(".bad")
+                               : "." + stamp + (copy == 1 ? std::string() : "-" + std::to_string(copy)) + ".bad";
+            error.clear();
+            if (RenameNoReplace(file, aside, error))
+                return aside;
+            if (error != std::errc::file_exists)
+                return {};
+        }
+        return {};
     }
 
     std::optional<std::string> ReadTextFile(const fs::path& path)

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 // The pieces of the other platform that we provide ourselves: per-user folders and safe file writes.
 namespace Platform
@@ -33,6 +34,12 @@ namespace Platform
     // whose writes finish within the call that starts them (so a file of its own found between
     // calls comes from an earlier process that had the same id). False for other names.
     bool IsAbandonedTemporary(std::string_view fileName);
+
+    // Moves a file that could not be read out of the way of the next write: to "<file>.bad", or, where
+    // an earlier damaged copy is kept under that name, to "<file>.<date>-<time>.bad" (with "-2",
+    // "-3", ... for more within one second). No kept copy is ever written over. The new path, or
+    // an empty one with the system's reason in `error`.
+    std::filesystem::path MoveAside(const std::filesystem::path& file, std::error_code& error);
 
     // The whole file with "\r\n" turned into "\n"; empty optional when it cannot be read.
     std::optional<std::string> ReadTextFile(const std::filesystem::path& path);

@@ -208,6 +208,25 @@ TEST(AssetDatabase, AnIndexNestedTooDeeplyIsKeptAsideAndRebuilt)
     EXPECT_EQ(ReadFile(aside), deep);
 }
 
+TEST(AssetDatabase, EachDamagedIndexIsKept)
+{
+    AssetTests::ContentFixture fixture;
+    WriteMixedCaseTree(fixture);
+    const std::string damaged[] = {"{ not json", "[1, 2"};
+    for (const std::string& text : damaged)
+    {
+        TestSupport::WriteFile(fixture.DatabaseFile(), text);
+        AssetDatabase::Get().Load();
+        EXPECT_EQ(ReadFile(fixture.DatabaseFile()), ExpectedDatabase);
+    }
+    std::vector<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(fixture.DatabaseFile().parent_path()))
+        if (entry.path().filename().string().rfind("Database.json.", 0) == 0 && entry.path().extension() == ".bad")
+            kept.push_back(ReadFile(entry.path()));
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{damaged[1], damaged[0]}));
+}
+
 TEST(AssetDatabase, GlobalFlagOfANameWithoutEntryAddsTheFileFirst)
 {
     AssetTests::ContentFixture fixture;

@@ -3,7 +3,10 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <algorithm>
 #include <limits>
+#include <regex>
+#include <vector>
 #include <unistd.h>
 
 #include "engine/Save.h"
@@ -94,6 +97,27 @@ TEST_F(SaveTest, DamagedFileIsKeptAsideNotOverwritten)
     Save::SetFloat("musicVolume", 0.5f, false);
     Save::SaveFiles();
     EXPECT_EQ(ReadFile(folders.Local() / "save.json"), R"({"musicVolume":0.5})");
+    EXPECT_EQ(ReadFile(folders.Local() / "save.json.bad"), damaged);
+
+    // Damaged again, twice: each copy is kept under a name with its time, none over another.
+    const std::string later[] = {R"({"musicVolume":0.7,)", R"({"musicVolume":0.9,)"};
+    for (const std::string& text : later)
+    {
+        Save::ResetForTests();
+        WriteFile(folders.Local() / "save.json", text);
+        Save::LoadFiles();
+    }
+    std::vector<std::string> kept;
+    const std::regex stamped(R"(save\.json\.[0-9]{8}-[0-9]{6}(-[0-9]+)?\.bad)");
+    for (const auto& entry : fs::directory_iterator(folders.Local()))
+        if (entry.path().extension() == ".bad")
+        {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == "save.json.bad" || std::regex_match(name, stamped)) << name;
+            kept.push_back(ReadFile(entry.path()));
+        }
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{damaged, later[0], later[1]}));
     EXPECT_EQ(ReadFile(folders.Local() / "save.json.bad"), damaged);
 }
 

@@ -170,8 +170,8 @@ void AssetDatabase::Save()
     // Names that are not valid UTF-8 cannot be written as JSON text; they are replaced rather
     // than losing the whole document.
     const std::string text = document->value.dump(4, ' ', false, json::error_handler_t::replace);
-    if (!Platform::WriteFileAtomic(*file, text))
-        LogWarning("Could not write the asset database %s", file->string().c_str());
+    if (const auto written = Platform::WriteFileAtomic(*file, text); !written)
+        LogWarning("Could not write the asset database %s: %s", file->string().c_str(), written.error.c_str());
 }
 
 void AssetDatabase::PurgeMissing()
@@ -416,7 +416,10 @@ std::string AssetDatabase::ResolveShorthand(const std::string& name) const
     const int matches = FindShorthand(name, found);
     if (matches == 1)
         return found;
-    LogError("%s", matches == 0 ? "Shorthand not found" : "Shorthand used more than once");
+    if (matches == 0)
+        LogError("Shorthand not found: %s: no file of that name under Content or EditorAssets", name.c_str());
+    else
+        LogError("Shorthand used more than once: %s: %d files bear that name", name.c_str(), matches);
     return "";
 }
 

@@ -109,8 +109,8 @@ namespace
         // Text that is not UTF-8 (a script may store any bytes) is written with replacement
         // characters rather than making the whole document unwritable.
         const std::string text = Document(global).dump(-1, ' ', false, json::error_handler_t::replace);
-        if (!Platform::WriteFileAtomic(file, text))
-            LogWarning("Could not write %s", file.string().c_str());
+        if (const auto written = Platform::WriteFileAtomic(file, text); !written)
+            LogWarning("Could not write %s: %s", file.string().c_str(), written.error.c_str());
     }
 }
 

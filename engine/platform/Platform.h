@@ -19,10 +19,18 @@ namespace Platform
     // "<base>/Ashenmoor"; nothing is created. Empty when no base folder can be found.
     std::optional<std::filesystem::path> UserFolder(Folder folder);
 
+    // What a write came to: true when done; otherwise false, with the system's reason ("No space
+    // left on device").
+    struct WriteResult
+    {
+        std::string error;
+        explicit operator bool() const { return error.empty(); }
+    };
+
     // Writes beside the target first and renames over it, so a failed write never
-    // damages the file that was there. Returns false (the old file intact) on failure.
+    // damages the file that was there. On failure the old file is intact.
     // The temporary is "<target>.tmp<id of the writing process>".
-    bool WriteFileAtomic(const std::filesystem::path& target, std::string_view content);
+    WriteResult WriteFileAtomic(const std::filesystem::path& target, std::string_view content);
 
     // The id of the process that wrote the file when its name has exactly the form of
     // WriteFileAtomic's temporaries ("<name>.tmp<digits>"); empty for every other name.
@@ -41,6 +49,8 @@ namespace Platform
     // an empty one with the system's reason in `error`.
     std::filesystem::path MoveAside(const std::filesystem::path& file, std::error_code& error);
 
-    // The whole file with "\r\n" turned into "\n"; empty optional when it cannot be read.
+    // The whole file with "\r\n" turned into "\n"; empty optional when it cannot be read (the
+    // system's reason in `error`, where given).
     std::optional<std::string> ReadTextFile(const std::filesystem::path& path);
+    std::optional<std::string> ReadTextFile(const std::filesystem::path& path, std::error_code& error);
 }

@@ -128,9 +128,10 @@ TEST(AssetDatabase, ResolvesShortNamesAndPaths)
     } cases[] = {
         {"PLAYER.png", ".\\content\\textures\\player.png", nullptr},
         {"mainscene.json", ".\\content\\scenes\\mainscene.json", nullptr},
-        {"missing.json", "", "[Error]: Shorthand not found"},
-        {"icon.json", "", "[Error]: Shorthand used more than once"},
-        {"content/scenes/mainscene.json", "", "[Error]: Shorthand not found"},
+        {"missing.json", "", "[Error]: Shorthand not found: missing.json: no file of that name under Content or EditorAssets"},
+        {"icon.json", "", "[Error]: Shorthand used more than once: icon.json: 2 files bear that name"},
+        {"content/scenes/mainscene.json", "",
+         "[Error]: Shorthand not found: content/scenes/mainscene.json: no file of that name under Content or EditorAssets"},
         // A name with a backslash is a path: lower-cased, no existence test.
         {".\\Content\\Missing.json", ".\\content\\missing.json", nullptr},
         {".\\content\\a\\icon.json", ".\\content\\a\\icon.json", nullptr},

@@ -121,6 +121,24 @@ TEST_F(SaveTest, DamagedFileIsKeptAsideNotOverwritten)
     EXPECT_EQ(ReadFile(folders.Local() / "save.json.bad"), damaged);
 }
 
+TEST_F(SaveTest, AFailedWriteNamesTheFileAndTheReason)
+{
+    WriteFile(folders.Local() / "save.json", R"({"kept":1.0})");
+    // The write goes through a temporary beside the file; a folder in its place stops it.
+    fs::path temporary = folders.Local() / "save.json";
+    temporary += ".tmp" + std::to_string(::getpid());
+    fs::create_directories(temporary);
+    Save::LoadFiles();
+    TestSupport::LogCapture log;
+    Save::SetFloat("kept", 2.0f, false);
+    Save::SaveFiles();
+    EXPECT_TRUE(log.Contains("[Warning]: Could not write " + (folders.Local() / "save.json").string() +
+                             ": Is a directory"))
+        << ::testing::PrintToString(log.Texts());
+    EXPECT_EQ(ReadFile(folders.Local() / "save.json"), R"({"kept":1.0})");
+    fs::remove(temporary);
+}
+
 TEST_F(SaveTest, SetFloatOnANonObjectDocumentThrows)
 {
     WriteFile(folders.Roaming() / "save.json", "[1,2]");

@@ -540,7 +540,7 @@ void GraphicsSystem::KeepPicture()
     // A copy cannot go into a multisampled window.
     GLint multisampled = 0;
     glGetIntegerv(GL_SAMPLE_BUFFERS, &multisampled);
-    if (multisampled != 0 || size.x <= 0 || size.y <= 0)
+    if (multisampled != 0 || size.x <= 0 || size.y <= 0 || size == kept.refused)
         return;
     if (kept.texture == 0 || kept.width != size.x || kept.height != size.y)
     {
@@ -563,6 +563,7 @@ void GraphicsSystem::KeepPicture()
         kept.height = error == GL_NO_ERROR ? size.y : 0;
         if (error != GL_NO_ERROR)
         {
+            kept.refused = size;
             // Every frame then draws the palette pass, as the full path does.
             LogError("The kept picture of %d x %d could not be made: GL_ERROR: %u - %s", size.x, size.y, error,
                      GLErrorName(error) != nullptr ? GLErrorName(error) : "unknown");

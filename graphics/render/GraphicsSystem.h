@@ -280,6 +280,7 @@ private:
     {
         std::uint32_t framebuffer = 0, texture = 0;
         std::int32_t width = 0, height = 0; // the texture: the window's framebuffer size
+        glm::ivec2 refused{0, 0};           // a size GL could not allocate: not tried again
         std::uint32_t windowWidth = 0, windowHeight = 0;
         std::uint64_t composedWrites = 0, paletteUploads = 0, program = 0;
         bool valid = false;

@@ -1,6 +1,8 @@
 #include "engine/LogSystem.h"
 
+#include <cerrno>
 #include <cstdarg>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -37,13 +39,15 @@ void LogSystem::Impl::Log(const char* text, int level)
     }
     if (file.is_open())
     {
+        errno = 0;
         file << line << std::endl;
         if (!file)
         {
+            const std::string reason = errno != 0 ? std::strerror(errno) : "unknown error";
             // Closed first, so the warning itself goes to standard output only.
             file.close();
             entries.push_back(Entry{1, level, std::move(line)});
-            Log("Log.txt could not be written; the log goes on on standard output only", 1);
+            Log(("Log.txt could not be written (" + reason + "); the log goes on on standard output only").c_str(), 1);
             return;
         }
     }
@@ -78,9 +82,16 @@ bool LogSystem::Startup()
         return false;
     std::lock_guard lock(impl->mutex);
     const std::filesystem::path path = *folder / "Log.txt";
+    errno = 0;
     impl->file.open(path, std::ios::out | std::ios::trunc);
     if (!impl->file.is_open())
-        impl->Log(("Log.txt could not be created (" + path.string() + "); the log goes to standard output only").c_str(), 1);
+    {
+        const std::string reason = errno != 0 ? std::strerror(errno) : "unknown error";
+        impl->Log(("Log.txt could not be created (" + path.string() + ": " + reason +
+                   "); the log goes to standard output only")
+                      .c_str(),
+                  1);
+    }
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include "engine/JsonReader.h"
 #include "engine/LogSystem.h"
+#include "engine/Temporaries.h"
 #include "engine/platform/Platform.h"
 
 namespace fs = std::filesystem;
@@ -46,6 +47,8 @@ namespace
         auto folder = SaveFolder(global);
         if (!folder)
             return;
+        // A save killed half-way leaves its torn temporary beside the file.
+        Temporaries::RemoveAbandoned(*folder, SaveFileName);
         const fs::path file = *folder / SaveFileName;
         const auto text = Platform::ReadTextFile(file);
         if (!text)
@@ -58,12 +61,14 @@ namespace
         catch (const std::exception& e)
         {
             // Keep the damaged file for the user instead of overwriting it at shutdown.
-            fs::path bad = file;
-            bad += ".bad";
             std::error_code ec;
-            fs::rename(file, bad, ec);
-            LogWarning("%s could not be read (%s); it was moved to %s and an empty document is used",
-                       file.string().c_str(), e.what(), bad.string().c_str());
+            const fs::path bad = Platform::MoveAside(file, ec);
+            if (ec)
+                LogWarning("%s could not be read (%s), nor moved aside (%s); an empty document is used",
+                           file.string().c_str(), e.what(), ec.message().c_str());
+            else
+                LogWarning("%s could not be read (%s); it was moved to %s and an empty document is used",
+                           file.string().c_str(), e.what(), bad.string().c_str());
         }
     }
 
@@ -104,8 +109,8 @@ namespace
         // Text that is not UTF-8 (a script may store any bytes) is written with replacement
         // characters rather than making the whole document unwritable.
         const std::string text = Document(global).dump(-1, ' ', false, json::error_handler_t::replace);
-        if (!Platform::WriteFileAtomic(file, text))
-            LogWarning("Could not write %s", file.string().c_str());
+        if (const auto written = Platform::WriteFileAtomic(file, text); !written)
+            LogWarning("Could not write %s: %s", file.string().c_str(), written.error.c_str());
     }
 }
 

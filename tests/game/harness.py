@@ -74,9 +74,10 @@ class GameRun:
         shutil.rmtree(self.root, ignore_errors=True)
 
     # -- running -------------------------------------------------------------------------------
-    def start(self):
+    def start(self, arguments=(), launcher=()):
+        """Starts the program with the arguments, through the launcher's command when one is given."""
         self._stdout = open(self.stdout_path, "wb")
-        self.process = subprocess.Popen([self.exe], cwd=self.work, env=self.env,
+        self.process = subprocess.Popen([*launcher, self.exe, *arguments], cwd=self.work, env=self.env,
                                         stdout=self._stdout, stderr=subprocess.STDOUT)
         return self
 

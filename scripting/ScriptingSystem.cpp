@@ -12,6 +12,7 @@
 #include "scripting/Script.h"
 #include "scripting/ScriptComponent.h"
 #include "scripting/ScriptParser.h"
+#include "scripting/StandardLibrary.h"
 #include "scripting/bind/Binder.h"
 #include "scripting/bind/CallTimeLimit.h"
 #include "scripting/bind/LuaException.h"
@@ -73,6 +74,7 @@ bool ScriptingSystem::Startup()
         return false;
     }
     luaL_openlibs(luaState);
+    StandardLibrary::Adapt(luaState);
     luabridge::InstallPanicHandler(luaState);
     // What the time limit cannot stop is at least reported, and bounded at shutdown.
     luabridge::Watchdog::Start();

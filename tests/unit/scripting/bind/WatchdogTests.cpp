@@ -83,6 +83,7 @@ namespace
         {
             Watchdog::Stop();
             Watchdog::SetProcessEnd(nullptr);
+            Watchdog::SetCloseWhileStuck(nullptr, nullptr);
             CallTimeLimit::SetLimit(previous);
         }
 
@@ -197,4 +198,53 @@ TEST_F(WatchdogTest, AFinalizerThatNeverEndsAtCloseLetsTheSavesBeWrittenAndThenE
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_THAT(reports[0], HasSubstr("[Error]: Closing the Lua state (its finalizers) has run for"));
     EXPECT_THAT(reports[0], HasSubstr("the process ends now"));
+}
+
+// During play nothing ends the frozen game by itself, and the main thread, stuck, never sees the
+// window's close request: once the stuck call is reported, the watchdog takes the request itself,
+// writes the saves and ends the process.
+TEST_F(WatchdogTest, AfterAStuckCallIsReportedACloseRequestWritesTheSavesAndEndsTheProcess)
+{
+    const TestSupport::ScopedUserFolders folders;
+    Save::ResetForTests();
+    std::atomic<int> asked{0}, askedBeforeReport{0};
+    std::vector<std::string> writtenAtEnd;
+    Watchdog::SetCloseWhileStuck(
+        [&]
+        {
+            ++asked;
+            if (!Reported())
+                ++askedBeforeReport;
+            return asked >= 3; // the user closes the frozen window a little later
+        },
+        [] { Save::SaveFiles(); });
+    OnEnd = [&]
+    {
+        for (const auto& folder : {folders.Local(), folders.Roaming()})
+            writtenAtEnd.push_back(TestSupport::ReadFile(folder / "save.json"));
+    };
+    ASSERT_TRUE(ScriptingSystem::Get().Startup());
+    lua_State* L = ScriptingSystem::luaState;
+    lua_register(L, "Released", &Released);
+    {
+        const CallTimeLimit limit(L, "Stuck", "onUpdate");
+        LuaTest::Run(L, "Save.SetInt('gold', 7, false); Save.SetString('name', 'Ada', true)\n"
+                        "setmetatable({}, {__gc = function() while not Released() do end end}); collectgarbage()");
+    }
+    ScriptingSystem::Get().Shutdown();
+    Save::ResetForTests();
+
+    EXPECT_EQ(askedBeforeReport, 0);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(ended, std::vector<int>{EXIT_FAILURE});
+    EXPECT_EQ(writtenAtEnd, (std::vector<std::string>{R"({"gold":7})", R"({"name":"Ada"})"}));
+    const std::vector<std::string> reports = Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_THAT(reports[0], HasSubstr("[Error]: Stuck.onUpdate has run for "));
+    const auto entries = LogSystem::Get().impl->GetEntries();
+    EXPECT_TRUE(std::any_of(entries.begin() + static_cast<std::ptrdiff_t>(logStart.load()), entries.end(),
+                            [](const LogSystem::Entry& e) {
+                                return e.text == "[Error]: The game was closed while Stuck.onUpdate could not be "
+                                                 "stopped; the save documents are written and the process ends now";
+                            }));
 }

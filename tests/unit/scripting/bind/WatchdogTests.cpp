@@ -98,8 +98,22 @@ namespace
             return reports;
         }
 
+        // Reads both save documents when the process end is asked for: what a real end leaves.
+        void KeepSavesAtEnd(const TestSupport::ScopedUserFolders& folders)
+        {
+            Save::ResetForTests();
+            OnEnd = [this, &folders]
+            {
+                for (const auto& folder : {folders.Local(), folders.Roaming()})
+                    savedAtEnd.push_back(TestSupport::ReadFile(folder / "save.json"));
+            };
+        }
+        static constexpr const char* SetSaves = "Save.SetInt('gold', 7, false); Save.SetString('name', 'Ada', true)\n";
+        const std::vector<std::string> saves = {R"({"gold":7})", R"({"name":"Ada"})"};
+
         std::function<void()> OnEnd = [] {};
         std::vector<int> ended; // written on the watchdog's thread, read after it has stopped
+        std::vector<std::string> savedAtEnd;
         std::chrono::milliseconds previous{};
     };
 } // namespace
@@ -176,24 +190,18 @@ TEST_F(WatchdogTest, OnlyTheWatchedThreadsOutermostWorkIsTimed)
 TEST_F(WatchdogTest, AFinalizerThatNeverEndsAtCloseLetsTheSavesBeWrittenAndThenEndsTheProcess)
 {
     const TestSupport::ScopedUserFolders folders;
-    Save::ResetForTests();
-    std::vector<std::string> writtenAtEnd;
-    OnEnd = [&]
-    {
-        for (const auto& folder : {folders.Local(), folders.Roaming()})
-            writtenAtEnd.push_back(TestSupport::ReadFile(folder / "save.json"));
-    };
+    KeepSavesAtEnd(folders);
     ASSERT_TRUE(ScriptingSystem::Get().Startup());
     lua_State* L = ScriptingSystem::luaState;
     lua_register(L, "Released", &Released);
-    ASSERT_EQ(LuaTest::Run(L, "Save.SetInt('gold', 7, false); Save.SetString('name', 'Ada', true)\n"
-                              "Keep = setmetatable({}, {__gc = function() while not Released() do end end})"),
+    ASSERT_EQ(LuaTest::Run(L, std::string(SetSaves) +
+                                  "Keep = setmetatable({}, {__gc = function() while not Released() do end end})"),
               "");
     ScriptingSystem::Get().Shutdown();
     Save::ResetForTests();
 
     EXPECT_EQ(ended, std::vector<int>{EXIT_FAILURE});
-    EXPECT_EQ(writtenAtEnd, (std::vector<std::string>{R"({"gold":7})", R"({"name":"Ada"})"}));
+    EXPECT_EQ(savedAtEnd, saves);
     const std::vector<std::string> reports = Reports();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_THAT(reports[0], HasSubstr("[Error]: Closing the Lua state (its finalizers) has run for"));
@@ -206,9 +214,8 @@ TEST_F(WatchdogTest, AFinalizerThatNeverEndsAtCloseLetsTheSavesBeWrittenAndThenE
 TEST_F(WatchdogTest, AfterAStuckCallIsReportedACloseRequestWritesTheSavesAndEndsTheProcess)
 {
     const TestSupport::ScopedUserFolders folders;
-    Save::ResetForTests();
+    KeepSavesAtEnd(folders);
     std::atomic<int> asked{0}, askedBeforeReport{0};
-    std::vector<std::string> writtenAtEnd;
     Watchdog::SetCloseWhileStuck(
         [&]
         {
@@ -218,18 +225,13 @@ TEST_F(WatchdogTest, AfterAStuckCallIsReportedACloseRequestWritesTheSavesAndEnds
             return asked >= 3; // the user closes the frozen window a little later
         },
         [] { Save::SaveFiles(); });
-    OnEnd = [&]
-    {
-        for (const auto& folder : {folders.Local(), folders.Roaming()})
-            writtenAtEnd.push_back(TestSupport::ReadFile(folder / "save.json"));
-    };
     ASSERT_TRUE(ScriptingSystem::Get().Startup());
     lua_State* L = ScriptingSystem::luaState;
     lua_register(L, "Released", &Released);
     {
         const CallTimeLimit limit(L, "Stuck", "onUpdate");
-        LuaTest::Run(L, "Save.SetInt('gold', 7, false); Save.SetString('name', 'Ada', true)\n"
-                        "setmetatable({}, {__gc = function() while not Released() do end end}); collectgarbage()");
+        LuaTest::Run(L, std::string(SetSaves) +
+                            "setmetatable({}, {__gc = function() while not Released() do end end}); collectgarbage()");
     }
     ScriptingSystem::Get().Shutdown();
     Save::ResetForTests();
@@ -237,7 +239,7 @@ TEST_F(WatchdogTest, AfterAStuckCallIsReportedACloseRequestWritesTheSavesAndEnds
     EXPECT_EQ(askedBeforeReport, 0);
     EXPECT_EQ(asked, 3);
     EXPECT_EQ(ended, std::vector<int>{EXIT_FAILURE});
-    EXPECT_EQ(writtenAtEnd, (std::vector<std::string>{R"({"gold":7})", R"({"name":"Ada"})"}));
+    EXPECT_EQ(savedAtEnd, saves);
     const std::vector<std::string> reports = Reports();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_THAT(reports[0], HasSubstr("[Error]: Stuck.onUpdate has run for "));

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <string_view>
 
 #include "engine/platform/Platform.h"
 
@@ -22,7 +23,7 @@ const char* LogSystem::Prefix(int level)
     }
 }
 
-void LogSystem::Impl::Log(const char* text, int level)
+std::size_t LogSystem::Impl::Log(const char* text, int level)
 {
     std::lock_guard lock(mutex);
     if (listener)
@@ -35,7 +36,7 @@ void LogSystem::Impl::Log(const char* text, int level)
     if (!entries.empty() && entries.back().text == line)
     {
         ++entries.back().count;
-        return;
+        return entries.size() - 1;
     }
     if (file.is_open())
     {
@@ -47,11 +48,27 @@ void LogSystem::Impl::Log(const char* text, int level)
             // Closed first, so the warning itself goes to standard output only.
             file.close();
             entries.push_back(Entry{1, level, std::move(line)});
+            const std::size_t position = entries.size() - 1;
             Log(("Log.txt could not be written (" + reason + "); the log goes on on standard output only").c_str(), 1);
-            return;
+            return position;
         }
     }
     entries.push_back(Entry{1, level, std::move(line)});
+    return entries.size() - 1;
+}
+
+bool LogSystem::Impl::Repeat(std::size_t position, const char* text, int level)
+{
+    std::lock_guard lock(mutex);
+    if (position >= entries.size())
+        return false;
+    Entry& entry = entries[position];
+    const std::string_view prefix = LogSystem::Prefix(level);
+    const std::string_view held = entry.text;
+    if (entry.level != level || !held.starts_with(prefix) || held.substr(prefix.size()) != text)
+        return false;
+    ++entry.count;
+    return true;
 }
 
 std::vector<LogSystem::Entry> LogSystem::Impl::GetEntries() const

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <system_error>
 
@@ -19,6 +20,14 @@ using json = nlohmann::json;
 namespace
 {
     const char* const SaveFileName = "save.json";
+
+    // The documents are written from the watchdog's thread when a frozen game is closed (while the
+    // main thread may still be in a script that sets values): every access takes this.
+    std::mutex& Guard()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
 
     json& Document(bool global)
     {
@@ -118,18 +127,21 @@ namespace Save
 {
     void LoadFiles()
     {
+        const std::lock_guard lock(Guard());
         LoadOne(false);
         LoadOne(true);
     }
 
     void SaveFiles()
     {
+        const std::lock_guard lock(Guard());
         SaveOne(false);
         SaveOne(true);
     }
 
     float GetFloat(const std::string& key, float defaultValue, bool global)
     {
+        const std::lock_guard lock(Guard());
         const json& document = Document(global);
         if (!document.is_object())
             return defaultValue;
@@ -145,6 +157,7 @@ namespace Save
 
     void SetFloat(const std::string& key, float value, bool global)
     {
+        const std::lock_guard lock(Guard());
         Document(global)[key] = NumberValue(static_cast<double>(value));
     }
 
@@ -163,6 +176,7 @@ namespace Save
 
     std::int64_t GetInt(const std::string& key, std::int64_t defaultValue, bool global)
     {
+        const std::lock_guard lock(Guard());
         const json* value = Find(key, global);
         if (value == nullptr)
             return defaultValue;
@@ -187,22 +201,26 @@ namespace Save
 
     void SetInt(const std::string& key, std::int64_t value, bool global)
     {
+        const std::lock_guard lock(Guard());
         Document(global)[key] = value;
     }
 
     std::string GetString(const std::string& key, const std::string& defaultValue, bool global)
     {
+        const std::lock_guard lock(Guard());
         const json* value = Find(key, global);
         return value == nullptr ? defaultValue : value->get<std::string>();
     }
 
     void SetString(const std::string& key, const std::string& value, bool global)
     {
+        const std::lock_guard lock(Guard());
         Document(global)[key] = value;
     }
 
     void ResetForTests()
     {
+        const std::lock_guard lock(Guard());
         Document(true) = json();
         Document(false) = json();
     }

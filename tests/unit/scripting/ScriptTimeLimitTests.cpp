@@ -79,7 +79,7 @@ function Stuck:onUpdate() table.insert(Globals.calls, "stuck update") end
         Frame();
         Frame();
         EXPECT_EQ(Stops(log), 1) << ::testing::PrintToString(log.Texts());
-        EXPECT_TRUE(log.Contains("[Error]: Lua Error: Stuck [string \"---@class Stuck : Script...\"]:4: Stuck.onStart "
+        EXPECT_TRUE(log.Contains("[Error]: Lua Error: Stuck Scripts/Stuck.lua:4: Stuck.onStart "
                                  "ran past the time limit of 0.05 s and was stopped "))
             << ::testing::PrintToString(log.Texts());
         EXPECT_THAT(Calls(), ElementsAre("start", "stuck update", "update", "stuck update", "update"));

@@ -8,7 +8,6 @@
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/Transform.h"
 #include "engine/ecs/View.h"
-#include "support/TestSupport.h"
 #include "unit/assets/ContentFixture.h"
 
 // The entry scene's guard keeps watch: the player starts behind its back, unseen; in front of it
@@ -16,13 +15,8 @@
 TEST(ShippedGuardPerception, NoticesThePlayerInTheMainScene)
 {
     AssetTests::ContentFixture content;
-    const std::string source = MARROWFEN_SOURCE_DIR;
-    content.Write("Content/Scenes/MainScene.json", TestSupport::ReadFile(source + "/Content/Scenes/MainScene.json"));
-    for (const char* archetype : {"Torch.json", "Crate.json", "StoneBlock.json"})
-        content.Write(std::string("Content/Archetypes/") + archetype,
-                      TestSupport::ReadFile(source + "/Content/Archetypes/" + archetype));
-    content.Write("Content/BehaviorTrees/GuardPatrol.json",
-                  TestSupport::ReadFile(source + "/Content/BehaviorTrees/GuardPatrol.json"));
+    content.CopyShipped({"Scenes/MainScene.json", "Archetypes/Torch.json", "Archetypes/Crate.json",
+                         "Archetypes/StoneBlock.json", "BehaviorTrees/GuardPatrol.json"});
     content.StartAssets();
     SceneSystem& scenes = SceneSystem::Get();
     scenes.Startup();

@@ -9,23 +9,31 @@
 #include "engine/ecs/NameComponent.h"
 #include "engine/ecs/Transform.h"
 #include "engine/ecs/View.h"
-#include "support/TestSupport.h"
+
+namespace
+{
+    // The game's own entry scene, switched in, with the archetypes it builds on.
+    bool SwitchToShippedMainScene(AssetTests::ContentFixture& content)
+    {
+        content.CopyShipped({"Scenes/MainScene.json", "Archetypes/Torch.json", "Archetypes/Crate.json",
+                             "Archetypes/StoneBlock.json"});
+        content.StartAssets();
+        SceneSystem& scenes = SceneSystem::Get();
+        scenes.Startup();
+        if (!scenes.LoadScene("MainScene"))
+            return false;
+        scenes.SwitchScene("MainScene");
+        scenes.PostUpdate();
+        return true;
+    }
+}
 
 // The game's own entry scene: its crates fall, land on the floor and come to rest between the walls.
 TEST_F(PhysicsWorld, MainSceneCratesFallLandAndRest)
 {
     AssetTests::ContentFixture content;
-    const std::string source = MARROWFEN_SOURCE_DIR;
-    content.Write("Content/Scenes/MainScene.json", TestSupport::ReadFile(source + "/Content/Scenes/MainScene.json"));
-    for (const char* archetype : {"Torch.json", "Crate.json", "StoneBlock.json"})
-        content.Write(std::string("Content/Archetypes/") + archetype,
-                      TestSupport::ReadFile(source + "/Content/Archetypes/" + archetype));
-    content.StartAssets();
+    ASSERT_TRUE(SwitchToShippedMainScene(content));
     SceneSystem& scenes = SceneSystem::Get();
-    scenes.Startup();
-    ASSERT_TRUE(scenes.LoadScene("MainScene"));
-    scenes.SwitchScene("MainScene");
-    scenes.PostUpdate();
 
     std::vector<EntityID> crates;
     for (EntityID id : ECS::View<ECS::Physics, ECS::Collider, ECS::NameComponent>(world))
@@ -70,17 +78,8 @@ TEST_F(PhysicsWorld, MainSceneCratesFallLandAndRest)
 TEST_F(PhysicsWorld, MainScenePlayerStandsOnTheFloorAndIsStoppedByTheGateAndTheWall)
 {
     AssetTests::ContentFixture content;
-    const std::string source = MARROWFEN_SOURCE_DIR;
-    content.Write("Content/Scenes/MainScene.json", TestSupport::ReadFile(source + "/Content/Scenes/MainScene.json"));
-    for (const char* archetype : {"Torch.json", "Crate.json", "StoneBlock.json"})
-        content.Write(std::string("Content/Archetypes/") + archetype,
-                      TestSupport::ReadFile(source + "/Content/Archetypes/" + archetype));
-    content.StartAssets();
+    ASSERT_TRUE(SwitchToShippedMainScene(content));
     SceneSystem& scenes = SceneSystem::Get();
-    scenes.Startup();
-    ASSERT_TRUE(scenes.LoadScene("MainScene"));
-    scenes.SwitchScene("MainScene");
-    scenes.PostUpdate();
     // The crates have a test of their own; here they would only be pushed along.
     std::vector<EntityID> crates;
     for (EntityID id : ECS::View<ECS::NameComponent>(world))

@@ -47,7 +47,7 @@ std::vector<std::string> CommandLine::Tokenize() const
         return {input};
     std::vector<std::string> words;
     std::string word;
-    for (char c : input)
+    for (char c : input + ' ')
     {
         if (c != ' ')
         {
@@ -58,9 +58,6 @@ std::vector<std::string> CommandLine::Tokenize() const
             words.push_back(word);
         word.clear();
     }
-    // Only the word that ends the line is lowered; a line ending in a space has none.
-    if (!word.empty())
-        words.push_back(Lowered(word));
     return words;
 }
 
@@ -82,13 +79,16 @@ void CommandLine::Execute()
         input.clear(); // nothing but spaces, or nothing at all
         return;
     }
+    // The command in any letter case; the words after it as typed (names, paths and Lua code).
+    const std::string typedName = words.front();
+    words.front() = Lowered(typedName);
     if (commands.find(words.front()) == commands.end())
     {
         // Without a word back, a mistyped name looks like a command that did nothing.
         std::string names;
         for (const std::string& name : commandNames)
             names += (names.empty() ? "" : ", ") + name;
-        LogWarning(ConsoleMessages::UnknownCommand, words.front().c_str(), names.c_str());
+        LogWarning(ConsoleMessages::UnknownCommand, typedName.c_str(), names.c_str());
         input.clear();
         return;
     }

@@ -7,11 +7,14 @@ namespace EDITOR
 {
     bool WindowKeyPressed(int imguiKey)
     {
-        if (!ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows))
-            return false;
-        const ImGuiID active = ImGui::GetActiveID();
-        if (active != 0 && ImGui::GetInputTextState(active) != nullptr)
+        if (!ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows) || EditingText())
             return false;
         return ImGui::IsKeyPressed(ImGui::GetKeyIndex(imguiKey), true);
+    }
+
+    bool EditingText()
+    {
+        const ImGuiID active = ImGui::GetActiveID();
+        return active != 0 && ImGui::GetInputTextState(active) != nullptr;
     }
 }

@@ -6,4 +6,9 @@ namespace EDITOR
     // included, while the current window or one of its child regions has focus and no text field
     // is being edited: keys act only on the window the user is working in.
     bool WindowKeyPressed(int imguiKey);
+
+    // Whether a text field is being edited now. ImGui's io.WantTextInput is the last frame's: in
+    // the frame after an Enter that ended an edit it still says yes, and a key judged by it (a
+    // Ctrl+S tapped right after the Enter) would be lost.
+    bool EditingText();
 }

@@ -262,6 +262,30 @@ def index_in_order(lines, expected):
     return positions
 
 
+class CpuLoad:
+    """Every core this test may run on busy with stress-ng while the block runs, so that the program draws at
+    its slowest frame rate (a second or more a frame with software OpenGL). Bounded by `seconds`, and
+    stopped when the block ends, also when the test fails."""
+
+    def __init__(self, seconds=600):
+        self.seconds = seconds
+
+    def __enter__(self):
+        self.process = subprocess.Popen(["stress-ng", "--cpu", str(len(os.sched_getaffinity(0))), "--timeout",
+                                         "%ds" % self.seconds, "--quiet"],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return self
+
+    def __exit__(self, *exc):
+        # stress-ng stops its workers when it is asked to stop.
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
 class PrivateDisplay:
     """An X server of this test's own: the other games of a test run share theirs, and their windows
     would cover this one and take its pointer. Sets DISPLAY for this process while it lives."""

@@ -173,6 +173,10 @@ TEST_F(ConsoleCommandsTest, FireAndLuaReachTaggedScriptsOnly)
     Line("fire Player missing");
     EXPECT_EQ(Calls(), (Words{"jump 2", "jump 2"}));
     EXPECT_EQ(NewlyLogged(), (Words{"[Message]: Ran Lua Code: e.height = e.height + 1  on Entity: Player"}));
+    // Typed: the command in any letter case, the function named as written.
+    Run("Globals.calls = {}");
+    Typed("Fire Player onJump");
+    EXPECT_EQ(Calls(), (Words{"jump 2", "jump 2"}));
 
     // A Lua error in a fired function ends the command, logged; the console goes on.
     Typed("fire Player explode");
@@ -264,10 +268,10 @@ TEST_F(ConsoleCommandsTest, SetAndLogVarReadAndWriteTheConsoleVariables)
     EXPECT_EQ(entryScene, "Level1");
     EXPECT_EQ(Eval("Globals.Lives").ToString(), "4");
 
-    // Typed, the last word is lowered: the value is the global named "fast".
+    // Typed, every word keeps its case: the value is Lua that names Globals.Lives.
     NewlyLogged();
-    Typed("set Speed Fast");
-    EXPECT_EQ(NewlyLogged(), Words{"[Message]: defined Speed = nil"});
+    Typed("set Speed Globals.Lives");
+    EXPECT_EQ(NewlyLogged(), Words{"[Message]: defined Speed = 4"});
 }
 
 TEST_F(ConsoleCommandsTest, BindingsAddCodesToActionsAndBoundLinesRunOncePerPress)

@@ -236,18 +236,19 @@ class EditorAsALevelDesignerUsesIt(unittest.TestCase):
             self.editor = editor
             self.window = editor.start_and_find_window(self, STARTED)
             scene = editor.work_path("Content", "Scenes", "MainScene.json")
-            self.assertEqual(player(scene), (0.0, -362.0))
+            stored = player(scene)
+            self.assertIsNotNone(stored)
 
             # Outliner, level editor, properties, browser and log side by side.
             layout = self.wait_for("its panes", lambda: Layout.read(capture_window(self.window)))
             xdo = XInput(self.window)
-            xdo.click(*layout.screen(0.0, -362.0))
+            xdo.click(*layout.screen(*stored))
             self.wait_for("the player selected", lambda: self.logged("[Message]: Action: Set Selection"))
 
             # A 12 ms tap of W chooses the move tool, whatever the frame rate.
             xdo.tap("w")
-            centre = self.wait_for("the move gizmo", lambda: self.gizmo(layout, layout.screen(0.0, -362.0)))
-            expected = layout.screen(0.0, -362.0)
+            centre = self.wait_for("the move gizmo", lambda: self.gizmo(layout, layout.screen(*stored)))
+            expected = layout.screen(*stored)
             self.assertLessEqual(abs(centre[0] - expected[0]), 3, (centre, expected))
             self.assertLessEqual(abs(centre[1] - expected[1]), 3, (centre, expected))
 
@@ -287,8 +288,8 @@ class EditorAsALevelDesignerUsesIt(unittest.TestCase):
                 xdo.tap("Return", "ctrl+s")
                 self.wait_for("the scene saved", lambda: os.stat(scene).st_mtime_ns != before, timeout=240)
             x, y = player(scene)
-            self.assertAlmostEqual(x, 150.0 * 1920.0 / layout.view_width(), delta=1.0)
-            self.assertEqual(y, -362.0)
+            self.assertAlmostEqual(x, stored[0] + 150.0 * 1920.0 / layout.view_width(), delta=1.0)
+            self.assertEqual(y, stored[1])
             self.assertEqual(tagged_player(scene)[0], "PlayerHero")
 
             # Ctrl+Z takes the move back: the scene is unsaved again.

@@ -38,5 +38,12 @@ namespace AssetTests
         TestSupport::WriteFile(dir.Path() / relative, content);
     }
 
+    void ContentFixture::CopyShipped(std::initializer_list<std::string> relatives) const
+    {
+        for (const std::string& relative : relatives)
+            Write("Content/" + relative,
+                  TestSupport::ReadFile(std::string(MARROWFEN_SOURCE_DIR) + "/Content/" + relative));
+    }
+
     fs::path ContentFixture::DatabaseFile() const { return *Platform::UserFolder(Platform::Folder::Roaming) / "Database.json"; }
 }

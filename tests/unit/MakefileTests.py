@@ -23,11 +23,22 @@ def build_targets(goal):
     return words[words.index("--target") + 1:] if "--target" in words else []
 
 
+def unity_sources(path):
+    """The files a unity build's generated source includes, one `#include "<path>"` line each."""
+    with open(path) as f:
+        return [line.split('"')[1] for line in f if line.startswith("#include \"")]
+
+
 def sources(targets):
-    """Every file of this tree the targets are built from."""
+    """Every file of this tree the targets are built from (through a unity build's sources too)."""
     inputs = subprocess.run(["ninja", "-C", BUILD_DIR, "-t", "inputs", *targets],
                             capture_output=True, text=True, check=True).stdout.splitlines()
-    return [os.path.relpath(path, SOURCE_DIR) for path in inputs if path.startswith(SOURCE_DIR + os.sep)]
+    files = []
+    for path in inputs:
+        path = os.path.join(BUILD_DIR, path) if not os.path.isabs(path) else path
+        generated = os.path.basename(os.path.dirname(path)) == "Unity" and path.endswith((".cxx", ".c"))
+        files += unity_sources(path) if generated else [path]
+    return [os.path.relpath(path, SOURCE_DIR) for path in files if path.startswith(SOURCE_DIR + os.sep)]
 
 
 class SetUpCommands(unittest.TestCase):

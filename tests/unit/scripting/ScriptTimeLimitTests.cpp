@@ -9,6 +9,7 @@
 #include "scripting/ScriptComponent.h"
 #include "scripting/ScriptingSystem.h"
 #include "scripting/bind/CallTimeLimit.h"
+#include "support/TestScene.h"
 #include "support/TestSupport.h"
 
 using ::testing::AllOf;
@@ -29,6 +30,9 @@ namespace ScriptTests
             {
                 previous = luabridge::CallTimeLimit::Limit();
                 luabridge::CallTimeLimit::SetLimit(50ms);
+                // The calls are checked in entity order: the entities take the lowest indices in the
+                // order they are made, whatever an earlier test left in the active world.
+                TestSupport::EmptyActiveWorld();
                 ScriptFixture::SetUp();
             }
             void TearDown() override

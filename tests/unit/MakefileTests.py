@@ -29,6 +29,11 @@ def unity_sources(path):
         return [line.split('"')[1] for line in f if line.startswith("#include \"")]
 
 
+def configured(target):
+    """Whether the build folder has the target (a build without benchmarks has no marrowfen_bench)."""
+    return subprocess.run(["ninja", "-C", BUILD_DIR, "-t", "query", target], capture_output=True).returncode == 0
+
+
 def sources(targets):
     """Every file of this tree the targets are built from (through a unity build's sources too)."""
     inputs = subprocess.run(["ninja", "-C", BUILD_DIR, "-t", "inputs", *targets],
@@ -51,6 +56,9 @@ class SetUpCommands(unittest.TestCase):
             with self.subTest(goal=goal):
                 targets = build_targets(goal)
                 self.assertTrue(targets, f"make {goal} builds everything")
+                missing = [target for target in targets if not configured(target)]
+                if missing:
+                    self.skipTest(f"this build folder has no {' '.join(missing)}")
                 built = sources(targets)
                 self.assertIn("app/main.cpp" if goal != "bench" else "bench/RenderBench.cpp", built)
                 for folder in wanted:

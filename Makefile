@@ -5,7 +5,12 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 XVFB = xvfb-run -a -s "-screen 0 1920x1080x24"
 
-.PHONY: deps configure build install run editor test bench clean
+# Each command builds what it needs: the two programs for run, editor and install (a fourth of the
+# build), the programs and the test programs for test, the benchmarks for bench; build builds all.
+PROGRAMS = Marrowfen MarrowfenEditor
+TEST_PROGRAMS = $(PROGRAMS) marrowfen_unit_tests marrowfen_gl_tests
+
+.PHONY: deps configure build programs install run editor test bench clean
 
 deps:
 	bash tools/install-deps.sh
@@ -16,7 +21,10 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-install: build
+programs: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
+
+install: programs
 	cmake --install $(BUILD) --prefix $(INSTALL_DIR)
 
 run: install
@@ -26,11 +34,13 @@ editor: install
 	cd $(INSTALL_DIR) && ./MarrowfenEditor
 
 # Tests that need a display run under Xvfb when there is none.
-test: build
+test: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(TEST_PROGRAMS)
 	cd $(BUILD) && if [ -n "$$DISPLAY" ]; then ctest --output-on-failure -j $(JOBS); \
 	  else $(XVFB) ctest --output-on-failure -j $(JOBS); fi
 
-bench: build
+bench: configure
+	cmake --build $(BUILD) -j $(JOBS) --target marrowfen_bench
 	cd $(BUILD) && if [ -n "$$DISPLAY" ]; then ./bench/marrowfen_bench; \
 	  else $(XVFB) ./bench/marrowfen_bench; fi
 

@@ -214,7 +214,7 @@ void MoveToNode::RecalculateTarget()
         {
             path = search->Run(&firstMove);
             for (ECS::PathPoint& point : path)
-                point.first.y += size.y * 0.5f; // the owner's centre, not its feet
+                point.first.y += size.y; // the owner's centre, not its feet: its y scale is half its height
         }
         catch (const std::exception& e)
         {

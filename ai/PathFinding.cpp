@@ -144,7 +144,7 @@ namespace AI
         };
         ECS::Path path = ECS::FindPathAStar(start, goal, graph, fits, firstMove);
         for (ECS::PathPoint& point : path)
-            point.first.y += gridSize * 0.5f; // the top edge of the cell, where a character stands
+            point.first.y -= gridSize * 0.5f; // the bottom edge of a ground cell: the surface a character stands on
         return path;
     }
 } // namespace AI

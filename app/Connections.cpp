@@ -10,6 +10,7 @@
 #include "debug/ConsoleCommands.h"
 #include "engine/Save.h"
 #include "engine/WindowSystem.h"
+#include "engine/platform/WindowClose.h"
 #include "graphics/render/GraphicsSystem.h"
 #include "graphics/gpu/ShaderLoader.h"
 #include "graphics/gpu/TextureLoader.h"
@@ -19,6 +20,7 @@
 #include "scripting/ScriptDataLoader.h"
 #include "scripting/ScriptLoader.h"
 #include "scripting/ScriptingSystem.h"
+#include "scripting/bind/Watchdog.h"
 
 namespace
 {
@@ -77,13 +79,18 @@ namespace
     // The window system writes the save documents at the very end of shutdown, after the Lua state
     // has closed; a finalizer that never ends would keep that from happening. They are written
     // first (with the volumes the audio system keeps in them), and again at the end as always.
+    // A call that the time limit cannot stop freezes the game during play too: a close request
+    // then writes them and ends the process.
     void ConnectSaves()
     {
-        ScriptingSystem::Get().beforeStateCloses = [] {
+        const auto writeSaves = [] {
             if (AudioSystem& audio = AudioSystem::Get(); audio.System::started)
                 audio.StoreVolumes();
             Save::SaveFiles();
         };
+        ScriptingSystem::Get().beforeStateCloses = writeSaves;
+        luabridge::Watchdog::SetCloseWhileStuck([] { return Platform::TakeCloseRequest(WindowSystem::Get().window); },
+                                                writeSaves);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/JsonReader.h"
 #include "engine/LogSystem.h"
+#include "engine/Temporaries.h"
 #include "engine/platform/ContentPath.h"
 #include "engine/platform/Platform.h"
 
@@ -59,14 +60,17 @@ namespace
         return slash == std::string::npos ? key : key.substr(slash + 1);
     }
 
-    void RemoveAbandonedTemporary(const fs::path& native)
+    // Whether a path (in key form) is the temporary of a file the engine writes in that folder: a
+    // JSON asset anywhere, the palette in Content. A user's file whose name merely ends in
+    // ".tmp<digits>" is an asset like any other.
+    bool IsSaveTemporary(const std::string& key)
     {
-        std::error_code ec;
-        if (fs::remove(native, ec))
-            LogWarning("Removed %s, left by a save that did not finish", native.string().c_str());
-        else if (ec)
-            LogWarning("Could not remove %s, left by a save that did not finish: %s", native.string().c_str(),
-                       ec.message().c_str());
+        const std::string name = ShortNameOf(key);
+        const std::string_view target = Platform::TemporaryFileTarget(name);
+        if (target.empty())
+            return false;
+        return (target.size() > 5 && target.substr(target.size() - 5) == ".json") ||
+               (target == "palette.pal" && WithRoot(key) == ".\\content\\" + name);
     }
 
     // The kind an entry records for a file: a JSON file's own "Type", "Raw" for every other file
@@ -117,6 +121,7 @@ void AssetDatabase::Load()
     auto file = FilePath();
     if (!file)
         return;
+    Temporaries::RemoveAbandoned(file->parent_path(), file->filename().string());
 
     if (auto text = Platform::ReadTextFile(*file))
     {
@@ -138,12 +143,15 @@ void AssetDatabase::Load()
         {
             // The file holds the global flags, which nothing else records: keep it aside
             // rather than overwrite it with the rebuilt index.
-            fs::path aside = *file;
-            aside += ".bad";
             std::error_code ec;
-            fs::rename(*file, aside, ec);
-            LogError("Corrupt Or Invalid File (%s): %s; the asset database is rebuilt, the old file kept as %s",
-                     file->string().c_str(), problem.c_str(), aside.filename().string().c_str());
+            const fs::path aside = Platform::MoveAside(*file, ec);
+            if (ec)
+                LogError("Corrupt Or Invalid File (%s): %s; the asset database is rebuilt, the old file could not be "
+                         "kept: %s",
+                         file->string().c_str(), problem.c_str(), ec.message().c_str());
+            else
+                LogError("Corrupt Or Invalid File (%s): %s; the asset database is rebuilt, the old file kept as %s",
+                         file->string().c_str(), problem.c_str(), aside.filename().string().c_str());
         }
     }
 
@@ -162,8 +170,8 @@ void AssetDatabase::Save()
     // Names that are not valid UTF-8 cannot be written as JSON text; they are replaced rather
     // than losing the whole document.
     const std::string text = document->value.dump(4, ' ', false, json::error_handler_t::replace);
-    if (!Platform::WriteFileAtomic(*file, text))
-        LogWarning("Could not write the asset database %s", file->string().c_str());
+    if (const auto written = Platform::WriteFileAtomic(*file, text); !written)
+        LogWarning("Could not write the asset database %s: %s", file->string().c_str(), written.error.c_str());
 }
 
 void AssetDatabase::PurgeMissing()
@@ -180,7 +188,7 @@ void AssetDatabase::DropMissingEntries()
         for (auto it = doc.begin(); it != doc.end();)
         {
             // A save's temporary was never an asset, even where an older index holds it.
-            if (!Platform::TemporaryFileWriter(ShortNameOf(it.key())) && ExistingFile(it.key()))
+            if (!IsSaveTemporary(it.key()) && ExistingFile(it.key()))
                 ++it;
             else
                 it = doc.erase(it);
@@ -211,11 +219,11 @@ void AssetDatabase::ScanFolder(const std::string& folder, const fs::path& native
         const std::string name = it->path().filename().string();
         const std::string path = folder + "\\" + name;
         std::error_code typeError;
-        if (Platform::TemporaryFileWriter(name) && it->is_regular_file(typeError))
+        if (IsSaveTemporary(Platform::ToLowerAscii(path)) && it->is_regular_file(typeError))
         {
             // A save in progress, or one that was killed half-way and left torn.
             if (atStartup && Platform::IsAbandonedTemporary(name))
-                RemoveAbandonedTemporary(it->path());
+                Temporaries::Remove(it->path());
         }
         else if (it->is_regular_file(typeError))
         {
@@ -408,7 +416,10 @@ std::string AssetDatabase::ResolveShorthand(const std::string& name) const
     const int matches = FindShorthand(name, found);
     if (matches == 1)
         return found;
-    LogError("%s", matches == 0 ? "Shorthand not found" : "Shorthand used more than once");
+    if (matches == 0)
+        LogError("Shorthand not found: %s: no file of that name under Content or EditorAssets", name.c_str());
+    else
+        LogError("Shorthand used more than once: %s: %d files bear that name", name.c_str(), matches);
     return "";
 }
 

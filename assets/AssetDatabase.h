@@ -64,8 +64,8 @@ private:
 
     // The scan's steps, without the write that the public forms end with.
     void DropMissingEntries();
-    // Save temporaries ("<file>.tmp<process id>") are never indexed; the start-up scan removes
-    // those whose save can no longer finish.
+    // Save temporaries ("<file>.tmp<process id>" of a file the engine writes there) are never
+    // indexed; the start-up scan removes those whose save can no longer finish.
     void ScanFolderOf(const std::string& folder, bool atStartup);
     int FindShorthand(const std::string& name, std::string& found) const;
     void ScanFolder(const std::string& folder, const std::filesystem::path& native, bool atStartup);

@@ -32,23 +32,34 @@ namespace
 
     // The parsed file at a stored path; empty (and logged) when it cannot be opened.
     // A file that is not JSON, or nested too deeply, throws.
+    // Why a stored path names no file of the working folder.
+    const char* const OutsideContent = "not a path inside the working folder";
+
     std::optional<json> ReadDocument(const std::string& path)
     {
         std::optional<std::string> text;
-        if (auto native = Platform::ContentPath(path))
-            text = Platform::ReadTextFile(*native);
+        std::error_code error;
+        const auto native = Platform::ContentPath(path);
+        if (native)
+            text = Platform::ReadTextFile(*native, error);
         if (!text)
         {
-            LogError("Failed to open file: %s", path.c_str());
+            LogError("Failed to open file: %s: %s", path.c_str(), native ? error.message().c_str() : OutsideContent);
             return std::nullopt;
         }
         return JsonReader::Parse(*text);
     }
 
+    // Logs "Save Failed: <path>: <reason>" when the document could not be written.
     bool WriteDocument(const std::string& path, const json& document)
     {
-        auto native = Platform::ContentPath(path);
-        return native && Platform::WriteFileAtomic(*native, document.dump(4, ' ', false, json::error_handler_t::replace));
+        const auto native = Platform::ContentPath(path);
+        const Platform::WriteResult written =
+            native ? Platform::WriteFileAtomic(*native, document.dump(4, ' ', false, json::error_handler_t::replace))
+                   : Platform::WriteResult{OutsideContent};
+        if (!written)
+            LogError("Save Failed: %s: %s", path.c_str(), written.error.c_str());
+        return static_cast<bool>(written);
     }
 
     const char* TypeNameOfKind(AssetType kind)
@@ -340,7 +351,8 @@ bool AssetManager::SaveAsset(const std::string& typeName, const std::string& nam
     IAssetStream* loader = GetLoader(AssetDatabase::StringToType(typeName));
     if (loader == nullptr || key.empty())
     {
-        LogError("Save Failed");
+        LogError("Save Failed: %s: %s", name.c_str(),
+                 key.empty() ? "no file of that name" : ("no loader for " + typeName).c_str());
         return false;
     }
     try
@@ -348,10 +360,7 @@ bool AssetManager::SaveAsset(const std::string& typeName, const std::string& nam
         json document = {{"Type", typeName}};
         loader->Save(name, document, object);
         if (!WriteDocument(path, document))
-        {
-            LogError("Save Failed");
             return false;
-        }
         // The entry records the name the file holds: the loader writes the registered name,
         // which a caller may have asked for by its qualified form ("ECS::ShapeData").
         const auto written = document.find("Type");
@@ -410,8 +419,6 @@ void AssetManager::ImportAsset(const std::string& name)
         AssetDatabase::Get().AddFile(target);
         AssetDatabase::Get().Save();
     }
-    else
-        LogError("Save Failed");
 }
 
 void AssetManager::CreateAsset(const std::string& folder, const std::string& typeName)
@@ -463,10 +470,7 @@ void AssetManager::CreateAsset(const std::string& folder, const std::string& typ
         json document = {{"Type", typeName}};
         loader->Save(folder, document, object);
         if (!WriteDocument(path, document))
-        {
-            LogError("Save Failed");
             return;
-        }
         AssetDatabase::Get().AddFile(path);
         AssetDatabase::Get().Save();
     }

@@ -4,15 +4,11 @@
 #include <exception>
 #include <sstream>
 
-#include <lua.hpp>
-
 #include "debug/ConsoleCommands.h"
 #include "debug/ConsoleLua.h"
 #include "engine/LogSystem.h"
 #include "engine/platform/ContentPath.h"
 #include "engine/platform/Platform.h"
-#include "scripting/ScriptingSystem.h"
-#include "scripting/bind/CallTimeLimit.h"
 
 namespace
 {
@@ -21,13 +17,6 @@ namespace
         for (char& c : word)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return word;
-    }
-
-    // Compile and run errors of an assignment are dropped: the log then shows the old value.
-    void RunQuietly(const std::string& chunk)
-    {
-        std::string ignored;
-        ConsoleLua::Run(chunk, ignored);
     }
 }
 
@@ -47,7 +36,7 @@ std::vector<std::string> CommandLine::Tokenize() const
         return {input};
     std::vector<std::string> words;
     std::string word;
-    for (char c : input)
+    for (char c : input + ' ')
     {
         if (c != ' ')
         {
@@ -58,9 +47,6 @@ std::vector<std::string> CommandLine::Tokenize() const
             words.push_back(word);
         word.clear();
     }
-    // Only the word that ends the line is lowered; a line ending in a space has none.
-    if (!word.empty())
-        words.push_back(Lowered(word));
     return words;
 }
 
@@ -82,13 +68,16 @@ void CommandLine::Execute()
         input.clear(); // nothing but spaces, or nothing at all
         return;
     }
+    // The command in any letter case; the words after it as typed (names, paths and Lua code).
+    const std::string typedName = words.front();
+    words.front() = Lowered(typedName);
     if (commands.find(words.front()) == commands.end())
     {
         // Without a word back, a mistyped name looks like a command that did nothing.
         std::string names;
         for (const std::string& name : commandNames)
             names += (names.empty() ? "" : ", ") + name;
-        LogWarning(ConsoleMessages::UnknownCommand, words.front().c_str(), names.c_str());
+        LogWarning(ConsoleMessages::UnknownCommand, typedName.c_str(), names.c_str());
         input.clear();
         return;
     }
@@ -187,40 +176,16 @@ bool CommandLine::IsDefined(const std::string& name) const
 
 void CommandLine::SetScriptGlobal(const std::string& name, const std::string& value)
 {
-    RunQuietly("Globals." + name + "=" + value);
+    ConsoleLua::Run("Globals." + name + "=" + value);
 }
 
 void CommandLine::DefineScriptGlobal(const std::string& name, const std::string& value)
 {
-    RunQuietly("Globals." + name + "=" + value);
+    ConsoleLua::Run("Globals." + name + "=" + value);
     definedNames.push_back(name);
 }
 
 std::string CommandLine::ScriptGlobalText(const std::string& name)
 {
-    lua_State* L = ScriptingSystem::luaState;
-    if (L == nullptr)
-        return "nil";
-    const int top = lua_gettop(L);
-    std::string text = "nil";
-    if (lua_getglobal(L, "Globals") == LUA_TTABLE)
-    {
-        lua_getfield(L, -1, name.c_str());
-        // tostring may run a __tostring that fails; that reads as the value's absence.
-        lua_pushcfunction(L, [](lua_State* s) -> int {
-            luaL_tolstring(s, 1, nullptr);
-            return 1;
-        });
-        lua_insert(L, -2);
-        const luabridge::CallTimeLimit limit(L);
-        if (lua_pcall(L, 1, 1, 0) == LUA_OK)
-        {
-            std::size_t length = 0;
-            const char* chars = lua_tolstring(L, -1, &length);
-            if (chars != nullptr)
-                text.assign(chars, length);
-        }
-    }
-    lua_settop(L, top);
-    return text;
+    return ConsoleLua::GlobalText(name);
 }

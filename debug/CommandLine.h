@@ -22,15 +22,16 @@ public:
     // The log pane and the input line; called by the debug system in its console mode.
     void Draw();
 
-    // The words of the input: no empty words; the last word is lower-cased when the input holds a
-    // space and does not end with one.
+    // The words of the input as typed, without empty words.
     std::vector<std::string> Tokenize() const;
-    // Runs the input line. A line naming no command clears the input and logs one warning naming
-    // the word and listing the commands. A command that throws is logged as an error and its line
-    // stays in the input and out of the history.
+    // Runs the input line: its first word names a command in any letter case, and the command gets
+    // the words after it as typed. A line naming no command clears the input and logs one warning
+    // naming the word and listing the commands. A command that throws is logged as an error and its
+    // line stays in the input and out of the history.
     void Execute();
-    // Runs one script or key line: split at every single space (two spaces give an empty word), no
-    // lower-casing, no history. A command that throws is logged as an error (naming the script file
+    // Runs one script or key line: split at every single space (two spaces give an empty word), the
+    // command named exactly (a comment that begins with a capitalised command name stays a
+    // comment), no history. A command that throws is logged as an error (naming the script file
     // and line when the line comes from one).
     void ExecuteLine(const std::string& line);
     // Runs the lines of "Content/" + name in order, then logs "Run config.cfg" (whatever the name,

@@ -49,9 +49,11 @@ namespace
         ImGui::SetWindowSize(ImVec2(size.x, size.y * 0.03125f));
         ImGui::SetWindowPos(ImVec2(0.0f, size.y / 2.0f + 1.0f));
 
-        // A recalled history line: the field lets go of its own copy of the text and takes the
-        // keyboard back at once, which reloads the input and selects all of it.
-        if (console.reloadInput)
+        // The input line takes the keyboard each time the console appears, so that typing goes into
+        // it without a click (hiding the console gives the keyboard back: the field is no longer
+        // drawn). A recalled history line: the field lets go of its own copy of the text and takes
+        // the keyboard back at once, which reloads the input and selects all of it.
+        if (console.reloadInput || ImGui::IsWindowAppearing())
         {
             ImGui::SetKeyboardFocusHere();
             console.reloadInput = false;

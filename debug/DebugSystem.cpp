@@ -24,19 +24,6 @@
 namespace
 {
     bool ownsImGuiContext = false;
-    // The state whose mode the grave-accent key advances, and the key callback it replaced.
-    DebugSystem::Impl* keyTarget = nullptr;
-    GLFWkeyfun previousKeyCallback = nullptr;
-
-    // ImGui 1.86 keeps keys as a state sampled once per frame, so a press and release within one slow
-    // frame would be lost: the presses (and the system's key repeats) are counted as they arrive.
-    void CountModeKey(GLFWwindow* window, int key, int scancode, int action, int mods)
-    {
-        if (key == GLFW_KEY_GRAVE_ACCENT && (action == GLFW_PRESS || action == GLFW_REPEAT) && keyTarget != nullptr)
-            ++keyTarget->modeKeyPresses;
-        if (previousKeyCallback != nullptr)
-            previousKeyCallback(window, key, scancode, action, mods);
-    }
 }
 
 bool DebugSystem::OwnsImGuiContext() { return ownsImGuiContext; }
@@ -44,11 +31,7 @@ void DebugSystem::SetOwnsImGuiContext(bool owns) { ownsImGuiContext = owns; }
 
 DebugSystem::Impl::Impl() : console(std::make_unique<CommandLine>()) {}
 
-DebugSystem::Impl::~Impl()
-{
-    if (keyTarget == this)
-        keyTarget = nullptr;
-}
+DebugSystem::Impl::~Impl() = default;
 
 bool DebugSystem::Impl::Init()
 {
@@ -61,8 +44,6 @@ bool DebugSystem::Impl::Init()
     // 1.86 has no docking: only the cursor flag of the pair is set.
     ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
     backends = true;
-    keyTarget = this;
-    previousKeyCallback = glfwSetKeyCallback(window, CountModeKey);
 
     // Bound keys run their lines through this console.
     Input::SetCommandExecutor([this](const std::string& line) { console->ExecuteLine(line); });
@@ -84,8 +65,10 @@ void DebugSystem::Impl::DrawFrame()
 {
     try
     {
-        mode = (mode + modeKeyPresses) % 3;
-        modeKeyPresses = 0;
+        // Read from the frame's share of the queued input, so that the mode changes in its place
+        // among the keys typed before and after it.
+        if (ImGui::IsKeyPressed(GLFW_KEY_GRAVE_ACCENT, true))
+            mode = (mode + 1) % 3;
 
         if (mode == Console)
             console->Draw();
@@ -161,10 +144,6 @@ void DebugSystem::Shutdown()
     Input::SetCommandExecutor(nullptr);
     if (ownsImGuiContext && impl->context != nullptr && impl->backends)
     {
-        // The back ends put back the callbacks they found, so the mode key's goes first.
-        if (GLFWwindow* window = WindowSystem::Get().window)
-            glfwSetKeyCallback(window, previousKeyCallback);
-        previousKeyCallback = nullptr;
         ImGuiBackends::Destroy(impl->context);
         impl->backends = false;
         impl->context = nullptr;

@@ -40,14 +40,13 @@ public:
         bool Init();
         // One ImGui frame: back ends, the frame's contents, render.
         void Update();
-        // Everything between ImGui's new frame and render, in the current context: the mode key,
-        // the console or the window "Debug", the overlays. An exception thrown by a window is logged
+        // Everything between ImGui's new frame and render, in the current context: the mode key
+        // (each press of the grave accent, repeats included, advances 0 -> 1 -> 2 -> 0), the
+        // console or the window "Debug", the overlays. An exception thrown by a window is logged
         // and the frame's open windows are closed, so the frame still ends balanced.
         void DrawFrame();
 
         int mode = Hidden;
-        // Grave-accent presses since the last frame; each advances the mode: 0 -> 1 -> 2 -> 0.
-        int modeKeyPresses = 0;
         ImGuiContext* context = nullptr;
         std::vector<std::shared_ptr<DebugTab>> tabs;
         std::unique_ptr<CommandLine> console;

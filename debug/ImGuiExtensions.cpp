@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 namespace ImGuiExtensions
@@ -28,6 +29,7 @@ namespace ImGuiExtensions
         const float width = ImGui::GetWindowWidth() - ImGui::GetCursorPosX() - 25.0f;
         ImGui::SetNextItemWidth(width);
         bool result = ImGui::InputText(label, text, ImGuiInputTextFlags_EnterReturnsTrue);
+        const ImGuiID field = ImGui::GetItemID();
         const ImVec2 fieldMin = ImGui::GetItemRectMin();
         const ImVec2 fieldMax = ImGui::GetItemRectMax();
         // The popup id this field has always used; kept so that saved layouts and tests still find it.
@@ -52,6 +54,11 @@ namespace ImGuiExtensions
             {
                 *text = suggestion;
                 result = true;
+                // The field keeps its cursor for when it takes the keyboard back: at the end of the
+                // picked text, what is typed next follows it.
+                if (ImGuiInputTextState* state = ImGui::GetInputTextState(field))
+                    state->Stb.cursor = state->Stb.select_start = state->Stb.select_end =
+                        ImTextCountCharsFromUtf8(suggestion.c_str(), nullptr);
             }
         }
         ImGui::EndPopup();

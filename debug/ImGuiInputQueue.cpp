@@ -4,10 +4,19 @@
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 namespace
 {
     bool IsModifier(int key) { return key >= GLFW_KEY_LEFT_SHIFT && key <= GLFW_KEY_RIGHT_SUPER; }
+
+    // Whether the next new frame of the current context hands the keyboard focus to a field by
+    // keyboard navigation: a focus request (SetKeyboardFocusHere, Tab) or an activation waits.
+    bool FocusRequested()
+    {
+        const ImGuiContext& g = *ImGui::GetCurrentContext();
+        return (g.NavMoveSubmitted && (g.NavMoveFlags & ImGuiNavMoveFlags_Tabbing) != 0) || g.NavNextActivateId != 0;
+    }
 }
 
 void ImGuiInputQueue::AddKey(int key, bool down, int mods)
@@ -42,14 +51,14 @@ void ImGuiInputQueue::AddMouseWheel(float x, float y)
     events.push_back({Kind::Wheel, 0, false, x, y});
 }
 
-bool ImGuiInputQueue::Fits(const Event& event, const Frame& frame) const
+bool ImGuiInputQueue::Fits(const Event& event, const Frame& frame, bool holdCharacters) const
 {
     switch (event.kind)
     {
     case Kind::Key:
         return !frame.keyChanged[event.code];
     case Kind::Character:
-        return frame.keyPresses - (frame.lastWasKeyPress ? 1 : 0) == 0;
+        return !holdCharacters && !frame.buttonsChanged && frame.keyPresses - (frame.lastWasKeyPress ? 1 : 0) == 0;
     case Kind::Button:
         return !frame.buttonChanged[event.code] && !frame.moved;
     case Kind::Move:
@@ -107,9 +116,10 @@ void ImGuiInputQueue::Take(const Event& event, Frame& frame, ImGuiIO& io)
 
 void ImGuiInputQueue::Feed(ImGuiIO& io)
 {
+    const bool holdCharacters = FocusRequested();
     Frame frame;
     std::size_t taken = 0;
-    while (taken < events.size() && Fits(events[taken], frame))
+    while (taken < events.size() && Fits(events[taken], frame, holdCharacters))
         Take(events[taken++], frame, io);
     events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(taken));
 

@@ -15,6 +15,12 @@ struct ImGuiIO;
 // - a character waits while a key other than its own went down earlier in the frame (a text field
 //   reads a frame's characters before its keys: Backspace, "c" must not become "c", Backspace);
 //   modifier keys do not count;
+// - characters wait after a button changed in the frame (a click moves the keyboard focus: picking a
+//   suggestion ends the edit and gives the field the focus back in a later frame), and in a frame in
+//   which a text field takes a keyboard focus asked for in the frame before (SetKeyboardFocusHere,
+//   Tab): ImGui activates it through keyboard navigation and keeps that frame's characters out of
+//   it, so what is typed right after an Enter, a picked suggestion or the console's opening would
+//   be lost;
 // - a move waits when a button changed or the wheel turned in the frame, and a button or the wheel
 //   waits when the mouse moved: a press or a release is seen where it was made.
 // A slow frame cannot tell when in it the input came: a frame that hands over input counts at most a
@@ -38,6 +44,7 @@ public:
     // Between the platform back end's new frame and ImGui's: this frame's share of the events into
     // the io, the key, button and cursor state as the handed-over events left it, and the clock.
     // The cursor is the back end's until the first move and after the pointer leaves the window.
+    // `io` is the current context's.
     void Feed(ImGuiIO& io);
 
     // Events still waiting for a frame.
@@ -72,7 +79,7 @@ private:
         bool buttonsChanged = false, moved = false, wheeled = false;
     };
 
-    bool Fits(const Event& event, const Frame& frame) const;
+    bool Fits(const Event& event, const Frame& frame, bool holdCharacters) const;
     void Take(const Event& event, Frame& frame, ImGuiIO& io);
 
     std::deque<Event> events;

@@ -301,9 +301,8 @@ function Camera:SetMainCamera() end
 ---@return vec2
 function Camera.ScreenToWorld(arg1) end
 
----@param ... any
----@return any
-function Camera.GetMainCamera(...) end
+---@return Entity?
+function Camera.GetMainCamera() end
 
 ---@param arg1 Entity
 function Camera.SetMainCamera(arg1) end
@@ -515,32 +514,33 @@ EntityManager = {}
 ---@param arg1 Entity
 function EntityManager.Destroy(arg1) end
 
----@param ... any
----@return any
-function EntityManager.GetAllEntities(...) end
+---@return integer[]
+function EntityManager.GetAllEntities() end
 
----@param ... any
----@return any
-function EntityManager.GetEntitiesWithTag(...) end
+---@param arg1 string
+---@return Entity[]
+function EntityManager.GetEntitiesWithTag(arg1) end
 
----@param ... any
----@return any
-function EntityManager.GetEntitiesWithComponent(...) end
+---@param arg1 string
+---@return Entity[]?
+---@overload fun(arg1: integer): Entity[]?
+function EntityManager.GetEntitiesWithComponent(arg1) end
 
----@param ... any
----@return any
-function EntityManager.FindEntityByName(...) end
+---@param arg1 string
+---@return Entity?
+function EntityManager.FindEntityByName(arg1) end
 
 ---@return Entity
 function EntityManager.SpawnEntity() end
 
----@param ... any
----@return any
-function EntityManager.Instantiate(...) end
+---@param arg1 string
+---@return Entity?
+function EntityManager.Instantiate(arg1) end
 
----@param ... any
----@return any
-function EntityManager.InstantiateAt(...) end
+---@param arg1 string
+---@param arg2 vec3
+---@return Entity?
+function EntityManager.InstantiateAt(arg1, arg2) end
 
 ---@param arg1 Entity
 ---@param arg2 integer
@@ -1444,7 +1444,8 @@ function TriggerSystem.FireChannel(arg1) end
 ---@field y number
 ---@operator add(vec2?): vec2
 ---@operator sub(vec2?): vec2
----@operator mul(any): any
+---@operator mul(number): vec2
+---@operator mul(vec2): vec2
 ---@operator unm: vec2
 ---@operator len: number
 ---@overload fun(arg1: number, arg2: number): vec2
@@ -1474,9 +1475,13 @@ function vec2:lerp(arg1, arg2, arg3) end
 ---@return number
 function vec2:distance(arg1) end
 
----@param ... any
----@return any
-function vec2.new(...) end
+---@param arg1 number?
+---@param arg2 number?
+---@return vec2
+---@overload fun(arg1: vec2): vec2
+---@overload fun(arg1: vec3): vec2
+---@overload fun(arg1: vec4): vec2
+function vec2.new(arg1, arg2) end
 
 ---@return string
 function vec2.__ctype() end
@@ -1493,7 +1498,8 @@ function vec2.__defaultCtor() end
 ---@field z number
 ---@operator add(vec3?): vec3
 ---@operator sub(vec3?): vec3
----@operator mul(any): any
+---@operator mul(number): vec3
+---@operator mul(vec3): vec3
 ---@operator unm: vec3
 ---@operator len: number
 ---@overload fun(arg1: number, arg2: number, arg3: number): vec3
@@ -1527,9 +1533,14 @@ function vec3:distance(arg1) end
 ---@return vec3
 function vec3:cross(arg1) end
 
----@param ... any
----@return any
-function vec3.new(...) end
+---@param arg1 number?
+---@param arg2 number?
+---@param arg3 number?
+---@return vec3
+---@overload fun(arg1: vec3): vec3
+---@overload fun(arg1: vec2, arg2: number?): vec3
+---@overload fun(arg1: vec4): vec3
+function vec3.new(arg1, arg2, arg3) end
 
 ---@return string
 function vec3.__ctype() end
@@ -1547,7 +1558,8 @@ function vec3.__defaultCtor() end
 ---@field w number
 ---@operator add(vec4?): vec4
 ---@operator sub(vec4?): vec4
----@operator mul(any): any
+---@operator mul(number): vec4
+---@operator mul(vec4): vec4
 ---@operator unm: vec4
 ---@operator len: number
 ---@overload fun(arg1: number, arg2: number, arg3: number, arg4: number): vec4
@@ -1577,9 +1589,15 @@ function vec4:lerp(arg1, arg2, arg3) end
 ---@return number
 function vec4:distance(arg1) end
 
----@param ... any
----@return any
-function vec4.new(...) end
+---@param arg1 number?
+---@param arg2 number?
+---@param arg3 number?
+---@param arg4 number?
+---@return vec4
+---@overload fun(arg1: vec4): vec4
+---@overload fun(arg1: vec3, arg2: nil, arg3: nil, arg4: number?): vec4
+---@overload fun(arg1: vec2, arg2: nil, arg3: number?, arg4: number?): vec4
+function vec4.new(arg1, arg2, arg3, arg4) end
 
 ---@return string
 function vec4.__ctype() end

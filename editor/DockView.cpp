@@ -24,6 +24,7 @@
 
 #include "debug/ImGuiRecovery.h"
 #include "editor/Editor.h"
+#include "editor/WindowInput.h"
 #include "engine/LogSystem.h"
 #include "engine/platform/ContentPath.h"
 
@@ -205,8 +206,9 @@ namespace EDITOR
         ImGui::SetCursorScreenPos(ImVec2(corner.x, corner.y + area.h + ImGui::GetStyle().ItemSpacing.y));
         DrawStatusLine(status);
 
-        const ImGuiIO& io = ImGui::GetIO();
-        if (io.KeyCtrl && !io.WantTextInput && !Asking() && ImGui::IsKeyPressed(GLFW_KEY_S, false))
+        // Judged by the state at the chord's own event: the queued input hands an Enter and the keys
+        // after it to different frames, so an edit the Enter ended is over by now.
+        if (ImGui::GetIO().KeyCtrl && !EditingText() && !Asking() && ImGui::IsKeyPressed(GLFW_KEY_S, false))
             SaveShownDock(editor);
         // Begun inside the host window, so that a pane that appears while the modal is open is
         // placed behind it.

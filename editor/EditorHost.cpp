@@ -22,6 +22,7 @@
 #include "engine/LogSystem.h"
 #include "engine/WindowSystem.h"
 #include "engine/platform/ContentPath.h"
+#include "engine/platform/Platform.h"
 
 namespace EDITOR
 {
@@ -38,9 +39,7 @@ namespace EDITOR
             std::error_code ec;
             if (!file || !std::filesystem::is_regular_file(*file, ec))
                 return;
-            std::filesystem::path aside = *file;
-            aside += ".bad";
-            std::filesystem::rename(*file, aside, ec);
+            const std::filesystem::path aside = Platform::MoveAside(*file, ec);
             if (ec)
                 LogWarning("%s could not be read, nor moved aside (%s)", file->string().c_str(), ec.message().c_str());
             else

@@ -7,10 +7,7 @@ namespace EDITOR
 {
     bool WindowKeyPressed(int imguiKey)
     {
-        if (!ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows))
-            return false;
-        const ImGuiID active = ImGui::GetActiveID();
-        if (active != 0 && ImGui::GetInputTextState(active) != nullptr)
+        if (!ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows) || EditingText())
             return false;
         return ImGui::IsKeyPressed(ImGui::GetKeyIndex(imguiKey), true);
     }
@@ -21,9 +18,14 @@ namespace EDITOR
         if (io.KeyCtrl || io.KeyAlt || io.KeySuper || ImGui::GetTopMostPopupModal() != nullptr)
             return false;
         // Judged now, not by last frame's wish for text: the field being edited is this frame's.
-        const ImGuiID active = ImGui::GetActiveID();
-        if (active != 0 && ImGui::GetInputTextState(active) != nullptr)
+        if (EditingText())
             return false;
         return ImGui::IsKeyPressed(key, false);
+    }
+
+    bool EditingText()
+    {
+        const ImGuiID active = ImGui::GetActiveID();
+        return active != 0 && ImGui::GetInputTextState(active) != nullptr;
     }
 }

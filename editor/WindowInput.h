@@ -12,4 +12,9 @@ namespace EDITOR
     // text field is being edited, no modal asks and no Ctrl, Alt or Super is held. For the keys
     // that choose among a document's tools.
     bool EditorKeyPressed(int key);
+
+    // Whether a text field is being edited now. ImGui's io.WantTextInput is the last frame's: in
+    // the frame after an Enter that ended an edit it still says yes, and a key judged by it (a
+    // Ctrl+S tapped right after the Enter) would be lost.
+    bool EditingText();
 }

@@ -1,9 +1,12 @@
 #include "engine/LogSystem.h"
 
+#include <cerrno>
 #include <cstdarg>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <string_view>
 
 #include "engine/platform/Platform.h"
 
@@ -20,7 +23,7 @@ const char* LogSystem::Prefix(int level)
     }
 }
 
-void LogSystem::Impl::Log(const char* text, int level)
+std::size_t LogSystem::Impl::Log(const char* text, int level)
 {
     std::lock_guard lock(mutex);
     if (listener)
@@ -33,21 +36,39 @@ void LogSystem::Impl::Log(const char* text, int level)
     if (!entries.empty() && entries.back().text == line)
     {
         ++entries.back().count;
-        return;
+        return entries.size() - 1;
     }
     if (file.is_open())
     {
+        errno = 0;
         file << line << std::endl;
         if (!file)
         {
+            const std::string reason = errno != 0 ? std::strerror(errno) : "unknown error";
             // Closed first, so the warning itself goes to standard output only.
             file.close();
             entries.push_back(Entry{1, level, std::move(line)});
-            Log("Log.txt could not be written; the log goes on on standard output only", 1);
-            return;
+            const std::size_t position = entries.size() - 1;
+            Log(("Log.txt could not be written (" + reason + "); the log goes on on standard output only").c_str(), 1);
+            return position;
         }
     }
     entries.push_back(Entry{1, level, std::move(line)});
+    return entries.size() - 1;
+}
+
+bool LogSystem::Impl::Repeat(std::size_t position, const char* text, int level)
+{
+    std::lock_guard lock(mutex);
+    if (position >= entries.size())
+        return false;
+    Entry& entry = entries[position];
+    const std::string_view prefix = LogSystem::Prefix(level);
+    const std::string_view held = entry.text;
+    if (entry.level != level || !held.starts_with(prefix) || held.substr(prefix.size()) != text)
+        return false;
+    ++entry.count;
+    return true;
 }
 
 std::vector<LogSystem::Entry> LogSystem::Impl::GetEntries() const
@@ -78,9 +99,16 @@ bool LogSystem::Startup()
         return false;
     std::lock_guard lock(impl->mutex);
     const std::filesystem::path path = *folder / "Log.txt";
+    errno = 0;
     impl->file.open(path, std::ios::out | std::ios::trunc);
     if (!impl->file.is_open())
-        impl->Log(("Log.txt could not be created (" + path.string() + "); the log goes to standard output only").c_str(), 1);
+    {
+        const std::string reason = errno != 0 ? std::strerror(errno) : "unknown error";
+        impl->Log(("Log.txt could not be created (" + path.string() + ": " + reason +
+                   "); the log goes to standard output only")
+                      .c_str(),
+                  1);
+    }
     return true;
 }
 

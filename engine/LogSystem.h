@@ -23,8 +23,12 @@ public:
     class Impl
     {
     public:
-        // The text is never used as a format.
-        void Log(const char* text, int level);
+        // The text is never used as a format. Gives the position of the entry that holds it.
+        std::size_t Log(const char* text, int level);
+        // Counts one more of the entry at `position` when it still holds this text at this level,
+        // as a repeat of the newest entry is counted: nothing is written or echoed. False when it
+        // does not (the caller logs the text anew).
+        bool Repeat(std::size_t position, const char* text, int level);
         std::vector<Entry> GetEntries() const;
         // The newest entry of at least that level; a count of 0 when there is none.
         Entry Newest(int minimumLevel) const;

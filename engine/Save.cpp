@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <system_error>
 
@@ -10,6 +11,7 @@
 
 #include "engine/JsonReader.h"
 #include "engine/LogSystem.h"
+#include "engine/Temporaries.h"
 #include "engine/platform/Platform.h"
 
 namespace fs = std::filesystem;
@@ -18,6 +20,14 @@ using json = nlohmann::json;
 namespace
 {
     const char* const SaveFileName = "save.json";
+
+    // The documents are written from the watchdog's thread when a frozen game is closed (while the
+    // main thread may still be in a script that sets values): every access takes this.
+    std::mutex& Guard()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
 
     json& Document(bool global)
     {
@@ -46,6 +56,8 @@ namespace
         auto folder = SaveFolder(global);
         if (!folder)
             return;
+        // A save killed half-way leaves its torn temporary beside the file.
+        Temporaries::RemoveAbandoned(*folder, SaveFileName);
         const fs::path file = *folder / SaveFileName;
         const auto text = Platform::ReadTextFile(file);
         if (!text)
@@ -58,12 +70,14 @@ namespace
         catch (const std::exception& e)
         {
             // Keep the damaged file for the user instead of overwriting it at shutdown.
-            fs::path bad = file;
-            bad += ".bad";
             std::error_code ec;
-            fs::rename(file, bad, ec);
-            LogWarning("%s could not be read (%s); it was moved to %s and an empty document is used",
-                       file.string().c_str(), e.what(), bad.string().c_str());
+            const fs::path bad = Platform::MoveAside(file, ec);
+            if (ec)
+                LogWarning("%s could not be read (%s), nor moved aside (%s); an empty document is used",
+                           file.string().c_str(), e.what(), ec.message().c_str());
+            else
+                LogWarning("%s could not be read (%s); it was moved to %s and an empty document is used",
+                           file.string().c_str(), e.what(), bad.string().c_str());
         }
     }
 
@@ -104,8 +118,8 @@ namespace
         // Text that is not UTF-8 (a script may store any bytes) is written with replacement
         // characters rather than making the whole document unwritable.
         const std::string text = Document(global).dump(-1, ' ', false, json::error_handler_t::replace);
-        if (!Platform::WriteFileAtomic(file, text))
-            LogWarning("Could not write %s", file.string().c_str());
+        if (const auto written = Platform::WriteFileAtomic(file, text); !written)
+            LogWarning("Could not write %s: %s", file.string().c_str(), written.error.c_str());
     }
 }
 
@@ -113,18 +127,21 @@ namespace Save
 {
     void LoadFiles()
     {
+        const std::lock_guard lock(Guard());
         LoadOne(false);
         LoadOne(true);
     }
 
     void SaveFiles()
     {
+        const std::lock_guard lock(Guard());
         SaveOne(false);
         SaveOne(true);
     }
 
     float GetFloat(const std::string& key, float defaultValue, bool global)
     {
+        const std::lock_guard lock(Guard());
         const json& document = Document(global);
         if (!document.is_object())
             return defaultValue;
@@ -140,6 +157,7 @@ namespace Save
 
     void SetFloat(const std::string& key, float value, bool global)
     {
+        const std::lock_guard lock(Guard());
         Document(global)[key] = NumberValue(static_cast<double>(value));
     }
 
@@ -158,6 +176,7 @@ namespace Save
 
     std::int64_t GetInt(const std::string& key, std::int64_t defaultValue, bool global)
     {
+        const std::lock_guard lock(Guard());
         const json* value = Find(key, global);
         if (value == nullptr)
             return defaultValue;
@@ -182,22 +201,26 @@ namespace Save
 
     void SetInt(const std::string& key, std::int64_t value, bool global)
     {
+        const std::lock_guard lock(Guard());
         Document(global)[key] = value;
     }
 
     std::string GetString(const std::string& key, const std::string& defaultValue, bool global)
     {
+        const std::lock_guard lock(Guard());
         const json* value = Find(key, global);
         return value == nullptr ? defaultValue : value->get<std::string>();
     }
 
     void SetString(const std::string& key, const std::string& value, bool global)
     {
+        const std::lock_guard lock(Guard());
         Document(global)[key] = value;
     }
 
     void ResetForTests()
     {
+        const std::lock_guard lock(Guard());
         Document(true) = json();
         Document(false) = json();
     }

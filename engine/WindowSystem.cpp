@@ -2,6 +2,7 @@
 
 #include <glad/gl.h>
 #include <GLFW/glfw3.h>
+#include <glm/common.hpp>
 
 #include "engine/Engine.h"
 #include "engine/Input.h"
@@ -43,6 +44,12 @@ bool WindowSystem::Startup()
         LogError("Failed to load OpenGL");
         return false;
     }
+
+    GLint textureLimit = 0;
+    GLint viewportLimit[2] = {0, 0};
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &textureLimit);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewportLimit);
+    maxSize = glm::min(glm::ivec2(XSizeLimit), glm::min(glm::ivec2(textureLimit), glm::ivec2(viewportLimit[0], viewportLimit[1])));
 
     glfwSetKeyCallback(window, Input::KeyCallback);
     glfwSetMouseButtonCallback(window, Input::MouseButtonCallback);
@@ -112,12 +119,27 @@ namespace Engine
     void SetResolution(int width, int height)
     {
         WindowSystem& w = WindowSystem::Get();
+        // X answers a size below 1 x 1, or one past its 16 bits, with an error that ends the process;
+        // GL cannot draw into a window past its limits: such a size never reaches the window.
+        if (width <= 0 || height <= 0)
+        {
+            LogError("Engine.SetResolution: width and height must be positive, got %d x %d", width, height);
+            return;
+        }
+        if (width > w.maxSize.x || height > w.maxSize.y)
+        {
+            LogError("Engine.SetResolution: the window can be at most %d x %d, got %d x %d", w.maxSize.x, w.maxSize.y,
+                     width, height);
+            return;
+        }
         if (w.window != nullptr)
             glfwSetWindowSize(w.window, width, height);
         w.width = width;
         w.height = height;
         ReportSize(w);
     }
+
+    glm::ivec2 MaxResolution() { return WindowSystem::Get().maxSize; }
 
     void EnableFullscreen()
     {

@@ -26,6 +26,11 @@ public:
 
     int width = 1920;
     int height = 1080;
+    // The largest window the window system and GL can hold: X keeps a window's extent in signed 16
+    // bits, and GL draws into no more than GL_MAX_TEXTURE_SIZE and GL_MAX_VIEWPORT_DIMS (read once
+    // the context exists).
+    static constexpr int XSizeLimit = 32767;
+    glm::ivec2 maxSize{XSizeLimit, XSizeLimit};
     int positionX = 0;
     int positionY = 0;
     std::string title = "ASHENMOOR";
@@ -53,8 +58,10 @@ namespace Engine
 
     // The window's size as scripts set it. Each hands the size the window system then records to
     // the output-size hook (the renderer's viewport and camera). Without a window only the
-    // recorded size and flag change.
+    // recorded size and flag change. SetResolution refuses (logged, nothing changed) a size below
+    // 1 x 1 or above MaxResolution, which would end the process in the window system or in GL.
     void SetResolution(int width, int height);
+    glm::ivec2 MaxResolution();
     // The window on the primary monitor at its current video mode, the swap interval 1.
     void EnableFullscreen();
     // Back to a window at the stored position, at the monitor mode's size.

@@ -76,7 +76,7 @@ Script* ScriptLoader::LoadScript(const std::string& name, const json& document, 
     script.name = ScriptParser::GetScriptName(path);
     script.source = ReadScriptFile(path);
     script.scriptFile = path;
-    CheckScript(name, script.source);
+    CheckScript(name, script.source, path);
 
     lua_State* L = ScriptingSystem::luaState;
     if (!L)
@@ -104,7 +104,7 @@ const char* ScriptLoader::ReadScriptFile(const std::string& path)
     return static_cast<const char*>(buffer);
 }
 
-void ScriptLoader::CheckScript(const std::string& name, const char* text)
+void ScriptLoader::CheckScript(const std::string& name, const char* text, const std::string& path)
 {
     lua_State* L = ScriptingSystem::luaState;
     if (text == nullptr || !L)
@@ -112,8 +112,8 @@ void ScriptLoader::CheckScript(const std::string& name, const char* text)
     const int top = lua_gettop(L);
     const luabridge::CallTimeLimit limit(L, name.c_str());
     const unsigned stops = luabridge::CallTimeLimit::StopCount();
-    // Text only: Lua does not check precompiled chunks, and a damaged one crashes the interpreter.
-    if (luaL_loadbufferx(L, text, std::strlen(text), text, "t") != LUA_OK || lua_pcall(L, 0, 0, 0) != LUA_OK)
+    const std::string chunkName = path.empty() ? std::string(text) : ScriptParser::ChunkName(path);
+    if (ScriptingSystem::LoadChunk(L, text, chunkName) != LUA_OK || lua_pcall(L, 0, 0, 0) != LUA_OK)
     {
         if (luabridge::CallTimeLimit::StopCount() != stops)
             ScriptParser::MarkStopped(text);

@@ -176,6 +176,16 @@ std::string ScriptParser::GetScriptName(const std::string& path)
     return std::string();
 }
 
+std::string ScriptParser::ChunkName(const std::string& path)
+{
+    const auto native = Platform::ContentPath(AssetDatabase::GetRelativePath(path));
+    std::string name = native ? native->generic_string() : path;
+    constexpr std::string_view content = "Content/";
+    if (name.starts_with(content))
+        name.erase(0, content.size());
+    return "@" + name;
+}
+
 LuaRef ScriptParser::GetRawTable(const std::string& path)
 {
     lua_State* L = ScriptingSystem::luaState;
@@ -202,7 +212,7 @@ LuaRef ScriptParser::GetRawTable(const std::string& path)
     const unsigned stops = luabridge::CallTimeLimit::StopCount();
     try
     {
-        return ScriptingSystem::RunChunk(chunk);
+        return ScriptingSystem::RunChunk(chunk, ChunkName(path));
     }
     catch (const std::exception& e)
     {

@@ -29,6 +29,10 @@ public:
     // The text of a script file named by a stored path, "\r\n" read as "\n"; empty when unreadable.
     static std::optional<std::string> ReadSource(const std::string& path);
 
+    // The Lua chunk name of a script file: "@" and the file's path under Content as it is on disk
+    // ("@Scripts/Player.lua"), so that errors and tracebacks read "Scripts/Player.lua:12: ...".
+    static std::string ChunkName(const std::string& path);
+
     static std::string GetScriptName(const std::string& path);
     // A file whose top level ran past the time limit is not run again while its text stays the
     // same: each run would hold the game for the whole limit once more.

@@ -142,7 +142,8 @@ namespace
         auto native = Platform::ContentPath(AssetDatabase::GetRelativePath(entry.key));
         if (loader == nullptr || !native)
         {
-            LogError("Save Failed");
+            LogError("Save Failed: %s: %s", entry.key.c_str(),
+                     native ? "no loader for its kind" : "not a path inside the working folder");
             return;
         }
         try
@@ -175,9 +176,9 @@ namespace
                         return;
                     }
             }
-            if (!Platform::WriteFileAtomic(*native, text))
+            if (const auto written = Platform::WriteFileAtomic(*native, text); !written)
             {
-                LogError("Save Failed");
+                LogError("Save Failed: %s: %s", entry.key.c_str(), written.error.c_str());
                 return;
             }
             AssetDatabase::Get().AddFile(entry.key, typeName);

@@ -1,6 +1,7 @@
 #include "scripting/ScriptingSystem.h"
 
 #include <lua.hpp>
+#include <unordered_map>
 
 #include "assets/SceneSystem.h"
 #include "engine/Input.h"
@@ -12,6 +13,7 @@
 #include "scripting/Script.h"
 #include "scripting/ScriptComponent.h"
 #include "scripting/ScriptParser.h"
+#include "scripting/StandardLibrary.h"
 #include "scripting/bind/Binder.h"
 #include "scripting/bind/CallTimeLimit.h"
 #include "scripting/bind/LuaException.h"
@@ -54,6 +56,35 @@ namespace
         static std::vector<ScriptingSystem::APIStep> steps;
         return steps;
     }
+
+    // The text of each script file's chunk by chunk name: Lua keeps only the name of a file chunk.
+    std::unordered_map<std::string, std::string>& FileSources()
+    {
+        static std::unordered_map<std::string, std::string> sources;
+        return sources;
+    }
+
+    // The Lua errors logged since the start or the last scene switch, with their log entries.
+    std::unordered_map<std::string, std::size_t>& ReportedErrors()
+    {
+        static std::unordered_map<std::string, std::size_t> reported;
+        return reported;
+    }
+    // Errors whose text changes each time (a number in it) must not grow the table for good.
+    constexpr std::size_t MostReportedErrors = 256;
+
+    // Line `line` (counted from 1) of the text, without its leading spaces.
+    std::string SourceLine(std::string_view source, int line)
+    {
+        for (int i = 1; i < line && !source.empty(); ++i)
+        {
+            const auto end = source.find('\n');
+            source = end == std::string_view::npos ? std::string_view() : source.substr(end + 1);
+        }
+        source = source.substr(0, source.find('\n'));
+        const auto first = source.find_first_not_of(' ');
+        return first == std::string_view::npos ? std::string() : std::string(source.substr(first));
+    }
 }
 
 ScriptingSystem::ScriptingSystem() : SystemSingleton("Scripting System") {}
@@ -66,6 +97,8 @@ void ScriptingSystem::SetAPISteps(std::vector<APIStep> steps)
 bool ScriptingSystem::Startup()
 {
     Shutdown(); // a second start begins with a fresh state
+    FileSources().clear();
+    ReportedErrors().clear();
     luaState = luaL_newstate();
     if (!luaState)
     {
@@ -73,6 +106,7 @@ bool ScriptingSystem::Startup()
         return false;
     }
     luaL_openlibs(luaState);
+    StandardLibrary::Adapt(luaState);
     luabridge::InstallPanicHandler(luaState);
     // What the time limit cannot stop is at least reported, and bounded at shutdown.
     luabridge::Watchdog::Start();
@@ -134,17 +168,15 @@ void ScriptingSystem::GetCurrentLuaLine(int& line, std::string& text, lua_State*
             continue; // a C function
         line = info.currentline;
         // Chunks loaded from strings carry their text as source; file chunks only their name.
-        if (info.source && info.source[0] != '@' && info.source[0] != '=')
+        if (info.source && info.source[0] == '@')
         {
-            std::string_view source = info.source;
-            for (int i = 1; i < line && !source.empty(); ++i)
-            {
-                const auto end = source.find('\n');
-                source = end == std::string_view::npos ? std::string_view() : source.substr(end + 1);
-            }
-            source = source.substr(0, source.find('\n'));
-            const auto first = source.find_first_not_of(' ');
-            text = first == std::string_view::npos ? std::string() : std::string(source.substr(first));
+            const auto file = FileSources().find(info.source);
+            if (file != FileSources().end())
+                text = SourceLine(file->second, line);
+        }
+        else if (info.source && info.source[0] != '=')
+        {
+            text = SourceLine(info.source, line);
         }
         return;
     }
@@ -153,6 +185,7 @@ void ScriptingSystem::GetCurrentLuaLine(int& line, std::string& text, lua_State*
 void ScriptingSystem::OnSceneSwitch(const std::string&)
 {
     sceneChanged = true;
+    ReportedErrors().clear();
 }
 
 void ScriptingSystem::Call(EntityID entity, const char* callback, const LuaRef& argument)
@@ -308,21 +341,39 @@ void ScriptingSystem::ReportLuaError(const luabridge::LuaException& error, const
 {
     // Chunk names of this form carry no information: the first 60 characters are dropped.
     static const std::string pattern = "[string \"" + std::string(44, '-') + " - ...\"]:";
-    if (!luabridge::CallTimeLimit::ClaimReport())
-        return; // the stop of a call that ran too long, already logged further in
     std::string text = error.what();
     if (text.size() >= pattern.size() && text.find(pattern) != std::string::npos)
         text.erase(0, 60);
-    LogError("Lua Error: %s %s ", script ? script->name.c_str() : "", text.c_str());
+    ReportLuaError(script ? script->name : std::string(), text);
 }
 
-LuaRef ScriptingSystem::RunChunk(const std::string& code)
+void ScriptingSystem::ReportLuaError(const std::string& owner, const std::string& text)
+{
+    if (!luabridge::CallTimeLimit::ClaimReport())
+        return; // the stop of a call that ran too long, already logged further in
+    const std::string line = "Lua Error: " + owner + " " + text + " ";
+    auto& reported = ReportedErrors();
+    if (const auto found = reported.find(line);
+        found != reported.end() && LogSystem::Get().impl->Repeat(found->second, line.c_str(), 2))
+        return;
+    if (reported.size() >= MostReportedErrors)
+        reported.clear();
+    reported[line] = LogSystem::Get().impl->Log(line.c_str(), 2);
+}
+
+int ScriptingSystem::LoadChunk(lua_State* L, std::string_view text, const std::string& chunkName)
+{
+    if (chunkName.starts_with('@'))
+        FileSources()[chunkName] = text;
+    return luaL_loadbufferx(L, text.data(), text.size(), chunkName.c_str(), "t");
+}
+
+LuaRef ScriptingSystem::RunChunk(const std::string& code, const std::string& chunkName)
 {
     lua_State* L = luaState;
     if (!L)
         throw luabridge::LuaException("there is no Lua state");
-    // Text only: Lua does not check precompiled chunks, and a damaged one crashes the interpreter.
-    int status = luaL_loadbufferx(L, code.data(), code.size(), code.c_str(), "t");
+    int status = LoadChunk(L, code, chunkName.empty() ? code : chunkName);
     if (status != LUA_OK)
         throw luabridge::LuaException(L, status);
     const luabridge::CallTimeLimit limit(L);

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/System.h"
@@ -44,12 +45,21 @@ public:
     // Fills the instance table of the owner's script component with the class's current defaults.
     void BuildScriptInstance(EntityID owner);
     static void ReportLuaError(const luabridge::LuaException& error, const Script* script);
+    // Logs "Lua Error: <owner> <text> " as an error. The same error again (a callback that fails
+    // in every frame) is not logged anew: its first entry counts it, and the log views show the
+    // count. A scene switch starts afresh.
+    static void ReportLuaError(const std::string& owner, const std::string& text);
 
     // Runs the code as a chunk and returns its first result; nil (the error logged as an error) on
     // failure.
     static luabridge::LuaRef EvaluateLua(const std::string& code);
-    // The same, raising the Lua error as a LuaException instead.
-    static luabridge::LuaRef RunChunk(const std::string& code);
+    // The same, raising the Lua error as a LuaException instead. The chunk is named by the code
+    // itself unless a name is given (a script file's, from ScriptParser::ChunkName).
+    static luabridge::LuaRef RunChunk(const std::string& code, const std::string& chunkName = {});
+    // Compiles the text (never a precompiled chunk: Lua does not check those, and a damaged one
+    // crashes the interpreter) onto L's stack under the chunk name, as luaL_loadbufferx does. A
+    // file's chunk ("@Scripts/Player.lua") keeps its text for GetCurrentLuaLine.
+    static int LoadChunk(lua_State* L, std::string_view text, const std::string& chunkName);
     // Whether the global is set (to anything but nil), looked up raw: no metamethod runs.
     static bool HasGlobal(const char* name);
     // The console's way to run code with the global `e` set to the entity's instance table.

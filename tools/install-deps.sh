@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config python3
-  libglfw3-dev python3-glad libimgui-dev libglm-dev nlohmann-json3-dev
+  libglfw3-dev libx11-dev python3-glad libimgui-dev libglm-dev nlohmann-json3-dev
   liblua5.4-dev libstb-dev libopenal-dev libsndfile1-dev
   libgtest-dev libgmock-dev libbenchmark-dev libbox2d-dev
   xvfb xauth x11-utils python3-xlib mesa-utils libgl1-mesa-dri

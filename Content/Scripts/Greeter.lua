@@ -5,20 +5,33 @@ Greeter = {
     ---@serialize
     speed = 2.5,
     ---@serialize
+    jumpSpeed = 940, -- world units per second upwards when a jump leaves the ground
+    ---@serialize
     visits = 0,
     frames = 0,
+    walk = 0, -- -1 left, 1 right, 0 standing
+    jump = false, -- a jump asked for since the last fixed step
 }
 
--- The player's script: it greets, counts the visits in the local save document, walks on the
--- arrow keys and the gamepad's directional pad (its footsteps are noises), and switches between
--- the two scenes on F2 or the gamepad's Start button (keys that typing into the console never
--- presses).
+-- The player's script: it greets, counts the visits in the local save document, walks its body
+-- left and right on the arrow keys and the gamepad's directional pad, jumps on the action "Jump"
+-- (config.cfg binds it to space and the gamepad's A button) while it stands on something, makes a noise with each stride
+-- on the ground, and switches between the two scenes on F2 or the gamepad's Start button (keys that
+-- typing into the console never presses). Gravity, the floor, the walls and the gate are the physics
+-- system's: the script only sets the body's velocity.
 
 -- Gamepad buttons of joystick 0 are input codes 350 + the button (standard layout).
-local PAD_START, PAD_UP, PAD_RIGHT, PAD_DOWN, PAD_LEFT = 357, 361, 362, 363, 364
+local PAD_START, PAD_RIGHT, PAD_LEFT = 357, 362, 364
 local SCENES = { mainscene = "Cellar", cellar = "MainScene" }
 local PIXELS_PER_SPEED = 160 -- world units per second for each unit of `speed`
 local STRIDE = 96 -- world units between two footstep noises, and how far one carries
+-- A body resting on the ground stays this far inside it, and the contact takes away any velocity
+-- along it, upwards too: a jump first lifts the body clear of the contact.
+local JUMP_CLEARANCE = 1
+
+-- One visit is one run of the game: starting a scene again (F5) or switching scenes (F2) is not
+-- another. The Lua state lives as long as the game, so a global remembers it across scenes.
+GreeterVisitCounted = GreeterVisitCounted or false
 
 local function Say(text)
     Logging.Log(text)
@@ -38,8 +51,11 @@ local function Axis(negative, positive)
 end
 
 function Greeter:onStart()
-    self.visits = Save.GetInt("visits", 0, false) + 1
-    Save.SetInt("visits", self.visits, false)
+    if not GreeterVisitCounted then
+        GreeterVisitCounted = true
+        Save.SetInt("visits", Save.GetInt("visits", 0, false) + 1, false)
+    end
+    self.visits = Save.GetInt("visits", 0, false)
     Say(string.format("Greeter: %s in %s (visit %d, speed %.1f)", self.greeting, SceneSystem.ActiveScene(),
         self.visits, self.speed))
 end
@@ -50,19 +66,26 @@ function Greeter:onUpdate()
         Say(string.format("Greeter: onUpdate frame %d", self.frames))
     end
 
+    -- Read here, where key presses are seen; the body is driven at the fixed step.
+    self.walk = Axis(Held(Input.KEY_LEFT, PAD_LEFT), Held(Input.KEY_RIGHT, PAD_RIGHT))
+    if Input.IsActionPressed("Jump") then
+        self.jump = true
+    end
+
+    -- Footsteps carry: every stride walked on the ground is a noise that hearing characters nearby
+    -- notice.
     local transform = self.entity:GetTransform()
-    if transform then
-        local x = Axis(Held(Input.KEY_LEFT, PAD_LEFT), Held(Input.KEY_RIGHT, PAD_RIGHT))
-        local y = Axis(Held(Input.KEY_DOWN, PAD_DOWN), Held(Input.KEY_UP, PAD_UP))
-        local step = self.speed * PIXELS_PER_SPEED * Time.deltaTime
+    local body = self.entity:GetPhysics()
+    if transform and body then
         local p = transform.position
-        p.x = p.x + x * step
-        p.y = p.y + y * step
-        -- Footsteps carry: every stride walked is a noise that hearing characters nearby notice.
-        self.walked = (self.walked or 0) + math.abs(x * step) + math.abs(y * step)
-        if self.walked >= STRIDE then
-            self.walked = 0
-            AI.ReportNoise(self.entity, vec2(p.x, p.y), STRIDE, 1, "footsteps")
+        local moved = math.abs(p.x - (self.lastX or p.x))
+        self.lastX = p.x
+        if body.isGrounded then
+            self.walked = (self.walked or 0) + moved
+            if self.walked >= STRIDE then
+                self.walked = 0
+                AI.ReportNoise(self.entity, vec2(p.x, p.y), STRIDE, 1, "footsteps")
+            end
         end
     end
 
@@ -72,6 +95,24 @@ function Greeter:onUpdate()
         Say("Greeter: switching to " .. target)
         SceneSystem.SwitchScene(target)
     end
+end
+
+-- Every fixed step: a contact takes away the velocity along it, so the walk is set again before
+-- each collision step, not once a frame.
+function Greeter:onFixedUpdate()
+    local transform = self.entity:GetTransform()
+    local body = self.entity:GetPhysics()
+    if not (transform and body) then
+        return
+    end
+    local velocity = body.velocity
+    velocity.x = (self.walk or 0) * self.speed * PIXELS_PER_SPEED
+    if self.jump and body.isGrounded then
+        -- Through the global position, which the collision step reads at once.
+        transform.GlobalPosition = transform.GlobalPosition + vec3(0, JUMP_CLEARANCE, 0)
+        velocity.y = self.jumpSpeed
+    end
+    self.jump = false
 end
 
 function Greeter:onSceneChanged(scene)

@@ -57,34 +57,36 @@ local function TransformOf(e)
     return transform
 end
 
--- Walks towards the current post, a fixed stride per tick (the node ticks every frame).
+-- Walks towards the current post at a steady speed, whatever the frame rate (the node ticks every
+-- frame, and each tick covers the frame's time).
 GuardWalkToPost = {
-    stride = 4,
-    -- per owner: ticks spent walking, for owners that cannot move yet
-    steps = {},
+    speed = 240, -- world units per second
+    -- per owner: the way walked so far, for owners that cannot move yet
+    walked = {},
 }
 
 function GuardWalkToPost:enter(e, bb)
-    self.steps[e.ID] = 0
+    self.walked[e.ID] = 0
 end
 
 function GuardWalkToPost:tick(e, bb)
     local target = TargetX(e, bb)
+    local stride = self.speed * Time.deltaTime
     local transform = TransformOf(e)
     if transform == nil then
-        -- Without a transform to move, the walk takes as many ticks as the way between posts would.
-        local steps = (self.steps[e.ID] or 0) + 1
-        self.steps[e.ID] = steps
+        -- Without a transform to move, the walk takes as long as the way between posts would.
+        local walked = (self.walked[e.ID] or 0) + stride
+        self.walked[e.ID] = walked
         local span = math.abs(GuardPosts.points[#GuardPosts.points] - GuardPosts.points[1])
-        return steps * self.stride >= span and SUCCESS or RUNNING
+        return walked >= span and SUCCESS or RUNNING
     end
     local x = transform.position.x
     local distance = target - x
-    if math.abs(distance) <= self.stride then
+    if math.abs(distance) <= stride then
         transform.position.x = target
         return SUCCESS
     end
-    transform.position.x = x + (distance > 0 and self.stride or -self.stride)
+    transform.position.x = x + (distance > 0 and stride or -stride)
     if transform.scale ~= nil then
         transform.scale.x = math.abs(transform.scale.x) * (distance > 0 and 1 or -1)
     end
@@ -92,7 +94,7 @@ function GuardWalkToPost:tick(e, bb)
 end
 
 function GuardWalkToPost:exit(e, bb)
-    self.steps[e.ID] = nil
+    self.walked[e.ID] = nil
 end
 
 -- Turns to the other post.

@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -36,32 +38,42 @@ namespace Platform
         return std::nullopt;
     }
 
-    bool WriteFileAtomic(const fs::path& target, std::string_view content)
+    WriteResult WriteFileAtomic(const fs::path& target, std::string_view content)
     {
         fs::path temp = target;
         temp += ".tmp" + std::to_string(::getpid());
+        const auto failed = [&temp](int code) {
+            std::error_code ignored;
+            fs::remove(temp, ignored);
+            return WriteResult{std::generic_category().message(code)};
+        };
+        const int file = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (file < 0)
+            return WriteResult{std::generic_category().message(errno)};
+        for (std::size_t written = 0; written < content.size();)
         {
-            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-            if (!out)
-                return false;
-            out.write(content.data(), static_cast<std::streamsize>(content.size()));
-            out.flush();
-            if (!out)
+            const ssize_t count = ::write(file, content.data() + written, content.size() - written);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0)
             {
-                out.close();
-                std::error_code ignored;
-                fs::remove(temp, ignored);
-                return false;
+                const int code = errno;
+                ::close(file);
+                return failed(code);
             }
+            written += static_cast<std::size_t>(count);
         }
+        if (::close(file) != 0)
+            return failed(errno);
         std::error_code ec;
         fs::rename(temp, target, ec);
         if (ec)
         {
-            fs::remove(temp, ec);
-            return false;
+            std::error_code ignored;
+            fs::remove(temp, ignored);
+            return WriteResult{ec.message()};
         }
-        return true;
+        return {};
     }
 
     std::optional<long> TemporaryFileWriter(std::string_view fileName)
@@ -86,6 +98,11 @@ namespace Platform
         return id;
     }
 
+    std::string_view TemporaryFileTarget(std::string_view fileName)
+    {
+        return TemporaryFileWriter(fileName) ? fileName.substr(0, fileName.rfind(".tmp")) : std::string_view();
+    }
+
     bool IsAbandonedTemporary(std::string_view fileName)
     {
         const auto writer = TemporaryFileWriter(fileName);
@@ -97,14 +114,94 @@ namespace Platform
         return ::kill(static_cast<pid_t>(*writer), 0) != 0 && errno == ESRCH;
     }
 
+    namespace
+    {
+        // A rename that never replaces: false, with file_exists, when the target is there.
+        bool RenameNoReplace(const fs::path& from, const fs::path& to, std::error_code& error)
+        {
+            if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+                return true;
+            if (errno != EINVAL && errno != ENOSYS)
+            {
+                error.assign(errno, std::generic_category());
+                return false;
+            }
+            // A file system without the flag: a look first.
+            if (fs::exists(to, error) || error)
+            {
+                if (!error)
+                    error = std::make_error_code(std::errc::file_exists);
+                return false;
+            }
+            fs::rename(from, to, error);
+            return !error;
+        }
+
+        // The local time as "20250521-134502".
+        std::string TimeStamp()
+        {
+            const std::time_t now = std::time(nullptr);
+            std::tm local{};
+            localtime_r(&now, &local);
+            char text[32] = {};
+            std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+            return text;
+        }
+    }
+
+    fs::path MoveAside(const fs::path& file, std::error_code& error)
+    {
+        const std::string stamp = TimeStamp();
+        for (int copy = 0; copy < 1000; ++copy)
+        {
+            fs::path aside = file;
+            aside += copy == 0 ? std::string(".bad")
+                               : "." + stamp + (copy == 1 ? std::string() : "-" + std::to_string(copy)) + ".bad";
+            error.clear();
+            if (RenameNoReplace(file, aside, error))
+                return aside;
+            if (error != std::errc::file_exists)
+                return {};
+        }
+        return {};
+    }
+
     std::optional<std::string> ReadTextFile(const fs::path& path)
     {
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
+        std::error_code ignored;
+        return ReadTextFile(path, ignored);
+    }
+
+    std::optional<std::string> ReadTextFile(const fs::path& path, std::error_code& error)
+    {
+        error.clear();
+        const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (file < 0)
+        {
+            error.assign(errno, std::generic_category());
             return std::nullopt;
-        std::ostringstream buffer;
-        buffer << in.rdbuf();
-        std::string text = std::move(buffer).str();
+        }
+        std::string text;
+        struct stat info{};
+        if (::fstat(file, &info) == 0 && info.st_size > 0)
+            text.reserve(static_cast<std::size_t>(info.st_size));
+        char block[65536];
+        for (;;)
+        {
+            const ssize_t count = ::read(file, block, sizeof block);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0)
+            {
+                error.assign(errno, std::generic_category()); // a folder: "Is a directory"
+                ::close(file);
+                return std::nullopt;
+            }
+            if (count == 0)
+                break;
+            text.append(block, static_cast<std::size_t>(count));
+        }
+        ::close(file);
         // Compacted in place: most files hold no "\r" at all and are returned as read.
         const std::size_t first = text.find('\r');
         if (first == std::string::npos)

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 // The pieces of the other platform that we provide ourselves: per-user folders and safe file writes.
 namespace Platform
@@ -18,19 +19,38 @@ namespace Platform
     // "<base>/Ashenmoor"; nothing is created. Empty when no base folder can be found.
     std::optional<std::filesystem::path> UserFolder(Folder folder);
 
+    // What a write came to: true when done; otherwise false, with the system's reason ("No space
+    // left on device").
+    struct WriteResult
+    {
+        std::string error;
+        explicit operator bool() const { return error.empty(); }
+    };
+
     // Writes beside the target first and renames over it, so a failed write never
-    // damages the file that was there. Returns false (the old file intact) on failure.
+    // damages the file that was there. On failure the old file is intact.
     // The temporary is "<target>.tmp<id of the writing process>".
-    bool WriteFileAtomic(const std::filesystem::path& target, std::string_view content);
+    WriteResult WriteFileAtomic(const std::filesystem::path& target, std::string_view content);
 
     // The id of the process that wrote the file when its name has exactly the form of
     // WriteFileAtomic's temporaries ("<name>.tmp<digits>"); empty for every other name.
     std::optional<long> TemporaryFileWriter(std::string_view fileName);
+    // The name of the file such a temporary was written for ("<name>" of "<name>.tmp<digits>");
+    // empty for every other name.
+    std::string_view TemporaryFileTarget(std::string_view fileName);
     // A temporary that no write will finish: its writer no longer runs, or it is this process,
     // whose writes finish within the call that starts them (so a file of its own found between
     // calls comes from an earlier process that had the same id). False for other names.
     bool IsAbandonedTemporary(std::string_view fileName);
 
-    // The whole file with "\r\n" turned into "\n"; empty optional when it cannot be read.
+    // Moves a file that could not be read out of the way of the next write: to "<file>.bad", or, where
+    // an earlier damaged copy is kept under that name, to "<file>.<date>-<time>.bad" (with "-2",
+    // "-3", ... for more within one second). No kept copy is ever written over. The new path, or
+    // an empty one with the system's reason in `error`.
+    std::filesystem::path MoveAside(const std::filesystem::path& file, std::error_code& error);
+
+    // The whole file with "\r\n" turned into "\n"; empty optional when it cannot be read (the
+    // system's reason in `error`, where given).
     std::optional<std::string> ReadTextFile(const std::filesystem::path& path);
+    std::optional<std::string> ReadTextFile(const std::filesystem::path& path, std::error_code& error);
 }

@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <link.h>
 #include <spawn.h>
+#include <sys/auxv.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
@@ -74,6 +77,31 @@ namespace Platform
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    namespace
+    {
+        // Whether /proc/self/exe is this program's own file. Started through the dynamic loader
+        // ("ld-linux-x86-64.so.2 ./Marrowfen"), it is the loader, which run again with our arguments
+        // takes the first one for the program to load.
+        bool SelfIsTheProgram()
+        {
+            // The loader hands the program its own name and program headers in the auxiliary vector;
+            // an older one leaves the kernel's, the loader's own, whose headers are not the program's.
+            const auto* name = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+            ElfW(Addr) programHeaders = 0;
+            dl_iterate_phdr(
+                [](dl_phdr_info* info, std::size_t, void* first) {
+                    *static_cast<ElfW(Addr)*>(first) = reinterpret_cast<ElfW(Addr)>(info->dlpi_phdr);
+                    return 1; // the program comes first
+                },
+                &programHeaders);
+            if (name == nullptr || programHeaders == 0 || getauxval(AT_PHDR) != programHeaders)
+                return false;
+            struct stat program{}, self{};
+            return stat(name, &program) == 0 && stat("/proc/self/exe", &self) == 0 && program.st_dev == self.st_dev &&
+                   program.st_ino == self.st_ino;
+        }
+    }
+
     void RestartWithLargePages(char** argv)
     {
         constexpr const char* Tunable = "glibc.malloc.hugetlb=1";
@@ -85,6 +113,8 @@ namespace Platform
         std::getline(std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"), setting);
         if (setting.find("[madvise]") == std::string::npos)
             return; // "always" gives them anyway, "never" not at all
+        if (!SelfIsTheProgram())
+            return;
         const std::string after = before.empty() ? Tunable : before + ":" + Tunable;
         if (setenv("GLIBC_TUNABLES", after.c_str(), 1) != 0)
             return;

@@ -25,7 +25,8 @@ namespace Platform
     // fault when first touched, most of the wait for the first picture. The C library requests
     // huge pages when its tunable says so, and reads tunables only as a program starts: so the
     // program starts itself once more, same arguments and process, with the tunable added. Does
-    // nothing when the tunable is there or the system's setting makes it useless; when the restart
+    // nothing when the tunable is there, the system's setting makes it useless or the program was
+    // started through the dynamic loader (then /proc/self/exe is the loader); when the restart
     // fails the program simply goes on.
     void RestartWithLargePages(char** argv);
 }

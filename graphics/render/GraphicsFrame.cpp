@@ -1,6 +1,9 @@
 // The game frame: render stack, culling, layer passes, particles and the camera matrices.
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <string>
+#include <utility>
 
 #include <glad/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -29,6 +32,51 @@ namespace
     {
         glUniformMatrix4fv(glGetUniformLocation(program, name), 1, GL_FALSE, glm::value_ptr(value));
         GLCheck();
+    }
+
+    // The sampler types of OpenGL 4.5: a sampler's value is the texture unit it reads.
+    bool IsSampler(GLenum type)
+    {
+        switch (type)
+        {
+        case GL_SAMPLER_1D: case GL_SAMPLER_2D: case GL_SAMPLER_3D: case GL_SAMPLER_CUBE:
+        case GL_SAMPLER_1D_SHADOW: case GL_SAMPLER_2D_SHADOW: case GL_SAMPLER_1D_ARRAY: case GL_SAMPLER_2D_ARRAY:
+        case GL_SAMPLER_1D_ARRAY_SHADOW: case GL_SAMPLER_2D_ARRAY_SHADOW: case GL_SAMPLER_2D_MULTISAMPLE:
+        case GL_SAMPLER_2D_MULTISAMPLE_ARRAY: case GL_SAMPLER_CUBE_SHADOW: case GL_SAMPLER_BUFFER:
+        case GL_SAMPLER_2D_RECT: case GL_SAMPLER_2D_RECT_SHADOW: case GL_SAMPLER_CUBE_MAP_ARRAY:
+        case GL_SAMPLER_CUBE_MAP_ARRAY_SHADOW:
+        case GL_INT_SAMPLER_1D: case GL_INT_SAMPLER_2D: case GL_INT_SAMPLER_3D: case GL_INT_SAMPLER_CUBE:
+        case GL_INT_SAMPLER_1D_ARRAY: case GL_INT_SAMPLER_2D_ARRAY: case GL_INT_SAMPLER_2D_MULTISAMPLE:
+        case GL_INT_SAMPLER_2D_MULTISAMPLE_ARRAY: case GL_INT_SAMPLER_BUFFER: case GL_INT_SAMPLER_2D_RECT:
+        case GL_INT_SAMPLER_CUBE_MAP_ARRAY:
+        case GL_UNSIGNED_INT_SAMPLER_1D: case GL_UNSIGNED_INT_SAMPLER_2D: case GL_UNSIGNED_INT_SAMPLER_3D:
+        case GL_UNSIGNED_INT_SAMPLER_CUBE: case GL_UNSIGNED_INT_SAMPLER_1D_ARRAY:
+        case GL_UNSIGNED_INT_SAMPLER_2D_ARRAY: case GL_UNSIGNED_INT_SAMPLER_2D_MULTISAMPLE:
+        case GL_UNSIGNED_INT_SAMPLER_2D_MULTISAMPLE_ARRAY: case GL_UNSIGNED_INT_SAMPLER_BUFFER:
+        case GL_UNSIGNED_INT_SAMPLER_2D_RECT: case GL_UNSIGNED_INT_SAMPLER_CUBE_MAP_ARRAY:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // A script's uniform may not name a sampler: its value is a texture unit, which the renderer's
+    // passes bind and a kept frame skips, so the sprite would show whatever the unit last held.
+    // Refused with an error, once per program and name.
+    bool ScriptMaySet(GLuint program, const std::string& name)
+    {
+        const GLuint index = glGetProgramResourceIndex(program, GL_UNIFORM, name.c_str());
+        if (index == GL_INVALID_INDEX)
+            return true; // no such uniform: GL ignores the upload
+        const GLenum property = GL_TYPE;
+        GLint type = 0;
+        glGetProgramResourceiv(program, GL_UNIFORM, index, 1, &property, 1, nullptr, &type);
+        if (!IsSampler(static_cast<GLenum>(type)))
+            return true;
+        static std::set<std::pair<GLuint, std::string>> reported;
+        if (reported.emplace(program, name).second)
+            LogError("Shader uniform \"%s\" is a sampler: a script cannot set the texture unit it reads", name.c_str());
+        return false;
     }
 
     bool Finite(const glm::mat4& m)
@@ -244,6 +292,8 @@ void GraphicsSystem::SortRenderStack()
 void GraphicsSystem::ApplyShaderUniforms(std::uint32_t program, const luabridge::LuaRef& table)
 {
     VisitShaderUniforms(table, [program](const std::string& name, const float* values, int count, bool isBool) {
+        if (!ScriptMaySet(program, name))
+            return;
         const GLint location = glGetUniformLocation(program, name.c_str());
         if (isBool)
             glUniform1i(location, values[0] != 0.0f ? 1 : 0);

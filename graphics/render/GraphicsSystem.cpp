@@ -99,15 +99,23 @@ namespace
         glClear(GL_COLOR_BUFFER_BIT);
     }
 
+    // The size of the window's framebuffer as the window system gave it (which may differ from the
+    // size the renderer was told); 0 x 0 without a window.
+    glm::ivec2 DrawableSize()
+    {
+        glm::ivec2 size(0, 0);
+        if (GLFWwindow* window = glfwGetCurrentContext())
+            glfwGetFramebufferSize(window, &size.x, &size.y);
+        return size;
+    }
+
     // Clears the window where a picture of the window size would not reach all of it (a drawable
     // larger than the size it was told); a picture that covers it replaces every pixel anyway.
     void ClearWindowOutside(std::uint32_t width, std::uint32_t height)
     {
-        int drawableWidth = 0, drawableHeight = 0;
-        if (GLFWwindow* window = glfwGetCurrentContext())
-            glfwGetFramebufferSize(window, &drawableWidth, &drawableHeight);
-        if (drawableWidth <= 0 || drawableHeight <= 0 || static_cast<std::uint32_t>(drawableWidth) > width ||
-            static_cast<std::uint32_t>(drawableHeight) > height)
+        const glm::ivec2 drawable = DrawableSize();
+        if (drawable.x <= 0 || drawable.y <= 0 || static_cast<std::uint32_t>(drawable.x) > width ||
+            static_cast<std::uint32_t>(drawable.y) > height)
             ClearTarget();
     }
 }
@@ -496,64 +504,83 @@ void GraphicsSystem::ComposeFrame()
     Profiler::ProfileBegin("GS 8. Palettize");
     glViewport(0, 0, static_cast<GLsizei>(windowWidth), static_cast<GLsizei>(windowHeight));
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    // A copy cannot go into a multisampled window.
-    GLint multisampled = 0;
-    glGetIntegerv(GL_SAMPLE_BUFFERS, &multisampled);
-    if (keepComposed && multisampled == 0)
-        ShowKeptPicture(frameSize);
+    if (keepComposed && ShowKeptPicture())
+        frameWork.pictureKept = true;
     else
     {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
         // Whatever the pass does not reach (a drawable larger than the window size it was told) stays black.
         ClearWindowOutside(windowWidth, windowHeight);
         DrawReplacingPass("final_fb", shaders[PaletteShader], "", frameSize);
+        if (keepComposed)
+            KeepPicture();
     }
     Profiler::ProfileEnd();
     GLPopGroup();
 }
 
-void GraphicsSystem::ShowKeptPicture(glm::vec2 frameSize)
+bool GraphicsSystem::ShowKeptPicture()
 {
-    const auto width = static_cast<GLsizei>(windowWidth), height = static_cast<GLsizei>(windowHeight);
-    const std::uint64_t program = shaders[PaletteShader]->program;
-    KeptPicture& kept = keptPicture;
-    if (kept.valid && kept.width == width && kept.height == height && kept.composedWrites == TargetWrites("final_fb") &&
-        kept.paletteUploads == paletteUploads && kept.program == program)
-    {
-        GLMarker("Composite and palette unchanged: copied the kept picture");
-        frameWork.pictureKept = true;
-    }
-    else
-    {
-        if (kept.texture == 0 || kept.width != width || kept.height != height)
-        {
-            if (kept.texture == 0)
-            {
-                glGenTextures(1, &kept.texture);
-                glGenFramebuffers(1, &kept.framebuffer);
-            }
-            glBindTexture(GL_TEXTURE_2D, kept.texture);
-            glObjectLabel(GL_TEXTURE, kept.texture, -1, "Kept palettized picture");
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-            glBindTexture(GL_TEXTURE_2D, 0);
-            glBindFramebuffer(GL_FRAMEBUFFER, kept.framebuffer);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, kept.texture, 0);
-            kept.width = width;
-            kept.height = height;
-        }
-        // The pass covers the whole picture, as it covers the window's viewport.
-        glBindFramebuffer(GL_FRAMEBUFFER, kept.framebuffer);
-        DrawReplacingPass("final_fb", shaders[PaletteShader], "", frameSize);
-        kept.composedWrites = TargetWrites("final_fb");
-        kept.paletteUploads = paletteUploads;
-        kept.program = program;
-        kept.valid = true;
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    ClearWindowOutside(windowWidth, windowHeight); // as the palette pass leaves a larger drawable
+    const KeptPicture& kept = keptPicture;
+    if (!kept.valid || kept.windowWidth != windowWidth || kept.windowHeight != windowHeight ||
+        kept.composedWrites != TargetWrites("final_fb") || kept.paletteUploads != paletteUploads ||
+        kept.program != shaders[PaletteShader]->program || DrawableSize() != glm::ivec2(kept.width, kept.height))
+        return false;
+    GLMarker("Composite and palette unchanged: copied the kept picture");
     glBindFramebuffer(GL_READ_FRAMEBUFFER, kept.framebuffer);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(0, 0, kept.width, kept.height, 0, 0, kept.width, kept.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return true;
+}
+
+void GraphicsSystem::KeepPicture()
+{
+    KeptPicture& kept = keptPicture;
+    kept.valid = false;
+    const glm::ivec2 size = DrawableSize();
+    // A copy cannot go into a multisampled window.
+    GLint multisampled = 0;
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &multisampled);
+    if (multisampled != 0 || size.x <= 0 || size.y <= 0 || size == kept.refused)
+        return;
+    if (kept.texture == 0 || kept.width != size.x || kept.height != size.y)
+    {
+        if (kept.texture == 0)
+        {
+            glGenTextures(1, &kept.texture);
+            glGenFramebuffers(1, &kept.framebuffer);
+        }
+        glBindTexture(GL_TEXTURE_2D, kept.texture);
+        glObjectLabel(GL_TEXTURE, kept.texture, -1, "Kept palettized picture");
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        const GLenum error = glGetError();
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, kept.framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, kept.texture, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        kept.width = error == GL_NO_ERROR ? size.x : 0;
+        kept.height = error == GL_NO_ERROR ? size.y : 0;
+        if (error != GL_NO_ERROR)
+        {
+            kept.refused = size;
+            // Every frame then draws the palette pass, as the full path does.
+            LogError("The kept picture of %d x %d could not be made: GL_ERROR: %u - %s", size.x, size.y, error,
+                     GLErrorName(error) != nullptr ? GLErrorName(error) : "unknown");
+            return;
+        }
+    }
+    // The palette pass's own output, copied from the window: a texture and the window rasterise the
+    // quad slightly differently, and drawn a second time into a texture at a size whose pixels fall
+    // on texel edges of "final_fb" (800 x 600) a few pixels would take the neighbouring texel.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, kept.framebuffer);
+    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    kept.windowWidth = windowWidth;
+    kept.windowHeight = windowHeight;
+    kept.composedWrites = TargetWrites("final_fb");
+    kept.paletteUploads = paletteUploads;
+    kept.program = shaders[PaletteShader]->program;
+    kept.valid = true;
 }

@@ -79,7 +79,8 @@ public:
     // Appends the emitter's live particles (slot order) to this frame's instances, up to the limit.
     void CollectParticleInstances(const ECS::ParticleEmitter* emitter);
     // Uploads each entry of a script's uniform table whose value is a number, a boolean or a
-    // vec2/vec3/vec4 under its key's name; other values are ignored.
+    // vec2/vec3/vec4 under its key's name; other values are ignored, and a sampler uniform is
+    // refused with an error naming it.
     static void ApplyShaderUniforms(std::uint32_t program, const luabridge::LuaRef& table);
     // The entries ApplyShaderUniforms uploads, in its order: name, values (a boolean as 0 or 1), and
     // whether it is a boolean.
@@ -272,16 +273,22 @@ private:
     // when the layers' draws cannot be known from a key.
     bool AppendLayers(std::vector<std::uint32_t>& key, std::initializer_list<ECS::RenderLayer> layers, bool cull);
 
-    // The palettized picture of a kept composite at the window size, copied to the window while
-    // the composite, the palette and the window size stay as they were when it was drawn.
-    void ShowKeptPicture(glm::vec2 frameSize);
+    // The palettized picture of a kept composite: the palette pass's output copied from the window
+    // (the whole framebuffer the window got), copied back while the composite, the palette, the
+    // window size and the framebuffer's size stay as they were when it was drawn.
     struct KeptPicture
     {
         std::uint32_t framebuffer = 0, texture = 0;
-        std::int32_t width = 0, height = 0;
+        std::int32_t width = 0, height = 0; // the texture: the window's framebuffer size
+        glm::ivec2 refused{0, 0};           // a size GL could not allocate: not tried again
+        std::uint32_t windowWidth = 0, windowHeight = 0;
         std::uint64_t composedWrites = 0, paletteUploads = 0, program = 0;
         bool valid = false;
     };
+    // Copies the kept picture to the window; false (nothing drawn) when there is none for this frame.
+    bool ShowKeptPicture();
+    // Keeps what the palette pass has just drawn into the window.
+    void KeepPicture();
     KeptPicture keptPicture;
     std::uint64_t paletteUploads = 0;
 

@@ -100,10 +100,10 @@ bool Palette::Save(const Palette& palette, const std::filesystem::path& path)
     std::memcpy(record + 36, &palette.lightExp, 4);
     std::memcpy(record + 40, &palette.hueExp, 4);
     record[44] = palette.dirty ? 1 : 0;
-    if (Platform::WriteFileAtomic(path, bytes))
-        return true;
-    LogWarning("Palette: could not write %s", path.string().c_str());
-    return false;
+    const Platform::WriteResult written = Platform::WriteFileAtomic(path, bytes);
+    if (!written)
+        LogWarning("Palette: could not write %s: %s", path.string().c_str(), written.error.c_str());
+    return static_cast<bool>(written);
 }
 
 Palette::Image Palette::BuildImage() const

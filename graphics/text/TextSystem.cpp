@@ -9,7 +9,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "assets/SceneSystem.h"
 #include "engine/LogSystem.h"
+#include "engine/Messaging.h"
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/Transform.h"
 #include "engine/ecs/View.h"
@@ -74,7 +76,31 @@ bool TextSystem::Startup()
     if (!BakeAtlas())
         return false;
     glUseProgram(program);
+    if (auto* message = Messaging::GetMessage<const std::string&>(SceneSystem::SwitchMessage); message && !followsSwitches)
+    {
+        message->Subscribe(Messaging::Bind(&TextSystem::OnSceneSwitch, this));
+        followsSwitches = true;
+    }
     return true;
+}
+
+void TextSystem::OnSceneSwitch(const std::string&)
+{
+    if (program == 0 || atlasTexture == 0)
+        return;
+    // The composite of the new scene's first frame comes before this system draws its texts: the
+    // layer would show the last scene's texts over it once more.
+    GraphicsSystem& graphics = SystemSingleton<GraphicsSystem>::Get();
+    graphics.BindFramebuffer("text_fb");
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (scissor)
+        glEnable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    graphics.MarkTargetBlank("text_fb");
+    drawn.valid = false;
 }
 
 bool TextSystem::BuildProgram()

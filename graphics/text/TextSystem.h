@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -26,6 +27,8 @@ public:
     bool Startup() override;
     void Shutdown() override {}
     void Update() override;
+    // Clears "text_fb": a new scene starts without the last one's texts.
+    void OnSceneSwitch(const std::string& scene);
 
     const GlyphAtlas& Atlas() const { return atlas; }
     const std::vector<TextVertex>& Vertices() const { return vertices; }
@@ -49,6 +52,7 @@ private:
     std::vector<TextVertex> vertices;
     std::uint32_t vertexCount = 0;
     bool drew = false;
+    bool followsSwitches = false;
     // What "text_fb" was last drawn from: its glyphs, the GL state they were drawn with, and the
     // layer's write count after the draw (any other bind of it forgets the layer).
     struct Drawn

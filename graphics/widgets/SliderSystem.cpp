@@ -70,7 +70,10 @@ void SliderSystem::Update()
 
         graphics->color = slider->baseColor;
         const bool inside = WidgetBehavior::Contains(*transform, cursor);
-        const bool entered = WidgetBehavior::UpdateHover(slider->hovered, inside);
+        // A held handle counts as hovered: while dragging, the handle snaps to whole values and is
+        // hit-tested where it stood last frame, so the cursor leaves and re-enters it without
+        // meaning to, and each entry would play the hover sound again.
+        const bool entered = WidgetBehavior::UpdateHover(slider->hovered, inside || slider->dragging);
         if (inside)
         {
             graphics->color = WidgetBehavior::Tinted(slider->baseColor, slider->HoverTint);

@@ -1,3 +1,4 @@
+#include <optional>
 #include <string>
 
 #include "engine/reflection/Database.h"
@@ -29,7 +30,7 @@ void ScriptingSystem::InitAPI_Camera()
         .AddData("Depth", &Camera::Depth)
         .AddData("FOV", &Camera::FOV)
         .AddStaticFunction("ScreenToWorld", [](const glm::vec2& p) { return Camera::ScreenToWorld(p); })
-        .AddStaticFunction("GetMainCamera", &GetMainCamera)
+        .AddStaticFunction("GetMainCamera", &GetMainCamera, luabridge::Forms<std::optional<EntityID>()>())
         // The same name twice: `camera:SetMainCamera()` takes the component's owner (the invalid
         // id for a camera made by `Camera()`, which clears the main camera), and
         // `Camera.SetMainCamera(entity)` takes any entity.

@@ -1,7 +1,6 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/reflection/Database.h"
 #include "physics/Collider.h"
 #include "physics/CollisionInfo.h"
 #include "physics/CollisionSystem.h"
@@ -37,16 +36,6 @@ namespace
         constexpr lua_Integer allLayers = 127; // Ground .. Trigger
         return value >= 0 && value <= allLayers;
     }
-
-    // Records that are not reflected: `__ctype` reports that on every call and answers the empty
-    // name, so script data cannot store them by type.
-    template <class T> void AddUnreflectedTypeMembers(const luabridge::Class<T>& c, const char* luaName)
-    {
-        const std::string name = luaName;
-        c.AddFunctionAndStatic("__ctype", [] { return Reflection::Database::GetType<T>().name; });
-        c.AddFunctionAndStatic("__type", [name] { return name; });
-        c.AddStaticFunction("__defaultCtor", [] { return T(); });
-    }
 } // namespace
 
 // Step 19: the shapes and layers of collision (value classes with namespaces of constants), the
@@ -79,7 +68,7 @@ void ScriptingSystem::InitAPI_Collider()
         .AddConstant("Trigger", std::int32_t{ECS::Trigger});
 
     auto hit = global.BeginClass<ECS::HitResult>("HitResult");
-    AddUnreflectedTypeMembers(hit, "HitResult");
+    ScriptAPI::AddTypeMembers(hit, "HitResult", "HitResult");
     hit.AddData("hit", &ECS::HitResult::hit)
         .AddData("hitPosition", &ECS::HitResult::hitPosition)
         .AddData("hitEntity", &ECS::HitResult::hitEntity)
@@ -89,7 +78,7 @@ void ScriptingSystem::InitAPI_Collider()
 
     // The record's normal stays inside the engine.
     auto info = global.BeginClass<ECS::CollisionInfo>("CollisionInfo");
-    AddUnreflectedTypeMembers(info, "CollisionInfo");
+    ScriptAPI::AddTypeMembers(info, "CollisionInfo", "CollisionInfo");
     info.AddData("ID1", &ECS::CollisionInfo::ID1)
         .AddData("ID2", &ECS::CollisionInfo::ID2)
         .AddData("Layer", &ECS::CollisionInfo::Layer)

@@ -1,4 +1,7 @@
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/Tag.h"
@@ -152,16 +155,20 @@ namespace
 
 void ScriptingSystem::InitAPI_EntityManager()
 {
+    using luabridge::Forms;
+    using Entities = std::vector<EntityID>;
+    using EntityOrNil = std::optional<EntityID>;
     luabridge::GetGlobalNamespace(luaState)
         .BeginNamespace("EntityManager")
         .AddFunction("Destroy", [](const EntityID& entity) { World().DestroyEntity(entity); })
-        .AddFunction("GetAllEntities", &GetAllEntities)
-        .AddFunction("GetEntitiesWithTag", &GetEntitiesWithTag)
-        .AddFunction("GetEntitiesWithComponent", &GetEntitiesWithComponent)
-        .AddFunction("FindEntityByName", &FindEntityByName)
+        .AddFunction("GetAllEntities", &GetAllEntities, Forms<std::vector<std::int64_t>()>())
+        .AddFunction("GetEntitiesWithTag", &GetEntitiesWithTag, Forms<Entities(std::string)>())
+        .AddFunction("GetEntitiesWithComponent", &GetEntitiesWithComponent,
+                     Forms<std::optional<Entities>(std::string), std::optional<Entities>(std::int32_t)>())
+        .AddFunction("FindEntityByName", &FindEntityByName, Forms<EntityOrNil(std::string)>())
         .AddFunction("SpawnEntity", [] { return World().CreateEntity(); })
-        .AddFunction("Instantiate", &Instantiate)
-        .AddFunction("InstantiateAt", &InstantiateAt)
+        .AddFunction("Instantiate", &Instantiate, Forms<EntityOrNil(std::string)>())
+        .AddFunction("InstantiateAt", &InstantiateAt, Forms<EntityOrNil(std::string, glm::vec3)>())
         .AddFunction("RemoveComponent", &RemoveComponent)
         .AddFunction("AddTransform", &Add<ECS::Transform>)
         .AddFunction("AddGraphics", &Add<ECS::Graphics>)

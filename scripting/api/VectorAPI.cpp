@@ -1,4 +1,6 @@
 #include <cmath>
+#include <cstddef>
+#include <optional>
 #include <sstream>
 
 #include <glm/glm.hpp>
@@ -232,6 +234,24 @@ namespace
         return 1;
     }
 
+    // The forms of `new` for the catalogue: numbers (nil or absent is 0), a vector of this size, or
+    // one of another size with the rest at their own argument positions (pass nil where one is
+    // not read).
+    template <int N> auto NewForms()
+    {
+        using Number = std::optional<float>;
+        using V = Vec<N>;
+        if constexpr (N == 2)
+            return luabridge::Forms<V(Number, Number), V(const V&), V(const Vec<3>&), V(const Vec<4>&)>();
+        else if constexpr (N == 3)
+            return luabridge::Forms<V(Number, Number, Number), V(const V&), V(const Vec<2>&, Number),
+                                    V(const Vec<4>&)>();
+        else
+            return luabridge::Forms<V(Number, Number, Number, Number), V(const V&),
+                                    V(const Vec<3>&, std::nullptr_t, std::nullptr_t, Number),
+                                    V(const Vec<2>&, std::nullptr_t, Number, Number)>();
+    }
+
     template <int N> void RegisterVector()
     {
         using V = Vec<N>;
@@ -243,7 +263,7 @@ namespace
             vector.template AddConstructor<float, float, float>();
         else
             vector.template AddConstructor<float, float, float, float>();
-        vector.AddStaticFunction("new", &New<N>);
+        vector.AddStaticFunction("new", &New<N>, NewForms<N>());
 
         vector.AddData("x", &V::x).AddData("y", &V::y);
         if constexpr (N >= 3)
@@ -253,7 +273,7 @@ namespace
 
         vector.AddFunction("__add", &Add<N>)
             .AddFunction("__sub", &Subtract<N>)
-            .AddFunction("__mul", &Multiply<N>)
+            .AddFunction("__mul", &Multiply<N>, luabridge::Forms<V(float), V(const V&)>())
             .AddFunction("__unm", &Negate<N>)
             .AddFunction("__eq", &Equal<N>)
             .AddFunction("__len", &Length<N>)

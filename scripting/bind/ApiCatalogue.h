@@ -25,6 +25,7 @@ namespace luabridge
         Tag tag = Nothing;
         const void* classKey = nullptr;
         bool orNil = false; // a pointer or a C string: nil stands for none
+        bool list = false;  // a table of such values at 1, 2, ...
 
         bool operator==(const ValueKind&) const = default;
     };
@@ -41,6 +42,15 @@ namespace luabridge
         Constant,        // a plain field of a namespace
     };
 
+    // One way to call a function: what it takes and what it gives.
+    struct ApiForm
+    {
+        std::vector<ValueKind> arguments;
+        ValueKind result;
+
+        bool operator==(const ApiForm&) const = default;
+    };
+
     struct ApiMember
     {
         std::string scope; // the namespace or class path ("" is the global table)
@@ -50,6 +60,8 @@ namespace luabridge
         // form takes, whose first value (if any) is the instance in the method form.
         std::vector<ValueKind> arguments;
         ValueKind result; // of a property, data member or constant: its value's kind
+        // A function that reads its own arguments may be called in more ways than the one above.
+        std::vector<ApiForm> otherForms;
         bool writable = false;
         std::string value; // a constant's value as Lua source; empty for an instance of a class
     };

@@ -84,6 +84,23 @@ namespace luabridge
             return *this;
         }
 
+        // The same two for raw Lua functions, with the forms they are called in (Describe.h).
+        template <class F, class... Form>
+        const Class& AddFunction(const char* name, F function, Forms<Form...> forms) const
+        {
+            detail::RecordForms<F>(path, name, MemberKind::Method, forms);
+            Put(tables.metatable, name, std::move(function));
+            return *this;
+        }
+
+        template <class F, class... Form>
+        const Class& AddStaticFunction(const char* name, F function, Forms<Form...> forms) const
+        {
+            detail::RecordForms<F>(path, name, MemberKind::StaticFunction, forms);
+            Put(tables.statics, name, std::move(function));
+            return *this;
+        }
+
         // One function reachable as a method and as a static function (`v:f()` and `Class.f(v)`).
         template <class F> const Class& AddFunctionAndStatic(const char* name, F function) const
         {

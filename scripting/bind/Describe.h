@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -8,14 +9,47 @@
 #include "scripting/bind/ApiCatalogue.h"
 #include "scripting/bind/Invoke.h"
 
+namespace luabridge
+{
+    // The forms in which a raw Lua function (int(lua_State*)) is called, for the catalogue, which
+    // cannot read them from its signature: each a C++ function type, read by the rules below, with
+    // what Lua passes (after the instance, for a method) and what it gets. Besides the types the
+    // conversions know, std::optional<T> stands for "T or nil", std::vector<T> for a table of T
+    // at 1, 2, ..., and std::nullptr_t for an argument that is not read (pass nil).
+    template <class... Form> struct Forms
+    {
+    };
+} // namespace luabridge
+
 // The kinds of a bound callable's arguments and result, read from its C++ signature with the same
 // rules the conversions follow (Stack.h, Invoke.h), for the catalogue.
 namespace luabridge::detail
 {
+    template <class T> struct Described
+    {
+    };
+    template <class T> struct Described<std::optional<T>>
+    {
+        using Inner = T;
+        static constexpr bool orNil = true, list = false;
+    };
+    template <class T> struct Described<std::vector<T>>
+    {
+        using Inner = T;
+        static constexpr bool orNil = false, list = true;
+    };
+
     template <class A> ValueKind KindOf()
     {
         using P = std::remove_cvref_t<A>;
-        if constexpr (std::is_void_v<P>)
+        if constexpr (requires { typename Described<P>::Inner; })
+        {
+            ValueKind kind = KindOf<typename Described<P>::Inner>();
+            kind.orNil = kind.orNil || Described<P>::orNil;
+            kind.list = kind.list || Described<P>::list;
+            return kind;
+        }
+        else if constexpr (std::is_void_v<P> || std::is_null_pointer_v<P>)
             return {ValueKind::Nothing};
         else if constexpr (std::is_same_v<P, bool>)
             return {ValueKind::Boolean};
@@ -87,6 +121,29 @@ namespace luabridge::detail
             return;
         CallableKinds kinds = DescribeCallable<F>(kind == MemberKind::Method);
         catalogue->AddMember(Member(scope, name, kind, std::move(kinds.arguments), kinds.result));
+    }
+
+    template <class F> struct FormOf;
+    template <class R, class... A> struct FormOf<R(A...)>
+    {
+        static ApiForm Get() { return {{KindOf<A>()...}, KindOf<R>()}; }
+    };
+
+    // Records a raw function with the forms it is called in.
+    template <class F, class First, class... Rest>
+    void RecordForms(const std::string& scope, const char* name, MemberKind kind, Forms<First, Rest...>)
+    {
+        using S = Signature<decltype(Adapt(std::declval<F>()))>;
+        static_assert(
+            []<class... A>(TypeList<A...>) { return IsRaw<typename S::Result, A...>; }(typename S::Args{}),
+            "Forms describe raw Lua functions only: the others are read from their signatures");
+        ApiCatalogue* catalogue = Recording();
+        if (!catalogue)
+            return;
+        ApiForm first = FormOf<First>::Get();
+        ApiMember member = Member(scope, name, kind, std::move(first.arguments), first.result);
+        member.otherForms = {FormOf<Rest>::Get()...};
+        catalogue->AddMember(std::move(member));
     }
 
     // Records a property or data member of kind `value`.

@@ -50,11 +50,16 @@ namespace luabridge
 
         template <class F> const Namespace& AddFunction(const char* name, F function) const
         {
-            lua_State* L = table.State();
             detail::RecordCallable<F>(path, name, MemberKind::Function);
-            detail::PushFunction<1>(L, std::move(function));
-            detail::RawSetField(L, table, name);
-            return *this;
+            return Put(name, std::move(function));
+        }
+
+        // A raw Lua function with the forms it is called in, for the catalogue (Describe.h).
+        template <class F, class... Form>
+        const Namespace& AddFunction(const char* name, F function, Forms<Form...> forms) const
+        {
+            detail::RecordForms<F>(path, name, MemberKind::Function, forms);
+            return Put(name, std::move(function));
         }
 
         // A plain field holding a number, string or boolean (scripts may overwrite it).
@@ -93,6 +98,14 @@ namespace luabridge
         const std::string& Path() const { return path; }
 
     private:
+        template <class F> const Namespace& Put(const char* name, F function) const
+        {
+            lua_State* L = table.State();
+            detail::PushFunction<1>(L, std::move(function));
+            detail::RawSetField(L, table, name);
+            return *this;
+        }
+
         LuaRef table;
         std::shared_ptr<const Namespace> parent;
         std::string path;

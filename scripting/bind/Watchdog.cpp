@@ -35,6 +35,9 @@ namespace luabridge
             std::string name;
 
             std::function<void(int)> end = [](int status) { std::_Exit(status); };
+            std::function<bool()> closeRequested;
+            std::function<void()> beforeEnd;
+            bool closing = false; // a close request was taken: the process is ending
         };
 
         // Never destroyed: a thread still running at exit must not find it gone.
@@ -64,8 +67,27 @@ namespace luabridge
             {
                 const milliseconds limit = CallTimeLimit::Limit();
                 s.wake.wait_for(lock, Period(limit));
-                if (s.stopping || !s.busy || s.reported || limit.count() <= 0)
+                if (s.stopping || !s.busy || limit.count() <= 0)
                     continue;
+                if (s.reported)
+                {
+                    // Asked under the lock: the work cannot end meanwhile, nor the window go.
+                    if (s.endProcess || s.closing || !s.closeRequested || !s.closeRequested())
+                        continue;
+                    s.closing = true;
+                    const std::string name = s.name;
+                    const std::function<void()> beforeEnd = s.beforeEnd;
+                    const std::function<void(int)> end = s.end;
+                    lock.unlock();
+                    LogError("The game was closed while %s could not be stopped; the save documents are written and "
+                             "the process ends now",
+                             name.c_str());
+                    if (beforeEnd)
+                        beforeEnd();
+                    end(EXIT_FAILURE);
+                    lock.lock();
+                    continue;
+                }
                 const auto elapsed = Clock::now() - s.since;
                 if (elapsed < 2 * limit)
                     continue;
@@ -104,6 +126,7 @@ namespace luabridge
             return;
         s.stopping = false;
         s.busy = false;
+        s.closing = false;
         s.running = true;
         s.thread = std::thread(&Loop);
     }
@@ -130,6 +153,14 @@ namespace luabridge
         Shared& s = State();
         std::lock_guard lock(s.mutex);
         s.end = end ? std::move(end) : [](int status) { std::_Exit(status); };
+    }
+
+    void Watchdog::SetCloseWhileStuck(std::function<bool()> closeRequested, std::function<void()> beforeEnd)
+    {
+        Shared& s = State();
+        std::lock_guard lock(s.mutex);
+        s.closeRequested = std::move(closeRequested);
+        s.beforeEnd = std::move(beforeEnd);
     }
 
     Watchdog::Watch::Watch(const std::string& name, bool endProcessWhenStuck)

@@ -11,7 +11,8 @@ namespace luabridge
     // off. Once the outermost piece of work has run for twice the time limit, the watchdog logs it
     // by name, once; work marked as ending the process (the close of the state at shutdown, which
     // runs every finalizer, after the save documents are written) ends the process instead of
-    // hanging it for good. Nothing is watched while the time limit is off.
+    // hanging it for good, and other work ends it when the user asks to close the frozen game
+    // (SetCloseWhileStuck). Nothing is watched while the time limit is off.
     class Watchdog
     {
     public:
@@ -37,5 +38,12 @@ namespace luabridge
         // What ends the process (std::_Exit by default), called on the watchdog's thread with the
         // exit status. Tests put a function of their own.
         static void SetProcessEnd(std::function<void(int status)> end);
+
+        // After it has reported work that runs on, the game is frozen, and the main thread never
+        // sees the user ask to close it. From then on the watchdog asks `closeRequested` (on its
+        // own thread, every period, so it must be safe there and quick); once it says yes, it
+        // runs `beforeEnd` (the program writes the save documents) and ends the process with
+        // status 1, as it ends a close of the state that never ends.
+        static void SetCloseWhileStuck(std::function<bool()> closeRequested, std::function<void()> beforeEnd);
     };
 } // namespace luabridge

@@ -74,9 +74,10 @@ class GameRun:
         shutil.rmtree(self.root, ignore_errors=True)
 
     # -- running -------------------------------------------------------------------------------
-    def start(self):
+    def start(self, arguments=(), launcher=()):
+        """Starts the program with the arguments, through the launcher's command when one is given."""
         self._stdout = open(self.stdout_path, "wb")
-        self.process = subprocess.Popen([self.exe], cwd=self.work, env=self.env,
+        self.process = subprocess.Popen([*launcher, self.exe, *arguments], cwd=self.work, env=self.env,
                                         stdout=self._stdout, stderr=subprocess.STDOUT)
         return self
 
@@ -260,6 +261,30 @@ def index_in_order(lines, expected):
         positions.append(found)
         start = found + 1
     return positions
+
+
+class CpuLoad:
+    """Every core this test may run on busy with stress-ng while the block runs, so that the program draws at
+    its slowest frame rate (a second or more a frame with software OpenGL). Bounded by `seconds`, and
+    stopped when the block ends, also when the test fails."""
+
+    def __init__(self, seconds=600):
+        self.seconds = seconds
+
+    def __enter__(self):
+        self.process = subprocess.Popen(["stress-ng", "--cpu", str(len(os.sched_getaffinity(0))), "--timeout",
+                                         "%ds" % self.seconds, "--quiet"],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return self
+
+    def __exit__(self, *exc):
+        # stress-ng stops its workers when it is asked to stop.
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
 
 
 class PrivateDisplay:

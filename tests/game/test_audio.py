@@ -4,9 +4,20 @@ import os
 import struct
 import unittest
 
-from harness import GameRun
+from harness import GameRun, PrivateDisplay, XInput
 
 SCENE_APPLIED = "[Message]: Applied Scene mainscene.json"
+FULL_SCALE = 32767 / 32768.0
+
+# Appended to the slider's script in the run's Content copy: its value after each update.
+SLIDER_PROBE = """
+local readoutUpdate = SliderReadout.onUpdate
+function SliderReadout:onUpdate()
+    readoutUpdate(self)
+    print(string.format("probe: slider %.2f", GetSlider(self.entity).value))
+    io.stdout:flush()
+end
+"""
 NO_DEVICE = "[Warning]: Audio: no sound device could be opened; the game runs without sound"
 
 
@@ -51,6 +62,39 @@ def read_wave(path):
     return fmt[2], fmt[1], samples
 
 
+def record_into(game):
+    """Points OpenAL Soft's output of this run at a stereo 16-bit wave file; returns its path."""
+    wave = os.path.join(game.root, "out.wav")
+    conf = os.path.join(game.root, "alsoft.conf")
+    with open(conf, "w") as f:
+        f.write("[general]\nchannels = stereo\nsample-type = int16\n[wave]\nfile = %s\n" % wave)
+    game.env.update(ALSOFT_DRIVERS="wave", ALSOFT_CONF=conf)
+    return wave
+
+
+def ui_to_pixel(u, v, width=1920, height=1080):
+    """A point in user-interface coordinates ((-1, -1) top left) in window pixels."""
+    return int((u + 1) * 0.5 * width), int((v + 1) * 0.5 * height)
+
+
+def slider_reports(game, after=0):
+    return [float(line.split()[-1]) for line in game.stdout_lines()[after:] if line.startswith("probe: slider ")]
+
+
+def sound_starts(samples, channels, rate, threshold=0.01, window=0.02, quiet=0.15):
+    """The times (seconds) at which a sound starts: 20 ms windows whose RMS over both sides rises above the
+    threshold after at least `quiet` seconds below it (a sound's own dips and its reverb tail are one sound)."""
+    size = int(rate * window) * channels
+    starts, below = [], quiet
+    for begin in range(0, len(samples) - size + 1, size):
+        chunk = samples[begin:begin + size]
+        loud = math.sqrt(sum(v * v for v in chunk) / size) > threshold
+        if loud and below >= quiet:
+            starts.append(begin / float(channels * rate))
+        below = 0.0 if loud else below + window
+    return starts
+
+
 class Audio(unittest.TestCase):
     def test_the_main_scene_is_heard(self):
         """OpenAL Soft's wave-file output records what a sound card would play."""
@@ -84,6 +128,124 @@ class Audio(unittest.TestCase):
             saved = json.loads(game.read_user_file("local", "save.json"))
             self.assertEqual({key: saved.get(key) for key in ("musicVolume", "sfxVolume")},
                              {"musicVolume": 1.0, "sfxVolume": 1.0})
+
+    def test_a_play_through_both_scenes_keeps_below_full_scale_and_the_cellar_is_heard(self):
+        """Music, torches, footsteps, a jump, the button and a slider drag in the hall, then the cellar's own
+        ambience and torches: the mix never reaches full scale."""
+        with PrivateDisplay(), GameRun() as game:
+            wave = record_into(game)
+            game.append_to_script("SliderReadout.lua", SLIDER_PROBE)
+            window = game.start_and_find_window(self, SCENE_APPLIED)
+            self.assertTrue(game.wait_for(lambda: len(slider_reports(game)) >= 2), "no slider report")
+            pointer = XInput(window)
+
+            def after_frames(count=2):
+                """Waits for `count` updates after this point: the input before it has been seen."""
+                mark = game.mark()
+                self.assertTrue(game.wait_for(lambda: len(slider_reports(game, mark)) >= count))
+
+            for _ in range(2):  # hover, click, leave: the button's two sounds each time
+                pointer.move(*ui_to_pixel(-0.7, -0.6))
+                after_frames()
+                pointer.press()
+                after_frames()
+                pointer.release()
+                pointer.move(*ui_to_pixel(0.5, 0.5))
+                after_frames()
+            pointer.move(*ui_to_pixel(-0.7, -0.35))  # the slider's handle at value 5
+            after_frames()
+            pointer.press()
+            for step in range(1, 11):
+                pointer.move(*ui_to_pixel(-0.7 + 0.02 * step, -0.35))
+                after_frames(1)
+            pointer.release()
+            pointer.move(*ui_to_pixel(0.5, 0.5))
+            pointer.key_down("Right")  # footsteps, and a jump on the way
+            after_frames(4)
+            pointer.tap("space")
+            after_frames(4)
+            pointer.key_up("Right")
+            pointer.tap("F2")
+            self.assertTrue(game.wait_for_line("[Message]: Applied Scene cellar.json"), "\n".join(game.stdout_lines()[-20:]))
+            entered = wave_seconds(wave)
+            self.assertTrue(game.wait_for(lambda: wave_seconds(wave) > entered + 2.5),
+                            "the sound output stopped at %.1f s" % wave_seconds(wave))
+            left = wave_seconds(wave)
+            self.assertTrue(game.close_window())
+            self.assertEqual(game.wait(), 0, "\n".join(game.stdout_lines()))
+
+            rate, channels, samples = read_wave(wave)
+            loudest = max(abs(v) for v in samples)
+            self.assertLess(loudest, FULL_SCALE, "the mix reached full scale")
+            cellar = samples[int(entered * rate) * channels:int(left * rate) * channels]
+            for side in (0, 1):
+                values = cellar[side::channels]
+                rms = math.sqrt(sum(v * v for v in values) / len(values))
+                self.assertGreater(rms, 0.02, "the cellar is silent on side %d" % side)
+
+    def test_dragging_the_slider_sounds_only_when_the_cursor_comes_to_it_and_when_the_drag_starts(self):
+        """With the hall's music and torch muted, the recording holds the interface's sounds alone: one
+        hover sound as the cursor comes to the handle, one click as the drag starts, nothing while a slow
+        drag carries the handle from value to value (the cursor slipping on and off it), nothing at the
+        release, and one hover sound when the cursor comes back to it."""
+        with PrivateDisplay(), GameRun() as game:
+            scene_path = game.work_path("Content", "Scenes", "MainScene.json")
+            with open(scene_path) as f:
+                scene = json.load(f)
+            for entity in scene["Data"]["entities"]["Data"]:
+                for component in entity["Data"]["components"]["Data"] or []:
+                    if component["Type"] == "AudioSource":
+                        component["Data"]["Play"]["Data"] = False
+            with open(scene_path, "w") as f:
+                json.dump(scene, f, indent=4)
+            wave = record_into(game)
+            game.append_to_script("SliderReadout.lua", SLIDER_PROBE)
+            window = game.start_and_find_window(self, SCENE_APPLIED)
+            self.assertTrue(game.wait_for(lambda: len(slider_reports(game)) >= 2), "no slider report")
+            pointer = XInput(window)
+            marks = {}
+
+            def then(name, count=2):
+                """Notes where the recording is as an input is made, then waits until the game has seen it
+                (`count` updates) and its sound, if any, has played (0.5 s more of the recording)."""
+                marks[name] = wave_seconds(wave)
+                mark = game.mark()
+                self.assertTrue(game.wait_for(lambda: len(slider_reports(game, mark)) >= count))
+                heard = wave_seconds(wave)
+                self.assertTrue(game.wait_for(lambda: wave_seconds(wave) > heard + 0.5))
+
+            pointer.move(*ui_to_pixel(0.5, 0.5))
+            then("idle")
+            pointer.move(*ui_to_pixel(-0.7, -0.35))  # onto the handle at value 5
+            then("enter")
+            pointer.press()
+            then("press")
+            marks["drag"] = wave_seconds(wave)
+            # Ten values to the right, a quarter value at a time: the handle snaps to each whole value.
+            for step in range(1, 17):
+                pointer.move(*ui_to_pixel(-0.7 + 0.01 * step, -0.35))
+                mark = game.mark()
+                self.assertTrue(game.wait_for(lambda: len(slider_reports(game, mark)) >= 1))
+            pointer.release()
+            then("release")
+            self.assertEqual(slider_reports(game)[-1], 9.0)
+            pointer.move(*ui_to_pixel(0.5, 0.5))
+            then("leave")
+            pointer.move(*ui_to_pixel(-0.54, -0.35))  # back onto the handle, now at value 9
+            then("back")
+            end = wave_seconds(wave)
+            self.assertTrue(game.close_window())
+            self.assertEqual(game.wait(), 0, "\n".join(game.stdout_lines()))
+
+            rate, channels, samples = read_wave(wave)
+            self.assertLess(max(abs(v) for v in samples), FULL_SCALE)
+            starts = sound_starts(samples, channels, rate)
+            between = lambda a, b: len([t for t in starts if a <= t < b])
+            heard = {"before": between(0, marks["enter"]), "enter": between(marks["enter"], marks["press"]),
+                     "press": between(marks["press"], marks["drag"]),
+                     "drag, release, leave": between(marks["drag"], marks["back"]), "back": between(marks["back"], end)}
+            self.assertEqual(heard, {"before": 0, "enter": 1, "press": 1, "drag, release, leave": 0, "back": 1},
+                             "sounds started at %s; inputs at %s" % (starts, marks))
 
     def test_without_a_sound_device_the_game_runs_silently(self):
         with GameRun() as game:

@@ -6,10 +6,10 @@ import unittest
 
 from harness import GameRun, SOURCE_DIR
 
-# Appended to a copy of the shipped logic nodes: the guard's walk takes long strides, and each
-# turn to the next post is announced, so the run shows the tree reaching the end of its sequence.
+# Appended to a copy of the shipped logic nodes: the guard walks fast, and each turn to the next post
+# is announced, so the run shows the tree reaching the end of its sequence.
 PROBE = """
-GuardWalkToPost.stride = 400
+GuardWalkToPost.speed = 4000
 local nextPostTick = GuardNextPost.tick
 function GuardNextPost:tick(e, bb)
     print("guard: next post")

@@ -1,7 +1,9 @@
 """The debug overlay and the console in the running game, driven by real X input (12 ms key taps)."""
 import unittest
 
-from harness import GameRun, PrivateDisplay, XInput, index_in_order
+import os
+
+from harness import SOURCE_DIR, CpuLoad, GameRun, PrivateDisplay, XInput, index_in_order
 from screenshot import capture_until, capture_window, darkened_share, share
 
 ENTRY_APPLIED = "[Message]: Applied Scene mainscene.json"
@@ -22,13 +24,26 @@ end
 BANNER = (800, 35, 1260, 75)
 # Where the window "Debug" opens: at ImGui's default place (60, 60).
 DEBUG_WINDOW = (65, 90, 250, 400)
-# The console's input line, below its log pane (the top half).
-INPUT_LINE = (200, HEIGHT // 2 + 17)
 
 
 def overlay_grey(r, g, b):
     """The dark neutral grey of an ImGui window's background; the scene's dark parts are blue."""
     return abs(r - g) < 8 and abs(g - b) < 8 and 6 <= r <= 45
+
+
+def console_shown(image, hidden):
+    """The log pane darkens the top half, the banner with it, and leaves the bottom alone (where the guard
+    and the embers move a few pixels)."""
+    return (darkened_share(image, hidden, BANNER, step=2) > 0.8 and
+            darkened_share(image, hidden, (0, HEIGHT * 3 // 4, WIDTH, HEIGHT)) < 0.2)
+
+
+def debug_window_shown(image):
+    return share(image, DEBUG_WINDOW, overlay_grey, step=2) > 0.4
+
+
+def banner_clear(image, hidden):
+    return darkened_share(image, hidden, BANNER, step=2) < 0.2
 
 
 def start_scene(test, game):
@@ -46,34 +61,23 @@ class DebugOverlay(unittest.TestCase):
             window, hidden = start_scene(self, game)
             keys = XInput(window)
 
-            def console_shown(image):
-                # The log pane darkens the top half, the banner with it, and leaves the bottom alone
-                # (where the guard and the embers move a few pixels).
-                return (darkened_share(image, hidden, BANNER, step=2) > 0.8 and
-                        darkened_share(image, hidden, (0, HEIGHT * 3 // 4, WIDTH, HEIGHT)) < 0.2)
-
-            def debug_window_shown(image):
-                return share(image, DEBUG_WINDOW, overlay_grey, step=2) > 0.4
-
-            def banner_clear(image):
-                return darkened_share(image, hidden, BANNER, step=2) < 0.2
-
             keys.tap("grave")
-            self.assertIsNotNone(capture_until(window, console_shown), "the console was not shown")
+            self.assertIsNotNone(capture_until(window, lambda image: console_shown(image, hidden)),
+                                 "the console was not shown")
 
-            # A line typed into the console with 12 ms taps and Enter runs once.
+            # A line typed into the console with 12 ms taps and Enter runs once: the input line has the
+            # keyboard without a click.
             mark = game.mark()
-            keys.click(*INPUT_LINE)
             keys.type("log console works")
             keys.tap("Return")
             self.assertTrue(game.wait_for_line("[Message]: console works ", after=mark),
                             "\n".join(game.stdout_lines()[-30:]))
 
             keys.tap("grave")
-            self.assertIsNotNone(capture_until(window, lambda image: debug_window_shown(image) and banner_clear(image)),
+            self.assertIsNotNone(capture_until(window, lambda image: debug_window_shown(image) and banner_clear(image, hidden)),
                                  "the window Debug did not replace the console")
             keys.tap("grave")
-            self.assertIsNotNone(capture_until(window, lambda image: not debug_window_shown(image) and banner_clear(image)),
+            self.assertIsNotNone(capture_until(window, lambda image: not debug_window_shown(image) and banner_clear(image, hidden)),
                                  "the overlay did not go")
 
             self.assertTrue(game.close_window())
@@ -85,6 +89,53 @@ class DebugOverlay(unittest.TestCase):
             expected = ["[Message]: Set timescale to 1.000000", "[Message]: defined Difficulty = 1",
                         "[Message]: Run config.cfg", ENTRY_APPLIED]
             self.assertIsNotNone(index_in_order(log, expected), "\n".join(log))
+
+    def test_lines_typed_in_a_row_at_the_slowest_frame_rate_arrive_whole_and_kill_quits(self):
+        # The guide's way to quit: the grave accent, "kill", Enter; no click. Before it, lines typed one
+        # after another without waiting, the machine loaded: the first letter after each Return, and
+        # the letters after a suggestion popup opened, used to be lost, and the last word lower-cased.
+        with open(os.path.join(SOURCE_DIR, "Content", "config.cfg")) as f:
+            config = f.read().splitlines() + ["bindcmd KEY_F9 log nine"]
+        lines = {
+            "log One": ["[Message]: One "],
+            "Log Two": ["[Message]: Two "],
+            "set Pace Globals.Difficulty": ["[Message]: defined Pace = 1"],
+            "play help": ["[Message]: This command plays audio. args: [name] [isLooping(0:false, 1:true)] "
+                          "[volume] [pitch] [speed]"],
+            "set help": ["[Message]: timescale: [float]", "[Message]: gravity: [float]"],
+        }
+        with PrivateDisplay(), GameRun(config_lines=config) as game:
+            window, hidden = start_scene(self, game)
+            keys = XInput(window)
+            mark = game.mark()
+
+            def since_mark():
+                return [line for line in game.stdout_lines()[mark:] if not line.startswith("probe: ")]
+
+            with CpuLoad():
+                keys.tap("grave")
+                for line in lines:
+                    keys.type(line)
+                    keys.tap("Return")
+                expected = [logged for line in lines for logged in lines[line]]
+                self.assertTrue(game.wait_for(lambda: index_in_order(since_mark(), expected) is not None),
+                                "\n".join(since_mark()))
+                self.assertFalse([line for line in since_mark() if "Unknown command" in line], "\n".join(since_mark()))
+
+                # Hidden again, the console gives the keyboard back: a bound key works.
+                keys.tap("grave", "grave")
+                self.assertIsNotNone(capture_until(window, lambda image: not debug_window_shown(image) and
+                                                   banner_clear(image, hidden)), "the overlay did not go")
+                keys.tap("F9")
+                self.assertTrue(game.wait_for(lambda: "[Message]: nine " in since_mark()), "\n".join(since_mark()))
+
+                # Shown again, it takes the keyboard again.
+                keys.tap("grave")
+                keys.type("kill")
+                keys.tap("Return")
+                self.assertEqual(game.wait(), 0, "\n".join(since_mark()))
+            log = game.log_lines()
+            self.assertFalse([line for line in log if line.startswith("[Error]")], "\n".join(log))
 
     def test_config_runs_at_start_up_before_the_entry_scene(self):
         # "entry" names the scene that is already up (the loading scene): the main scene never loads.

@@ -9,7 +9,7 @@ import os
 import time
 import unittest
 
-from harness import EDITOR_EXE, GameRun, PrivateDisplay, XInput, index_in_order
+from harness import EDITOR_EXE, CpuLoad, GameRun, PrivateDisplay, XInput, index_in_order
 from screenshot import capture_window, pixel, write_png
 
 STARTED = "[Message]:  - - - - - END SYSTEMS TEST - - - - - "
@@ -22,6 +22,8 @@ SPLITTER = (62, 62, 71)
 # Inside a pane: ImGui's 8-pixel window padding; above the level editor's view the document's title row
 # (a 19-pixel tab and ImGui's 4-pixel item spacing), its 60-pixel toolbar and the item spacing again.
 PADDING, TITLE, TOOLBAR, SPACING = 8, 23, 60, 4
+# A text field: ImGui's frame colour over the opaque window colour.
+FIELD = (29, 47, 73)
 
 
 def is_blue(image, x, y):
@@ -144,15 +146,43 @@ def is_folder_yellow(r, g, b):
     return r > 180 and g > 150 and b < 130
 
 
-def player(scene_path):
-    """The stored position of the scene's entity "Player"."""
+def tagged_player(scene_path):
+    """The stored entity tagged "Player": its name and its components."""
     with open(scene_path) as f:
         scene = json.load(f)
     for entity in scene["Data"]["entities"]["Data"]:
         components = entity["Data"]["components"]["Data"] or []
         if any(c["Type"] == "Tag" and c["Data"]["text"]["Data"] == "Player" for c in components):
-            transform = next(c for c in components if c["Type"] == "Transform")["Data"]["position"]["Data"]
-            return transform["x"]["Data"], transform["y"]["Data"]
+            return entity["Data"]["name"]["Data"], components
+    return None, []
+
+
+def player(scene_path):
+    """The stored position of the scene's entity tagged "Player"."""
+    _, components = tagged_player(scene_path)
+    for component in components:
+        if component["Type"] == "Transform":
+            position = component["Data"]["position"]["Data"]
+            return position["x"]["Data"], position["y"]["Data"]
+    return None
+
+
+def name_field(image, layout):
+    """Where a click puts the cursor after the text of the selected entity's name in Properties: the lowest
+    text field of the pane that holds text (those above it are BaseArchetype, empty, and the collapsed
+    components); None while it is not drawn."""
+    left = layout.right_splitter[1] + PADDING
+    fields, previous = [], None
+    for y in range(layout.top, layout.bottom_splitter[0]):
+        row = [r for r in runs(near(pixel(image, x, y), FIELD, 1) for x in range(left, image.width)) if r[1] - r[0] >= 100]
+        if row and previous is None:
+            fields.append([y, y, left + row[0][0], left + row[0][1]])
+        elif row:
+            fields[-1][1] = y
+        previous = row[0] if row else None
+    for top, bottom, start, end in reversed(fields):
+        if coloured(image, (start, top, end, bottom + 1), is_bright):
+            return end - 10, (top + bottom) // 2
     return None
 
 
@@ -210,18 +240,19 @@ class EditorAsALevelDesignerUsesIt(EditorTestCase):
             self.editor = editor
             self.window = editor.start_and_find_window(self, STARTED)
             scene = editor.work_path("Content", "Scenes", "MainScene.json")
-            self.assertEqual(player(scene), (0.0, -362.0))
+            stored = player(scene)
+            self.assertIsNotNone(stored)
 
             # Outliner, level editor, properties, browser and log side by side.
             layout = self.wait_for("its panes", lambda: Layout.read(capture_window(self.window)))
             xdo = XInput(self.window)
-            xdo.click(*layout.screen(0.0, -362.0))
+            xdo.click(*layout.screen(*stored))
             self.wait_for("the player selected", lambda: self.logged("[Message]: Action: Set Selection"))
 
             # A 12 ms tap of W chooses the move tool, whatever the frame rate.
             xdo.tap("w")
-            centre = self.wait_for("the move gizmo", lambda: self.gizmo(layout, layout.screen(0.0, -362.0)))
-            expected = layout.screen(0.0, -362.0)
+            centre = self.wait_for("the move gizmo", lambda: self.gizmo(layout, layout.screen(*stored)))
+            expected = layout.screen(*stored)
             self.assertLessEqual(abs(centre[0] - expected[0]), 3, (centre, expected))
             self.assertLessEqual(abs(centre[1] - expected[1]), 3, (centre, expected))
 
@@ -250,13 +281,20 @@ class EditorAsALevelDesignerUsesIt(EditorTestCase):
             self.wait_for("the move recorded", lambda: self.logged("[Message]: Action: Modify Transform"))
             self.assertEqual(Layout.read(capture_window(self.window)).key(), layout.key(), "the panes moved")
 
-            # Ctrl+S writes the scene: the player's x moved by the drag in world units, y unchanged.
+            # A new name typed into Properties, then Return and Ctrl+S tapped right after it, the machine
+            # loaded: the chord comes after the Enter that ended the edit, and writes the scene with the
+            # name and the player's x moved by the drag in world units, y unchanged.
+            field = self.wait_for("the name field", lambda: name_field(capture_window(self.window), layout))
             before = os.stat(scene).st_mtime_ns
-            xdo.tap("ctrl+s")
-            self.wait_for("the scene saved", lambda: os.stat(scene).st_mtime_ns != before)
+            with CpuLoad():
+                xdo.click(*field)
+                xdo.type("Hero")
+                xdo.tap("Return", "ctrl+s")
+                self.wait_for("the scene saved", lambda: os.stat(scene).st_mtime_ns != before, timeout=240)
             x, y = player(scene)
-            self.assertAlmostEqual(x, 150.0 * 1920.0 / layout.view_width(), delta=1.0)
-            self.assertEqual(y, -362.0)
+            self.assertAlmostEqual(x, stored[0] + 150.0 * 1920.0 / layout.view_width(), delta=1.0)
+            self.assertEqual(y, stored[1])
+            self.assertEqual(tagged_player(scene)[0], "PlayerHero")
 
             # Ctrl+Z takes the move back: the scene is unsaved again.
             xdo.tap("ctrl+z")

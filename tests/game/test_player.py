@@ -3,93 +3,152 @@ import re
 import unittest
 
 from harness import GameRun, PrivateDisplay, XInput, index_in_order
-from screenshot import capture_window, compare
+from screenshot import capture_window, share
 
 # The greeting is the scene's saved value of the serialised field.
-GREETING = "[Message]: Greeter: Hello from MainScene in %s (visit %d, speed 2.5)"
+GREETING = "[Message]: Greeter: Hello from %s in %s (visit %d, speed 2.5)"
 
-# Appended to the camera's script in the run's Content copy: after each of its updates the camera and
-# the player it follows report where they are.
+# Appended to the player's and the camera's scripts in the run's Content copy: after each update the
+# player reports where it stands, the highest it rose during the fixed steps since the last report (a
+# whole jump may pass within one slow frame) and whether it stands on something; the camera reports
+# where it is.
+PROBE = """
+local probeHighest = nil
+local fixedStep = Greeter.onFixedUpdate
+function Greeter:onFixedUpdate()
+    fixedStep(self)
+    local y = self.entity:GetTransform().position.y
+    probeHighest = math.max(probeHighest or y, y)
+end
+local greeterUpdate = Greeter.onUpdate
+function Greeter:onUpdate()
+    greeterUpdate(self)
+    local p = self.entity:GetTransform().position
+    print(string.format("probe: player %.2f %.2f top %.2f grounded %s", p.x, p.y, probeHighest or p.y,
+        tostring(self.entity:GetPhysics().isGrounded)))
+    io.stdout:flush()
+    probeHighest = nil
+end
+"""
 CAMERA_PROBE = """
 local followUpdate = CameraFollow.onUpdate
 function CameraFollow:onUpdate()
     followUpdate(self)
-    local view = self.entity:GetTransform()
-    local followed = self.followed and self.followed:GetTransform()
-    if view and followed then
-        print(string.format("probe: camera %.1f player %.1f", view.position.x, followed.position.x))
-        io.stdout:flush()
-    end
+    print(string.format("probe: camera %.2f %.2f", self.entity:GetTransform().position.x,
+        self.entity:GetTransform().position.y))
+    io.stdout:flush()
 end
 """
-PROBE_LINE = re.compile(r"^probe: camera (-?[\d.]+) player (-?[\d.]+)$")
+PLAYER_LINE = re.compile(r"^probe: player (-?[\d.]+) (-?[\d.]+) top (-?[\d.]+) grounded (true|false)$")
+CAMERA_LINE = re.compile(r"^probe: camera (-?[\d.]+) (-?[\d.]+)$")
 
 
-def positions(game, after=0):
-    """(camera x, player x) of each probe report from line `after` on."""
+def reports(game, after=0):
+    """(x, y, highest y since the last report, grounded) of each player report from line `after` on."""
     found = []
     for line in game.stdout_lines()[after:]:
-        match = PROBE_LINE.match(line)
+        match = PLAYER_LINE.match(line)
         if match:
-            found.append((float(match.group(1)), float(match.group(2))))
+            found.append((float(match.group(1)), float(match.group(2)), float(match.group(3)), match.group(4) == "true"))
     return found
 
 
+def cameras(game, after=0):
+    return [(float(m.group(1)), float(m.group(2))) for m in map(CAMERA_LINE.match, game.stdout_lines()[after:]) if m]
+
+
 class ThePlayerScript(unittest.TestCase):
-    def test_counts_visits_in_the_save_document_and_switches_scenes_on_a_key(self):
+    def test_counts_one_visit_a_run_in_the_save_document_and_switches_scenes_on_a_key(self):
         with PrivateDisplay(), GameRun() as game:
             window = game.start_and_find_window(self, "[Message]: Greeter: onUpdate frame 1")
-            # A tap of 12 ms, within one frame: the script sees the key go down all the same.
-            XInput(window).tap("F2")
-            switched = game.wait_for_line(GREETING % ("cellar", 2))
+            # Taps of 12 ms, within one frame: the script sees the key go down all the same.
+            keys = XInput(window)
+            keys.tap("F2")
+            switched = game.wait_for_line(GREETING % ("the Cellar", "cellar", 1))
+            # F5 starts the cellar over: the same visit.
+            if switched:
+                keys.tap("F5")
+                game.wait_for(lambda: game.stdout_lines().count(GREETING % ("the Cellar", "cellar", 1)) >= 2)
             self.assertTrue(game.close_window(), "the game's window was not found")
             game.wait()
             out = game.stdout_lines()
             self.assertTrue(switched, "\n".join(out))
             expected = [
-                GREETING % ("mainscene", 1),
+                GREETING % ("MainScene", "mainscene", 1),
                 "[Message]: Greeter: switching to Cellar",
                 "[Message]: Applied Scene cellar.json",
-                GREETING % ("cellar", 2),
+                GREETING % ("the Cellar", "cellar", 1),
+                "[Message]: Ran Console Command: reload scene ",
+                GREETING % ("the Cellar", "cellar", 1),
             ]
             self.assertIsNotNone(index_in_order(out, expected), "\n".join(out))
             saved = json.loads(game.read_user_file("local", "save.json"))
-            self.assertEqual(saved["visits"], 2)
+            self.assertEqual(saved["visits"], 1)
 
-    def test_the_main_camera_follows_the_player(self):
+    def test_the_player_stands_walks_into_the_wall_and_jumps_while_the_camera_keeps_to_the_scene(self):
         with PrivateDisplay(), GameRun() as game:
+            game.append_to_script("Greeter.lua", PROBE)
             game.append_to_script("CameraFollow.lua", CAMERA_PROBE)
             window = game.start_and_find_window(self, "[Message]: Greeter: onUpdate frame 1")
-            self.assertTrue(game.wait_for(lambda: len(positions(game)) >= 3), "no probe report")
-            before = capture_window(window)
-            start = game.mark()
-            camera, player = positions(game)[-1]
+            last_lines = lambda: "\n".join(game.stdout_lines()[-30:])
 
-            # Walking needs the key held while the script looks: it is held until the player has walked.
+            def standing(after, feet):
+                """Whether a report from line `after` on has the player standing with its feet at `feet`
+                (48 units below its centre; a resting body stays up to a unit inside what holds it)."""
+                return any(grounded and abs(y - 48 - feet) < 1.5 for _, y, _, grounded in reports(game, after))
+
+            # In the hall it falls onto the floor (its top at y -400) and stands there.
+            self.assertTrue(game.wait_for(lambda: standing(0, -400)), "not on the hall's floor:\n" + last_lines())
             keys = XInput(window)
+            keys.tap("F2")
+            self.assertTrue(game.wait_for_line(GREETING % ("the Cellar", "cellar", 1)), last_lines())
+            cellar = game.mark()
+            self.assertTrue(game.wait_for(lambda: standing(cellar, -410)), "not on the cellar's floor:\n" + last_lines())
+            rest = reports(game, cellar)[-1][1]
+
+            # Held right, it walks until the cellar's "Right Wall" (its inner face at x 1000, the player 32 units wide each side of its centre) stops it; a
+            # body pressed against a wall is inside it by at most one fixed step's walk (400 / 60).
+            face = 1000 - 32
             keys.key_down("Right")
             try:
-                walked = game.wait_for(lambda: any(p > player + 200 for _, p in positions(game, start)))
+                def at_the_wall():
+                    xs = [x for x, _, _, _ in reports(game, cellar)]
+                    return len(xs) >= 4 and all(face - 0.5 <= x <= face + 7 for x in xs[-4:])
+                self.assertTrue(game.wait_for(at_the_wall), "not stopped at the wall:\n" + last_lines())
+                pressed = game.mark()
+                # Space jumps: it rises about 170 units (940 units a second against gravity) and lands.
+                keys.tap("space")
+
+                def jumped():
+                    found = reports(game, pressed)
+                    rose = [i for i, (_, _, top, _) in enumerate(found) if top > rest + 100]
+                    return bool(rose) and any(g and abs(y - rest) < 1.5 for _, y, _, g in found[rose[0] + 1:])
+                self.assertTrue(game.wait_for(jumped), "no jump:\n" + last_lines())
+                after_jump = game.mark()
+                self.assertTrue(game.wait_for(lambda: len(reports(game, after_jump)) >= 2), last_lines())
             finally:
                 keys.key_up("Right")
-            self.assertTrue(walked, "the player did not walk:\n" + "\n".join(game.stdout_lines()[-20:]))
-            # The camera keeps its distance to the player: it closes most of the gap the walk opened.
-            offset = camera - player
-            caught_up = game.wait_for(lambda: any(c > camera + 150 and abs((c - p) - offset) < 20
-                                                  for c, p in positions(game, start)))
-            self.assertTrue(caught_up, "the camera did not follow:\n" + "\n".join(game.stdout_lines()[-20:]))
-            # The picture shows it: two more reports, so the frame with the camera moved has been presented.
-            shown = game.mark()
-            self.assertTrue(game.wait_for(lambda: len(positions(game, shown)) >= 2))
-            after = capture_window(window)
+            walk = reports(game, cellar)
+            self.assertLessEqual(max(x for x, _, _, _ in walk), face + 7, "it went into the wall")
+            top = max(t for _, _, t, _ in reports(game, pressed))
+            self.assertGreater(top - rest, 140)
+            self.assertLess(top - rest, 200)
 
+            # The camera followed to the right as far as the painted sky reaches (1280 units each side
+            # of the centre, and half the 1920-unit view): there is no black outside in the window.
+            self.assertTrue(game.wait_for(lambda: cameras(game, cellar) and cameras(game, cellar)[-1][0] > 319.0),
+                            "the camera did not follow:\n" + last_lines())
+            shown = game.mark()
+            self.assertTrue(game.wait_for(lambda: len(cameras(game, shown)) >= 2), last_lines())
+            image = capture_window(window)
             self.assertTrue(game.close_window())
             game.wait()
             out = game.stdout_lines()
-            self.assertFalse([line for line in out if line.startswith("[Error]")], "\n".join(out))
-            # Only the player's sprite would move under a still view; a following camera moves the whole
-            # scene across the window.
-            self.assertGreater(compare(before, after)[1], 0.05)
+            self.assertFalse([line for line in out if line.startswith("[Error]") or "Lua Error" in line], "\n".join(out))
+            self.assertLessEqual(max(x for x, _ in cameras(game)), 320.01)
+            self.assertLessEqual(max(abs(y) for _, y in cameras(game)), 180.01)
+            unpainted = share(image, (1800, 0, 1920, 1080), lambda r, g, b: r + g + b <= 3)
+            self.assertLess(unpainted, 0.01, "the window's right edge shows the black outside the scene")
 
 
 if __name__ == "__main__":

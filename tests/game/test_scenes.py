@@ -61,7 +61,8 @@ class SceneSwitchAtStartup(unittest.TestCase):
     def test_without_a_loading_scene_the_entry_scene_still_follows(self):
         out, _, _ = self.run_game(with_loading_scene=False)
         self.assertNotIn(LOADING[-1], out)
-        self.assertIn("[Error]: Shorthand not found", out)
+        self.assertIn("[Error]: Shorthand not found: loadingscene.json: no file of that name under Content or EditorAssets",
+                      out)
         self.assertIn("[Warning]: Could Not Load Asset: loadingscene.json", out)
         self.assertIsNotNone(index_in_order(out, ENTRY), "\n".join(out))
 

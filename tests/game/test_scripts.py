@@ -147,7 +147,12 @@ function Stuck:onUpdate() Engine.Quit() end
     def test_a_size_the_window_cannot_take_is_refused_and_the_run_goes_on(self):
         resizer = """---@class Resizer : Script
 Resizer = { frames = 0 }
-function Resizer:onStart() Engine.SetResolution(0, 0) end
+function Resizer:onStart()
+    Engine.SetResolution(0, 0)
+    -- Past X's 16 bits, and past what GL can draw into.
+    Engine.SetResolution(65536, 65536)
+    Engine.SetResolution(32767, 32767)
+end
 function Resizer:onUpdate()
     self.frames = self.frames + 1
     if self.frames == 2 then Engine.Quit() end
@@ -161,9 +166,13 @@ end
                 out = game.stdout_lines()
                 self.assertEqual(code, 0, "\n".join(out))
                 log = game.log_lines()
-                self.assertIsNotNone(index_in_order(log, [
-                    "[Error]: Engine.SetResolution: width and height must be positive, got 0 x 0",
-                    "[Message]:  - - - - - SHUTDOWN - - - - - "]), "\n".join(log))
+                refusals = [line for line in log if line.startswith("[Error]: Engine.SetResolution: ")]
+                self.assertEqual(len(refusals), 3, "\n".join(log))
+                self.assertEqual(refusals[0], "[Error]: Engine.SetResolution: width and height must be positive, got 0 x 0")
+                for refusal, size in zip(refusals[1:], ("65536 x 65536", "32767 x 32767")):
+                    self.assertRegex(refusal, r"the window can be at most \d+ x \d+, got " + size)
+                self.assertIsNotNone(index_in_order(log, [refusals[-1], "[Message]:  - - - - - SHUTDOWN - - - - - "]),
+                                     "\n".join(log))
                 # No game script here defines PauseGame: the window's call is skipped, not failed.
                 self.assertEqual([line for line in log if "PauseGame" in line], [])
                 self.assertEqual(game.read_user_file("roaming", "save.json"), "null")

@@ -1,8 +1,10 @@
 import json
 import os
+import re
+import subprocess
 import unittest
 
-from harness import GameRun, SOURCE_DIR, index_in_order
+from harness import EXE, GameRun, SOURCE_DIR, index_in_order
 
 STARTUP = [
     "[Message]: Running Engine...",
@@ -63,6 +65,20 @@ class StartupAndShutdown(unittest.TestCase):
             self.assertTrue(game.close_window(), "the game's window was not found")
             game.wait()
 
+    def test_started_through_the_dynamic_loader_the_game_runs(self):
+        """`ld-linux-x86-64.so.2 ./Marrowfen [scene]`: /proc/self/exe is the loader then, so the program
+        does not restart itself through it for large pages."""
+        loader = program_interpreter(EXE)
+        for arguments in ([], ["MainScene"]):
+            with self.subTest(arguments=arguments), GameRun() as game:
+                game.start(arguments, launcher=[loader])
+                self.assertTrue(game.wait_for_line("[Message]: Applied Scene mainscene.json"),
+                                "\n".join(game.stdout_lines()))
+                self.assertEqual(game.stdout_lines().count("[Message]: Running Engine..."), 1)
+                self.assertTrue(game.close_window(), "the game's window was not found")
+                self.assertEqual(game.wait(), 0, "\n".join(game.stdout_lines()))
+                json.loads(game.read_user_file("roaming", "save.json"))
+
     def test_saved_values_survive_a_run(self):
         with GameRun() as game:
             os.makedirs(os.path.join(game.roaming, "Ashenmoor"))
@@ -98,6 +114,12 @@ class StartupAndShutdown(unittest.TestCase):
             shipped, after = contents(os.path.join(SOURCE_DIR, "Content")), contents(game.work_path("Content"))
             self.assertEqual(sorted(after), sorted(shipped))
             self.assertEqual([name for name in shipped if after[name] != shipped[name]], [])
+
+
+def program_interpreter(exe):
+    """The dynamic loader the executable names (its PT_INTERP), as `readelf -l` shows it."""
+    headers = subprocess.run(["readelf", "-l", exe], capture_output=True, text=True, check=True).stdout
+    return re.search(r"Requesting program interpreter: ([^\]]+)\]", headers).group(1)
 
 
 def contents(folder):

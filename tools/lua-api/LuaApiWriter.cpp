@@ -8,6 +8,7 @@
 #include <vector>
 
 using luabridge::ApiCatalogue;
+using luabridge::ApiForm;
 using luabridge::ApiMember;
 using luabridge::ApiScope;
 using luabridge::MemberKind;
@@ -156,12 +157,38 @@ namespace
                 name = "userdata"; // a class the API never registers
             break;
         }
+        if (kind.list)
+            name += "[]";
         return kind.orNil ? name + "?" : name;
     }
 
     bool TakesVarargs(const ApiMember& m)
     {
         return !m.arguments.empty() && m.arguments.front().tag == ValueKind::Varargs;
+    }
+
+    bool IsCallable(const ApiMember& m)
+    {
+        return m.kind == MemberKind::Function || m.kind == MemberKind::Method || m.kind == MemberKind::StaticFunction ||
+               m.kind == MemberKind::MethodAndStatic;
+    }
+
+    // Every way the member is called: the recorded one first.
+    std::vector<ApiForm> FormsOf(const ApiMember& m)
+    {
+        std::vector<ApiForm> forms = {{m.arguments, m.result}};
+        forms.insert(forms.end(), m.otherForms.begin(), m.otherForms.end());
+        return forms;
+    }
+
+    // The member as called in one of its forms.
+    ApiMember InForm(const ApiMember& m, const ApiForm& form)
+    {
+        ApiMember one = m;
+        one.arguments = form.arguments;
+        one.result = form.result;
+        one.otherForms.clear();
+        return one;
     }
 
     // What the method form of a member takes after its instance.
@@ -207,7 +234,7 @@ namespace
         const std::string name = kind.tag == ValueKind::Class ? catalogue.ClassName(kind.classKey) : std::string();
         if (name.empty())
             return TypeName(catalogue, kind);
-        return "[" + name + "](#" + Anchor(name) + ")" + (kind.orNil ? " or nil" : "");
+        return "[" + name + "](#" + Anchor(name) + ")" + (kind.list ? "[]" : "") + (kind.orNil ? " or nil" : "");
     }
 
     // The name scripts use for an instance in the examples: the class's first letter.
@@ -249,7 +276,7 @@ namespace
         return "";
     }
 
-    std::string UseText(const ApiCatalogue& catalogue, const ApiMember& m, bool onClass)
+    std::string FormUseText(const ApiCatalogue& catalogue, const ApiMember& m, bool onClass)
     {
         const std::string self = InstanceName(m.scope.empty() ? "x" : m.scope);
         const std::string args = ArgumentList(catalogue, m.arguments);
@@ -285,11 +312,29 @@ namespace
         return m.name;
     }
 
+    // Each form on a line of its own.
+    std::string UseText(const ApiCatalogue& catalogue, const ApiMember& m, bool onClass)
+    {
+        std::string text;
+        for (const ApiForm& form : FormsOf(m))
+            text += (text.empty() ? "" : "`<br>`") + FormUseText(catalogue, InForm(m, form), onClass);
+        return text;
+    }
+
+    // One result when every form gives the same; else each form's, on the lines of the forms.
     std::string ResultColumn(const ApiCatalogue& catalogue, const ApiMember& m)
     {
         if (m.kind == MemberKind::Constant && !m.value.empty())
             return TypeName(catalogue, m.result) + " `" + m.value + "`";
-        return ResultText(catalogue, m.result);
+        const std::vector<ApiForm> forms = FormsOf(m);
+        const bool same = std::all_of(forms.begin(), forms.end(),
+                                      [&](const ApiForm& form) { return form.result == m.result; });
+        if (same)
+            return ResultText(catalogue, m.result);
+        std::string text;
+        for (const ApiForm& form : forms)
+            text += (text.empty() ? "" : "<br>") + ResultText(catalogue, form.result);
+        return text;
     }
 
     std::size_t CountNames(const ApiCatalogue& catalogue)
@@ -320,9 +365,10 @@ namespace LuaApiWriter
                "Kinds, as the binder converts arguments: `number`; `integer` (a number with an integer value);\n"
                "`boolean` (any value: nil and false are false); `string` (a string or a number; another value\n"
                "reads as \"\"); `string?` (nil passes none); a class name (an instance of that class; nil is an\n"
-               "error, \"nil passed to reference\"); `Class?` (an instance or nil); `any` (any Lua value); `...`\n"
-               "(the function reads its own arguments: its description is in `docs/lua-binding.md` and the\n"
-               "binding's file under `scripting/api/`). A result \"or nil\" is nil when there is no object.\n"
+               "error, \"nil passed to reference\"); `Class?` (an instance or nil); `number?` (a number, or\n"
+               "nil for none); `T[]` (a table of T at 1, 2, ...); `nil` (a place that is not read); `any` (any\n"
+               "Lua value). A function that can be called in several ways lists each, one per line. A result\n"
+               "\"or nil\" is nil when there is no object.\n"
                "In the examples, a lower-case letter stands for an instance of the class (`v:length()`).\n\n"
                "Besides the bound names, the runtime gives every script instance table the field `entity`\n"
                "(the `Entity` it belongs to), and makes the table `Globals`, shared by scripts and the\n"
@@ -407,6 +453,15 @@ namespace LuaApiWriter
             const bool method = m.kind == MemberKind::Method ||
                                 (m.kind == MemberKind::MethodAndStatic && !m.arguments.empty() && !TakesVarargs(m));
             const std::string names = parameters(m, method ? MethodArguments(m) : m.arguments);
+            for (const ApiForm& form : m.otherForms)
+            {
+                std::string arguments = method ? "self: " + m.scope : std::string();
+                for (std::size_t i = 0; i < form.arguments.size(); ++i)
+                    arguments += (arguments.empty() ? "" : ", ") + ("arg" + std::to_string(i + 1)) + ": " +
+                                 TypeName(catalogue, form.arguments[i]);
+                out << "---@overload fun(" << arguments << ")"
+                    << (form.result.tag == ValueKind::Nothing ? "" : ": " + TypeName(catalogue, form.result)) << "\n";
+            }
             if (IsIdentifier(m.name))
                 out << "function " << (m.scope.empty() ? "" : m.scope + (method ? ":" : ".")) << m.name << "(" << names
                     << ") end\n\n";
@@ -435,13 +490,16 @@ namespace LuaApiWriter
                     if (!IsMetamethod(m) || !operators.at(m.name).name)
                         continue;
                     const Operator& op = operators.at(m.name);
-                    out << "---@operator " << op.name;
-                    if (!op.unary)
+                    for (const ApiForm& form : FormsOf(m))
                     {
-                        const bool known = !m.arguments.empty() && !TakesVarargs(m);
-                        out << "(" << (known ? ArgumentList(catalogue, m.arguments) : "any") << ")";
+                        out << "---@operator " << op.name;
+                        if (!op.unary)
+                        {
+                            const bool known = !form.arguments.empty() && !TakesVarargs(InForm(m, form));
+                            out << "(" << (known ? ArgumentList(catalogue, form.arguments) : "any") << ")";
+                        }
+                        out << ": " << TypeName(catalogue, form.result) << "\n";
                     }
-                    out << ": " << TypeName(catalogue, m.result) << "\n";
                 }
                 for (const ApiMember& m : members)
                 {
@@ -464,12 +522,8 @@ namespace LuaApiWriter
                         << m.value << "\n";
             out << "\n";
             for (const ApiMember& m : members)
-            {
-                const bool callable = m.kind == MemberKind::Function || m.kind == MemberKind::Method ||
-                                      m.kind == MemberKind::StaticFunction || m.kind == MemberKind::MethodAndStatic;
-                if (callable && !IsMetamethod(m))
+                if (IsCallable(m) && !IsMetamethod(m))
                     function(m);
-            }
         }
 
         out << "\n";
@@ -491,5 +545,14 @@ namespace LuaApiWriter
         while (tidy.size() >= 2 && tidy[tidy.size() - 1] == '\n' && tidy[tidy.size() - 2] == '\n')
             tidy.pop_back();
         return tidy;
+    }
+
+    std::vector<std::string> Undescribed(const ApiCatalogue& catalogue)
+    {
+        std::vector<std::string> names;
+        for (const ApiMember& m : catalogue.Members())
+            if (IsCallable(m) && TakesVarargs(m))
+                names.push_back(Qualified(m.scope, m.name));
+        return names;
     }
 } // namespace LuaApiWriter

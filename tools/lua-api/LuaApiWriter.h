@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "scripting/bind/ApiCatalogue.h"
 
@@ -10,4 +11,7 @@ namespace LuaApiWriter
 {
     std::string Reference(const luabridge::ApiCatalogue& catalogue);
     std::string Definitions(const luabridge::ApiCatalogue& catalogue);
+    // The functions ("Scope.name") whose arguments and results the catalogue does not know: raw
+    // Lua functions registered without their forms. The reference must not be written with them.
+    std::vector<std::string> Undescribed(const luabridge::ApiCatalogue& catalogue);
 } // namespace LuaApiWriter

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/Program.h"
 #include "scripting/ScriptingSystem.h"
@@ -51,6 +52,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "marrowfen_lua_api: the scripting system did not start\n");
         return 1;
     }
+    // A reader must learn every function's arguments and results here, not from the bindings.
+    const std::vector<std::string> undescribed = LuaApiWriter::Undescribed(catalogue);
+    for (const std::string& name : undescribed)
+        std::fprintf(stderr,
+                     "marrowfen_lua_api: %s reads its own arguments and was registered without its forms "
+                     "(luabridge::Forms)\n",
+                     name.c_str());
+    if (!undescribed.empty())
+        return 1;
     const bool written =
         Write(argv[1], LuaApiWriter::Reference(catalogue)) && Write(argv[2], LuaApiWriter::Definitions(catalogue));
     return written ? 0 : 1;

@@ -256,8 +256,9 @@ namespace BehaviorTests
         EXPECT_EQ(node.Tick(), BehaviorStatus::Running);
         ASSERT_FALSE(node.Path.empty());
         EXPECT_EQ(node.FirstMove, NavNode::Link::Jump);
-        const glm::vec2 landing = node.Path.front().first; // (3, 3)'s top edge, raised by half the owner
-        EXPECT_EQ(landing, glm::vec2(175, 215));
+        // (3, 3)'s bottom edge, the ledge's top, raised by the owner's half height.
+        const glm::vec2 landing = node.Path.front().first;
+        EXPECT_EQ(landing, glm::vec2(175, 180));
 
         // The first segment arcs above the ledge (a walk would climb straight to it) and lands on it.
         float highest = Position().y;
@@ -288,10 +289,11 @@ namespace BehaviorTests
         step = 0.01f;
         EXPECT_EQ(node.Tick(), BehaviorStatus::Running);
         EXPECT_FALSE(node.Planning);
-        // The cells strictly between, on their top edges, raised by half the owner's height.
+        // The cells strictly between, on their bottom edges (the floor's top), raised by the owner's
+        // half height: the owner walks with its feet on the floor.
         ASSERT_EQ(node.Path.size(), 7u);
-        EXPECT_EQ(node.Path.front().first, glm::vec2(75, 115));
-        EXPECT_EQ(node.Path.back().first, glm::vec2(375, 115));
+        EXPECT_EQ(node.Path.front().first, glm::vec2(75, 80));
+        EXPECT_EQ(node.Path.back().first, glm::vec2(375, 80));
 
         // The goal drifts by more than half the acceptable distance: a new search, the owner
         // standing still while it runs.

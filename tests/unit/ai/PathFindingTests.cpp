@@ -25,10 +25,10 @@ namespace
         return {column * 50.0f + 25.0f, row * 50.0f + 25.0f};
     }
 
-    // A path point on the top edge of cell (row, column).
-    ECS::PathPoint Top(int row, int column, NavNode::Link::Action action)
+    // A path point on the bottom edge of cell (row, column): where a character stands in it.
+    ECS::PathPoint Foot(int row, int column, NavNode::Link::Action action)
     {
-        return {Centre(row, column) + glm::vec2(0, 25), action};
+        return {Centre(row, column) - glm::vec2(0, 25), action};
     }
 
     // Walkable cells of one row, each linked to its neighbours.
@@ -98,20 +98,20 @@ TEST(PathFinding, SmallMeshesGiveTheCellsBetweenStartAndGoal)
     const std::vector<Case> cases = {
         {"neighbours", Floor(1, 0, 3), Centre(1, 0), Centre(1, 1), false, {}},
         {"the same cell", Floor(1, 0, 3), Centre(1, 0), Centre(1, 0) + glm::vec2(10, 0), false, {}},
-        {"two steps", Floor(1, 0, 3), Centre(1, 0), Centre(1, 2), false, {Top(1, 1, Walk)}},
+        {"two steps", Floor(1, 0, 3), Centre(1, 0), Centre(1, 2), false, {Foot(1, 1, Walk)}},
         {"three steps, back along the floor",
          Floor(1, 0, 3),
          Centre(1, 3),
          Centre(1, 0),
          false,
-         {Top(1, 2, Walk), Top(1, 1, Walk)}},
+         {Foot(1, 2, Walk), Foot(1, 1, Walk)}},
         {"ends snap to the nearest cells",
          Floor(1, 0, 3),
          {5, 5},
          {400, 300},
          false,
-         {Top(1, 1, Walk), Top(1, 2, Walk)}},
-        {"up a jump", Ledge(), Centre(1, 0), Centre(3, 4), false, {Top(1, 1, Walk), Top(1, 2, Jump), Top(3, 3, Walk)}},
+         {Foot(1, 1, Walk), Foot(1, 2, Walk)}},
+        {"up a jump", Ledge(), Centre(1, 0), Centre(3, 4), false, {Foot(1, 1, Walk), Foot(1, 2, Jump), Foot(3, 3, Walk)}},
         // Every point carries its own move, the first one too; the move out of the start cell,
         // which is no point, is reported beside the path.
         {"a jump out of the first point",
@@ -119,13 +119,13 @@ TEST(PathFinding, SmallMeshesGiveTheCellsBetweenStartAndGoal)
          Centre(1, 1),
          Centre(3, 4),
          false,
-         {Top(1, 2, Jump), Top(3, 3, Walk)}},
-        {"a jump out of the start cell", Ledge(), Centre(1, 2), Centre(3, 4), false, {Top(3, 3, Walk)}, Jump},
+         {Foot(1, 2, Jump), Foot(3, 3, Walk)}},
+        {"a jump out of the start cell", Ledge(), Centre(1, 2), Centre(3, 4), false, {Foot(3, 3, Walk)}, Jump},
         {"unreachable", island, Centre(1, 0), Centre(1, 6), false, {}},
-        {"a dangling link is ignored", dangling, Centre(1, 0), Centre(1, 2), false, {Top(1, 1, Walk)}},
+        {"a dangling link is ignored", dangling, Centre(1, 0), Centre(1, 2), false, {Foot(1, 1, Walk)}},
         // Cells within 1.4 cells of the start hang straight from it, link or not.
-        {"near cells are reached from the start", skip, Centre(0, 0), Centre(2, 2), false, {Top(1, 1, Walk)}},
-        {"flying over air", air, Centre(2, 0), Centre(2, 3), true, {Top(2, 1, Fly), Top(2, 2, Fly)}, Fly},
+        {"near cells are reached from the start", skip, Centre(0, 0), Centre(2, 2), false, {Foot(1, 1, Walk)}},
+        {"flying over air", air, Centre(2, 0), Centre(2, 3), true, {Foot(2, 1, Fly), Foot(2, 2, Fly)}, Fly},
         {"walkers ignore air", air, Centre(2, 0), Centre(2, 3), false, {}},
         // The nearest node to the start is a platform, which the air filter removes.
         {"flying from a platform", Join(Floor(1, 0, 0), air), Centre(1, 0), Centre(2, 3), true, {}},
@@ -173,7 +173,7 @@ TEST(PathFinding, TheMeshHoldingBothEndsIsSearchedAndTheLastOneWins)
     world.AddMesh({0, 0}, {300, 300}).Data = Floor(1, 0, 3);
     world.AddMesh({0, 0}, {300, 300}).Data = Floor(2, 0, 3);
     EXPECT_EQ(ECS::GetPathTo(Centre(1, 0), Centre(1, 3), {10, 10}, false),
-              (ECS::Path{Top(2, 1, Walk), Top(2, 2, Walk)}));
+              (ECS::Path{Foot(2, 1, Walk), Foot(2, 2, Walk)}));
 
     // Ends in two different meshes' areas: no mesh holds both.
     NavTests::ActiveWorld apart;
@@ -181,7 +181,7 @@ TEST(PathFinding, TheMeshHoldingBothEndsIsSearchedAndTheLastOneWins)
     apart.AddMesh({150, 0}, {150, 300}).Data = Floor(1, 3, 5);
     EXPECT_TRUE(ECS::GetPathTo(Centre(1, 0), Centre(1, 5), {10, 10}, false).empty());
     // The area's bounds belong to it.
-    EXPECT_EQ(ECS::GetPathTo({0, 0}, {150, 300}, {10, 10}, false), (ECS::Path{Top(1, 1, Walk)}));
+    EXPECT_EQ(ECS::GetPathTo({0, 0}, {150, 300}, {10, 10}, false), (ECS::Path{Foot(1, 1, Walk)}));
 }
 
 TEST(PathFinding, TheClosestNodeSkipsClosedAndAirUnlessFlyingAndTheEarlierWinsTies)
@@ -245,7 +245,7 @@ TEST(PathFinding, ScoresNeverWrapAndAMeshTooWideToScoreIsRefusedWithAWarning)
         Logging::Log(std::string("case ") + c.name); // a repeated line would join the last entry
         TestSupport::LogCapture log;
         const ECS::Path path = ECS::GetPathTo(Centre(1, 0), Centre(1, 3), {20, 40}, false);
-        EXPECT_EQ(path, c.refused ? ECS::Path{} : (ECS::Path{Top(1, 1, Walk), Top(1, 2, Walk)})) << c.name;
+        EXPECT_EQ(path, c.refused ? ECS::Path{} : (ECS::Path{Foot(1, 1, Walk), Foot(1, 2, Walk)})) << c.name;
         bool warned = false;
         for (const std::string& text : log.Texts())
             warned = warned || text.find("too far apart to score a path") != std::string::npos;

@@ -6,22 +6,17 @@
 #include "ai/PerceptionSystem.h"
 #include "assets/SceneSystem.h"
 #include "engine/ecs/EntityManager.h"
+#include "engine/ecs/Transform.h"
 #include "engine/ecs/View.h"
-#include "support/TestSupport.h"
 #include "unit/assets/ContentFixture.h"
 
-// The entry scene's guard keeps watch: it sees the player where the scene places it and hears a
-// noise the player makes.
+// The entry scene's guard keeps watch: the player starts behind its back, unseen; in front of it
+// the player is seen and a noise the player makes is heard.
 TEST(ShippedGuardPerception, NoticesThePlayerInTheMainScene)
 {
     AssetTests::ContentFixture content;
-    const std::string source = MARROWFEN_SOURCE_DIR;
-    content.Write("Content/Scenes/MainScene.json", TestSupport::ReadFile(source + "/Content/Scenes/MainScene.json"));
-    for (const char* archetype : {"Torch.json", "Crate.json", "StoneBlock.json"})
-        content.Write(std::string("Content/Archetypes/") + archetype,
-                      TestSupport::ReadFile(source + "/Content/Archetypes/" + archetype));
-    content.Write("Content/BehaviorTrees/GuardPatrol.json",
-                  TestSupport::ReadFile(source + "/Content/BehaviorTrees/GuardPatrol.json"));
+    content.CopyShipped({"Scenes/MainScene.json", "Archetypes/Torch.json", "Archetypes/Crate.json",
+                         "Archetypes/StoneBlock.json", "BehaviorTrees/GuardPatrol.json"});
     content.StartAssets();
     SceneSystem& scenes = SceneSystem::Get();
     scenes.Startup();
@@ -38,9 +33,17 @@ TEST(ShippedGuardPerception, NoticesThePlayerInTheMainScene)
     const EntityID player = EntityManager::FindEntityByName("Player");
     ASSERT_TRUE(world.IsLive(player));
 
+    // The scene starts with the player behind the guard's back, out of its sight: no alarm.
+    PerceptionSystem::Get().Step(1.0f / 60.0f);
+    EXPECT_FALSE(perception->HasStimulus(player, ECS::SIGHT, ""));
+
+    // Ahead of the guard, within its sight, the player is seen, and a step there is heard.
+    const glm::vec3 guard = EntityGetComponent<ECS::Transform>(world, watchers[0])->globalPosition;
+    auto* transform = EntityGetComponent<ECS::Transform>(world, player);
+    transform->SetGlobalPosition({guard.x + 200.0f, guard.y, 0.0f});
     PerceptionSystem::Get().Step(1.0f / 60.0f);
     EXPECT_TRUE(perception->HasStimulus(player, ECS::SIGHT, ""));
-    AI::ReportNoise(NoiseDef{player, {0.0f, -362.0f}, 100.0f, 1.0f, "footstep"});
+    AI::ReportNoise(NoiseDef{player, {guard.x + 200.0f, guard.y}, 100.0f, 1.0f, "footstep"});
     EXPECT_TRUE(perception->HasStimulus(player, ECS::HEARING, "footstep"));
 
     std::vector<EntityID> live;

@@ -21,7 +21,8 @@
 #include "unit/assets/ContentFixture.h"
 
 // The cellar's walker with the shipped scene, mesh and tree: it walks, jumps and drops to each of
-// its four points in turn, and the stored mesh is what a bake of the cellar gives today.
+// its four points in turn, resting on the surface there, and the stored mesh is what a bake of the
+// cellar gives today.
 TEST(ShippedWalker, VisitsItsPointsAlongTheCellarsBakedMesh)
 {
     const std::string source = MARROWFEN_SOURCE_DIR;
@@ -72,17 +73,22 @@ TEST(ShippedWalker, VisitsItsPointsAlongTheCellarsBakedMesh)
     // a jump across the gap and up to the high ledge, not a walk through the air.
     {
         const glm::vec2 size(EntityGetComponent<ECS::Transform>(world, walker)->globalScale);
-        const ECS::Path path = ECS::GetPathTo({-540, -225}, {0, -105}, size, false);
+        const ECS::Path path = ECS::GetPathTo({-540, -242}, {0, -122}, size, false);
         ASSERT_GE(path.size(), 2u);
         EXPECT_EQ(path[0].second, ECS::NavNode::Link::Jump);
         EXPECT_GT(path[1].first.x - path[0].first.x, 300.0f);
         EXPECT_GT(path[1].first.y - path[0].first.y, 100.0f);
     }
 
-    const std::vector<glm::vec2> points = {{-500, -225}, {0, -105}, {800, -345}, {540, -185}};
+    // Each point is where the walker (48 units from its centre to its feet) stands on a surface: the
+    // west ledge, the high ledge, the floor and the east ledge, whose tops are at these heights.
+    const std::vector<glm::vec2> points = {{-500, -242}, {0, -122}, {800, -362}, {540, -202}};
+    const std::vector<float> surfaces = {-290.0f, -170.0f, -410.0f, -250.0f};
     std::vector<bool> visited(points.size(), false);
     std::vector<int> near(points.size(), 0); // consecutive frames near each point
     float highest = -1e9f;
+    glm::vec3 at = EntityGetComponent<ECS::Transform>(world, walker)->position, last = at;
+    int rests = 0; // frames standing still by a point
     BehaviorTree::SetStepSource([] { return 1.0f / 30.0f; });
     TestSupport::LogCapture log;
     for (int frame = 0; frame < 30 * 60; ++frame)
@@ -90,7 +96,8 @@ TEST(ShippedWalker, VisitsItsPointsAlongTheCellarsBakedMesh)
         system.Update();
         MoveToNode::WaitForAllSearches(); // a search per frame at most: keep the test deterministic
         TransformSystem::Get().Update();
-        const glm::vec3 at = EntityGetComponent<ECS::Transform>(world, walker)->position;
+        last = at;
+        at = EntityGetComponent<ECS::Transform>(world, walker)->position;
         highest = std::max(highest, at.y);
         // It rests 0.8 s (24 frames) at each point, a cell or so short of it (a path ends on the
         // cell before the goal's); passing by in a jump does not count.
@@ -99,11 +106,19 @@ TEST(ShippedWalker, VisitsItsPointsAlongTheCellarsBakedMesh)
             near[i] = glm::length(glm::vec2(at) - points[i]) < 65.0f ? near[i] + 1 : 0;
             if (near[i] >= 20)
                 visited[i] = true;
+            // Standing still by a point, it stands on the surface there (to the unit: the surfaces
+            // lie one unit below the mesh's cells).
+            if (near[i] > 0 && at == last)
+            {
+                ++rests;
+                EXPECT_NEAR(at.y - 48.0f, surfaces[i], 1.0f) << "resting by point " << i << " at x " << at.x;
+            }
         }
     }
     BehaviorTree::SetStepSource({});
     EXPECT_THAT(visited, ::testing::Each(true));
-    EXPECT_GT(highest, -105.0f + 40.0f); // the jump up to the high ledge arcs above it
+    EXPECT_GT(rests, 4 * 20);
+    EXPECT_GT(highest, -122.0f + 40.0f); // the jump up to the high ledge arcs above it
     EXPECT_THAT(log.Texts(), ::testing::IsEmpty());
 
     system.Shutdown();

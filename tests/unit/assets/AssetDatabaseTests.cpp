@@ -128,9 +128,10 @@ TEST(AssetDatabase, ResolvesShortNamesAndPaths)
     } cases[] = {
         {"PLAYER.png", ".\\content\\textures\\player.png", nullptr},
         {"mainscene.json", ".\\content\\scenes\\mainscene.json", nullptr},
-        {"missing.json", "", "[Error]: Shorthand not found"},
-        {"icon.json", "", "[Error]: Shorthand used more than once"},
-        {"content/scenes/mainscene.json", "", "[Error]: Shorthand not found"},
+        {"missing.json", "", "[Error]: Shorthand not found: missing.json: no file of that name under Content or EditorAssets"},
+        {"icon.json", "", "[Error]: Shorthand used more than once: icon.json: 2 files bear that name"},
+        {"content/scenes/mainscene.json", "",
+         "[Error]: Shorthand not found: content/scenes/mainscene.json: no file of that name under Content or EditorAssets"},
         // A name with a backslash is a path: lower-cased, no existence test.
         {".\\Content\\Missing.json", ".\\content\\missing.json", nullptr},
         {".\\content\\a\\icon.json", ".\\content\\a\\icon.json", nullptr},
@@ -206,6 +207,25 @@ TEST(AssetDatabase, AnIndexNestedTooDeeplyIsKeptAsideAndRebuilt)
     fs::path aside = fixture.DatabaseFile();
     aside += ".bad";
     EXPECT_EQ(ReadFile(aside), deep);
+}
+
+TEST(AssetDatabase, EachDamagedIndexIsKept)
+{
+    AssetTests::ContentFixture fixture;
+    WriteMixedCaseTree(fixture);
+    const std::string damaged[] = {"{ not json", "[1, 2"};
+    for (const std::string& text : damaged)
+    {
+        TestSupport::WriteFile(fixture.DatabaseFile(), text);
+        AssetDatabase::Get().Load();
+        EXPECT_EQ(ReadFile(fixture.DatabaseFile()), ExpectedDatabase);
+    }
+    std::vector<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(fixture.DatabaseFile().parent_path()))
+        if (entry.path().filename().string().rfind("Database.json.", 0) == 0 && entry.path().extension() == ".bad")
+            kept.push_back(ReadFile(entry.path()));
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{damaged[1], damaged[0]}));
 }
 
 TEST(AssetDatabase, GlobalFlagOfANameWithoutEntryAddsTheFileFirst)
@@ -411,7 +431,12 @@ TEST(AssetDatabase, SaveTemporariesAreNeverIndexedAndThoseOfEndedWritersGoAtStar
         {"Content/Scenes/MainScene.json", ended, false},
         {"EditorAssets/Preferences.json", ended, false},
         {"Content/Scenes/MainScene.json", ".tmp" + std::to_string(::getpid()), false},
+        {"Content/palette.pal", ended, false},
         {"Content/Textures/player.json", running, true},
+        // Not a file the engine writes there: a user's file, indexed like any other.
+        {"Content/Scripts/notes", ended, true},
+        {"Content/Textures/photo", ended, true},
+        {"Content/Textures/palette.pal", ended, true},
     };
     for (const auto& c : cases)
         fixture.Write(c.file + c.suffix, R"({"Type": "ScenePr)"); // torn half-way
@@ -425,8 +450,18 @@ TEST(AssetDatabase, SaveTemporariesAreNeverIndexedAndThoseOfEndedWritersGoAtStar
     for (const auto& c : cases)
         fixture.Write(c.file + c.suffix, R"({"Type": "ScenePr)");
 
+    // The index's own torn write, in the per-user folder, goes too; a save's there is not its own.
+    fs::path tornIndex = fixture.DatabaseFile(), tornSave = fixture.DatabaseFile().parent_path() / "save.json";
+    tornIndex += ended;
+    tornSave += ended;
+    TestSupport::WriteFile(tornIndex, "{");
+    TestSupport::WriteFile(tornSave, "{");
     LogCapture log;
     AssetDatabase::Get().Load();
+    EXPECT_FALSE(fs::exists(tornIndex));
+    EXPECT_TRUE(log.Contains("[Warning]: Removed " + tornIndex.string() + ", left by a save that did not finish"));
+    EXPECT_TRUE(fs::exists(tornSave));
+    fs::remove(tornSave);
     for (const auto& c : cases)
     {
         EXPECT_EQ(fs::exists(fixture.Root() / (c.file + c.suffix)), c.kept) << c.file << c.suffix;
@@ -435,19 +470,24 @@ TEST(AssetDatabase, SaveTemporariesAreNeverIndexedAndThoseOfEndedWritersGoAtStar
                   !c.kept)
             << c.file << c.suffix;
     }
-    // The index holds the tree's six files and "notes.tmp", whose name is no temporary of ours.
+    // The index holds the tree's six files, "notes.tmp" and the user's three files whose names are
+    // no temporaries of ours.
     const auto indexed = [] {
         auto paths = AssetDatabase::Get().GetAllPaths();
         std::sort(paths.begin(), paths.end());
         return paths;
     };
-    const std::vector<std::string> expected = {".\\content\\broken.json",
-                                               ".\\content\\notes.tmp",
-                                               ".\\content\\notes.txt",
-                                               ".\\content\\scenes\\mainscene.json",
-                                               ".\\content\\textures\\player.json",
-                                               ".\\content\\textures\\player.png",
-                                               ".\\editorassets\\presets\\foldericon.json"};
+    std::vector<std::string> expected = {".\\content\\broken.json",
+                                         ".\\content\\notes.tmp",
+                                         ".\\content\\notes.txt",
+                                         ".\\content\\scenes\\mainscene.json",
+                                         ".\\content\\scripts\\notes" + ended,
+                                         ".\\content\\textures\\palette.pal" + ended,
+                                         ".\\content\\textures\\photo" + ended,
+                                         ".\\content\\textures\\player.json",
+                                         ".\\content\\textures\\player.png",
+                                         ".\\editorassets\\presets\\foldericon.json"};
+    std::sort(expected.begin(), expected.end());
     EXPECT_EQ(indexed(), expected);
     EXPECT_EQ(ReadFile(fixture.Root() / "Content/Scenes/MainScene.json"), R"({"Type": "ScenePreset", "Data": {}})");
 

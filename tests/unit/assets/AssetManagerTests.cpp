@@ -61,14 +61,16 @@ TEST(AssetManager, MissingNamesAndFilesGiveNull)
 
     LogCapture log;
     EXPECT_EQ(assets.GetAsset("nothere.json"), nullptr);
-    EXPECT_EQ(log.Texts(), (std::vector<std::string>{"[Error]: Shorthand not found",
-                                                      "[Warning]: Could Not Load Asset: nothere.json"}));
+    EXPECT_EQ(log.Texts(), (std::vector<std::string>{
+                               "[Error]: Shorthand not found: nothere.json: no file of that name under Content or "
+                               "EditorAssets",
+                               "[Warning]: Could Not Load Asset: nothere.json"}));
 
     // Indexed, then deleted before the request; restored, it loads.
     const std::string text = TestSupport::ReadFile(fixture.Root() / "Content/Leaves/Green.json");
     fs::remove(fixture.Root() / "Content/Leaves/Green.json");
     EXPECT_EQ(assets.GetAsset("green.json"), nullptr);
-    EXPECT_TRUE(log.Contains("[Error]: Failed to open file: .\\content\\leaves\\green.json"));
+    EXPECT_TRUE(log.Contains("[Error]: Failed to open file: .\\content\\leaves\\green.json: No such file or directory"));
     fixture.Write("Content/Leaves/Green.json", text);
     auto* leaf = static_cast<Leaf*>(assets.GetAsset("green.json"));
     ASSERT_NE(leaf, nullptr);

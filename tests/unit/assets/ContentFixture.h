@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 #include "support/TestSupport.h"
@@ -18,6 +19,8 @@ namespace AssetTests
 
         // Writes a file below the working folder, creating its folders.
         void Write(const std::string& relative, const std::string& content) const;
+        // Copies files of the repository's own Content (paths below it) into the working folder's.
+        void CopyShipped(std::initializer_list<std::string> relatives) const;
         std::filesystem::path Root() const { return dir.Path(); }
         std::filesystem::path DatabaseFile() const;
         // Starts the asset manager (its start-up scans the tree); it is shut down with the fixture.

@@ -11,7 +11,7 @@
 
 using Words = std::vector<std::string>;
 
-TEST(CommandLineTokenize, TypedLinesDropEmptyWordsAndLowerOnlyTheLastWord)
+TEST(CommandLineTokenize, TypedLinesDropEmptyWordsAndKeepTheirCase)
 {
     struct Case
     {
@@ -20,10 +20,10 @@ TEST(CommandLineTokenize, TypedLinesDropEmptyWordsAndLowerOnlyTheLastWord)
     };
     const std::vector<Case> cases = {
         {"", {""}},
-        {"Kill", {"Kill"}}, // no space: the input unchanged, nothing lowered
-        {"fire Player onJump", {"fire", "Player", "onjump"}},
-        {"set  Speed   Fast", {"set", "Speed", "fast"}},
-        {"  log A B ", {"log", "A", "B"}}, // ends in a space: no word is lowered
+        {"Kill", {"Kill"}}, // no space: the input unchanged
+        {"fire Player onJump", {"fire", "Player", "onJump"}},
+        {"set  Speed   Fast", {"set", "Speed", "Fast"}},
+        {"  log A B ", {"log", "A", "B"}},
         {" ", {}},
     };
     CommandLine console;
@@ -44,8 +44,10 @@ TEST_F(ConsoleTest, TypedAndFileLinesSplitDifferently)
         const char* file;
     };
     const std::vector<Case> cases = {
-        {"log Hello World", "Hello world ", "Hello World "},
+        {"log Hello World", "Hello World ", "Hello World "},
         {"log a  b", "a b ", "a  b "},
+        // A typed command in any letter case; a file's named exactly.
+        {"LOG Hello World", "Hello World ", ""},
         {"log Keep Case ", "Keep Case ", "Keep Case "},
         {"  log lead", "lead ", ""},
         {"log", "", ""},
@@ -72,7 +74,7 @@ TEST_F(ConsoleTest, TypedLinesGoToTheHistoryAndUnknownOnesOnlyClearTheInput)
     EXPECT_EQ(console->input, "");
     EXPECT_EQ(console->historyPosition, 0);
 
-    Typed("Kill");
+    Typed("Kil");
     Typed("nonsense here");
     EXPECT_EQ(console->history.size(), 1u);
     EXPECT_EQ(console->input, "");
@@ -89,9 +91,9 @@ TEST_F(ConsoleTest, TypedLinesGoToTheHistoryAndUnknownOnesOnlyClearTheInput)
     EXPECT_EQ(console->input, "half typed") << "an empty line does nothing";
 }
 
-// Command names match exactly: a typed line whose first word is no command says so once, naming
-// the word and the sixteen commands ("var" is reached only through "log"). Lines from files and
-// keys stay silent, as a comment in "config.cfg" must.
+// A typed line whose first word names no command in any letter case says so once, naming the word
+// and the sixteen commands ("var" is reached only through "log"). Lines from files and keys stay
+// silent, as a comment in "config.cfg" must, and name their commands exactly.
 TEST_F(ConsoleTest, TypedLinesNamingNoCommandWarnOnceAndOtherLinesStaySilent)
 {
     const auto warning = [](const std::string& word)
@@ -108,8 +110,8 @@ TEST_F(ConsoleTest, TypedLinesNamingNoCommandWarnOnceAndOtherLinesStaySilent)
         Words logged;
     };
     const std::vector<Case> cases = {
-        {"Kill", warning("Kill")},
-        {"LOG x", warning("LOG")},
+        {"Kil", warning("Kil")},
+        {"LOGS x", warning("LOGS")},
         {"  nonsense here %s", warning("nonsense")},
         {"var gravity", warning("var")},
         {"", {}},
@@ -125,8 +127,8 @@ TEST_F(ConsoleTest, TypedLinesNamingNoCommandWarnOnceAndOtherLinesStaySilent)
         LogMessage("--");
         NewlyLogged();
     }
-    EXPECT_EQ(warning("Kill").front(),
-              "[Warning]: Unknown command \"Kill\". The commands are: kill, load, switch, spawn, save, fire, run, "
+    EXPECT_EQ(warning("Kil").front(),
+              "[Warning]: Unknown command \"Kil\". The commands are: kill, load, switch, spawn, save, fire, run, "
               "reload, bind, bindcmd, bindsound, bindmusic, log, lua, set, play (docs/guide.md shows each with an "
               "example).");
     EXPECT_TRUE(console->history.empty());

@@ -38,8 +38,8 @@ TEST(CommandLineWindow, EnterRunsTheTypedLineAndTheArrowsWalkTheHistory)
     gui.Frame(draw);
     EXPECT_EQ(console.input, "log Typed Words");
     gui.Press(GLFW_KEY_ENTER, draw);
-    EXPECT_EQ(log.Texts(), std::vector<std::string>{"[Message]: Typed words "});
-    EXPECT_EQ(console.history, std::vector<std::string>{"log Typed words "});
+    EXPECT_EQ(log.Texts(), std::vector<std::string>{"[Message]: Typed Words "});
+    EXPECT_EQ(console.history, std::vector<std::string>{"log Typed Words "});
     EXPECT_EQ(console.input, "");
     gui.Frame(draw);
     EXPECT_TRUE(ImGui::GetIO().WantCaptureKeyboard) << "the field takes the keyboard back after a line";

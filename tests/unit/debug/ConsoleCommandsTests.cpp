@@ -173,6 +173,10 @@ TEST_F(ConsoleCommandsTest, FireAndLuaReachTaggedScriptsOnly)
     Line("fire Player missing");
     EXPECT_EQ(Calls(), (Words{"jump 2", "jump 2"}));
     EXPECT_EQ(NewlyLogged(), (Words{"[Message]: Ran Lua Code: e.height = e.height + 1  on Entity: Player"}));
+    // Typed: the command in any letter case, the function named as written.
+    Run("Globals.calls = {}");
+    Typed("Fire Player onJump");
+    EXPECT_EQ(Calls(), (Words{"jump 2", "jump 2"}));
 
     // A Lua error in a fired function ends the command, logged; the console goes on.
     Typed("fire Player explode");
@@ -191,7 +195,7 @@ TEST_F(ConsoleCommandsTest, FireAndLuaReachTaggedScriptsOnly)
     ASSERT_EQ(log.size(), 5u);
     EXPECT_EQ(log[0], "[Message]: Ran Lua Code: e.height = os.time() > 0 and 5 or 0  on Entity: Player");
     for (std::size_t i = 1; i < log.size(); ++i)
-        EXPECT_EQ(log[i].find("[Message]: [string"), 0u) << log[i];
+        EXPECT_EQ(log[i].find("[Error]: Lua Error: console [string"), 0u) << log[i];
     EXPECT_EQ(Eval("Globals.calls").Length(), 2);
     Run("Globals.calls = {}");
     Line("fire Player onJump");
@@ -212,6 +216,15 @@ TEST_F(ConsoleCommandsTest, LuaThatNeverEndsIsStoppedAndTheConsoleGoesOn)
     EXPECT_NE(log[0].find("console ran past the time limit of 0.05 s and was stopped"), std::string::npos) << log[0];
     Line("lua Player e.height = 3");
     EXPECT_EQ(NewlyLogged(), (Words{"[Message]: Ran Lua Code: e.height = 3  on Entity: Player"}));
+
+    // The value is set; showing it runs a __tostring that never ends, which is stopped and said.
+    Line("set y setmetatable({},{__tostring=function()repeat;until(false)end})");
+    const Words shown = NewlyLogged();
+    ASSERT_EQ(shown.size(), 2u) << ::testing::PrintToString(shown);
+    EXPECT_EQ(shown[0].find("[Error]: Lua Error: console "), 0u) << shown[0];
+    EXPECT_NE(shown[0].find("console ran past the time limit of 0.05 s and was stopped"), std::string::npos);
+    EXPECT_EQ(shown[1].find("[Message]: defined y = table: 0x"), 0u) << shown[1];
+    EXPECT_EQ(Eval("type(Globals.y)").ToString(), "table");
     luabridge::CallTimeLimit::SetLimit(limit);
 }
 
@@ -236,11 +249,19 @@ TEST_F(ConsoleCommandsTest, SetAndLogVarReadAndWriteTheConsoleVariables)
         {"set timescale", {"[Message]: Cannot set \"timescale\" without a value.",
                            "[Message]: Type \"set help\" for a list of all assignable variables."}},
         {"set Lives 3", {"[Message]: defined Lives = 3"}},
-        {"set Lives Lives+1", {"[Message]: set Lives to 3"}}, // a bare word is the global of that name (nil)
+        // A bare word is the global of that name (nil); a failed assignment leaves the old value.
+        {"set Lives Lives+1",
+         {"[Error]: Lua Error: console [string \"Globals.Lives=Lives+1\"]:1: attempt to perform arithmetic on a nil "
+          "value (global 'Lives') ",
+          "[Message]: set Lives to 3"}},
         {"set Lives Globals.Lives+1", {"[Message]: set Lives to 4"}},
         {"set Name \"fen\"", {"[Message]: defined Name = fen"}},
-        {"set Broken (", {"[Message]: defined Broken = nil"}},
-        {"set Lives {", {"[Message]: set Lives to 4"}},
+        {"set Broken (",
+         {"[Error]: Lua Error: console [string \"Globals.Broken=(\"]:1: unexpected symbol near <eof> ",
+          "[Message]: defined Broken = nil"}},
+        {"set Lives {",
+         {"[Error]: Lua Error: console [string \"Globals.Lives={\"]:1: unexpected symbol near <eof> ",
+          "[Message]: set Lives to 4"}},
         {"log var Lives", {"[Message]: Lives = 4"}},
         {"log var nothing", {"[Warning]: Variable \"nothing\" does not exist."}},
         {"log var", {}},
@@ -264,10 +285,10 @@ TEST_F(ConsoleCommandsTest, SetAndLogVarReadAndWriteTheConsoleVariables)
     EXPECT_EQ(entryScene, "Level1");
     EXPECT_EQ(Eval("Globals.Lives").ToString(), "4");
 
-    // Typed, the last word is lowered: the value is the global named "fast".
+    // Typed, every word keeps its case: the value is Lua that names Globals.Lives.
     NewlyLogged();
-    Typed("set Speed Fast");
-    EXPECT_EQ(NewlyLogged(), Words{"[Message]: defined Speed = nil"});
+    Typed("set Speed Globals.Lives");
+    EXPECT_EQ(NewlyLogged(), Words{"[Message]: defined Speed = 4"});
 }
 
 TEST_F(ConsoleCommandsTest, BindingsAddCodesToActionsAndBoundLinesRunOncePerPress)

@@ -81,20 +81,26 @@ TEST(DebugOverlay, TheGraveAccentCyclesConsoleDebugWindowAndNothing)
         {DebugSystem::Window, {false, false, true}},
         {DebugSystem::Hidden, {false, false, false}},
     };
-    // The presses since the last frame count, each one step.
+    // Each press is one step; the release changes nothing.
+    ImGuiIO& io = ImGui::GetIO();
     for (const auto& [mode, shown] : expected)
     {
-        impl.modeKeyPresses = 1;
+        io.KeysDown[GLFW_KEY_GRAVE_ACCENT] = true;
         gui.Frame(draw);
         EXPECT_EQ(impl.mode, mode);
         EXPECT_EQ(Shown("CommandLine"), shown[0]) << mode;
         EXPECT_EQ(Shown("CommandLineInput"), shown[1]) << mode;
         EXPECT_EQ(Shown("Debug"), shown[2]) << mode;
+        io.KeysDown[GLFW_KEY_GRAVE_ACCENT] = false;
+        gui.Frame(draw);
+        EXPECT_EQ(impl.mode, mode);
     }
-    impl.modeKeyPresses = 5;
-    gui.Frame(draw);
+    // Held, the key repeats at ImGui's rate, each repeat one step.
+    io.KeysDown[GLFW_KEY_GRAVE_ACCENT] = true;
+    io.DeltaTime = io.KeyRepeatDelay * 0.6f; // pressed, held, repeated
+    for (int frame = 0; frame < 3; ++frame)
+        gui.Frame(draw);
     EXPECT_EQ(impl.mode, DebugSystem::Window);
-    EXPECT_EQ(impl.modeKeyPresses, 0);
 }
 
 // At its first opening the window "Debug" is about 700 x 600: every tab's name reads in full.

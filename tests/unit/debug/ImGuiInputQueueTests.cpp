@@ -7,8 +7,10 @@
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "debug/CommandLine.h"
+#include "debug/DebugSystem.h"
 #include "debug/ImGuiInputQueue.h"
 #include "support/HeadlessImGui.h"
 #include "support/TestSupport.h"
@@ -172,8 +174,66 @@ TEST(ImGuiInputQueue, EnterInTheConsoleRunsALineTypedWithinOneFrame)
     input.Type("log Typed Words");
     input.Tap(GLFW_KEY_ENTER);
     input.Drain(draw);
-    EXPECT_EQ(log.Texts(), std::vector<std::string>{"[Message]: Typed words "});
+    EXPECT_EQ(log.Texts(), std::vector<std::string>{"[Message]: Typed Words "});
     EXPECT_EQ(console.input, "");
+}
+
+// Each Return ends the field's edit, and the console asks for the keyboard again; so does a picked
+// suggestion. The field takes it a frame later, and ImGui drops the characters of that frame.
+TEST(ImGuiInputQueue, LinesTypedOneAfterAnotherReachTheConsoleWholeAtOneFramePerSecond)
+{
+    SlowFrames input;
+    CommandLine console;
+    const auto draw = [&] { console.Draw(); };
+    input.Frame(draw); // the console appears: its input line takes the keyboard, no click needed
+    TestSupport::LogCapture log;
+    input.Type("log one");
+    input.Tap(GLFW_KEY_ENTER);
+    input.Type("log Two");
+    input.Tap(GLFW_KEY_ENTER);
+    input.Type("pl");
+    input.Drain(draw);
+    // The one suggestion that contains "pl", in the popup below the field.
+    const ImGuiWindow* popup = GImGui->OpenPopupStack.empty() ? nullptr : GImGui->OpenPopupStack.back().Window;
+    ASSERT_NE(popup, nullptr);
+    input.Click(popup->Pos.x + 20.0f, popup->Pos.y + 14.0f);
+    input.Type(" help");
+    input.Tap(GLFW_KEY_ENTER);
+    input.Type("log three");
+    input.Tap(GLFW_KEY_ENTER);
+    input.Drain(draw);
+    EXPECT_EQ(log.Texts(), (std::vector<std::string>{
+                               "[Message]: one ", "[Message]: Two ",
+                               "[Message]: This command plays audio. args: [name] [isLooping(0:false, 1:true)] "
+                               "[volume] [pitch] [speed]",
+                               "[Message]: three "}));
+}
+
+// The grave accent opens the console with the keyboard in its input line (its own character stays
+// out), and the keyboard is the game's again once the console has gone.
+TEST(ImGuiInputQueue, TheConsoleTakesTheKeyboardEachTimeItAppearsAndGivesItBackWhenItGoes)
+{
+    SlowFrames input;
+    DebugSystem::Impl debug;
+    const auto draw = [&] { debug.DrawFrame(); };
+    input.Frame(draw);
+    TestSupport::LogCapture log;
+    for (const char* line : {"log first", "log second"})
+    {
+        input.Tap(GLFW_KEY_GRAVE_ACCENT, '`');
+        input.Type(line);
+        input.Tap(GLFW_KEY_ENTER);
+        input.Drain(draw);
+        EXPECT_EQ(debug.mode, DebugSystem::Console);
+        EXPECT_TRUE(ImGui::GetIO().WantCaptureKeyboard) << line;
+        // The debug window, then nothing.
+        input.Tap(GLFW_KEY_GRAVE_ACCENT, '`');
+        input.Tap(GLFW_KEY_GRAVE_ACCENT, '`');
+        input.Drain(draw);
+        EXPECT_EQ(debug.mode, DebugSystem::Hidden);
+        EXPECT_FALSE(ImGui::GetIO().WantCaptureKeyboard) << line;
+    }
+    EXPECT_EQ(log.Texts(), (std::vector<std::string>{"[Message]: first ", "[Message]: second "}));
 }
 
 TEST(ImGuiInputQueue, AChordWithinOneFrameIsSeenWithItsModifierHeld)

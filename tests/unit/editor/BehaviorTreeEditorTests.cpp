@@ -248,7 +248,7 @@ TEST_F(TreeEditor, SavingWritesTheTreeAndAFailedSaveLeavesTheWindowsUnsaved)
     EXPECT_FALSE(treeEditor->saved);
     properties->Save();
     EXPECT_FALSE(properties->saved);
-    EXPECT_TRUE(log.Contains("[Error]: Save Failed"));
+    EXPECT_TRUE(log.Contains("[Error]: Save Failed: .\\content\\behaviortrees\\guard.json: Is a directory"));
 }
 
 TEST_F(TreeEditor, ATreeThatCannotBeLoadedLeavesAnEmptyWindow)

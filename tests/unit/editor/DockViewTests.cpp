@@ -602,6 +602,41 @@ TEST_F(Docks, TheStatusLineShowsAProblemUntilItIsDoneOrOld)
     EXPECT_TRUE(timed(shown(), "[2][Error]: GL_ERROR: 1282 - GL_INVALID_OPERATION")) << shown();
 }
 
+// ImGui's io.WantTextInput is the last frame's: in the frame after the Enter that ends an edit it
+// still says yes. The chord is judged by the state at its own event, and the edit is over by then.
+TEST_F(Docks, CtrlSRightAfterTheEnterThatEndsATextEditSaves)
+{
+    AddMain();
+    level->MarkDirty();
+    char name[32] = "Player";
+    ImVec2 field;
+    properties->contents = [&] {
+        ImGui::InputText("name", name, sizeof name);
+        field = ImGui::GetItemRectMin();
+    };
+    Frame(2);
+    gui.Click(field.x + 10.0f, field.y + 5.0f, draw);
+    ASSERT_NE(ImGui::GetActiveID(), 0u) << "the name field is being edited";
+
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyCtrl = true;
+    gui.Press(GLFW_KEY_S, draw);
+    EXPECT_EQ(level->saves, 0) << "not while the field is being edited";
+    io.KeyCtrl = false;
+
+    io.KeysDown[GLFW_KEY_ENTER] = true;
+    Frame();
+    io.KeysDown[GLFW_KEY_ENTER] = false;
+    io.KeyCtrl = true;
+    io.KeysDown[GLFW_KEY_S] = true;
+    Frame();
+    EXPECT_TRUE(io.WantTextInput) << "the frame after the Enter";
+    EXPECT_EQ(level->saves, 1);
+    EXPECT_TRUE(level->saved);
+    io.KeysDown[GLFW_KEY_S] = false;
+    io.KeyCtrl = false;
+}
+
 TEST(DockStatus, TheStatusLineShowsTheNewestWarningOrErrorWithItsRepeats)
 {
     LogWarning("Cannot rename a.json: b.json already exists");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -86,6 +87,27 @@ TEST(EditorHost, TheSavedPreferencesAreTakenBackAtStartUp)
                 << c.name << ::testing::PrintToString(log.Texts());
         }
     }
+}
+
+TEST(EditorHost, EachDamagedPreferencesFileIsKept)
+{
+    AssetTests::ContentFixture content;
+    const std::string damaged[] = {R"({"Type":"EditorPreferences","Data":{"Theme":)", R"({"Type":"Editor)"};
+    content.Write("EditorAssets/Preferences.json", damaged[0]);
+    content.StartAssets();
+    for (const std::string& text : damaged)
+    {
+        content.Write("EditorAssets/Preferences.json", text);
+        EditorPreferences preferences;
+        EXPECT_FALSE(EditorHost::LoadPreferences(preferences));
+    }
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(content.Root() / "EditorAssets"))
+        if (entry.path().extension() == ".bad")
+            kept.push_back(TestSupport::ReadFile(entry.path()));
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{damaged[1], damaged[0]})); // in sorted order
+    EXPECT_EQ(TestSupport::ReadFile(content.Root() / "EditorAssets" / "Preferences.json.bad"), damaged[0]);
 }
 
 namespace

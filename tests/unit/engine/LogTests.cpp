@@ -98,6 +98,10 @@ TEST(LogSystem, ALogFileThatCannotBeCreatedOrWrittenGivesOneWarning)
     LogSystem::Get().Shutdown();
     std::string printed = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(warningsAbout(printed), 1) << printed;
+    EXPECT_NE(printed.find("Log.txt could not be created (" + (folders.Roaming() / "Log.txt").string() +
+                           ": Is a directory)"),
+              std::string::npos)
+        << printed;
     EXPECT_NE(printed.find("[Message]: goes on"), std::string::npos);
 
     // A device that is always full takes the file's place: every write fails.
@@ -110,5 +114,6 @@ TEST(LogSystem, ALogFileThatCannotBeCreatedOrWrittenGivesOneWarning)
     printed = ::testing::internal::GetCapturedStdout();
     LogSystem::Get().Shutdown();
     EXPECT_EQ(warningsAbout(printed), 1) << printed;
+    EXPECT_NE(printed.find("Log.txt could not be written (No space left on device)"), std::string::npos) << printed;
     EXPECT_NE(printed.find("[Message]: three"), std::string::npos);
 }

@@ -3,7 +3,11 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <algorithm>
 #include <limits>
+#include <regex>
+#include <vector>
+#include <unistd.h>
 
 #include "engine/Save.h"
 #include "support/TestSupport.h"
@@ -49,6 +53,34 @@ TEST_F(SaveTest, ReadsNumbersBooleansAndTrailingText)
     EXPECT_THROW(Save::GetFloat("name", 0.0f, true), std::exception);
 }
 
+TEST_F(SaveTest, TornTemporariesOfEndedSavesGoAtStartAndOthersStay)
+{
+    const std::string ended = ".tmp" + std::to_string(TestSupport::EndedProcess());
+    const std::string running = ".tmp" + std::to_string(::getppid());
+    const struct
+    {
+        fs::path file;
+        bool kept;
+    } cases[] = {
+        {folders.Local() / ("save.json" + ended), false},
+        {folders.Roaming() / ("save.json" + ended), false},
+        {folders.Local() / ("save.json" + running), true}, // a save still being written
+        {folders.Roaming() / ("notes" + ended), true},     // no file of ours
+        {folders.Roaming() / ("Database.json" + ended), true}, // the asset database's own
+    };
+    for (const auto& c : cases)
+        WriteFile(c.file, R"({"musicVol)");
+    TestSupport::LogCapture log;
+    Save::LoadFiles();
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(fs::exists(c.file), c.kept) << c.file;
+        EXPECT_EQ(log.Contains("[Warning]: Removed " + c.file.string() + ", left by a save that did not finish"),
+                  !c.kept)
+            << c.file;
+    }
+}
+
 TEST_F(SaveTest, DamagedFileIsKeptAsideNotOverwritten)
 {
     const std::string damaged = R"({"musicVolume":0.5,)";
@@ -66,6 +98,45 @@ TEST_F(SaveTest, DamagedFileIsKeptAsideNotOverwritten)
     Save::SaveFiles();
     EXPECT_EQ(ReadFile(folders.Local() / "save.json"), R"({"musicVolume":0.5})");
     EXPECT_EQ(ReadFile(folders.Local() / "save.json.bad"), damaged);
+
+    // Damaged again, twice: each copy is kept under a name with its time, none over another.
+    const std::string later[] = {R"({"musicVolume":0.7,)", R"({"musicVolume":0.9,)"};
+    for (const std::string& text : later)
+    {
+        Save::ResetForTests();
+        WriteFile(folders.Local() / "save.json", text);
+        Save::LoadFiles();
+    }
+    std::vector<std::string> kept;
+    const std::regex stamped(R"(save\.json\.[0-9]{8}-[0-9]{6}(-[0-9]+)?\.bad)");
+    for (const auto& entry : fs::directory_iterator(folders.Local()))
+        if (entry.path().extension() == ".bad")
+        {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == "save.json.bad" || std::regex_match(name, stamped)) << name;
+            kept.push_back(ReadFile(entry.path()));
+        }
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{damaged, later[0], later[1]}));
+    EXPECT_EQ(ReadFile(folders.Local() / "save.json.bad"), damaged);
+}
+
+TEST_F(SaveTest, AFailedWriteNamesTheFileAndTheReason)
+{
+    WriteFile(folders.Local() / "save.json", R"({"kept":1.0})");
+    // The write goes through a temporary beside the file; a folder in its place stops it.
+    fs::path temporary = folders.Local() / "save.json";
+    temporary += ".tmp" + std::to_string(::getpid());
+    fs::create_directories(temporary);
+    Save::LoadFiles();
+    TestSupport::LogCapture log;
+    Save::SetFloat("kept", 2.0f, false);
+    Save::SaveFiles();
+    EXPECT_TRUE(log.Contains("[Warning]: Could not write " + (folders.Local() / "save.json").string() +
+                             ": Is a directory"))
+        << ::testing::PrintToString(log.Texts());
+    EXPECT_EQ(ReadFile(folders.Local() / "save.json"), R"({"kept":1.0})");
+    fs::remove(temporary);
 }
 
 TEST_F(SaveTest, SetFloatOnANonObjectDocumentThrows)

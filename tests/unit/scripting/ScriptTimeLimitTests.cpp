@@ -9,6 +9,7 @@
 #include "scripting/ScriptComponent.h"
 #include "scripting/ScriptingSystem.h"
 #include "scripting/bind/CallTimeLimit.h"
+#include "support/TestScene.h"
 #include "support/TestSupport.h"
 
 using ::testing::AllOf;
@@ -29,6 +30,9 @@ namespace ScriptTests
             {
                 previous = luabridge::CallTimeLimit::Limit();
                 luabridge::CallTimeLimit::SetLimit(50ms);
+                // The calls are checked in entity order: the entities take the lowest indices in the
+                // order they are made, whatever an earlier test left in the active world.
+                TestSupport::EmptyActiveWorld();
                 ScriptFixture::SetUp();
             }
             void TearDown() override
@@ -79,7 +83,7 @@ function Stuck:onUpdate() table.insert(Globals.calls, "stuck update") end
         Frame();
         Frame();
         EXPECT_EQ(Stops(log), 1) << ::testing::PrintToString(log.Texts());
-        EXPECT_TRUE(log.Contains("[Error]: Lua Error: Stuck [string \"---@class Stuck : Script...\"]:4: Stuck.onStart "
+        EXPECT_TRUE(log.Contains("[Error]: Lua Error: Stuck Scripts/Stuck.lua:4: Stuck.onStart "
                                  "ran past the time limit of 0.05 s and was stopped "))
             << ::testing::PrintToString(log.Texts());
         EXPECT_THAT(Calls(), ElementsAre("start", "stuck update", "update", "stuck update", "update"));

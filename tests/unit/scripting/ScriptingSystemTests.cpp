@@ -160,6 +160,55 @@ function Recorder:onSceneChanged(scene) note(self, "onSceneChanged " .. scene) e
         }
     }
 
+    // Script errors name the file, as tracebacks and the import check do; an error repeated in every
+    // frame is one log entry that counts it.
+    TEST_F(ScriptingSystemTest, ErrorsNameTheScriptFileAndARepeatedErrorIsLoggedOnceWithACount)
+    {
+        WriteScript("Probe", R"(---@class Probe : Script
+Probe = {}
+function Probe:onStart() end
+function Probe:onUpdate()
+    local missing = nil
+    return missing.x
+end
+function Probe:onPostUpdate()
+    Globals.trace = debug.traceback("here")
+    local nothing = vec2(1, 2) * nil
+end
+)");
+        WriteScript("Broken", "---@class Broken : Script\nBroken = {}\n\nerror('at load')\n");
+        TestSupport::LogCapture log;
+        Start();
+        AddScripted("probe", "Probe");
+        AddScripted("broken", "Broken");
+        const std::string error = "[Error]: Lua Error: Probe Scripts/Probe.lua:6: attempt to index a nil value "
+                                  "(local 'missing') ";
+        const auto entry = [&] {
+            std::vector<LogSystem::Entry> found;
+            for (const LogSystem::Entry& e : LogSystem::Get().impl->GetEntries())
+                if (e.text == error)
+                    found.push_back(e);
+            return found;
+        };
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            Frame();
+            LogMessage("frame %d", frame); // the error is never the newest entry when it comes again
+        }
+        ASSERT_EQ(entry().size(), 1u) << ::testing::PrintToString(log.Texts());
+        EXPECT_EQ(entry()[0].count, 3);
+        EXPECT_THAT(log.Texts(), ::testing::Contains(HasSubstr("Scripts/Broken.lua:4: at load")));
+        EXPECT_THAT(Eval("Globals.trace").ToString(), HasSubstr("Scripts/Probe.lua:9: in "));
+        // The line of a file's chunk is still shown where a binding reports one.
+        EXPECT_TRUE(log.Contains("[Warning]:      | line 10: local nothing = vec2(1, 2) * nil"))
+            << ::testing::PrintToString(log.Texts());
+
+        // After a scene switch the error is news again.
+        System().OnSceneSwitch("other");
+        Frame();
+        EXPECT_EQ(entry().size(), 2u);
+    }
+
     TEST_F(ScriptingSystemTest, ACallbackThatDestroysItsOwnEntityIsSafe)
     {
         WriteScript("Quitter", "---@class Quitter : Script\nQuitter = {}\nfunction Quitter:onStart() end\n"

@@ -67,6 +67,7 @@ namespace
     {
         const char* name;
         std::vector<Frame> frames;
+        glm::ivec2 window{1920, 1080}; // the size the renderer is told; the drawable stays 1920 x 1080
     };
 
     std::ostream& operator<<(std::ostream& out, const Scenario& s) { return out << s.name; }
@@ -153,6 +154,8 @@ namespace
             graphics.palette = Palette{};
             graphics.UploadPalette();
             graphics.forceFullChain = fullChain;
+            graphics.SetWindowSize(static_cast<std::uint32_t>(GetParam().window.x),
+                                   static_cast<std::uint32_t>(GetParam().window.y));
             graphics.InvalidateLightCache();
             const std::vector<Frame>& frames = GetParam().frames;
             for (std::size_t i = 0; i < frames.size(); ++i)
@@ -179,6 +182,7 @@ namespace
         {
             GraphicsSystem::fallbackViewOffset = {0.0f, 0.0f};
             graphics.forceFullChain = false;
+            graphics.SetWindowSize(1920, 1080);
             RendererTest::TearDown();
         }
 
@@ -191,6 +195,28 @@ namespace
         for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
             count += a[i] != b[i];
         return count;
+    }
+
+    // A still picture kept, then its palette changed, at a window size whose pixels do not fall on
+    // the 1920 x 1080 composite's texel centres.
+    Scenario KeptAtWindowSize(const char* name, glm::ivec2 window)
+    {
+        return {name,
+                {
+                    {[](LightChain& t) {
+                         t.Backdrop();
+                         t.Lamp("lamp", {0, 0}, 0.7f, {1.0f, 0.7f, 0.4f});
+                         t.Wall("a", {200, 0}, {20, 150});
+                         t.Button("button");
+                         t.Caption("KEPT");
+                     },
+                     Occluders::Drawn, LightMap::Shaded, Pass::Drawn, Pass::Drawn, Pass::Drawn},
+                    {[](LightChain& t) { t.Caption("KEPT"); }, Occluders::Kept, LightMap::Kept, Pass::Kept, Pass::Kept, Pass::Drawn},
+                    {[](LightChain& t) { t.Caption("KEPT"); }, Occluders::Kept, LightMap::Kept, Pass::Kept, Pass::Kept, Pass::Kept},
+                    {[](LightChain& t) { t.NewPalette(); t.Caption("KEPT"); }, Occluders::Kept, LightMap::Kept, Pass::Kept, Pass::Kept, Pass::Drawn},
+                    {[](LightChain& t) { t.Caption("KEPT"); }, Occluders::Kept, LightMap::Kept, Pass::Kept, Pass::Kept, Pass::Kept},
+                },
+                window};
     }
 
     const char* Name(Occluders o)
@@ -408,7 +434,9 @@ INSTANTIATE_TEST_SUITE_P(
                      {[](LightChain& t) { t.Light("sun").color = {0.5f, 0.9f, 1.0f}; }, Occluders::Kept, LightMap::Shaded},
                      {[](LightChain&) { GraphicsSystem::fallbackViewOffset = {-900.0f, 300.0f}; }, Occluders::Kept, LightMap::Shaded},
                      {[](LightChain& t) { t.Move("a", {-800, -200}); }, Occluders::Drawn, LightMap::Shaded},
-                 }}),
+                 }},
+        KeptAtWindowSize("KeptAt1000x700", {1000, 700}), KeptAtWindowSize("KeptAt1600x900", {1600, 900}),
+        KeptAtWindowSize("KeptAt800x600", {800, 600})),
     [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
 namespace

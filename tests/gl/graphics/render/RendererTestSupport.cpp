@@ -8,6 +8,8 @@
 
 #include <glad/gl.h>
 
+#include "assets/SceneSystem.h"
+#include "engine/Messaging.h"
 #include "engine/TransformSystem.h"
 #include "engine/platform/Platform.h"
 #include "engine/ecs/EntityManager.h"
@@ -52,6 +54,8 @@ bool RendererTest::StartTextSystem()
         fs::create_directories(target / "fonts" / "PellamFuture");
         fs::copy_file(source / "fonts/PellamFuture/Pellam Future.ttf", target / "fonts/PellamFuture/Pellam Future.ttf",
                       fs::copy_options::overwrite_existing);
+        // Registered first, as the scene system does in the game, so the text system follows switches.
+        Messaging::RegisterMessage<const std::string&>(SceneSystem::SwitchMessage);
         return TextSystem::Get().Startup();
     }();
     return started;

@@ -56,6 +56,24 @@ TEST_F(ShaderUniforms, NumbersBooleansAndVectorsAreUploadedByName)
     EXPECT_EQ(error, static_cast<GLenum>(GL_NO_ERROR));
 }
 
+TEST_F(ShaderUniforms, ASamplerIsRefusedByNameOnceAndKeepsItsUnit)
+{
+    const auto sprite = static_cast<GLuint>(ShippedShader("Shader_Sprite.json")->program);
+    graphics.UseProgram(sprite);
+    TestSupport::LogCapture log;
+    for (int i = 0; i < 2; ++i)
+        GraphicsSystem::ApplyShaderUniforms(sprite, Table("return { spriteTexture = true, paletteTint = 0.5 }"));
+    GLint unit = -1;
+    GLfloat tint = 0;
+    glGetUniformiv(sprite, glGetUniformLocation(sprite, "spriteTexture"), &unit);
+    glGetUniformfv(sprite, glGetUniformLocation(sprite, "paletteTint"), &tint);
+    EXPECT_EQ(unit, 0);
+    EXPECT_FLOAT_EQ(tint, 0.5f);
+    EXPECT_EQ(log.Texts(), (std::vector<std::string>{
+                               "[Error]: Shader uniform \"spriteTexture\" is a sampler: a script cannot set the "
+                               "texture unit it reads"}));
+}
+
 TEST_F(ShaderUniforms, ComponentColourOverridesTheTableAndCopiesShareIt)
 {
     const EntityID id = MakeSprite({0, 0, 0}, {20, 20}, ECS::RenderLayer::Objects, {1, 1, 1, 1});

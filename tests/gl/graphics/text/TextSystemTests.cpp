@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <stb/stb_image.h>
 
+#include "assets/SceneSystem.h"
+#include "engine/Messaging.h"
 #include "engine/TransformSystem.h"
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/Transform.h"
@@ -290,4 +292,24 @@ TEST_F(TextDrawing, UnchangedGlyphsKeepTheLayerAndAnyChangeDrawsItAnew)
     EXPECT_GT(graphics.TargetWrites("text_fb"), writes);
     EXPECT_EQ(CoveredTexels(last), 0);
     EXPECT_TRUE(graphics.TargetBlank("text_fb"));
+}
+
+// The composite of a new scene's first frame comes before the text system draws that scene's
+// texts: a scene switch clears the layer, so the last scene's texts are not shown over it once more.
+TEST_F(TextDrawing, ASceneSwitchClearsTheLayer)
+{
+    ECS::Text& text = AddText(MakePlaced({0.0f, 0.0f, 0}), "Loading...");
+    text.Color = glm::vec4(1.0f);
+    TextSystem::Get().Update();
+    ASSERT_GT(CoveredTexels(TextTarget()), 0);
+    ASSERT_FALSE(graphics.TargetBlank("text_fb"));
+
+    Messaging::GetMessage<const std::string&>(SceneSystem::SwitchMessage)->Send("mainscene.json");
+    EXPECT_EQ(CoveredTexels(TextTarget()), 0);
+    EXPECT_TRUE(graphics.TargetBlank("text_fb")) << "the next composite lays no text over the frame";
+
+    // The same glyphs again (a scene with the same texts) are drawn anew, not kept as cleared.
+    TextSystem::Get().Update();
+    EXPECT_TRUE(TextSystem::Get().Drew());
+    EXPECT_GT(CoveredTexels(TextTarget()), 0);
 }

@@ -154,9 +154,7 @@ TEST(Palette, FailedSaveWarnsAndReportsFailure)
 {
     TempDir dir;
     LogCapture log;
-    EXPECT_FALSE(Palette::Save(Palette{}, dir.Path() / "no such folder" / "palette.pal"));
-    bool warned = false;
-    for (const auto& text : log.Texts())
-        warned = warned || text.rfind("[Warning]: Palette: could not write", 0) == 0;
-    EXPECT_TRUE(warned);
+    const auto path = dir.Path() / "no such folder" / "palette.pal";
+    EXPECT_FALSE(Palette::Save(Palette{}, path));
+    EXPECT_TRUE(log.Contains("[Warning]: Palette: could not write " + path.string() + ": No such file or directory"));
 }

@@ -172,3 +172,41 @@ TEST_F(SliderSystemTest, HoverAndDragStartPlayTheirSoundsAtFullVolume)
     FrameAt({0.9f, 0.9f});
     EXPECT_THAT(input.sounds, IsEmpty());
 }
+
+// A slow drag over a whole-number slider: the handle snaps from value to value and is hit-tested
+// where it stood last frame, so the cursor keeps leaving and re-entering it. The hover sound is for
+// the cursor coming to the handle, once per entry, never while the handle is held.
+TEST_F(SliderSystemTest, NoHoverSoundPlaysWhileTheHandleIsHeld)
+{
+    S().MaximumValue = 10.0f;
+    S().WholeNumbers = true;
+    S().CurrentValue = 5.0f;
+    FrameAt({0.0f, 0.0f}); // the cursor comes to the handle at x = 0
+    input.Press();
+    FrameAt({0.0f, 0.0f});
+    ASSERT_TRUE(S().dragging);
+    EXPECT_THAT(input.sounds, ElementsAre("play Button_Hover", "volume Button_Hover 1", "play Button_Click",
+                                          "volume Button_Click 1"));
+    input.sounds.clear();
+
+    int offTheHandle = 0; // frames whose cursor missed the handle's last position
+    for (float u = 0.0f; u <= 0.9f; u += 0.03f)
+    {
+        const auto* transform = EntityGetComponent<ECS::Transform>(world, handle);
+        offTheHandle += std::fabs(u - transform->globalPosition.x) > transform->globalScale.x;
+        FrameAt({u, 0.0f});
+    }
+    ASSERT_GT(offTheHandle, 0) << "the drag never left the handle: it tests nothing";
+    EXPECT_THAT(input.sounds, IsEmpty());
+    EXPECT_FLOAT_EQ(S().CurrentValue, 9.0f);
+
+    // Let go on the handle: no new entry. Away and back: one.
+    FrameAt({0.8f, 0.0f});
+    input.Release();
+    FrameAt({0.8f, 0.0f});
+    FrameAt({0.8f, 0.0f});
+    EXPECT_THAT(input.sounds, IsEmpty());
+    FrameAt({0.8f, 0.9f});
+    FrameAt({0.8f, 0.0f});
+    EXPECT_THAT(input.sounds, ElementsAre("play Button_Hover", "volume Button_Hover 1"));
+}

@@ -171,8 +171,9 @@ TEST_F(ColliderAPITest, ConstructedValuesHoldTheDefaults)
          "r.hitPosition.x = 5; r.hit = true; assert(r.hitPosition.x == 5 and r.hit)"},
         {"assert(HitResult.__type() == 'HitResult' and HitResult.__defaultCtor():__type() == 'HitResult')"},
         {"HitResult()", "attempt to call"},
-        // Neither record is reflected, so script data cannot store them by type.
-        {"assert(HitResult.__ctype() == '')", "", "[Error]: Reflected Type (\"ECS::HitResult\") Not Found"},
+        // Neither record is reflected: each names itself, and script data, finding no such type,
+        // does not store it.
+        {"assert(HitResult.__ctype() == 'HitResult')"},
         {"local c = CollisionInfo.__defaultCtor(); assert(c.normal == nil and c.Layer == 0)"},
     });
 }

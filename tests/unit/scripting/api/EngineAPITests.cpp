@@ -25,6 +25,11 @@ TEST_F(EngineAPITest, EngineCursorResolutionFullscreenAndQuit)
          "[Error]: Engine.SetResolution: width and height must be positive, got 640 x 0"},
         {"Engine.SetResolution(-5, 10); assert(Engine.GetResolution().x == 800)", "",
          "[Error]: Engine.SetResolution: width and height must be positive, got -5 x 10"},
+        // X keeps sizes in 16 bits: 65536 would reach it as 0.
+        {"Engine.SetResolution(65536, 65536); assert(Engine.GetResolution().x == 800)", "",
+         "[Error]: Engine.SetResolution: the window can be at most 32767 x 32767, got 65536 x 65536"},
+        {"Engine.SetResolution(640, 32768); assert(Engine.GetResolution().y == 600)", "",
+         "[Error]: Engine.SetResolution: the window can be at most 32767 x 32767, got 640 x 32768"},
         {"Engine.SetResolution(1.5, 2)", "number has no integer representation"},
         {"assert(Engine.isFullscreen() == false and Engine.IsFullscreen == nil)\n"
          "Engine.EnableFullscreen(); assert(Engine.isFullscreen())\n"

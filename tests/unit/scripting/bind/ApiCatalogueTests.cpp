@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -56,7 +58,14 @@ namespace
         {
             static const char* names[] = {"nothing", "any", "boolean", "integer", "number", "string", "", "..."};
             const std::string name = k.tag == ValueKind::Class ? catalogue.ClassName(k.classKey) : names[k.tag];
-            return (name.empty() ? "?" : name) + (k.orNil ? "?" : "");
+            return (name.empty() ? "?" : name) + (k.list ? "[]" : "") + (k.orNil ? "?" : "");
+        };
+        const auto form = [&](const std::vector<ValueKind>& arguments, const ValueKind& result)
+        {
+            std::string list;
+            for (const ValueKind& k : arguments)
+                list += (list.empty() ? "" : ", ") + text(k);
+            return "(" + list + ") -> " + text(result);
         };
         static const char* kinds[] = {"function",    "method",   "static", "method+static",
                                       "constructor", "property", "data",   "constant"};
@@ -65,10 +74,10 @@ namespace
             return line + " = " + m.value + " : " + text(m.result);
         if (m.kind == MemberKind::Property || m.kind == MemberKind::Data)
             return line + " : " + text(m.result) + (m.writable ? "" : " read-only");
-        std::string arguments;
-        for (const ValueKind& k : m.arguments)
-            arguments += (arguments.empty() ? "" : ", ") + text(k);
-        return line + "(" + arguments + ") -> " + text(m.result);
+        line += form(m.arguments, m.result);
+        for (const luabridge::ApiForm& other : m.otherForms)
+            line += " | " + form(other.arguments, other.result);
+        return line;
     }
 
     class ApiCatalogueTest : public ::testing::Test
@@ -84,6 +93,9 @@ namespace
                 .AddFunction("Mix", [](float, std::int64_t, bool, std::string, const char*, luabridge::LuaRef)
                              { return Point(); })
                 .AddFunction("Raw", [](lua_State*) { return 0; })
+                .AddFunction("Pick", [](lua_State*) { return 1; },
+                             luabridge::Forms<std::optional<Point>(std::string),
+                                              std::vector<Point>(std::int64_t, std::nullptr_t, std::optional<double>)>())
                 .AddFunction("Near", [](lua_State*, const Point& p) { return p.Length() < 1; })
                 .AddFunction("Find", [](int) -> Point* { return nullptr; })
                 .AddFunction("Forget", [](Point*) {})
@@ -107,6 +119,7 @@ namespace
                 .AddFunction("Length", &Point::Length)
                 .AddFunction("__add", [](const Point& a, const Point& b) { return Point(a.x + b.x, a.y + b.y); })
                 .AddFunction("__unm", [](const Point& a) { return Point(-a.x, -a.y); })
+                .AddFunction("__mul", [](lua_State*) { return 1; }, luabridge::Forms<Point(double), Point(const Point&)>())
                 .AddFunction("__eq", [](const Point& a, const Point& b) { return a.x == b.x && a.y == b.y; })
                 .AddFunctionAndStatic("dot", [](const Point& a, const Point& b) { return a.x * b.x + a.y * b.y; })
                 .AddFunctionAndStatic("__type", [] { return std::string("Point"); })
@@ -145,6 +158,7 @@ TEST_F(ApiCatalogueTest, EveryRegistrationIsRecordedWithTheKindsOfItsSignature)
     const std::vector<std::string> expected = {
         "function Geo.Mix(number, integer, boolean, string, string?, any) -> Point",
         "function Geo.Raw(...) -> any",
+        "function Geo.Pick(string) -> Point? | (integer, nothing, number?) -> Point[]",
         "function Geo.Near(Point) -> boolean", // the state is no Lua value
         "function Geo.Find(integer) -> Point?",
         "function Geo.Forget(Point?) -> nothing",
@@ -162,6 +176,7 @@ TEST_F(ApiCatalogueTest, EveryRegistrationIsRecordedWithTheKindsOfItsSignature)
         "method Point.Length() -> number", // the instance is not an argument
         "method Point.__add(Point) -> Point",
         "method Point.__unm() -> Point",
+        "method Point.__mul(number) -> Point | (Point) -> Point",
         "method Point.__eq(Point) -> boolean",
         "method+static Point.dot(Point, Point) -> number", // the static form's arguments
         "method+static Point.__type() -> string",
@@ -199,13 +214,16 @@ TEST_F(ApiCatalogueTest, TheReferenceAndTheDefinitionsShowEachKindInTheirForm)
     const std::string reference = LuaApiWriter::Reference(catalogue);
     const std::string definitions = LuaApiWriter::Definitions(catalogue);
     const std::vector<std::string> inReference = {
-        "3 namespaces, 3 classes,\n31 names.",
+        "3 namespaces, 3 classes,\n33 names.",
         "- Namespaces: [Geo](#geo) · [Geo.Inner](#geoinner) · [math](#math)\n",
         "- Classes: [Body](#body) · [Point](#point) · [Side](#side)\n",
         "| `Mix` | function | `Geo.Mix(number, integer, boolean, string, string?, any)` | [Point](#point) |",
         "| `Find` | function | `Geo.Find(integer)` | [Point](#point) or nil |",
         "| `Forget` | function | `Geo.Forget(Point?)` | nothing |",
         "| `Raw` | function | `Geo.Raw(...)` | any |",
+        // Each form on its line; results differ, so each form has its own.
+        "| `Pick` | function | `Geo.Pick(string)`<br>`Geo.Pick(integer, nil, number?)` | [Point](#point) or "
+        "nil<br>[Point](#point)[] |",
         "| `Hidden` | function | `Geo.Hidden()` | userdata? |",
         "| `count` | property, read-only | `Geo.count` | integer |",
         "| `KEY_A` | constant | `Geo.KEY_A` | integer `65` |",
@@ -220,6 +238,7 @@ TEST_F(ApiCatalogueTest, TheReferenceAndTheDefinitionsShowEachKindInTheirForm)
         "| `zero` | static function | `Point.zero()` | [Point](#point) |\n"
         "| `__add` | operator | `p + Point` | [Point](#point) |\n"
         "| `__unm` | operator | `-p` | [Point](#point) |\n"
+        "| `__mul` | operator | `p * number`<br>`p * Point` | [Point](#point) |\n"
         "| `__eq` | operator | `p == Point` | boolean |\n"
         "| `__type` | method and static function | `p:__type()`, `Point.__type()` | string |\n",
         "| `id` | field, read-only | `b.id` | integer |",
@@ -232,7 +251,10 @@ TEST_F(ApiCatalogueTest, TheReferenceAndTheDefinitionsShowEachKindInTheirForm)
     const std::vector<std::string> inDefinitions = {
         "---@meta\n",
         "---@class Point\n---@field x number\n---@field y number\n---@operator add(Point): Point\n"
-        "---@operator unm: Point\n---@overload fun(arg1: number, arg2: number): Point\nPoint = {}\n",
+        "---@operator unm: Point\n---@operator mul(number): Point\n---@operator mul(Point): Point\n"
+        "---@overload fun(arg1: number, arg2: number): Point\nPoint = {}\n",
+        "---@param arg1 string\n---@return Point?\n---@overload fun(arg1: integer, arg2: nil, arg3: number?): Point[]\n"
+        "function Geo.Pick(arg1) end\n",
         "---@param arg1 number\n---@param arg2 integer\n---@param arg3 boolean\n---@param arg4 string\n"
         "---@param arg5 string?\n---@param arg6 any\n---@return Point\nfunction Geo.Mix(arg1, arg2, arg3, arg4, arg5, "
         "arg6) end\n",
@@ -256,6 +278,9 @@ TEST_F(ApiCatalogueTest, TheReferenceAndTheDefinitionsShowEachKindInTheirForm)
     EXPECT_EQ(definitions.find("math = {}"), std::string::npos);
     EXPECT_EQ(definitions.find("---@operator eq"), std::string::npos);
     EXPECT_EQ(definitions.find("function Point:__add"), std::string::npos);
+
+    // A raw function without its forms would leave the reader guessing: the tool refuses it.
+    EXPECT_EQ(LuaApiWriter::Undescribed(catalogue), (std::vector<std::string>{"Geo.Raw", "Point.new"}));
 }
 
 namespace
@@ -412,6 +437,8 @@ TEST(ApiCatalogueShipped, TheCatalogueHoldsEveryNameTheAPIPutsIntoTheState)
     EXPECT_EQ(missing, std::vector<std::string>{}) << "in the state, not in the catalogue";
     EXPECT_EQ(extra, std::vector<std::string>{}) << "in the catalogue, not in the state";
     EXPECT_GT(recorded.size(), 600u);
+    // Every function of the shipped API has its arguments and results in the reference.
+    EXPECT_EQ(LuaApiWriter::Undescribed(catalogue), std::vector<std::string>{});
     EXPECT_TRUE(recorded.count("Audio.PlaySound") && recorded.count("Entity.GetTransform") &&
                 recorded.count(".GetTransform") && recorded.count("vec2.__call") && recorded.count("Input.KEY_A"));
 }

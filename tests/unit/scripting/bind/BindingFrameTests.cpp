@@ -163,9 +163,7 @@ TEST_F(BindingFrameTest, CollisionInfoIsAValueWithReferencesIntoItsFields)
     EXPECT_EQ(info->Layer, 6);
     EXPECT_THAT(Run("CollisionInfo()"), HasSubstr("attempt to call"));
 
-    TestSupport::LogCapture log;
-    EXPECT_EQ(Eval("CollisionInfo.__ctype()").ToString(), "");
-    EXPECT_TRUE(log.Contains("[Error]: Reflected Type (\"ECS::CollisionInfo\") Not Found"));
+    EXPECT_EQ(Eval("info:__ctype()").ToString(), "CollisionInfo");
 }
 
 TEST_F(BindingFrameTest, ButtonsTextsAndSlidersAreReadAndWrittenInPlace)

@@ -83,6 +83,7 @@ namespace
         {
             Watchdog::Stop();
             Watchdog::SetProcessEnd(nullptr);
+            Watchdog::SetCloseWhileStuck(nullptr, nullptr);
             CallTimeLimit::SetLimit(previous);
         }
 
@@ -97,8 +98,22 @@ namespace
             return reports;
         }
 
+        // Reads both save documents when the process end is asked for: what a real end leaves.
+        void KeepSavesAtEnd(const TestSupport::ScopedUserFolders& folders)
+        {
+            Save::ResetForTests();
+            OnEnd = [this, &folders]
+            {
+                for (const auto& folder : {folders.Local(), folders.Roaming()})
+                    savedAtEnd.push_back(TestSupport::ReadFile(folder / "save.json"));
+            };
+        }
+        static constexpr const char* SetSaves = "Save.SetInt('gold', 7, false); Save.SetString('name', 'Ada', true)\n";
+        const std::vector<std::string> saves = {R"({"gold":7})", R"({"name":"Ada"})"};
+
         std::function<void()> OnEnd = [] {};
         std::vector<int> ended; // written on the watchdog's thread, read after it has stopped
+        std::vector<std::string> savedAtEnd;
         std::chrono::milliseconds previous{};
     };
 } // namespace
@@ -175,26 +190,63 @@ TEST_F(WatchdogTest, OnlyTheWatchedThreadsOutermostWorkIsTimed)
 TEST_F(WatchdogTest, AFinalizerThatNeverEndsAtCloseLetsTheSavesBeWrittenAndThenEndsTheProcess)
 {
     const TestSupport::ScopedUserFolders folders;
-    Save::ResetForTests();
-    std::vector<std::string> writtenAtEnd;
-    OnEnd = [&]
-    {
-        for (const auto& folder : {folders.Local(), folders.Roaming()})
-            writtenAtEnd.push_back(TestSupport::ReadFile(folder / "save.json"));
-    };
+    KeepSavesAtEnd(folders);
     ASSERT_TRUE(ScriptingSystem::Get().Startup());
     lua_State* L = ScriptingSystem::luaState;
     lua_register(L, "Released", &Released);
-    ASSERT_EQ(LuaTest::Run(L, "Save.SetInt('gold', 7, false); Save.SetString('name', 'Ada', true)\n"
-                              "Keep = setmetatable({}, {__gc = function() while not Released() do end end})"),
+    ASSERT_EQ(LuaTest::Run(L, std::string(SetSaves) +
+                                  "Keep = setmetatable({}, {__gc = function() while not Released() do end end})"),
               "");
     ScriptingSystem::Get().Shutdown();
     Save::ResetForTests();
 
     EXPECT_EQ(ended, std::vector<int>{EXIT_FAILURE});
-    EXPECT_EQ(writtenAtEnd, (std::vector<std::string>{R"({"gold":7})", R"({"name":"Ada"})"}));
+    EXPECT_EQ(savedAtEnd, saves);
     const std::vector<std::string> reports = Reports();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_THAT(reports[0], HasSubstr("[Error]: Closing the Lua state (its finalizers) has run for"));
     EXPECT_THAT(reports[0], HasSubstr("the process ends now"));
+}
+
+// During play nothing ends the frozen game by itself, and the main thread, stuck, never sees the
+// window's close request: once the stuck call is reported, the watchdog takes the request itself,
+// writes the saves and ends the process.
+TEST_F(WatchdogTest, AfterAStuckCallIsReportedACloseRequestWritesTheSavesAndEndsTheProcess)
+{
+    const TestSupport::ScopedUserFolders folders;
+    KeepSavesAtEnd(folders);
+    std::atomic<int> asked{0}, askedBeforeReport{0};
+    Watchdog::SetCloseWhileStuck(
+        [&]
+        {
+            ++asked;
+            if (!Reported())
+                ++askedBeforeReport;
+            return asked >= 3; // the user closes the frozen window a little later
+        },
+        [] { Save::SaveFiles(); });
+    ASSERT_TRUE(ScriptingSystem::Get().Startup());
+    lua_State* L = ScriptingSystem::luaState;
+    lua_register(L, "Released", &Released);
+    {
+        const CallTimeLimit limit(L, "Stuck", "onUpdate");
+        LuaTest::Run(L, std::string(SetSaves) +
+                            "setmetatable({}, {__gc = function() while not Released() do end end}); collectgarbage()");
+    }
+    ScriptingSystem::Get().Shutdown();
+    Save::ResetForTests();
+
+    EXPECT_EQ(askedBeforeReport, 0);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(ended, std::vector<int>{EXIT_FAILURE});
+    EXPECT_EQ(savedAtEnd, saves);
+    const std::vector<std::string> reports = Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_THAT(reports[0], HasSubstr("[Error]: Stuck.onUpdate has run for "));
+    const auto entries = LogSystem::Get().impl->GetEntries();
+    EXPECT_TRUE(std::any_of(entries.begin() + static_cast<std::ptrdiff_t>(logStart.load()), entries.end(),
+                            [](const LogSystem::Entry& e) {
+                                return e.text == "[Error]: The game was closed while Stuck.onUpdate could not be "
+                                                 "stopped; the save documents are written and the process ends now";
+                            }));
 }

@@ -11,6 +11,7 @@
 #include "engine/ecs/ComponentInfo.h"
 #include "engine/ecs/Transform.h"
 #include "graphics/render/Graphics.h"
+#include "graphics/render/GraphicsSystem.h"
 #include "graphics/render/Light.h"
 #include "graphics/particles/ParticleEmitter.h"
 
@@ -35,8 +36,9 @@ namespace EDITOR
             return archetype.GetComponent<T>();
         }
 
-        void BuildPreview(ECS::ScenePreset& scene, const std::string& path)
+        void BuildPreview(WorldView& view, const std::string& path)
         {
+            ECS::ScenePreset& scene = view.scene;
             ECS::Archetype& emitter = AddArchetype(scene);
             emitter.AddAssetComponent(path);
             AddComponent<ECS::Transform>(emitter);
@@ -62,10 +64,14 @@ namespace EDITOR
             {
                 lamp->active = true;
                 lamp->radius = 10.0f;
-                lamp->intensity = 0.5f;
+                // Bright enough that a particle shows its own colour, as in the lit parts of a game
+                // frame: under a dimmer light a dark colour (a red) is lost in the backdrop.
+                lamp->intensity = GraphicsSystem::FullLight;
                 lamp->fov = 360.0f;
                 lamp->color = glm::vec3(1.0f, 1.0f, 1.0f);
                 lamp->isSpotlight = false;
+                // The view draws no light of its scene: the whole preview gets this one's colour and strength.
+                view.light = lamp->color * lamp->intensity;
             }
         }
     }
@@ -79,7 +85,7 @@ namespace EDITOR
     ParticleEditor::ParticleEditor(std::string path) : EditorWindow(std::move(path), true)
     {
         if (FindTypedAsset<ECS::ParticleEmitter>(name) != nullptr)
-            BuildPreview(view.scene, name);
+            BuildPreview(view, name);
         if (Editor* editor = Editor::Active())
             editor->preferences.AddOpenAsset(name);
     }

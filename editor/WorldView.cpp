@@ -15,7 +15,10 @@ namespace EDITOR
 {
     WorldView::WorldView() : WorldView("WorldView") {}
 
-    WorldView::WorldView(std::string sceneName) : EditorWindow(std::move(sceneName), true) {}
+    WorldView::WorldView(std::string sceneName)
+        : EditorWindow(std::move(sceneName), true), light(GraphicsSystem::EditorLight)
+    {
+    }
 
     void WorldView::ShowTexture(unsigned int texture)
     {
@@ -35,7 +38,7 @@ namespace EDITOR
         glClear(GL_COLOR_BUFFER_BIT);
         GraphicsSystem::fallbackViewOffset = viewPosition;
         scene.UpdateTransforms();
-        graphics.RenderEditorFrame(scene);
+        graphics.RenderEditorFrame(scene, light);
         ShowTexture(graphics.GetMainFramebufferTexture());
     }
 

@@ -2,6 +2,7 @@
 #include <string>
 
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 
 #include "assets/ScenePreset.h"
 #include "editor/EditorWindow.h"
@@ -31,6 +32,9 @@ namespace EDITOR
         // The world point at the centre of the view when the world has no main camera, negated (the
         // renderer's fallback view offset).
         glm::vec2 viewPosition{0.0f, 0.0f};
+        // The flat light map the scene is drawn under: the level editor's dim one unless the owner
+        // lights its view otherwise.
+        glm::vec3 light;
 
         // Covers the current ImGui window with the texture, shown upright; not an item.
         static void ShowTexture(unsigned int texture);

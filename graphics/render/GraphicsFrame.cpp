@@ -169,7 +169,7 @@ void GraphicsSystem::RenderFrame()
     renderStack.clear();
 }
 
-void GraphicsSystem::RenderEditorFrame(const ECS::ScenePreset& preset)
+void GraphicsSystem::RenderEditorFrame(const ECS::ScenePreset& preset, glm::vec3 light)
 {
     // The editor's own windows make their programs current between these frames.
     cachedProgram = 0;
@@ -198,7 +198,7 @@ void GraphicsSystem::RenderEditorFrame(const ECS::ScenePreset& preset)
     const glm::vec2 frameSize(1920.0f, 1080.0f);
     lightCache.blurred.clear(); // its flat light map replaces the kept one
     BindFramebuffer("lighting_final_fb");
-    glClearColor(0.025f, 0.025f, 0.025f, 1.0f); // a flat light map
+    glClearColor(light.r, light.g, light.b, 1.0f); // a flat light map
     glClear(GL_COLOR_BUFFER_BIT);
     BindFramebuffer("final_fb");
     glClearColor(0, 0, 0, 0);

@@ -11,6 +11,7 @@
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
 #include "engine/System.h"
@@ -72,8 +73,14 @@ public:
     void UploadPalette();
 
     void RenderFrame();
-    // The editor's picture of a scene preset, unculled and unlit, palettized into "main_fb".
-    void RenderEditorFrame(const ECS::ScenePreset& preset);
+    // The editor's picture of a scene preset, unculled, palettized into "main_fb". The scene's own
+    // lights are not drawn: the light map is `light` everywhere.
+    void RenderEditorFrame(const ECS::ScenePreset& preset, glm::vec3 light = glm::vec3(EditorLight));
+    // The level editor's flat light map: its pictures are dim whatever the scene's lights.
+    static constexpr float EditorLight = 0.025f;
+    // The light under which the composite keeps a sprite's own lightness (its ambient, 0.35 in
+    // composite.frag, plus this is 1): a colour shows as in the brightly lit parts of a game frame.
+    static constexpr float FullLight = 0.65f;
     void RenderPass(ECS::RenderLayer layer, bool cull);
     void RenderParticles();
     // Appends the emitter's live particles (slot order) to this frame's instances, up to the limit.

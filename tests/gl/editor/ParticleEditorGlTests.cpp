@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -96,5 +97,43 @@ TEST_F(ParticleEditorGl, ThePreviewShowsTheRunningEmitterUntilItIsStopped)
     emitter->Clear();
     Draw(editor);
     EXPECT_EQ(MainPixel(960, 540), far);
+    editor.OnClose();
+}
+
+// The preview is lit as the bright parts of a game frame are: a particle's colour reaches the palette
+// at its own lightness, so it shows the palette colour the game gives it (row 0, the particles' tint),
+// a red as well as a white, not a darkened one lost in the backdrop.
+TEST_F(ParticleEditorGl, AParticleShowsTheColourALitSceneGivesIt)
+{
+    EDITOR::ParticleEditor editor(SparkPath);
+    ECS::ParticleEmitter* emitter = editor.Emitter();
+    ASSERT_NE(emitter, nullptr);
+    emitter->emissionFOV = 0.0f;
+    emitter->startSpeed = {0.0f, 0.0f};
+    emitter->startSize = emitter->endSize = {glm::vec2(20.0f), glm::vec2(20.0f)};
+    emitter->emissionRate = 4.0f;
+    emitter->burst = true;
+    // The game's palette, whose dark end is the backdrop's navy.
+    const Palette previous = graphics.palette;
+    Palette::Load(graphics.palette, std::filesystem::path(MARROWFEN_SOURCE_DIR) / "Content" / "palette.pal");
+    const Palette::Image palette = graphics.palette.BuildImage();
+    for (const glm::vec4 colour : {glm::vec4(1.0f, 0.0f, 0.0f, 1.0f), glm::vec4(1.0f)})
+    {
+        emitter->Clear();
+        emitter->startColor = {colour, colour};
+        emitter->endColor = colour;
+        emitter->Burst(*editor.EmitterTransform());
+        Draw(editor);
+
+        const float lightness = 0.299f * colour.r + 0.587f * colour.g + 0.114f * colour.b;
+        const int column = std::min(static_cast<int>(lightness * Palette::Size), Palette::Size - 1);
+        const std::uint8_t* expected = &palette[static_cast<std::size_t>(column) * 4];
+        const std::uint32_t shown = MainPixel(960, 540);
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(static_cast<int>(shown >> (8 * channel) & 0xff), expected[channel], 4)
+                << "channel " << channel << " of the particle coloured (" << colour.r << ", " << colour.g << ", "
+                << colour.b << ")";
+    }
+    graphics.palette = previous;
     editor.OnClose();
 }

@@ -14,9 +14,13 @@
 #include "ai/BehaviorSystem.h"
 #include "ai/BehaviorTree.h"
 #include "ai/Leaves.h"
+#include "assets/AssetManager.h"
+#include "editor/ContentBrowser.h"
 #include "scripting/Script.h"
+#include "scripting/ScriptingSystem.h"
 #include "scripting/bind/LuaRef.h"
 #include "support/TestSupport.h"
+#include "unit/assets/ContentFixture.h"
 #include "unit/editor/TreeEditorFixture.h"
 
 using EDITOR::BTEditorProperties;
@@ -256,4 +260,33 @@ TEST_F(TreeProperties, ANodesParentIsShownNotTyped)
         EXPECT_NE(text.find(shown), std::string::npos) << text;
     }
     EXPECT_TRUE(saved);
+}
+
+// While the editor runs, a node table added to the logic script is offered once the browser reloads
+// the file (its Asset Options > Reload): the behaviour system's script is read again in place.
+TEST(BTEditorPropertiesNames, ATableAddedToTheScriptIsOfferedOnceTheBrowserReloadsIt)
+{
+    const std::string header = "---@class LogicNodes : Script\nLogicNodes = {}\n";
+    AssetTests::ContentFixture content;
+    content.Write("Content/Scripts/LogicNodes.lua", header + Node("Patrol", "enter tick exit"));
+    ASSERT_TRUE(ScriptingSystem::Get().Startup());
+    content.StartAssets();
+    BehaviorSystem& system = BehaviorSystem::Get();
+    system.Startup();
+    const Script* script = system.LogicNodesScript;
+    ASSERT_NE(script, nullptr);
+    EXPECT_THAT(BTEditorProperties::FunctionNames(script, BTEditorProperties::LogicCallbacks), ElementsAre("Patrol"));
+
+    content.Write("Content/Scripts/LogicNodes.lua",
+                  header + Node("Patrol", "enter tick exit") + Node("Dance", "enter tick exit") + "Steps = { 1, 2 }\n");
+    EDITOR::ContentBrowser browser("Reload");
+    browser.selection = {".\\Content\\Scripts\\LogicNodes.lua"};
+    browser.ReloadSelection();
+    EXPECT_EQ(system.LogicNodesScript, script);
+    EXPECT_THAT(BTEditorProperties::FunctionNames(system.LogicNodesScript, BTEditorProperties::LogicCallbacks),
+                ElementsAre("Dance", "Patrol"));
+
+    system.Shutdown();
+    AssetManager::Get().Shutdown();
+    ScriptingSystem::Get().Shutdown();
 }

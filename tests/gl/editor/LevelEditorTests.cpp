@@ -159,6 +159,57 @@ TEST_F(LevelEditorTest, ParentLinksFollowDeletionsAndTheirUndo)
     EXPECT_FALSE(scene.SetParent(1, EntityID(1)));
 }
 
+// Every act that changes the order of the list (deleting, and undoing or redoing an addition or a
+// deletion; the outliner does not reorder) keeps the links on their entities in the file the scene is
+// saved to: read back, each child names its parent, whose place has moved.
+TEST_F(LevelEditorTest, ParentLinksSurviveReorderingSaveAndLoad)
+{
+    auto editor = MakeEditor(".\\content\\family.json");
+    ECS::ScenePreset& scene = editor->view.scene;
+    for (auto [name, position] : {std::pair{"Other", glm::vec2(-50, 0)}, {"Player", {100, 50}}, {"Torch", {5, 0}},
+                                  {"Lamp", {0, -1}}, {"Rock", {9, 9}}})
+        editor->Entities().push_back(Entity(name, position));
+    ASSERT_TRUE(scene.SetParent(2, EntityID(1)));
+    ASSERT_TRUE(scene.SetParent(3, EntityID(2)));
+    ASSERT_TRUE(scene.SetParent(1, EntityID(4))); // a parent after its child
+    editor->AddEntity(Entity("Added", {1, 1}));
+    editor->DeleteEntity(0);
+    editor->DeleteEntity(1); // the torch, then back: its child is its own again
+    EDITOR::Undo();
+    EDITOR::Undo();
+    EDITOR::Redo(); // the first entity goes again
+    EDITOR::Undo();
+    EDITOR::Undo(); // the addition taken back, then made again
+    EDITOR::Redo();
+    editor->DeleteEntity(0);
+    scene.UpdateTransforms();
+    std::vector<glm::vec3> placed;
+    for (const ECS::Archetype& entity : editor->Entities())
+        placed.push_back(entity.GetComponent<ECS::Transform>()->globalPosition);
+    editor->Save();
+    ASSERT_TRUE(editor->saved);
+
+    AssetManager::Get().UnloadAsset(editor->name);
+    auto* loaded = static_cast<ECS::ScenePreset*>(AssetManager::Get().GetAsset(editor->name));
+    ASSERT_NE(loaded, nullptr);
+    const auto parentOf = [&](std::size_t row)
+    {
+        const std::uint64_t parent = loaded->ParentPositions()[row];
+        return parent == ECS::ScenePreset::NoParent ? std::string("none") : loaded->entities[parent].name;
+    };
+    std::vector<std::string> names, parents;
+    for (std::size_t row = 0; row < loaded->entities.size(); ++row)
+    {
+        names.push_back(loaded->entities[row].name);
+        parents.push_back(parentOf(row));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Player", "Torch", "Lamp", "Rock", "Added"}));
+    EXPECT_EQ(parents, (std::vector<std::string>{"Rock", "Player", "Torch", "none", "none"}));
+    loaded->UpdateTransforms();
+    for (std::size_t row = 0; row < loaded->entities.size(); ++row)
+        EXPECT_EQ(loaded->entities[row].GetComponent<ECS::Transform>()->globalPosition, placed[row]) << names[row];
+}
+
 TEST_F(LevelEditorTest, SelectionChangesAreUndoable)
 {
     auto editor = MakeEditor();

@@ -51,6 +51,25 @@ protected:
         return list;
     }
 
+    // The editor's emitter made to burst still particles of half-size 20 and one colour on the emitter at
+    // the world's centre; null when the preview has none.
+    static ECS::ParticleEmitter* StillBurst(EDITOR::ParticleEditor& editor, glm::vec4 colour)
+    {
+        ECS::ParticleEmitter* emitter = editor.Emitter();
+        if (emitter == nullptr)
+            return nullptr;
+        emitter->emissionFOV = 0.0f;
+        emitter->startSpeed = {0.0f, 0.0f};
+        emitter->startSize = emitter->endSize = {glm::vec2(20.0f), glm::vec2(20.0f)};
+        emitter->startColor = {colour, colour};
+        emitter->endColor = colour;
+        emitter->emissionRate = 4.0f;
+        emitter->burst = true;
+        emitter->Clear();
+        emitter->Burst(*editor.EmitterTransform());
+        return emitter;
+    }
+
     // The main framebuffer's RGBA at an output pixel, packed.
     std::uint32_t MainPixel(int x, int y)
     {
@@ -66,17 +85,8 @@ protected:
 TEST_F(ParticleEditorGl, ThePreviewShowsTheRunningEmitterUntilItIsStopped)
 {
     EDITOR::ParticleEditor editor(SparkPath);
-    ECS::ParticleEmitter* emitter = editor.Emitter();
+    ECS::ParticleEmitter* emitter = StillBurst(editor, glm::vec4(1.0f));
     ASSERT_NE(emitter, nullptr);
-    // Still, white particles of half-size 20 on the emitter at the world's centre.
-    emitter->emissionFOV = 0.0f;
-    emitter->startSpeed = {0.0f, 0.0f};
-    emitter->startSize = emitter->endSize = {glm::vec2(20.0f), glm::vec2(20.0f)};
-    emitter->startColor = {glm::vec4(1.0f), glm::vec4(1.0f)};
-    emitter->endColor = glm::vec4(1.0f);
-    emitter->emissionRate = 4.0f;
-    emitter->burst = true;
-    emitter->Burst(*editor.EmitterTransform());
 
     // The backdrop takes the shipped unit texture.
     const auto* backdrop = editor.view.scene.entities.at(EDITOR::ParticleEditor::BackdropIndex).GetComponent<ECS::Graphics>();
@@ -106,23 +116,14 @@ TEST_F(ParticleEditorGl, ThePreviewShowsTheRunningEmitterUntilItIsStopped)
 TEST_F(ParticleEditorGl, AParticleShowsTheColourALitSceneGivesIt)
 {
     EDITOR::ParticleEditor editor(SparkPath);
-    ECS::ParticleEmitter* emitter = editor.Emitter();
-    ASSERT_NE(emitter, nullptr);
-    emitter->emissionFOV = 0.0f;
-    emitter->startSpeed = {0.0f, 0.0f};
-    emitter->startSize = emitter->endSize = {glm::vec2(20.0f), glm::vec2(20.0f)};
-    emitter->emissionRate = 4.0f;
-    emitter->burst = true;
+    ASSERT_NE(editor.Emitter(), nullptr);
     // The game's palette, whose dark end is the backdrop's navy.
     const Palette previous = graphics.palette;
     Palette::Load(graphics.palette, std::filesystem::path(MARROWFEN_SOURCE_DIR) / "Content" / "palette.pal");
     const Palette::Image palette = graphics.palette.BuildImage();
     for (const glm::vec4 colour : {glm::vec4(1.0f, 0.0f, 0.0f, 1.0f), glm::vec4(1.0f)})
     {
-        emitter->Clear();
-        emitter->startColor = {colour, colour};
-        emitter->endColor = colour;
-        emitter->Burst(*editor.EmitterTransform());
+        StillBurst(editor, colour);
         Draw(editor);
 
         const float lightness = 0.299f * colour.r + 0.587f * colour.g + 0.114f * colour.b;

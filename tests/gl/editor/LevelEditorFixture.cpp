@@ -1,5 +1,7 @@
 #include "LevelEditorFixture.h"
 
+// The key codes only: the system's gl.h that GLFW would bring clashes with glad's in a unity build.
+#define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
 #include "editor/UndoRedo.h"

@@ -64,10 +64,11 @@ class LevelEditorInput(EditorTestCase):
         with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
             layout, xdo = self.start_editor(editor)
             scene = editor.work_path("Content", "Scenes", "MainScene.json")
-            xdo.click(*layout.screen(0.0, -362.0))
+            start = player(scene)
+            xdo.click(*layout.screen(*start))
             self.wait_for("the player selected", lambda: self.logged("[Message]: Action: Set Selection"))
             xdo.tap("w")
-            centre = self.wait_for("the move gizmo", lambda: self.gizmo(layout, layout.screen(0.0, -362.0)))
+            centre = self.wait_for("the move gizmo", lambda: self.gizmo(layout, layout.screen(*start)))
 
             # Press on the red arrow and move a little: the gizmo follows.
             grab = (centre[0] + 30, centre[1])
@@ -97,8 +98,8 @@ class LevelEditorInput(EditorTestCase):
             self.assertTrue(all(math.isfinite(v) for v in stored), "the scene holds a number that is not finite")
             # Where the last position the editor saw put it: 40 pixels to the right, in world units.
             x, y = player(scene)
-            self.assertAlmostEqual(x, 40.0 * 1920.0 / layout.view_width(), delta=4.0)
-            self.assertEqual(y, -362.0)
+            self.assertAlmostEqual(x, start[0] + 40.0 * 1920.0 / layout.view_width(), delta=4.0)
+            self.assertEqual(y, start[1])
 
             self.assertTrue(editor.close_window())
             self.assertEqual(editor.wait(timeout=120), 0, "\n".join(editor.stdout_lines()[-30:]))
@@ -106,7 +107,8 @@ class LevelEditorInput(EditorTestCase):
     def test_tool_keys_after_a_choice_in_the_outliner_and_a_click_on_the_chosen_entity(self):
         with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
             layout, xdo = self.start_editor(editor)
-            player_at = layout.screen(0.0, -362.0)
+            stored = player(editor.work_path("Content", "Scenes", "MainScene.json"))
+            player_at = layout.screen(*stored)
             # The outliner's first row is the Player: the pane's padding, then the row's middle.
             xdo.click(40, layout.top + 8 + 7)
             self.wait_for("the player chosen", lambda: self.logged("[Message]: Action: Set Selection"))
@@ -119,7 +121,7 @@ class LevelEditorInput(EditorTestCase):
 
             # A click on the chosen player (off its middle, on its sprite) keeps it chosen: the sky
             # behind it is not picked. W again shows the gizmo on the player, not on the sky.
-            xdo.click(*layout.screen(-20.0, -395.0))
+            xdo.click(*layout.screen(stored[0] - 20.0, stored[1] - 33.0))
             xdo.tap("w")
             centre = self.wait_for("the move gizmo again", lambda: self.gizmo(layout, player_at))
             self.assertLessEqual(abs(centre[0] - player_at[0]), 3, (centre, player_at))

@@ -1,5 +1,9 @@
 #include "LevelEditorFixture.h"
 
+// glad before GLFW: in a unity build this file shares its batch with tests that include glad, which
+// refuses to follow the GL/gl.h that GLFW would include.
+#include <glad/gl.h>
+
 #include <GLFW/glfw3.h>
 
 #include "editor/UndoRedo.h"

@@ -71,6 +71,8 @@ class GameRun:
         if self.process is not None and self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+        if self.process is not None:
+            self._stdout.close()
         shutil.rmtree(self.root, ignore_errors=True)
 
     # -- running -------------------------------------------------------------------------------

@@ -146,6 +146,17 @@ def is_folder_yellow(r, g, b):
     return r > 180 and g > 150 and b < 130
 
 
+def json_values(document):
+    """Every value of a JSON document that is neither an object nor an array, in document order."""
+    if isinstance(document, dict):
+        document = list(document.values())
+    if isinstance(document, list):
+        for item in document:
+            yield from json_values(item)
+    else:
+        yield document
+
+
 def tagged_player(scene_path):
     """The stored entity tagged "Player": its name and its components."""
     with open(scene_path) as f:
@@ -167,20 +178,28 @@ def player(scene_path):
     return None
 
 
-def name_field(image, layout):
-    """Where a click puts the cursor after the text of the selected entity's name in Properties: the lowest
-    text field of the pane that holds text (those above it are BaseArchetype, empty, and the collapsed
-    components); None while it is not drawn."""
-    left = layout.right_splitter[1] + PADDING
+def text_fields(image, box, colour=FIELD):
+    """The text and number fields at least 100 pixels wide in box (left, top, right, bottom), top to bottom:
+    [top, bottom, start, end] of each (the first such field of its rows). `colour` is the fields' colour over
+    what lies behind them."""
+    left, top, right, bottom = box
     fields, previous = [], None
-    for y in range(layout.top, layout.bottom_splitter[0]):
-        row = [r for r in runs(near(pixel(image, x, y), FIELD, 1) for x in range(left, image.width)) if r[1] - r[0] >= 100]
+    for y in range(top, bottom):
+        row = [r for r in runs(near(pixel(image, x, y), colour, 1) for x in range(left, right)) if r[1] - r[0] >= 100]
         if row and previous is None:
             fields.append([y, y, left + row[0][0], left + row[0][1]])
         elif row:
             fields[-1][1] = y
         previous = row[0] if row else None
-    for top, bottom, start, end in reversed(fields):
+    return fields
+
+
+def name_field(image, layout):
+    """Where a click puts the cursor after the text of the selected entity's name in Properties: the lowest
+    text field of the pane that holds text (those above it are BaseArchetype, empty, and the collapsed
+    components); None while it is not drawn."""
+    box = (layout.right_splitter[1] + PADDING, layout.top, image.width, layout.bottom_splitter[0])
+    for top, bottom, start, end in reversed(text_fields(image, box)):
         if coloured(image, (start, top, end, bottom + 1), is_bright):
             return end - 10, (top + bottom) // 2
     return None

@@ -41,30 +41,57 @@ def listed(work, folder):
     return os.listdir(os.path.join(work, *folder.split("/")))
 
 
+class BrowserGrid:
+    """Where the browser's tiles lie along its first row, read from the content's root folder as first shown.
+
+    Tiles run left to right in directory order; the first two folders give the grid's origin and pitch (the
+    tile size and the spacing between tiles), so no layout constant is assumed here."""
+
+    def __init__(self, test, root, work):
+        self.test, self.work = test, work
+        self.width = root.width
+        self.row = folder_row(root)
+        entries = listed(work, "Content")
+        folders = [i for i, name in enumerate(entries) if os.path.isdir(os.path.join(work, "Content", name))]
+        centres = folder_centres(root, self.row)
+        test.assertGreaterEqual(len(centres), 2, centres)
+        self.pitch = (centres[1] - centres[0]) / (folders[1] - folders[0])
+        self.first = centres[0] - folders[0] * self.pitch
+
+    def tile(self, index):
+        """The column of the middle of the tile at that place of the listing (on the grid's row)."""
+        self.test.assertLess(self.first + index * self.pitch, self.width, "the tile is not on the first row")
+        return int(self.first + index * self.pitch)
+
+    def shows(self, image, folder):
+        """Whether the row shows the folder's own folders (on its first row) where its listing puts them: the
+        browser is in that folder."""
+        entries = listed(self.work, folder)
+        expected = [self.first + i * self.pitch for i, name in enumerate(entries)
+                    if os.path.isdir(os.path.join(self.work, *folder.split("/"), name))
+                    and self.first + i * self.pitch < image.width]
+        found = folder_centres(image, self.row)
+        return len(found) == len(expected) and all(abs(a - b) <= 4 for a, b in zip(found, expected))
+
+
+def start_with_wide_browser(test, editor):
+    """Starts the editor with the log pane hidden, as the editor keeps it in imgui.ini: the browser spans the
+    display's width, so that every folder of the content's root lies on the grid's first row. Returns the
+    editor's window and the browser's grid once the browser shows its folders."""
+    with open(editor.work_path("imgui.ini"), "w") as f:
+        f.write("[EditorPanes][Main]\nLog=640,0\n")
+    window = editor.start_and_find_window(test, STARTED)
+    root = capture_until(window, lambda image: not blank(image) and folder_row(image) is not None)
+    test.assertIsNotNone(root, "the browser shows no folder")
+    return window, BrowserGrid(test, root, editor.work)
+
+
 class EditorBrowserOpens(unittest.TestCase):
     def test_a_tree_and_a_shape_open_from_the_browser(self):
         with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
-            # The log pane hidden, as the editor keeps it in imgui.ini: the browser spans the display's width,
-            # so that every folder of the content's root lies on the grid's first row.
-            with open(editor.work_path("imgui.ini"), "w") as f:
-                f.write("[EditorPanes][Main]\nLog=640,0\n")
-            window = editor.start_and_find_window(self, STARTED)
-            root = capture_until(window, lambda image: not blank(image) and folder_row(image) is not None)
-            self.assertIsNotNone(root, "the browser shows no folder")
-            row = folder_row(root)
-
-            # Tiles run left to right in directory order; the first two folders give the grid's origin and
-            # pitch (the tile size and the spacing between tiles), so no layout constant is assumed here.
+            window, grid = start_with_wide_browser(self, editor)
+            row, tile = grid.row, grid.tile
             entries = listed(editor.work, "Content")
-            folders = [i for i, name in enumerate(entries) if os.path.isdir(editor.work_path("Content", name))]
-            centres = folder_centres(root, row)
-            self.assertGreaterEqual(len(centres), 2, centres)
-            pitch = (centres[1] - centres[0]) / (folders[1] - folders[0])
-            first = centres[0] - folders[0] * pitch
-
-            def tile(index):
-                self.assertLess(first + index * pitch, root.width, "the tile is not on the first row")
-                return int(first + index * pitch)
 
             def no_folder_shown(image):
                 return not folder_centres(image, row)

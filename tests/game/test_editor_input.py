@@ -13,21 +13,16 @@ from Xlib import X, display as xdisplay
 
 from harness import EDITOR_EXE, GameRun, PrivateDisplay, XInput
 from screenshot import capture_window
-from test_editor import STARTED, EditorTestCase, Layout, player
+from test_editor import STARTED, EditorTestCase, Layout, json_values, player
 
 
-def numbers(value):
+def numbers(document):
     """Every number stored in a JSON document, and the texts that stand for the non-finite ones."""
-    if isinstance(value, dict):
-        for item in value.values():
-            yield from numbers(item)
-    elif isinstance(value, list):
-        for item in value:
-            yield from numbers(item)
-    elif isinstance(value, (int, float)) and not isinstance(value, bool):
-        yield float(value)
-    elif value in ("NaN", "Infinity", "-Infinity"):
-        yield float(value.replace("Infinity", "inf").replace("NaN", "nan"))
+    for value in json_values(document):
+        if isinstance(value, (int, float)) and not isinstance(value, bool):
+            yield float(value)
+        elif value in ("NaN", "Infinity", "-Infinity"):
+            yield float(value.replace("Infinity", "inf").replace("NaN", "nan"))
 
 
 class OtherWindow:

@@ -175,30 +175,33 @@ namespace ECS
     bool RepairNonFiniteTransform(const std::string& asset, const std::string& entity, Archetype& archetype)
     {
         std::string replaced;
-        const auto repair = [&replaced](float& value, float neutral, const char* what)
+        const auto repair = [&replaced](float& value, float neutral, const std::string& what)
         {
             if (std::isfinite(value))
                 return;
             value = neutral;
-            replaced += (replaced.empty() ? "" : ", ") + std::string(what);
+            replaced += (replaced.empty() ? "" : ", ") + what;
+        };
+        // The local values and their stored world copies are repaired alike, each named as stored.
+        const auto repairPlace = [&repair](glm::vec3& position, glm::vec2& scale, float& rotation,
+                                           const std::string& prefix)
+        {
+            const auto name = [&prefix](const char* local, const char* global)
+            { return prefix.empty() ? std::string(local) : prefix + global; };
+            repair(position.x, 0.0f, name("position", "Position") + " x");
+            repair(position.y, 0.0f, name("position", "Position") + " y");
+            repair(position.z, 0.0f, name("position", "Position") + " z");
+            repair(scale.x, 1.0f, name("scale", "Scale") + " x");
+            repair(scale.y, 1.0f, name("scale", "Scale") + " y");
+            repair(rotation, 0.0f, name("rotation", "Rotation"));
         };
         for (Component* component : archetype.components)
         {
             auto* transform = dynamic_cast<Transform*>(component);
             if (transform == nullptr)
                 continue;
-            repair(transform->position.x, 0.0f, "position x");
-            repair(transform->position.y, 0.0f, "position y");
-            repair(transform->position.z, 0.0f, "position z");
-            repair(transform->scale.x, 1.0f, "scale x");
-            repair(transform->scale.y, 1.0f, "scale y");
-            repair(transform->rotation, 0.0f, "rotation");
-            repair(transform->globalPosition.x, 0.0f, "globalPosition x");
-            repair(transform->globalPosition.y, 0.0f, "globalPosition y");
-            repair(transform->globalPosition.z, 0.0f, "globalPosition z");
-            repair(transform->globalScale.x, 1.0f, "globalScale x");
-            repair(transform->globalScale.y, 1.0f, "globalScale y");
-            repair(transform->globalRotation, 0.0f, "globalRotation");
+            repairPlace(transform->position, transform->scale, transform->rotation, "");
+            repairPlace(transform->globalPosition, transform->globalScale, transform->globalRotation, "global");
             transform->dirty = true;
         }
         if (replaced.empty())

@@ -90,10 +90,14 @@ namespace EDITOR
         if (script == nullptr)
             return names;
         // Data (a table of posts) and the script's class table are no node's: they lack the callbacks.
-        for (const auto& [global, table] : script->globalTables)
+        for (const auto& entry : script->globalTables)
+        {
+            // Not a structured binding: clang 14 cannot capture one in the lambda.
+            const auto& table = entry.second;
             if (table.IsTable() && std::all_of(callbacks.begin(), callbacks.end(),
                                                [&table](const std::string& callback) { return table[callback].IsFunction(); }))
-                names.push_back(global);
+                names.push_back(entry.first);
+        }
         std::sort(names.begin(), names.end());
         return names;
     }

@@ -670,12 +670,17 @@ TEST_F(LevelEditorTest, TheToolbarWrapsInANarrowPane)
         imgui.Frame(narrow);
     EXPECT_GT(editor->toolbarHeight, EDITOR::LevelEditor::ToolbarRowHeight);
     ImGuiID bake = 0;
+    float toolbarBottom = 0.0f;
     for (ImGuiWindow* window : GImGui->Windows)
         if (std::string(window->Name).find("##Toolbar") != std::string::npos)
+        {
             bake = window->GetID("Bake Nav");
+            toolbarBottom = window->Pos.y + window->Size.y;
+        }
     ASSERT_NE(bake, 0u);
     TestSupport::LogCapture log;
-    ASSERT_TRUE(imgui.ClickItem(bake, narrow, 700.0f, 800.0f));
+    // The mouse searches the toolbar only: each point is a frame that draws the whole level editor.
+    ASSERT_TRUE(imgui.ClickItem(bake, narrow, 700.0f, toolbarBottom));
     EXPECT_TRUE(log.Contains("[Warning]: Bake Nav: Garden.json has no entity with a NavMeshComponent and a "
                              "Transform; nothing was baked (add a NavMeshComponent to an entity whose Transform "
                              "covers the area)"));

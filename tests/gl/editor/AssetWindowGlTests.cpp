@@ -77,12 +77,13 @@ TEST_F(AssetWindowGl, AnArchetypeAssetIsPreviewedBesideItsComponents)
 
 // Whatever the window the editor opens an asset in (its own editor, or "Open In AssetWindow"), saving
 // it unchanged writes back the file it read: a texture or a shader keeps the files it names.
-TEST(AssetWindowsSave, EveryKindSavesUnchangedAsItWasRead)
+TEST_F(AssetWindowGl, EveryKindSavesUnchangedAsItWasRead)
 {
     namespace fs = std::filesystem;
-    ASSERT_NE(TestSupport::GlContext::Get(), nullptr);
     TestSupport::ShippedContentSession session({"Scenes", "Archetypes", "Scripts", "Shaders", "Textures", "RawAssets",
                                                 "BehaviorTrees", "Shapes"});
+    // The scene's window draws the scene: with the shaders of this session's asset manager.
+    TakeShaders();
     // No emitter is shipped: one written the way the editor writes it.
     ECS::ParticleEmitter sparks;
     sparks.particleLifetime = {0.5f, 1.25f};

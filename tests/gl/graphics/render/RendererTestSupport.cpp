@@ -97,12 +97,7 @@ void RendererTest::SetUp()
         // An earlier test shut the asset manager down, and the renderer's shaders with it.
         ASSERT_TRUE(AssetManager::Get().Startup());
     }
-    // Loaded shaders come back as they are; shaders unloaded since the renderer took them load anew.
-    for (std::size_t i = 0; i < GraphicsSystem::ShaderCount; ++i)
-    {
-        graphics.shaders[i] = static_cast<Shader*>(AssetManager::Get().GetAsset(GraphicsSystem::ShaderAssetNames[i]));
-        ASSERT_NE(graphics.shaders[i], nullptr) << GraphicsSystem::ShaderAssetNames[i];
-    }
+    TakeShaders();
     glBindVertexArray(graphics.quadVao);
     // Earlier tests draw into the light targets directly: nothing in them is known.
     graphics.InvalidateLightCache();
@@ -122,6 +117,16 @@ void RendererTest::SetUp()
     glBindTexture(GL_TEXTURE_2D, 0);
     white.tex = texture;
     CameraSystem::Get().mainCamera = EntityID::Invalid();
+}
+
+void RendererTest::TakeShaders()
+{
+    // Loaded shaders come back as they are; shaders unloaded since the renderer took them load anew.
+    for (std::size_t i = 0; i < GraphicsSystem::ShaderCount; ++i)
+    {
+        graphics.shaders[i] = static_cast<Shader*>(AssetManager::Get().GetAsset(GraphicsSystem::ShaderAssetNames[i]));
+        ASSERT_NE(graphics.shaders[i], nullptr) << GraphicsSystem::ShaderAssetNames[i];
+    }
 }
 
 void GlFolderTest::SetUp()

@@ -38,6 +38,9 @@ protected:
     // The shipped shader asset of that file name (Content/Shaders), through the asset manager.
     static Shader* ShippedShader(const std::string& fileName);
     static const std::filesystem::path& WorkingFolder();
+    // Gives the renderer the current asset manager's shaders (loading those it no longer holds): a
+    // test that starts the asset manager anew calls it before it draws.
+    void TakeShaders();
 
     // An entity of the active world with a transform (destroyed in TearDown).
     EntityID MakePlaced(glm::vec3 position, glm::vec2 scale = glm::vec2(1.0f));

@@ -23,6 +23,18 @@ const char* LogSystem::Prefix(int level)
     }
 }
 
+namespace
+{
+    // 4312 as "4,312".
+    std::string WithThousands(int count)
+    {
+        std::string digits = std::to_string(count);
+        for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+            digits.insert(static_cast<std::size_t>(at), ",");
+        return digits;
+    }
+}
+
 std::size_t LogSystem::Impl::Log(const char* text, int level)
 {
     std::lock_guard lock(mutex);
@@ -31,30 +43,61 @@ std::size_t LogSystem::Impl::Log(const char* text, int level)
 
     std::string line = LogSystem::Prefix(level);
     line += text;
-    std::cout << line << std::endl;
 
     if (!entries.empty() && entries.back().text == line)
     {
-        ++entries.back().count;
+        std::cout << line << std::endl;
+        Entry& newest = entries.back();
+        ++newest.count;
+        ++newest.echoed;
+        if (newest.count == newest.written + 1)
+            repeated.push_back(entries.size() - 1);
         return entries.size() - 1;
     }
-    if (file.is_open())
+    // The runs of repeats end here: their counts come before the new line.
+    WriteRepeatCounts();
+    std::cout << line << std::endl;
+    entries.push_back(Entry{1, level, line});
+    const std::size_t position = entries.size() - 1;
+    WriteToFile(line);
+    return position;
+}
+
+void LogSystem::Impl::WriteToFile(const std::string& line)
+{
+    if (!file.is_open())
+        return;
+    errno = 0;
+    file << line << std::endl;
+    if (!file)
     {
-        errno = 0;
-        file << line << std::endl;
-        if (!file)
-        {
-            const std::string reason = errno != 0 ? std::strerror(errno) : "unknown error";
-            // Closed first, so the warning itself goes to standard output only.
-            file.close();
-            entries.push_back(Entry{1, level, std::move(line)});
-            const std::size_t position = entries.size() - 1;
-            Log(("Log.txt could not be written (" + reason + "); the log goes on on standard output only").c_str(), 1);
-            return position;
-        }
+        const std::string reason = errno != 0 ? std::strerror(errno) : "unknown error";
+        // Closed first, so the warning itself goes to standard output only.
+        file.close();
+        Log((fileName + " could not be written (" + reason + "); the log goes on on standard output only").c_str(),
+            1);
     }
-    entries.push_back(Entry{1, level, std::move(line)});
-    return entries.size() - 1;
+}
+
+void LogSystem::Impl::WriteRepeatCounts()
+{
+    std::lock_guard lock(mutex);
+    // Taken first: a failed write logs a warning, which comes back here.
+    std::vector<std::size_t> counted;
+    counted.swap(repeated);
+    for (std::size_t position : counted)
+    {
+        if (position >= entries.size())
+            continue;
+        Entry& entry = entries[position];
+        const std::string line = entry.text + " (repeated " + WithThousands(entry.count) + " times)";
+        if (entry.echoed < entry.count)
+            std::cout << line << std::endl;
+        const bool unwritten = entry.written < entry.count;
+        entry.written = entry.echoed = entry.count;
+        if (unwritten)
+            WriteToFile(line);
+    }
 }
 
 bool LogSystem::Impl::Repeat(std::size_t position, const char* text, int level)
@@ -68,6 +111,8 @@ bool LogSystem::Impl::Repeat(std::size_t position, const char* text, int level)
     if (entry.level != level || !held.starts_with(prefix) || held.substr(prefix.size()) != text)
         return false;
     ++entry.count;
+    if (entry.count == entry.written + 1)
+        repeated.push_back(position);
     return true;
 }
 
@@ -98,13 +143,13 @@ bool LogSystem::Startup()
     if (!folder)
         return false;
     std::lock_guard lock(impl->mutex);
-    const std::filesystem::path path = *folder / "Log.txt";
+    const std::filesystem::path path = *folder / impl->fileName;
     errno = 0;
     impl->file.open(path, std::ios::out | std::ios::trunc);
     if (!impl->file.is_open())
     {
         const std::string reason = errno != 0 ? std::strerror(errno) : "unknown error";
-        impl->Log(("Log.txt could not be created (" + path.string() + ": " + reason +
+        impl->Log((impl->fileName + " could not be created (" + path.string() + ": " + reason +
                    "); the log goes to standard output only")
                       .c_str(),
                   1);
@@ -115,6 +160,7 @@ bool LogSystem::Startup()
 void LogSystem::Shutdown()
 {
     std::lock_guard lock(impl->mutex);
+    impl->WriteRepeatCounts();
     impl->file.close();
 }
 

@@ -9,7 +9,10 @@
 #include "engine/System.h"
 
 // One log with three levels: echoed to standard output, kept as entries for the debug views,
-// and written to "Log.txt" in the per-user folder while that file is open.
+// and written to the program's log file in the per-user folder while that file is open. A line
+// repeated is written to the file once; how often it came is written after it as a line of its
+// own when something else is logged, and at shutdown, so that a reader of the file (or of
+// standard output, for repeats that are not echoed) can tell a one-off from a line of every frame.
 class LogSystem : public SystemSingleton<LogSystem>
 {
 public:
@@ -18,6 +21,9 @@ public:
         int count = 1;
         int level = 0;
         std::string text;
+        // How many of `count` the file and standard output already tell of.
+        int written = 1;
+        int echoed = 1;
     };
 
     class Impl
@@ -26,21 +32,30 @@ public:
         // The text is never used as a format. Gives the position of the entry that holds it.
         std::size_t Log(const char* text, int level);
         // Counts one more of the entry at `position` when it still holds this text at this level,
-        // as a repeat of the newest entry is counted: nothing is written or echoed. False when it
-        // does not (the caller logs the text anew).
+        // as a repeat of the newest entry is counted: nothing is written or echoed until the count
+        // is. False when it does not (the caller logs the text anew).
         bool Repeat(std::size_t position, const char* text, int level);
         std::vector<Entry> GetEntries() const;
         // The newest entry of at least that level; a count of 0 when there is none.
         Entry Newest(int minimumLevel) const;
         std::size_t EntryCount() const;
+        // Writes "<line> (repeated N times)" for each entry counted more often than the file or
+        // standard output has told: N is the entry's whole count, as the console shows it.
+        void WriteRepeatCounts();
 
         std::ofstream file;
+        // The file's name in the per-user folder, set before start-up: each program keeps its own.
+        std::string fileName = "Log.txt";
         std::function<void(const char*, int)> listener;
 
     private:
         friend class LogSystem;
+        // A line to the open file; a failed write closes it, with one warning.
+        void WriteToFile(const std::string& line);
         mutable std::recursive_mutex mutex;
         std::vector<Entry> entries;
+        // Entries whose count has grown since it was last written.
+        std::vector<std::size_t> repeated;
     };
 
     LogSystem();

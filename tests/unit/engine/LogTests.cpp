@@ -59,7 +59,7 @@ TEST(LogSystem, FileHoldsStoredEntriesBetweenStartupAndShutdown)
     std::filesystem::create_directories(folders.Roaming());
     LogMessage("before the file opens");
     ASSERT_TRUE(LogSystem::Get().Startup());
-    LogMessage("before the file opens"); // a repeat: counted, never written
+    LogMessage("before the file opens"); // a repeat: counted, its line not written again
     LogMessage("first line");
     LogMessage("first line");
     LogWarning("second line");
@@ -67,7 +67,56 @@ TEST(LogSystem, FileHoldsStoredEntriesBetweenStartupAndShutdown)
     LogMessage("after the file closed");
 
     EXPECT_EQ(TestSupport::ReadFile(folders.Roaming() / "Log.txt"),
-              "[Message]: first line\n[Warning]: second line\n");
+              "[Message]: before the file opens (repeated 2 times)\n[Message]: first line\n"
+              "[Message]: first line (repeated 2 times)\n[Warning]: second line\n");
+}
+
+// A line repeated is written once; its count follows as a line of its own when the run ends (something
+// else is logged) and at shutdown, in the file and, where the repeats were not echoed, on standard output.
+TEST(LogSystem, TheCountOfARepeatedLineIsWrittenWhenItsRunEndsAndAtShutdown)
+{
+    TestSupport::ScopedUserFolders folders;
+    std::filesystem::create_directories(folders.Roaming());
+    Log().WriteRepeatCounts(); // those of earlier tests
+    Log().fileName = "Own.txt";
+    ASSERT_TRUE(LogSystem::Get().Startup());
+    ::testing::internal::CaptureStdout();
+    for (int i = 0; i < 3; ++i)
+        LogError("every frame");
+    LogMessage("then this");
+    // Counted where it was first logged, with other lines after it (as the scripts count their errors).
+    const std::size_t first = Log().Log("script error", 2);
+    LogMessage("other");
+    for (int i = 1; i < 4312; ++i)
+        ASSERT_TRUE(Log().Repeat(first, "script error", 2));
+    LogMessage("later");
+    ASSERT_TRUE(Log().Repeat(first, "script error", 2)); // counted again: the total follows at shutdown
+    LogWarning("last");
+    LogWarning("last");
+    LogSystem::Get().Shutdown();
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    Log().fileName = "Log.txt";
+
+    EXPECT_EQ(TestSupport::ReadFile(folders.Roaming() / "Own.txt"),
+              "[Error]: every frame\n"
+              "[Error]: every frame (repeated 3 times)\n"
+              "[Message]: then this\n"
+              "[Error]: script error\n"
+              "[Message]: other\n"
+              "[Error]: script error (repeated 4,312 times)\n"
+              "[Message]: later\n"
+              "[Error]: script error (repeated 4,313 times)\n"
+              "[Warning]: last\n"
+              "[Warning]: last (repeated 2 times)\n");
+    // Standard output shows each repeat of the newest line as it comes; the other repeats, by their count.
+    EXPECT_EQ(printed, "[Error]: every frame\n[Error]: every frame\n[Error]: every frame\n"
+                       "[Message]: then this\n"
+                       "[Error]: script error\n"
+                       "[Message]: other\n"
+                       "[Error]: script error (repeated 4,312 times)\n"
+                       "[Message]: later\n"
+                       "[Error]: script error (repeated 4,313 times)\n"
+                       "[Warning]: last\n[Warning]: last\n");
 }
 
 TEST(LogSystem, ListenerHearsEveryMessageFirst)

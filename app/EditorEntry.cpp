@@ -16,6 +16,8 @@ namespace EditorEntry
         window.title = "Marrowfen Editor";
         // No game runs in the editor, so there is nothing to pause when its window loses focus.
         window.pauseGame = nullptr;
+        // The game that Play starts writes "Log.txt" in the same per-user folder, from its start.
+        LogSystem::Get().impl->fileName = "EditorLog.txt";
 
         Entry::AddEngineSystems();
         Engine::AddSystem(&EDITOR::EditorHost::Get());

@@ -15,7 +15,6 @@
 #include "editor/DockView.h"
 #include "editor/Editor.h"
 #include "editor/EditorModule.h"
-#include "editor/LevelEditor.h"
 #include "editor/LogWindow.h"
 #include "editor/MainModule.h"
 #include "engine/Engine.h"
@@ -71,7 +70,7 @@ namespace EDITOR
 
     void EditorHost::ClearUndoCopies()
     {
-        const auto folder = Platform::ContentPath(LevelEditor::TempFolder);
+        const auto folder = Platform::ContentPath(OldUndoFolder);
         std::error_code ec;
         if (!folder || !std::filesystem::is_directory(*folder, ec))
             return;
@@ -83,7 +82,7 @@ namespace EDITOR
         for (const std::filesystem::path& copy : copies)
         {
             const std::string key =
-                AssetDatabase::GetRelativePath(std::string(LevelEditor::TempFolder) + copy.filename().string());
+                AssetDatabase::GetRelativePath(std::string(OldUndoFolder) + copy.filename().string());
             AssetManager::Get().UnloadAsset(key);
             if (database.CountMatches(key) == 1)
                 database.RemoveFile(key); // the entry, then the file

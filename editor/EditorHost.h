@@ -43,10 +43,12 @@ namespace EDITOR
         // The editor's colours on top of the shared dark ones: windows and popups opaque, since they
         // are drawn over the world view's picture and each other.
         static void Style(ImGuiStyle& style);
-        // Removes the copies of entities that undo and redo keep in ".\EditorAssets\Temp", with their
-        // database entries: they belong to one run's history, and nothing else may take them for
-        // content (the game's start-up loads every archetype it indexes). Done at start and end.
+        // Removes the copies of entities that earlier editors kept for undo in ".\EditorAssets\Temp"
+        // (undo now keeps them in memory), with their database entries: they belonged to one run's
+        // history, and nothing else may take them for content (the game's start-up loads every
+        // archetype it indexes). Done at start and end.
         static void ClearUndoCopies();
+        static constexpr const char* OldUndoFolder = ".\\EditorAssets\\Temp\\";
 
         std::unique_ptr<Editor> editor;
         std::shared_ptr<EditorModule> module;

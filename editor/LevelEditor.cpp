@@ -36,8 +36,6 @@ namespace EDITOR
     bool LevelEditor::debugBuild = false;
     glm::vec4 LevelEditor::gridColor{1.0f, 1.0f, 1.0f, 0.2f};
     glm::vec4 LevelEditor::colliderColor{0.0f, 0.3f, 0.7f, 0.4f};
-    std::int32_t LevelEditor::addCounter = 0;
-    std::int32_t LevelEditor::deleteCounter = 0;
     const Reflection::TypeInfo* LevelEditor::chosenComponentType = nullptr;
     std::string LevelEditor::chosenComponentPreset;
 

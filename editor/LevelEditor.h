@@ -107,9 +107,6 @@ namespace EDITOR
         static bool debugBuild;
         static glm::vec4 gridColor;
         static glm::vec4 colliderColor;
-        // Number the temporary entity files; each is read, then incremented.
-        static std::int32_t addCounter;
-        static std::int32_t deleteCounter;
         // The add-component popup's choices: a reflected component type (null until the popup
         // first shows, then the base type) and a component preset's path.
         static const Reflection::TypeInfo* chosenComponentType;
@@ -117,7 +114,6 @@ namespace EDITOR
 
         static constexpr float MinZoom = 0.2f;
         static constexpr float MaxZoom = 10.0f;
-        static constexpr const char* TempFolder = ".\\EditorAssets\\Temp\\";
 
         // The icon files the constructor loads into the editor icon table.
         static constexpr const char* PlayIcon = ".\\EditorAssets\\Presets\\PlayIcon.json";
@@ -145,13 +141,12 @@ namespace EDITOR
         void DrawColliders();
         void DrawNavMeshes();
         void HandleViewInput();
-        // The temporary file of an added or a deleted entity (a fresh number each call).
-        std::string NextAddPath();
-        std::string NextDeletePath();
 
         std::vector<float> toolbarWidths; // each block's width as last drawn
-        // The temporary file of the latest added entity (a duplicate is renamed after it is added).
-        std::string lastAddPath;
+        // The undo history's copy of the latest added entity (a duplicate is renamed after it is
+        // added). Copies are kept in memory, never as files a game started beside the editor would
+        // index and load.
+        std::shared_ptr<ECS::Archetype> lastAdded;
         // Alive while the window is open: recorded actions hold it weakly.
         std::shared_ptr<bool> alive = std::make_shared<bool>(true);
         bool viewClicked = false;

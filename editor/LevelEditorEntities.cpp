@@ -3,52 +3,20 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <filesystem>
+#include <memory>
 
 #include <imgui.h>
 
-#include "assets/AssetDatabase.h"
-#include "assets/AssetManager.h"
 #include "editor/LevelEditor.h"
 #include "editor/LevelEditorMapping.h"
 #include "editor/UndoRedo.h"
 #include "engine/LogSystem.h"
-#include "engine/platform/ContentPath.h"
 #include "engine/ecs/Transform.h"
 
 namespace EDITOR
 {
     namespace
     {
-        // The temporary copy of an entity, read from its file (the copy loaded earlier, if any, is
-        // dropped first: the file may have been written again since). Null when it does not load.
-        const ECS::Archetype* FetchTemporary(const std::string& path)
-        {
-            AssetManager& assets = AssetManager::Get();
-            assets.UnloadAsset(path);
-            return static_cast<const ECS::Archetype*>(assets.GetAsset(path));
-        }
-
-        void WriteTemporary(const std::string& path, ECS::Archetype& entity)
-        {
-            if (const auto folder = Platform::ContentPath(".\\EditorAssets\\Temp"))
-            {
-                std::error_code ignored;
-                std::filesystem::create_directories(*folder, ignored);
-            }
-            // A failed write is logged by the asset manager; the edit itself goes on.
-            AssetManager::Get().SaveAsset("Archetype", path, &entity);
-        }
-
-        // The scene path's last component: a path's separators must not make folders (or leave
-        // the temporary folder) inside a temporary file's name.
-        std::string FileNamePart(const std::string& name)
-        {
-            const std::size_t slash = name.find_last_of("\\/");
-            std::string part = slash == std::string::npos ? name : name.substr(slash + 1);
-            return part == ".." || part == "." ? std::string() : part;
-        }
-
         // The duplicate's name: the name without its trailing digits, followed by one more than the
         // highest number that any entity's name continues that prefix with.
         std::string DuplicateName(const std::string& name, const std::vector<ECS::Archetype>& entities)
@@ -98,40 +66,18 @@ namespace EDITOR
         });
     }
 
-    std::string LevelEditor::NextAddPath()
-    {
-        return std::string(TempFolder) + std::to_string(addCounter++) + "Add" + FileNamePart(name);
-    }
-
-    std::string LevelEditor::NextDeletePath()
-    {
-        const AssetDatabase& database = AssetDatabase::Get();
-        // The editor may be named by a short name or by a key: the entry is found either way.
-        const std::string key = database.CountMatches(name) == 1 ? database.ResolveShorthand(name) : name;
-        std::string shorthand = database.GetShorthand(key);
-        // A scene not in the database yet (never saved) has no short name: its file name stands in,
-        // so that the temporary file keeps an extension the asset manager can load.
-        if (shorthand.empty())
-            shorthand = name;
-        return std::string(TempFolder) + std::to_string(deleteCounter++) + FileNamePart(shorthand);
-    }
-
     std::uint64_t LevelEditor::AddEntity(const ECS::Archetype& archetype)
     {
         const std::vector<std::uint64_t> before = selection;
         Entities().push_back(archetype);
         const std::uint64_t index = Entities().size() - 1;
-        const std::string path = NextAddPath();
-        WriteTemporary(path, Entities().back());
-        lastAddPath = path;
+        auto stored = std::make_shared<ECS::Archetype>(Entities().back());
+        lastAdded = stored;
 
         MarkDirty();
         // Entities linked to it since lose the link when it is undone, and get it back at redo.
         auto children = std::make_shared<std::vector<ECS::ScenePreset::ChildLink>>();
-        Record({"Add Entity", GuardEdit([this, path, children] {
-                          const ECS::Archetype* stored = FetchTemporary(path);
-                          if (stored == nullptr)
-                              return;
+        Record({"Add Entity", GuardEdit([this, stored, children] {
                           view.scene.InsertEntity(Entities().size(), *stored, *children);
                           selection = {Entities().size() - 1};
                       }),
@@ -151,26 +97,22 @@ namespace EDITOR
             return;
         }
         const auto position = static_cast<std::size_t>(index);
-        const std::string path = NextDeletePath();
-        WriteTemporary(path, Entities()[position]);
+        auto stored = std::make_shared<ECS::Archetype>(Entities()[position]);
         // Its children stay where they stand; undoing the deletion makes them its children again.
         auto children = std::make_shared<std::vector<ECS::ScenePreset::ChildLink>>(view.scene.RemoveEntity(position));
         RemoveFromSelection(position);
         MarkDirty();
 
-        Record({"Delete Entity", GuardEdit([this, position, path, children] {
+        Record({"Delete Entity", GuardEdit([this, position, stored, children] {
                           if (position >= Entities().size())
                               return;
-                          WriteTemporary(path, Entities()[position]);
+                          *stored = Entities()[position];
                           *children = view.scene.RemoveEntity(position);
                       }),
-                      GuardEdit([this, position, path, children] {
-                          const ECS::Archetype* stored = FetchTemporary(path);
-                          if (stored == nullptr || position > Entities().size())
+                      GuardEdit([this, position, stored, children] {
+                          if (position > Entities().size())
                               return;
                           view.scene.InsertEntity(position, *stored, *children);
-                          AssetManager::Get().UnloadAsset(path);
-                          AssetDatabase::Get().RemoveFile(AssetDatabase::Get().ResolveShorthand(path));
                       })});
     }
 
@@ -219,7 +161,8 @@ namespace EDITOR
                 continue;
             added.name = DuplicateName(added.name, Entities());
             // Redoing the addition brings the copy back under its new name.
-            WriteTemporary(lastAddPath, added);
+            if (lastAdded)
+                *lastAdded = added;
         }
         selection = copies;
         if (ImGui::GetCurrentContext() != nullptr)

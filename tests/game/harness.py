@@ -116,11 +116,11 @@ class GameRun:
         with open(os.path.join(self.work, "Content", "Scripts", name), "a") as f:
             f.write("\n" + text)
 
-    def close_window(self, timeout=PATIENCE):
-        """Sends WM_DELETE_WINDOW to this process's window."""
+    def close_window(self, timeout=PATIENCE, pid=None):
+        """Sends WM_DELETE_WINDOW to this process's window (or to that of process `pid`, one it started)."""
         deadline = time.time() + timeout
         while time.time() < deadline:
-            window = self._find_window()
+            window = self._find_window(pid)
             if window is not None:
                 self._send_delete(window)
                 return True
@@ -165,7 +165,8 @@ class GameRun:
         return None
 
     # -- X11 ------------------------------------------------------------------------------------
-    def _find_window(self):
+    def _find_window(self, pid=None):
+        pid = pid or self.process.pid
         disp = xdisplay.Display()
         try:
             pid_atom = disp.intern_atom("_NET_WM_PID")
@@ -174,7 +175,7 @@ class GameRun:
                 window = stack.pop()
                 try:
                     prop = window.get_full_property(pid_atom, Xatom.CARDINAL)
-                    if prop is not None and len(prop.value) and prop.value[0] == self.process.pid:
+                    if prop is not None and len(prop.value) and prop.value[0] == pid:
                         return window.id
                     stack.extend(window.query_tree().children)
                 except Exception:

@@ -33,11 +33,6 @@ protected:
     void Click(EDITOR::LevelEditor& editor, ImVec2 point);
     // Press at `from`, move to `to`, release there: one drag of the left button.
     void Drag(EDITOR::LevelEditor& editor, ImVec2 from, ImVec2 to);
-    // A temporary entity file of the level editors.
-    static std::filesystem::path TempFile(const std::string& name)
-    {
-        return WorkingFolder() / "EditorAssets" / "Temp" / name;
-    }
     static ImVec2 At(float worldX, float worldY) { return ImVec2(960.0f + worldX, 540.0f - worldY); }
 
     TestSupport::HeadlessImGui imgui;

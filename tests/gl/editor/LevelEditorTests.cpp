@@ -32,10 +32,10 @@ namespace
     }
 }
 
-TEST_F(LevelEditorTest, AddingIsOneUndoStepKeptInATemporaryFile)
+TEST_F(LevelEditorTest, AddingIsOneUndoStepWhoseCopyNoFileHolds)
 {
     auto editor = MakeEditor("MainScene.json");
-    EDITOR::LevelEditor::addCounter = 0;
+    const auto filesBefore = AssetDatabase::Get().GetAllPaths();
     editor->Entities().push_back(Entity("First", {0, 0}));
     editor->selection = {0};
 
@@ -45,7 +45,9 @@ TEST_F(LevelEditorTest, AddingIsOneUndoStepKeptInATemporaryFile)
     EXPECT_EQ(editor->selection, std::vector<std::uint64_t>{0}); // unchanged
     EXPECT_FALSE(editor->saved); // the scene changed
     EXPECT_EQ(EDITOR::UndoCount(), 1u);
-    EXPECT_TRUE(std::filesystem::exists(TempFile("0AddMainScene.json")));
+    // A game started beside the editor indexes and loads every archetype file: the copy is none.
+    EXPECT_EQ(AssetDatabase::Get().GetAllPaths(), filesBefore);
+    EXPECT_FALSE(std::filesystem::exists(WorkingFolder() / "EditorAssets" / "Temp"));
 
     // Taking the addition back after a save changes the scene again; the host is told which window
     // the edit was in, to show it.
@@ -56,7 +58,7 @@ TEST_F(LevelEditorTest, AddingIsOneUndoStepKeptInATemporaryFile)
     EXPECT_EQ(editor->selection, std::vector<std::uint64_t>{0});
     EXPECT_FALSE(editor->saved);
 
-    // Redo reads the entity back from its file, even after the scene has changed meanwhile.
+    // Redo brings the entity back from its copy, even after the scene has changed meanwhile.
     editor->Entities().push_back(Entity("Later", {0, 0}));
     editor->saved = true;
     EXPECT_EQ(EDITOR::Redo(), editor.get());
@@ -72,25 +74,27 @@ TEST_F(LevelEditorTest, DeletingFixesTheSelectionAndUndoPutsTheEntityBack)
     for (const char* name : {"A", "B", "C", "D", "E", "F", "G"})
         editor->Entities().push_back(Entity(name, {1, 2}));
     editor->selection = {2, 5};
-    const std::int32_t number = EDITOR::LevelEditor::deleteCounter;
+    const auto filesBefore = AssetDatabase::Get().GetAllPaths();
 
     editor->DeleteEntity(2);
     EXPECT_EQ(Names(*editor), (std::vector<std::string>{"A", "B", "D", "E", "F", "G"}));
     // The other index is left as it was: it now names the entity that followed the old fifth.
     ASSERT_EQ(editor->selection, std::vector<std::uint64_t>{5});
     EXPECT_EQ(editor->Entities()[5].name, "G");
-    const auto file = TempFile(std::to_string(number) + "Deleting.json");
-    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(AssetDatabase::Get().GetAllPaths(), filesBefore);
     EXPECT_FALSE(editor->saved);
 
     editor->saved = true;
     EDITOR::Undo();
     EXPECT_EQ(Names(*editor), (std::vector<std::string>{"A", "B", "C", "D", "E", "F", "G"}));
-    EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_FALSE(editor->saved);
     EDITOR::Redo();
     EXPECT_EQ(Names(*editor), (std::vector<std::string>{"A", "B", "D", "E", "F", "G"}));
-    EXPECT_TRUE(std::filesystem::exists(file));
+    // Undo again: the entity as it was when the redo took it.
+    EDITOR::Undo();
+    EXPECT_EQ(Names(*editor), (std::vector<std::string>{"A", "B", "C", "D", "E", "F", "G"}));
+    EXPECT_EQ(editor->Entities()[2].GetComponent<ECS::Transform>()->position, glm::vec3(1, 2, 0));
+    EDITOR::Redo();
 
     // Outside the scene: refused, nothing recorded.
     const std::size_t recorded = EDITOR::UndoCount();

@@ -1,0 +1,110 @@
+"""Play in the editor, with real X input: the game it starts runs beside it from the same install folder and the
+same per-user folder, and each program keeps what is its own there.
+
+The work folder is laid out as the install folder is (the editor, the game and Run.sh beside Content/ and
+EditorAssets/), since Play starts Run.sh beside the editor. Every step waits for what the programs report.
+"""
+import os
+import re
+import shutil
+import unittest
+
+from harness import EDITOR_EXE, EXE, SOURCE_DIR, GameRun, PrivateDisplay, XInput, index_in_order
+from screenshot import capture_window
+from test_editor import SHUTDOWN, STARTED, EditorTestCase, Layout
+
+ADDED = "[Message]: Action: Add Entity"
+
+
+def install_beside(work):
+    """The editor, the game and Run.sh in the work folder; returns the editor's path there. The editor finds
+    Run.sh beside its own file, so it is a file of its own (a hard link where the file system allows)."""
+    editor = os.path.join(work, "MarrowfenEditor")
+    try:
+        os.link(EDITOR_EXE, editor)
+    except OSError:
+        shutil.copy2(EDITOR_EXE, editor)
+    os.symlink(EXE, os.path.join(work, "Marrowfen"))
+    shutil.copy2(os.path.join(SOURCE_DIR, "app", "Run.sh"), work)
+    return editor
+
+
+def times_logged(lines, line):
+    """How often a line was logged by a log file's lines: a repeat of the line before is not written again,
+    but counted by a line of its own, "<line> (repeated N times)", when its run ends."""
+    counts = [re.fullmatch(re.escape(line) + r" \(repeated ([\d,]+) times\)", text) for text in lines]
+    return lines.count(line) + sum(int(c.group(1).replace(",", "")) - 1 for c in counts if c)
+
+
+def children(pid):
+    """The processes the process started that still run."""
+    found = []
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/children" % (pid, task)) as f:
+                found += [int(child) for child in f.read().split()]
+        except OSError:
+            continue
+    return found
+
+
+class PlayFromTheEditor(EditorTestCase):
+    def read_log(self, name):
+        path = os.path.join(self.editor.roaming, "Ashenmoor", name)
+        self.assertTrue(os.path.exists(path), name + " was not written")
+        with open(path, "rb") as f:
+            return f.read()
+
+    def test_the_game_started_by_play_loads_no_undo_copy_and_each_program_keeps_its_log(self):
+        with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
+            self.editor = editor
+            editor.exe = install_beside(editor.work)
+            self.window = editor.start_and_find_window(self, STARTED)
+            layout = self.wait_for("its panes", lambda: Layout.read(capture_window(self.window)))
+            xdo = XInput(self.window)
+            view = ((layout.view_left + layout.view_right) // 2, layout.view_top + 20)
+
+            # A click in the view gives the level editor the keyboard; A adds an entity (an undo step).
+            xdo.click(*view)
+            self.wait_for("the click in the view", lambda: self.logged("[Message]: Action: Set Selection"))
+            xdo.tap("a")
+            self.wait_for("the entity added", lambda: self.logged(ADDED))
+
+            # F1 is Play: the game runs from the same folder, and its start-up shares the editor's output.
+            xdo.tap("F1")
+            game = self.wait_for("the game started", lambda: children(editor.process.pid))[0]
+            self.wait_for("the game's start-up", lambda: self.logged(STARTED, times=2))
+            self.assertTrue(editor.close_window(pid=game), "the game's window was not found")
+            self.wait_for("the game ended", lambda: game not in children(editor.process.pid))
+
+            # Two more edits in the editor, then it is closed without saving them.
+            XInput(self.window)  # the keyboard back to the editor
+            xdo.click(*view)
+            for times in (2, 3):
+                xdo.tap("a")
+                self.wait_for("another entity added", lambda: self.logged(ADDED, times=times))
+            self.assertTrue(editor.close_window())
+            buttons = self.wait_for("the modal's buttons", self.modal_buttons)
+            xdo.click(*buttons[1])  # Discard
+            self.assertEqual(editor.wait(timeout=120), 0, "\n".join(editor.stdout_lines()[-30:]))
+            out = editor.stdout_lines()
+            self.assertFalse([line for line in out if "ended with status" in line], "\n".join(out))
+
+            # The game's log is whole and its own: its start and end, no undo copy loaded, no editor line.
+            game_log = self.read_log("Log.txt")
+            self.assertNotIn(b"\0", game_log)
+            lines = game_log.decode("utf-8").splitlines()
+            self.assertIsNotNone(index_in_order(lines, [STARTED, SHUTDOWN]), "\n".join(lines))
+            self.assertEqual([line for line in lines if "\\temp\\" in line.lower() or line.startswith(ADDED)], [])
+            self.assertFalse(os.path.exists(editor.work_path("EditorAssets", "Temp")))
+
+            # The editor's log holds its start-up, every edit before and after Play, and its end.
+            editor_log = self.read_log("EditorLog.txt")
+            self.assertNotIn(b"\0", editor_log)
+            lines = editor_log.decode("utf-8").splitlines()
+            self.assertIsNotNone(index_in_order(lines, [STARTED, ADDED, SHUTDOWN]), "\n".join(lines))
+            self.assertEqual(times_logged(lines, ADDED), 3, "\n".join(lines))
+
+
+if __name__ == "__main__":
+    unittest.main()

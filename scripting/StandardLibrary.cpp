@@ -6,6 +6,8 @@
 #include <lua.hpp>
 
 #include "engine/Engine.h"
+#include "scripting/bind/CallStop.h"
+#include "scripting/bind/CallTimeLimit.h"
 
 namespace
 {
@@ -62,10 +64,104 @@ namespace
         return 2; // the chunk, and the file it is given
     }
 
-    int Exit(lua_State*)
+    // os.exit([status [, close]]): the status as Lua's own reads it (true 0, false 1, an integer
+    // as it is, none 0) becomes the process's exit status once the engine has shut down; the
+    // calling script stops here, as a call past its time does. `close` means nothing here: the
+    // state is always closed at shutdown.
+    int Exit(lua_State* L)
     {
-        Engine::Quit();
+        int status = 0;
+        if (lua_isboolean(L, 1))
+            status = lua_toboolean(L, 1) ? 0 : 1;
+        else
+            status = static_cast<int>(luaL_optinteger(L, 1, 0));
+        Engine::QuitWithStatus(status);
+        luabridge::StopAll(L, "os.exit ended the script");
         return 0;
+    }
+
+    // coroutine.resume over the library's (upvalue 1): a stop inside the coroutine goes on in the
+    // code that resumed it.
+    int Resume(lua_State* L)
+    {
+        lua_pushvalue(L, lua_upvalueindex(1));
+        lua_insert(L, 1);
+        lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+        luabridge::StopIfExpired(L);
+        return lua_gettop(L);
+    }
+
+    // A function from coroutine.wrap (upvalue 1), likewise. Its error passes on with the caller's
+    // position, as the library's own function gives it.
+    int CallWrapped(lua_State* L)
+    {
+        lua_pushvalue(L, lua_upvalueindex(1));
+        lua_insert(L, 1);
+        const int status = lua_pcall(L, lua_gettop(L) - 1, LUA_MULTRET, 0);
+        luabridge::StopIfExpired(L);
+        if (status == LUA_OK)
+            return lua_gettop(L);
+        if (status != LUA_ERRMEM && lua_type(L, -1) == LUA_TSTRING)
+        {
+            luaL_where(L, 1);
+            lua_insert(L, -2);
+            lua_concat(L, 2);
+        }
+        return lua_error(L);
+    }
+
+    // coroutine.wrap over the library's (upvalue 1).
+    int Wrap(lua_State* L)
+    {
+        lua_pushvalue(L, lua_upvalueindex(1));
+        lua_insert(L, 1);
+        lua_call(L, lua_gettop(L) - 1, 1);
+        lua_pushcclosure(L, &CallWrapped, 1);
+        return 1;
+    }
+
+    // The message handler that xpcall is given (upvalue 1), left out for the error of a stopped
+    // call: Lua runs a handler before it unwinds, with hooks off when the error came from a hook,
+    // so nothing else would keep a stopped script's own code from running there.
+    int GuardedHandler(lua_State* L)
+    {
+        if (luabridge::CallTimeLimit::Expired())
+            return 1; // the error as it is
+        lua_pushvalue(L, lua_upvalueindex(1));
+        lua_insert(L, 1);
+        lua_call(L, lua_gettop(L) - 1, 1);
+        return 1;
+    }
+
+    int XPCallResults(lua_State* L, int, lua_KContext)
+    {
+        return lua_gettop(L);
+    }
+
+    // xpcall(f, handler, ...) over the library's (upvalue 1), with the handler guarded. The call
+    // keeps a continuation, so that a coroutine can still yield inside it.
+    int XPCall(lua_State* L)
+    {
+        luaL_checktype(L, 2, LUA_TFUNCTION);
+        lua_pushvalue(L, 2);
+        lua_pushcclosure(L, &GuardedHandler, 1);
+        lua_replace(L, 2);
+        lua_pushvalue(L, lua_upvalueindex(1));
+        lua_insert(L, 1);
+        lua_callk(L, lua_gettop(L) - 1, LUA_MULTRET, 0, &XPCallResults);
+        return XPCallResults(L, 0, 0);
+    }
+
+    // table[name] = function over the function that is there now (its upvalue 1).
+    void Enclose(lua_State* L, int table, const char* name, lua_CFunction function)
+    {
+        if (lua_getfield(L, table, name) != LUA_TFUNCTION)
+        {
+            lua_pop(L, 1);
+            return;
+        }
+        lua_pushcclosure(L, function, 1);
+        lua_setfield(L, table, name);
     }
 
     // table[name] = TextOnly over the function that is there now.
@@ -94,12 +190,35 @@ namespace StandardLibrary
         lua_pushcfunction(L, &DoFile);
         lua_setfield(L, globals, "dofile");
 
-        if (lua_getglobal(L, "package") == LUA_TTABLE &&
-            lua_getfield(L, -1, "searchers") == LUA_TTABLE)
+        if (lua_getglobal(L, "package") == LUA_TTABLE)
         {
-            lua_pushvalue(L, -2);
-            lua_pushcclosure(L, &SearchLuaFile, 1);
-            lua_rawseti(L, -2, 2);
+            const int package = lua_gettop(L);
+            // No C modules: a library loaded from a file could open the stock base library again
+            // (and with it a `load` that takes binary chunks), and nothing shipped needs one. Of
+            // the searchers only the preloaded modules and the Lua files are left.
+            lua_pushnil(L);
+            lua_setfield(L, package, "loadlib");
+            lua_pushnil(L);
+            lua_setfield(L, package, "cpath");
+            if (lua_getfield(L, package, "searchers") == LUA_TTABLE)
+            {
+                lua_pushvalue(L, package);
+                lua_pushcclosure(L, &SearchLuaFile, 1);
+                lua_rawseti(L, -2, 2);
+                for (lua_Integer at = static_cast<lua_Integer>(luaL_len(L, -1)); at > 2; --at)
+                {
+                    lua_pushnil(L);
+                    lua_rawseti(L, -2, at);
+                }
+            }
+        }
+        lua_settop(L, globals);
+
+        Enclose(L, globals, "xpcall", &XPCall);
+        if (lua_getglobal(L, "coroutine") == LUA_TTABLE)
+        {
+            Enclose(L, lua_gettop(L), "resume", &Resume);
+            Enclose(L, lua_gettop(L), "wrap", &Wrap);
         }
         lua_settop(L, globals);
 

@@ -11,22 +11,81 @@
 
 namespace
 {
-    // load(chunk, name, mode, env) and loadfile(file, mode, env) with 'b' taken out of the mode:
-    // upvalue 1 is the library's own function, upvalue 2 the position of its mode argument. The
-    // arguments after the mode pass on as given: an absent env differs from an explicit nil.
-    int TextOnly(lua_State* L)
+    // The mode a script asked for, with 'b' taken out ("bt" when none was given).
+    std::string TextMode(lua_State* L, int at)
     {
-        const int modeAt = static_cast<int>(lua_tointeger(L, lua_upvalueindex(2)));
-        const int count = std::max(lua_gettop(L), modeAt);
-        lua_settop(L, count);
-        std::string mode = luaL_optstring(L, modeAt, "bt");
+        std::string mode = luaL_optstring(L, at, "bt");
         std::erase(mode, 'b');
-        lua_pushstring(L, mode.c_str());
-        lua_replace(L, modeAt);
-        lua_pushvalue(L, lua_upvalueindex(1));
-        lua_insert(L, 1);
-        lua_call(L, count, LUA_MULTRET);
-        return lua_gettop(L);
+        return mode;
+    }
+
+    // The loaded chunk, with `env` (a stack index, 0 for none) as its first upvalue; or fail and
+    // the message, as the library's load and loadfile answer.
+    int LoadResult(lua_State* L, int status, int env)
+    {
+        if (status != LUA_OK)
+        {
+            luaL_pushfail(L);
+            lua_insert(L, -2);
+            return 2;
+        }
+        if (env != 0)
+        {
+            lua_pushvalue(L, env);
+            if (lua_setupvalue(L, -2, 1) == nullptr)
+                lua_pop(L, 1);
+        }
+        return 1;
+    }
+
+    // Where load's reader function puts the piece it returned, so that it stays alive while read.
+    constexpr int ReaderSlot = 5;
+
+    const char* ReadPiece(lua_State* L, void*, std::size_t* size)
+    {
+        luaL_checkstack(L, 2, "too many nested functions");
+        lua_pushvalue(L, 1);
+        lua_call(L, 0, 1);
+        if (lua_isnil(L, -1))
+        {
+            lua_pop(L, 1);
+            *size = 0;
+            return nullptr;
+        }
+        if (!lua_isstring(L, -1))
+            luaL_error(L, "reader function must return a string");
+        lua_replace(L, ReaderSlot);
+        return lua_tolstring(L, ReaderSlot, size);
+    }
+
+    // load(chunk, name, mode, env) and loadfile(file, mode, env) as the library's, text only. They
+    // are written out rather than wrapped: a wrapper would keep the library's own function, which
+    // takes binary chunks, where debug.getupvalue reaches it.
+    int Load(lua_State* L)
+    {
+        std::size_t length = 0;
+        const char* text = lua_tolstring(L, 1, &length);
+        const std::string mode = TextMode(L, 3);
+        const int env = lua_isnone(L, 4) ? 0 : 4;
+        int status = LUA_OK;
+        if (text != nullptr)
+            status = luaL_loadbufferx(L, text, length, luaL_optstring(L, 2, text), mode.c_str());
+        else
+        {
+            const char* name = luaL_optstring(L, 2, "=(load)");
+            luaL_checktype(L, 1, LUA_TFUNCTION);
+            lua_settop(L, ReaderSlot);
+            status = lua_load(L, &ReadPiece, nullptr, name, mode.c_str());
+        }
+        return LoadResult(L, status, env);
+    }
+
+    int LoadFile(lua_State* L)
+    {
+        const char* file = luaL_optstring(L, 1, nullptr);
+        const std::string mode = TextMode(L, 2);
+        const int env = lua_isnone(L, 3) ? 0 : 3;
+        return LoadResult(L, luaL_loadfilex(L, file, mode.c_str()), env);
     }
 
     int DoFileResults(lua_State* L, int, lua_KContext)
@@ -163,19 +222,6 @@ namespace
         lua_pushcclosure(L, function, 1);
         lua_setfield(L, table, name);
     }
-
-    // table[name] = TextOnly over the function that is there now.
-    void HoldToText(lua_State* L, int table, const char* name, int modeAt)
-    {
-        if (lua_getfield(L, table, name) != LUA_TFUNCTION)
-        {
-            lua_pop(L, 1);
-            return;
-        }
-        lua_pushinteger(L, modeAt);
-        lua_pushcclosure(L, &TextOnly, 2);
-        lua_setfield(L, table, name);
-    }
 }
 
 namespace StandardLibrary
@@ -185,8 +231,10 @@ namespace StandardLibrary
         const int top = lua_gettop(L);
         lua_pushglobaltable(L);
         const int globals = lua_gettop(L);
-        HoldToText(L, globals, "load", 3);
-        HoldToText(L, globals, "loadfile", 2);
+        lua_pushcfunction(L, &Load);
+        lua_setfield(L, globals, "load");
+        lua_pushcfunction(L, &LoadFile);
+        lua_setfield(L, globals, "loadfile");
         lua_pushcfunction(L, &DoFile);
         lua_setfield(L, globals, "dofile");
 

@@ -68,6 +68,12 @@ TEST_F(StandardLibraryTest, ScriptsLoadTextOnly)
         {"assert(dofile(folder .. 'text.lua') == 8)"},
         {"assert(require('text') == 8)"},
         {"assert(select(2, pcall(require, 'missing')):find(\"no file '\" .. folder .. \"missing.lua'\", 1, true))"},
+        {"local f, e = load(function() return nil end); assert(f and f() == nil)"},
+        {"local f, e = load(function() return {} end); assert(f == nil); error(e)", "reader function must return a string"},
+        {"local f, e = loadfile(folder .. 'nothing.lua'); assert(f == nil); error(e)", "No such file or directory"},
+        {"local env = {y = 9}; assert(loadfile(folder .. 'text.lua', 't', env)() == 8)"},
+        // No function of the library that takes binary chunks is left for the debug library to find.
+        {"assert(debug.getupvalue(load, 1) == nil and debug.getupvalue(loadfile, 1) == nil)"},
     });
 }
 

@@ -61,7 +61,7 @@ namespace
     // load(chunk, name, mode, env) and loadfile(file, mode, env) as the library's, text only. They
     // are written out rather than wrapped: a wrapper would keep the library's own function, which
     // takes binary chunks, where debug.getupvalue reaches it.
-    int Load(lua_State* L)
+    int LoadText(lua_State* L)
     {
         std::size_t length = 0;
         const char* text = lua_tolstring(L, 1, &length);
@@ -80,7 +80,7 @@ namespace
         return LoadResult(L, status, env);
     }
 
-    int LoadFile(lua_State* L)
+    int LoadTextFile(lua_State* L)
     {
         const char* file = luaL_optstring(L, 1, nullptr);
         const std::string mode = TextMode(L, 2);
@@ -231,9 +231,9 @@ namespace StandardLibrary
         const int top = lua_gettop(L);
         lua_pushglobaltable(L);
         const int globals = lua_gettop(L);
-        lua_pushcfunction(L, &Load);
+        lua_pushcfunction(L, &LoadText);
         lua_setfield(L, globals, "load");
-        lua_pushcfunction(L, &LoadFile);
+        lua_pushcfunction(L, &LoadTextFile);
         lua_setfield(L, globals, "loadfile");
         lua_pushcfunction(L, &DoFile);
         lua_setfield(L, globals, "dofile");

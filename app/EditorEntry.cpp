@@ -11,6 +11,8 @@ namespace EditorEntry
 {
     int Main()
     {
+        if (!Entry::FindsContent("the editor"))
+            return 1;
         Program::Prepare();
         WindowSystem& window = WindowSystem::Get();
         window.title = "Marrowfen Editor";
@@ -26,6 +28,6 @@ namespace EditorEntry
         const bool started = Engine::Init();
         Engine::SetQuit(!started);
         Engine::Run();
-        return started ? 0 : 1;
+        return started ? Engine::ExitStatus() : 1;
     }
 }

@@ -1,5 +1,8 @@
 #include "app/Entry.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include <GLFW/glfw3.h>
 
 #include "ai/BehaviorSystem.h"
@@ -13,6 +16,8 @@
 #include "engine/LogSystem.h"
 #include "engine/TestSystem.h"
 #include "engine/TransformSystem.h"
+#include "engine/platform/ContentPath.h"
+#include "engine/platform/Process.h"
 #include "engine/WindowSystem.h"
 #include "graphics/widgets/ButtonSystem.h"
 #include "graphics/camera/CameraSystem.h"
@@ -70,8 +75,24 @@ namespace Entry
         return true;
     }
 
+    bool FindsContent(const char* program)
+    {
+        std::error_code error;
+        const std::optional<std::filesystem::path> content = Platform::ContentPath("Content");
+        if (content && std::filesystem::is_directory(*content, error))
+            return true;
+        const std::filesystem::path here = std::filesystem::current_path(error);
+        const std::filesystem::path install = Platform::ExecutableFolder();
+        LogError("There is no Content folder in the working directory %s: start %s from its install folder, %s",
+                 here.empty() ? "(unknown)" : here.c_str(), program, install.empty() ? "(unknown)" : install.c_str());
+        return false;
+    }
+
     int Main(const std::vector<std::string>& arguments)
     {
+        // Without its content the game would fail in many unrelated ways and write files there.
+        if (!FindsContent("the game"))
+            return 1;
         Program::Prepare();
         AddEngineSystems();
         Engine::AddSystem(&DebugSystem::Get());
@@ -104,6 +125,6 @@ namespace Entry
         }
 
         Engine::Run();
-        return started ? 0 : 1;
+        return started ? Engine::ExitStatus() : 1;
     }
 }

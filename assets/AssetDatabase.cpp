@@ -1,5 +1,7 @@
 #include "assets/AssetDatabase.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 #include <system_error>
 
@@ -405,21 +407,31 @@ bool AssetDatabase::MoveFile(const std::string& name, const std::string& folder)
     return true;
 }
 
-std::string AssetDatabase::ResolveShorthand(const std::string& name) const
+std::string AssetDatabase::ResolveShorthand(const std::string& name, const std::string& kind) const
 {
     if (Contains(name, "\\"))
         return Platform::ToLowerAscii(name);
     if (name.empty())
         return "";
 
-    std::string found;
-    const int matches = FindShorthand(name, found);
-    if (matches == 1)
-        return found;
-    if (matches == 0)
+    std::vector<std::string> found = FindShorthand(name);
+    // Files of other kinds that bear the same name (a texture's description beside an archetype)
+    // do not make the one of the kind asked for ambiguous.
+    if (found.size() > 1 && !kind.empty())
+    {
+        std::vector<std::string> ofKind;
+        for (const std::string& key : found)
+            if (StringMember(Entry(document->value, key), "Type", "") == kind)
+                ofKind.push_back(key);
+        if (ofKind.size() == 1)
+            found = ofKind;
+    }
+    if (found.size() == 1)
+        return found.front();
+    if (found.empty())
         LogError("Shorthand not found: %s: no file of that name under Content or EditorAssets", name.c_str());
     else
-        LogError("Shorthand used more than once: %s: %d files bear that name", name.c_str(), matches);
+        LogError("Shorthand used more than once: %s: %zu files bear that name", name.c_str(), found.size());
     return "";
 }
 
@@ -427,36 +439,46 @@ int AssetDatabase::CountMatches(const std::string& name) const
 {
     if (Contains(name, "\\"))
         return Entry(document->value, GetRelativePath(name)) != nullptr ? 1 : 0;
-    std::string found;
-    return FindShorthand(name, found);
+    return static_cast<int>(FindShorthand(name).size());
 }
 
-int AssetDatabase::FindShorthand(const std::string& name, std::string& found) const
+std::vector<std::string> AssetDatabase::FindShorthand(const std::string& name) const
 {
-    const std::string wanted = Platform::ToLowerAscii(name);
-    int matches = 0;
+    std::vector<std::string> found;
     const json& doc = document->value;
-    if (doc.is_object())
+    if (!doc.is_object())
+        return found;
+    std::string wanted = Platform::ToLowerAscii(name);
+    if (!Contains(wanted, "/"))
     {
         for (auto it = doc.begin(); it != doc.end(); ++it)
-        {
             if (Platform::ToLowerAscii(StringMember(&*it, "Shorthand", "")) == wanted)
-            {
-                ++matches;
-                found = it.key();
-            }
-        }
+                found.push_back(it.key());
+        return found;
     }
-    return matches;
+    // A path with forward slashes ("Archetypes/Crate.json", "Content/Scenes/MainScene.json"):
+    // the keys that end with its whole components.
+    std::replace(wanted.begin(), wanted.end(), '/', '\\');
+    while (wanted.starts_with(".\\"))
+        wanted.erase(0, 2);
+    if (wanted.empty() || wanted.back() == '\\')
+        return found;
+    wanted.insert(0, "\\");
+    for (auto it = doc.begin(); it != doc.end(); ++it)
+        if (it.key().ends_with(wanted))
+            found.push_back(it.key());
+    return found;
 }
 
 std::string AssetDatabase::GetRelativePath(const std::string& path) { return WithRoot(Platform::ToLowerAscii(path)); }
 
 std::string AssetDatabase::GetTypeString(const std::string& name) const
 {
-    std::string key = ResolveShorthand(name);
-    if (key.empty())
-        key = Platform::ToLowerAscii(name);
+    // Quiet: a name that names no single file is reported by the lookup that loads it.
+    std::string key = Platform::ToLowerAscii(name);
+    if (!Contains(name, "\\"))
+        if (const std::vector<std::string> found = FindShorthand(name); found.size() == 1)
+            key = found.front();
     return StringMember(Entry(document->value, WithRoot(key)), "Type", "Raw");
 }
 

@@ -38,7 +38,12 @@ public:
     // of that name already in the folder. True when the file is in the folder afterwards.
     bool MoveFile(const std::string& name, const std::string& folder);
 
-    std::string ResolveShorthand(const std::string& name) const;
+    // The key a name stands for, or "" (logged) when it names no file or more than one. A name is
+    // a file's name with its extension ("Crate.json", any case), a path ending in folders of its
+    // own written with forward slashes ("Archetypes/Crate.json"), or a key (any name with a
+    // backslash, ".\content\archetypes\crate.json", taken as it is). Where several files bear
+    // the name and exactly one of them has the database Type `kind` ("Archetype"), that one.
+    std::string ResolveShorthand(const std::string& name, const std::string& kind = {}) const;
     // How many entries a short name or a path names, without logging.
     int CountMatches(const std::string& name) const;
     std::string GetTypeString(const std::string& name) const;
@@ -67,7 +72,8 @@ private:
     // Save temporaries ("<file>.tmp<process id>" of a file the engine writes there) are never
     // indexed; the start-up scan removes those whose save can no longer finish.
     void ScanFolderOf(const std::string& folder, bool atStartup);
-    int FindShorthand(const std::string& name, std::string& found) const;
+    // The keys a short name or a forward-slash path names.
+    std::vector<std::string> FindShorthand(const std::string& name) const;
     void ScanFolder(const std::string& folder, const std::filesystem::path& native, bool atStartup);
     // Brings a kept entry's "Type" and "Shorthand" in line with its file (logged when it changes).
     void RecheckEntry(const std::string& path, const std::filesystem::path& native);

@@ -132,10 +132,8 @@ void* AssetManager::GetAsset(const std::string& name)
     if (auto it = assets.find(key); it != assets.end() && it->second->loaded)
         return it->second->data;
     if (key.empty())
-    {
-        LogWarning("Could Not Load Asset: %s", name.c_str());
-        return nullptr;
-    }
+        return nullptr; // the lookup has said why, once
+
 
     const std::string path = AssetDatabase::GetRelativePath(key);
     if (db.GetTypeString(key) == "Raw")

@@ -73,14 +73,18 @@ EntityID EntityManager::InstantiateArchetype(const ECS::Archetype& archetype)
 
 EntityID EntityManager::Instantiate(const std::string& assetName)
 {
-    void* asset = AssetManager::Get().GetAsset(assetName);
-    if (asset == nullptr)
+    // An archetype is asked for: a texture's description of the same name is no rival.
+    const std::string key = AssetDatabase::Get().ResolveShorthand(assetName, "Archetype");
+    if (key.empty())
         return EntityID::Invalid();
-    if (AssetDatabase::Get().GetTypeString(assetName) != "Archetype")
+    if (AssetDatabase::Get().GetTypeString(key) != "Archetype")
     {
         LogWarning("Cannot instantiate %s: it is not an archetype", assetName.c_str());
         return EntityID::Invalid();
     }
+    void* asset = AssetManager::Get().GetAsset(key);
+    if (asset == nullptr)
+        return EntityID::Invalid();
     EntityManager& active = Active();
     const EntityID id = active.InstantiateArchetype(*static_cast<const ECS::Archetype*>(asset));
     if (InstantiatedHook() && id != EntityID::Invalid())

@@ -20,6 +20,9 @@ namespace
     bool Has(const TypeInfo& type, std::uint32_t bits) { return (type.kind & bits) != 0; }
 
     const char* const SkippedValue = "a value in it could not be read (see the warning when it loaded)";
+    // A repaired file is not written back either: the numbers it holds are the user's to fix.
+    const char* const RepairedValue = "a Transform in it holds numbers that are not finite, read as 0 (see the "
+                                      "warning when it loaded)";
 
     // Something of the file that the object does not take (the warning is logged by the caller):
     // noted on the asset, so that nothing writes its file back without it.
@@ -265,13 +268,17 @@ void* PresetLoader::Load(const std::string& name, const json& document, void* st
     if (type.id == Reflection::Hashing::TypeHash<ECS::ScenePreset>())
     {
         auto& entities = static_cast<ECS::ScenePreset*>(storage)->entities;
+        bool repaired = false;
         for (std::size_t i = 0; i < entities.size(); ++i)
-            ECS::RepairNonFiniteTransform(name, entity(i, entities[i].name), entities[i]);
+            repaired = ECS::RepairNonFiniteTransform(name, entity(i, entities[i].name), entities[i]) || repaired;
+        if (repaired)
+            NoteLoss(name, RepairedValue);
     }
     else if (type.id == Reflection::Hashing::TypeHash<ECS::Archetype>())
     {
         auto& archetype = *static_cast<ECS::Archetype*>(storage);
-        ECS::RepairNonFiniteTransform(name, "\"" + archetype.name + "\"", archetype);
+        if (ECS::RepairNonFiniteTransform(name, "\"" + archetype.name + "\"", archetype))
+            NoteLoss(name, RepairedValue);
     }
     return storage;
 }

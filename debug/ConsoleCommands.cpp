@@ -136,8 +136,11 @@ namespace
     {
         if (args.empty())
             return;
-        void* asset = AssetManager::Get().GetAsset(args[0]);
-        if (asset == nullptr || AssetDatabase::Get().GetTypeString(args[0]) != "Archetype")
+        const std::string key = AssetDatabase::Get().ResolveShorthand(args[0], "Archetype");
+        if (key.empty() || AssetDatabase::Get().GetTypeString(key) != "Archetype")
+            return;
+        void* asset = AssetManager::Get().GetAsset(key);
+        if (asset == nullptr)
             return;
         EntityManager& world = EntityManager::Active();
         const EntityID id = world.InstantiateArchetype(*static_cast<const ECS::Archetype*>(asset));

@@ -17,6 +17,7 @@ namespace
     {
         std::vector<System*> systems;
         bool quit = false;
+        int exitStatus = 0;
         float deltaTime = 0.0f;
         float timeSinceStartup = 0.0f;
         float timeScale = 1.0f;
@@ -83,6 +84,7 @@ namespace Engine
     bool Init()
     {
         State().quit = false;
+        State().exitStatus = 0;
         Time::SetTimeScale(1.0f);
         bool result = true;
         for (System* system : State().systems)
@@ -145,6 +147,12 @@ namespace Engine
     }
 
     void Quit() { State().quit = true; }
+    void QuitWithStatus(int exitStatus)
+    {
+        State().quit = true;
+        State().exitStatus = exitStatus;
+    }
+    int ExitStatus() { return State().exitStatus; }
     bool IsQuitting() { return State().quit; }
     void SetQuit(bool quit) { State().quit = quit; }
     const std::vector<System*>& GetSystems() { return State().systems; }
@@ -157,6 +165,7 @@ namespace Engine
         auto& state = State();
         state.systems.clear();
         state.quit = false;
+        state.exitStatus = 0;
         state.deltaTime = 0.0f;
         state.timeSinceStartup = 0.0f;
         state.timeScale = 1.0f;

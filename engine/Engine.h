@@ -16,6 +16,10 @@ namespace Engine
     void Run();
     void Shutdown();
     void Quit();
+    // Quits, and the program ends with this exit status after the shutdown (os.exit's status).
+    void QuitWithStatus(int exitStatus);
+    // The status the program ends with when the loop ends: 0 unless a quit gave another.
+    int ExitStatus();
 
     bool IsQuitting();
     void SetQuit(bool quit);

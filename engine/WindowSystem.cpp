@@ -116,26 +116,27 @@ namespace Engine
         }
     }
 
-    void SetResolution(int width, int height)
+    void SetResolution(std::int64_t width, std::int64_t height)
     {
         WindowSystem& w = WindowSystem::Get();
         // X answers a size below 1 x 1, or one past its 16 bits, with an error that ends the process;
         // GL cannot draw into a window past its limits: such a size never reaches the window.
         if (width <= 0 || height <= 0)
         {
-            LogError("Engine.SetResolution: width and height must be positive, got %d x %d", width, height);
+            LogError("Engine.SetResolution: width and height must be positive, got %lld x %lld",
+                     static_cast<long long>(width), static_cast<long long>(height));
             return;
         }
         if (width > w.maxSize.x || height > w.maxSize.y)
         {
-            LogError("Engine.SetResolution: the window can be at most %d x %d, got %d x %d", w.maxSize.x, w.maxSize.y,
-                     width, height);
+            LogError("Engine.SetResolution: the window can be at most %d x %d, got %lld x %lld", w.maxSize.x,
+                     w.maxSize.y, static_cast<long long>(width), static_cast<long long>(height));
             return;
         }
         if (w.window != nullptr)
-            glfwSetWindowSize(w.window, width, height);
-        w.width = width;
-        w.height = height;
+            glfwSetWindowSize(w.window, static_cast<int>(width), static_cast<int>(height));
+        w.width = static_cast<int>(width);
+        w.height = static_cast<int>(height);
         ReportSize(w);
     }
 

@@ -60,7 +60,8 @@ namespace Engine
     // the output-size hook (the renderer's viewport and camera). Without a window only the
     // recorded size and flag change. SetResolution refuses (logged, nothing changed) a size below
     // 1 x 1 or above MaxResolution, which would end the process in the window system or in GL.
-    void SetResolution(int width, int height);
+    // Taken as 64-bit integers, as Lua holds them, so that the refusal names the size asked for.
+    void SetResolution(std::int64_t width, std::int64_t height);
     glm::ivec2 MaxResolution();
     // The window on the primary monitor at its current video mode, the swap interval 1.
     void EnableFullscreen();

@@ -6,25 +6,86 @@
 #include <lua.hpp>
 
 #include "engine/Engine.h"
+#include "scripting/bind/CallStop.h"
+#include "scripting/bind/CallTimeLimit.h"
 
 namespace
 {
-    // load(chunk, name, mode, env) and loadfile(file, mode, env) with 'b' taken out of the mode:
-    // upvalue 1 is the library's own function, upvalue 2 the position of its mode argument. The
-    // arguments after the mode pass on as given: an absent env differs from an explicit nil.
-    int TextOnly(lua_State* L)
+    // The mode a script asked for, with 'b' taken out ("bt" when none was given).
+    std::string TextMode(lua_State* L, int at)
     {
-        const int modeAt = static_cast<int>(lua_tointeger(L, lua_upvalueindex(2)));
-        const int count = std::max(lua_gettop(L), modeAt);
-        lua_settop(L, count);
-        std::string mode = luaL_optstring(L, modeAt, "bt");
+        std::string mode = luaL_optstring(L, at, "bt");
         std::erase(mode, 'b');
-        lua_pushstring(L, mode.c_str());
-        lua_replace(L, modeAt);
-        lua_pushvalue(L, lua_upvalueindex(1));
-        lua_insert(L, 1);
-        lua_call(L, count, LUA_MULTRET);
-        return lua_gettop(L);
+        return mode;
+    }
+
+    // The loaded chunk, with `env` (a stack index, 0 for none) as its first upvalue; or fail and
+    // the message, as the library's load and loadfile answer.
+    int LoadResult(lua_State* L, int status, int env)
+    {
+        if (status != LUA_OK)
+        {
+            luaL_pushfail(L);
+            lua_insert(L, -2);
+            return 2;
+        }
+        if (env != 0)
+        {
+            lua_pushvalue(L, env);
+            if (lua_setupvalue(L, -2, 1) == nullptr)
+                lua_pop(L, 1);
+        }
+        return 1;
+    }
+
+    // Where load's reader function puts the piece it returned, so that it stays alive while read.
+    constexpr int ReaderSlot = 5;
+
+    const char* ReadPiece(lua_State* L, void*, std::size_t* size)
+    {
+        luaL_checkstack(L, 2, "too many nested functions");
+        lua_pushvalue(L, 1);
+        lua_call(L, 0, 1);
+        if (lua_isnil(L, -1))
+        {
+            lua_pop(L, 1);
+            *size = 0;
+            return nullptr;
+        }
+        if (!lua_isstring(L, -1))
+            luaL_error(L, "reader function must return a string");
+        lua_replace(L, ReaderSlot);
+        return lua_tolstring(L, ReaderSlot, size);
+    }
+
+    // load(chunk, name, mode, env) and loadfile(file, mode, env) as the library's, text only. They
+    // are written out rather than wrapped: a wrapper would keep the library's own function, which
+    // takes binary chunks, where debug.getupvalue reaches it.
+    int LoadText(lua_State* L)
+    {
+        std::size_t length = 0;
+        const char* text = lua_tolstring(L, 1, &length);
+        const std::string mode = TextMode(L, 3);
+        const int env = lua_isnone(L, 4) ? 0 : 4;
+        int status = LUA_OK;
+        if (text != nullptr)
+            status = luaL_loadbufferx(L, text, length, luaL_optstring(L, 2, text), mode.c_str());
+        else
+        {
+            const char* name = luaL_optstring(L, 2, "=(load)");
+            luaL_checktype(L, 1, LUA_TFUNCTION);
+            lua_settop(L, ReaderSlot);
+            status = lua_load(L, &ReadPiece, nullptr, name, mode.c_str());
+        }
+        return LoadResult(L, status, env);
+    }
+
+    int LoadTextFile(lua_State* L)
+    {
+        const char* file = luaL_optstring(L, 1, nullptr);
+        const std::string mode = TextMode(L, 2);
+        const int env = lua_isnone(L, 3) ? 0 : 3;
+        return LoadResult(L, luaL_loadfilex(L, file, mode.c_str()), env);
     }
 
     int DoFileResults(lua_State* L, int, lua_KContext)
@@ -62,22 +123,103 @@ namespace
         return 2; // the chunk, and the file it is given
     }
 
-    int Exit(lua_State*)
+    // os.exit([status [, close]]): the status as Lua's own reads it (true 0, false 1, an integer
+    // as it is, none 0) becomes the process's exit status once the engine has shut down; the
+    // calling script stops here, as a call past its time does. `close` means nothing here: the
+    // state is always closed at shutdown.
+    int Exit(lua_State* L)
     {
-        Engine::Quit();
+        int status = 0;
+        if (lua_isboolean(L, 1))
+            status = lua_toboolean(L, 1) ? 0 : 1;
+        else
+            status = static_cast<int>(luaL_optinteger(L, 1, 0));
+        Engine::QuitWithStatus(status);
+        luabridge::StopAll(L, "os.exit ended the script");
         return 0;
     }
 
-    // table[name] = TextOnly over the function that is there now.
-    void HoldToText(lua_State* L, int table, const char* name, int modeAt)
+    // coroutine.resume over the library's (upvalue 1): a stop inside the coroutine goes on in the
+    // code that resumed it.
+    int Resume(lua_State* L)
+    {
+        lua_pushvalue(L, lua_upvalueindex(1));
+        lua_insert(L, 1);
+        lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+        luabridge::StopIfExpired(L);
+        return lua_gettop(L);
+    }
+
+    // A function from coroutine.wrap (upvalue 1), likewise. Its error passes on with the caller's
+    // position, as the library's own function gives it.
+    int CallWrapped(lua_State* L)
+    {
+        lua_pushvalue(L, lua_upvalueindex(1));
+        lua_insert(L, 1);
+        const int status = lua_pcall(L, lua_gettop(L) - 1, LUA_MULTRET, 0);
+        luabridge::StopIfExpired(L);
+        if (status == LUA_OK)
+            return lua_gettop(L);
+        if (status != LUA_ERRMEM && lua_type(L, -1) == LUA_TSTRING)
+        {
+            luaL_where(L, 1);
+            lua_insert(L, -2);
+            lua_concat(L, 2);
+        }
+        return lua_error(L);
+    }
+
+    // coroutine.wrap over the library's (upvalue 1).
+    int Wrap(lua_State* L)
+    {
+        lua_pushvalue(L, lua_upvalueindex(1));
+        lua_insert(L, 1);
+        lua_call(L, lua_gettop(L) - 1, 1);
+        lua_pushcclosure(L, &CallWrapped, 1);
+        return 1;
+    }
+
+    // The message handler that xpcall is given (upvalue 1), left out for the error of a stopped
+    // call: Lua runs a handler before it unwinds, with hooks off when the error came from a hook,
+    // so nothing else would keep a stopped script's own code from running there.
+    int GuardedHandler(lua_State* L)
+    {
+        if (luabridge::CallTimeLimit::Expired())
+            return 1; // the error as it is
+        lua_pushvalue(L, lua_upvalueindex(1));
+        lua_insert(L, 1);
+        lua_call(L, lua_gettop(L) - 1, 1);
+        return 1;
+    }
+
+    int XPCallResults(lua_State* L, int, lua_KContext)
+    {
+        return lua_gettop(L);
+    }
+
+    // xpcall(f, handler, ...) over the library's (upvalue 1), with the handler guarded. The call
+    // keeps a continuation, so that a coroutine can still yield inside it.
+    int XPCall(lua_State* L)
+    {
+        luaL_checktype(L, 2, LUA_TFUNCTION);
+        lua_pushvalue(L, 2);
+        lua_pushcclosure(L, &GuardedHandler, 1);
+        lua_replace(L, 2);
+        lua_pushvalue(L, lua_upvalueindex(1));
+        lua_insert(L, 1);
+        lua_callk(L, lua_gettop(L) - 1, LUA_MULTRET, 0, &XPCallResults);
+        return XPCallResults(L, 0, 0);
+    }
+
+    // table[name] = function over the function that is there now (its upvalue 1).
+    void Enclose(lua_State* L, int table, const char* name, lua_CFunction function)
     {
         if (lua_getfield(L, table, name) != LUA_TFUNCTION)
         {
             lua_pop(L, 1);
             return;
         }
-        lua_pushinteger(L, modeAt);
-        lua_pushcclosure(L, &TextOnly, 2);
+        lua_pushcclosure(L, function, 1);
         lua_setfield(L, table, name);
     }
 }
@@ -89,17 +231,42 @@ namespace StandardLibrary
         const int top = lua_gettop(L);
         lua_pushglobaltable(L);
         const int globals = lua_gettop(L);
-        HoldToText(L, globals, "load", 3);
-        HoldToText(L, globals, "loadfile", 2);
+        lua_pushcfunction(L, &LoadText);
+        lua_setfield(L, globals, "load");
+        lua_pushcfunction(L, &LoadTextFile);
+        lua_setfield(L, globals, "loadfile");
         lua_pushcfunction(L, &DoFile);
         lua_setfield(L, globals, "dofile");
 
-        if (lua_getglobal(L, "package") == LUA_TTABLE &&
-            lua_getfield(L, -1, "searchers") == LUA_TTABLE)
+        if (lua_getglobal(L, "package") == LUA_TTABLE)
         {
-            lua_pushvalue(L, -2);
-            lua_pushcclosure(L, &SearchLuaFile, 1);
-            lua_rawseti(L, -2, 2);
+            const int package = lua_gettop(L);
+            // No C modules: a library loaded from a file could open the stock base library again
+            // (and with it a `load` that takes binary chunks), and nothing shipped needs one. Of
+            // the searchers only the preloaded modules and the Lua files are left.
+            lua_pushnil(L);
+            lua_setfield(L, package, "loadlib");
+            lua_pushnil(L);
+            lua_setfield(L, package, "cpath");
+            if (lua_getfield(L, package, "searchers") == LUA_TTABLE)
+            {
+                lua_pushvalue(L, package);
+                lua_pushcclosure(L, &SearchLuaFile, 1);
+                lua_rawseti(L, -2, 2);
+                for (lua_Integer at = static_cast<lua_Integer>(luaL_len(L, -1)); at > 2; --at)
+                {
+                    lua_pushnil(L);
+                    lua_rawseti(L, -2, at);
+                }
+            }
+        }
+        lua_settop(L, globals);
+
+        Enclose(L, globals, "xpcall", &XPCall);
+        if (lua_getglobal(L, "coroutine") == LUA_TTABLE)
+        {
+            Enclose(L, lua_gettop(L), "resume", &Resume);
+            Enclose(L, lua_gettop(L), "wrap", &Wrap);
         }
         lua_settop(L, globals);
 

@@ -1,4 +1,5 @@
 #include "scripting/bind/CallTimeLimit.h"
+#include "scripting/bind/CallStop.h"
 
 #include <atomic>
 #include <cstdio>
@@ -20,10 +21,12 @@ namespace luabridge
         struct Watch
         {
             int depth = 0;
+            bool limited = false; // the limit was on when it started
             Clock::time_point deadline;
             std::string name; // a copy: the call may unload what named it
             bool expired = false;
             bool reported = false;
+            std::string reason; // why it was stopped before its time: the error's text
         };
         thread_local Watch watch;
         thread_local unsigned stops = 0;
@@ -46,13 +49,17 @@ namespace luabridge
                 name.append(".").append(function);
         }
 
-        void Stop(lua_State* L)
+        // The error names the line of the Lua function `level` calls up (0: the running one).
+        void Stop(lua_State* L, int level = 0)
         {
             char message[512];
-            std::snprintf(message, sizeof(message), "%s ran past the time limit of %g s and was stopped",
-                          watch.name.c_str(), std::chrono::duration<double>(CurrentLimit()).count());
+            if (!watch.reason.empty())
+                std::snprintf(message, sizeof(message), "%s", watch.reason.c_str());
+            else
+                std::snprintf(message, sizeof(message), "%s ran past the time limit of %g s and was stopped",
+                              watch.name.c_str(), std::chrono::duration<double>(CurrentLimit()).count());
             lua_Debug at;
-            if (lua_getstack(L, 0, &at) && lua_getinfo(L, "Sl", &at) && at.currentline > 0)
+            if (lua_getstack(L, level, &at) && lua_getinfo(L, "Sl", &at) && at.currentline > 0)
                 lua_pushfstring(L, "%s:%d: %s", at.short_src, at.currentline, message);
             else
                 lua_pushstring(L, message);
@@ -64,7 +71,7 @@ namespace luabridge
             if (watch.depth == 0 || !watch.expired)
             {
                 // A coroutine keeps the hook it was made with; it costs nothing between calls.
-                if (watch.depth == 0 || Clock::now() < watch.deadline)
+                if (watch.depth == 0 || !watch.limited || Clock::now() < watch.deadline)
                 {
                     if (lua_gethookcount(L) != CheckEvery)
                         lua_sethook(L, &Hook, LUA_MASKCOUNT, CheckEvery);
@@ -81,19 +88,23 @@ namespace luabridge
 
     CallTimeLimit::CallTimeLimit(lua_State* L, const char* owner, const char* function) : state(L)
     {
-        const std::chrono::milliseconds limit = CurrentLimit();
-        if (L == nullptr || (watch.depth == 0 && limit.count() <= 0))
+        if (L == nullptr)
             return;
+        // Calls are counted with the limit off too, so that StopAll knows where the work ends.
         if (watch.depth++ == 0)
         {
+            const std::chrono::milliseconds limit = CurrentLimit();
+            watch.limited = limit.count() > 0;
             watch.deadline = Clock::now() + limit;
             SetName(owner, function);
             watch.expired = false;
             watch.reported = false;
-            shown.emplace(watch.name);
+            watch.reason.clear();
+            if (watch.limited)
+                shown.emplace(watch.name);
         }
         counted = true;
-        if (lua_gethook(L) != &Hook)
+        if (watch.limited && lua_gethook(L) != &Hook)
         {
             lua_sethook(L, &Hook, LUA_MASKCOUNT, CheckEvery);
             installed = true;
@@ -102,10 +113,54 @@ namespace luabridge
 
     CallTimeLimit::~CallTimeLimit()
     {
-        if (installed)
+        if (!counted)
+            return;
+        const bool outermost = --watch.depth == 0;
+        // The outermost call also takes off a hook that StopAll put on with the limit off.
+        if (installed || (outermost && lua_gethook(state) == &Hook))
             lua_sethook(state, nullptr, 0, 0);
-        if (counted && --watch.depth == 0)
+        if (outermost)
+        {
             watch.expired = false;
+            watch.reason.clear();
+        }
+    }
+
+    void StopAll(lua_State* L, const char* reason)
+    {
+        if (watch.depth > 0 && !watch.expired)
+        {
+            watch.expired = true;
+            watch.reported = true;
+            watch.reason = reason;
+        }
+        if (watch.depth == 0)
+        {
+            // No call from C++ to bound: this call fails, and that is all.
+            luaL_where(L, 1);
+            lua_pushstring(L, reason);
+            lua_concat(L, 2);
+            lua_error(L);
+            return;
+        }
+        // The main thread too: a coroutine's stop would otherwise leave the code that resumed it
+        // running until its next check.
+        lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_MAINTHREAD);
+        lua_State* main = lua_tothread(L, -1);
+        lua_pop(L, 1);
+        if (main != nullptr && main != L)
+            lua_sethook(main, &Hook, LUA_MASKCOUNT, 1);
+        lua_sethook(L, &Hook, LUA_MASKCOUNT, 1);
+        Stop(L, 1);
+    }
+
+    void StopIfExpired(lua_State* L)
+    {
+        if (CallTimeLimit::Expired())
+        {
+            lua_sethook(L, &Hook, LUA_MASKCOUNT, 1);
+            Stop(L, 1);
+        }
     }
 
     bool CallTimeLimit::Expired()

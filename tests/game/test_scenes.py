@@ -61,9 +61,10 @@ class SceneSwitchAtStartup(unittest.TestCase):
     def test_without_a_loading_scene_the_entry_scene_still_follows(self):
         out, _, _ = self.run_game(with_loading_scene=False)
         self.assertNotIn(LOADING[-1], out)
-        self.assertIn("[Error]: Shorthand not found: loadingscene.json: no file of that name under Content or EditorAssets",
-                      out)
-        self.assertIn("[Warning]: Could Not Load Asset: loadingscene.json", out)
+        # One failed lookup, one line.
+        self.assertEqual([line for line in out if "loadingscene.json" in line.lower()],
+                         ["[Error]: Shorthand not found: loadingscene.json: no file of that name under Content or "
+                          "EditorAssets"])
         self.assertIsNotNone(index_in_order(out, ENTRY), "\n".join(out))
 
     def test_an_entry_scene_that_cannot_be_loaded_is_named_with_the_reason(self):

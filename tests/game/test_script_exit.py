@@ -24,14 +24,31 @@ class ScriptsEndTheGameWithTheSaves(unittest.TestCase):
         self.assertEqual(json.loads(game.read_user_file("local", "save.json"))["gold"], 7)
         self.assertEqual(json.loads(game.read_user_file("roaming", "save.json")), {"name": "Ada"})
 
-    def test_os_exit_quits_through_the_engine(self):
-        game = self.run_script("Leaver", "---@class Leaver : Script\nLeaver = {}\nfunction Leaver:onStart()\n" + SAVES +
-                               "end\nfunction Leaver:onUpdate() os.exit(3) end\n")
-        code = game.wait(timeout=240)
-        log = game.log_lines()
-        self.assertEqual(code, 0, "\n".join(game.stdout_lines()))
-        self.assertIn("[Message]:  - - - - - SHUTDOWN - - - - - ", log)
-        self.assert_saved(game)
+    def test_os_exit_ends_the_game_with_its_status_and_nothing_after_it_runs(self):
+        """The process's exit code is the status os.exit gave, as a launcher or CI reads it; the calling script
+        stops at the call, in a coroutine too (a value saved after it would reach the saves); both saves are
+        written."""
+        forms = [("os.exit(1, true)", 1, "{exit}"),
+                 ("os.exit(3)", 3, "local co = coroutine.create(function() pcall(function() {exit} end)\n"
+                                   "    Save.SetInt(\"inside\", 1, false) end)\n    coroutine.resume(co)"),
+                 ("os.exit(false)", 1, "pcall({exit_function})"),
+                 ("os.exit(true)", 0, "coroutine.wrap(function() {exit}; Save.SetInt(\"inside\", 1, false) end)()"),
+                 ("os.exit()", 0, "{exit}")]
+        for call, status, place in forms:
+            with self.subTest(call=call, place=place):
+                body = place.format(exit=call, exit_function="function() " + call + " end")
+                game = self.run_script("Leaver", "---@class Leaver : Script\nLeaver = {}\nfunction Leaver:onStart()\n" +
+                                       SAVES + "end\nfunction Leaver:onUpdate()\n    " + body +
+                                       "\n    Save.SetInt(\"after\", 1, false)\nend\n")
+                code = game.wait(timeout=240)
+                self.assertEqual(code, status, "\n".join(game.stdout_lines()))
+                self.assertIn("[Message]:  - - - - - SHUTDOWN - - - - - ", game.log_lines())
+                self.assert_saved(game)
+                saved = json.loads(game.read_user_file("local", "save.json"))
+                self.assertNotIn("after", saved)
+                self.assertNotIn("inside", saved)
+                # An exit is no error.
+                self.assertEqual([line for line in game.stdout_lines() if "os.exit" in line], [])
 
     def test_a_game_frozen_in_a_finalizer_closes_with_the_saves(self):
         # Lua runs finalizers with hooks off: the time limit cannot stop this one, and the frame never ends.

@@ -1,10 +1,11 @@
 import json
 import os
 import re
+import shutil
 import subprocess
 import unittest
 
-from harness import EXE, GameRun, SOURCE_DIR, index_in_order
+from harness import EDITOR_EXE, EXE, GameRun, SOURCE_DIR, index_in_order
 
 STARTUP = [
     "[Message]: Running Engine...",
@@ -114,6 +115,22 @@ class StartupAndShutdown(unittest.TestCase):
             shipped, after = contents(os.path.join(SOURCE_DIR, "Content")), contents(game.work_path("Content"))
             self.assertEqual(sorted(after), sorted(shipped))
             self.assertEqual([name for name in shipped if after[name] != shipped[name]], [])
+
+    def test_started_without_content_the_program_names_the_folder_to_start_from(self):
+        """Content/ is read from the working directory: without one there, the game and the editor end at
+        once with one line that names that folder and the install folder, and write nothing there."""
+        for exe, program in ((EXE, "the game"), (EDITOR_EXE, "the editor")):
+            with self.subTest(program=program), GameRun(exe=exe) as game:
+                shutil.rmtree(game.work)
+                os.makedirs(game.work)
+                game.start()
+                code = game.wait()
+                out = game.stdout_lines()
+                self.assertEqual(out, [f"[Error]: There is no Content folder in the working directory "
+                                       f"{os.path.realpath(game.work)}: start {program} from its install folder, "
+                                       f"{os.path.dirname(os.path.realpath(exe))}"])
+                self.assertNotEqual(code, 0)
+                self.assertEqual(os.listdir(game.work), [])
 
 
 def program_interpreter(exe):

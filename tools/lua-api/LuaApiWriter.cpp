@@ -373,6 +373,12 @@ namespace LuaApiWriter
                "Besides the bound names, the runtime gives every script instance table the field `entity`\n"
                "(the `Entity` it belongs to), and makes the table `Globals`, shared by scripts and the\n"
                "console's `set`.\n\n"
+               "A string that names an asset (`EntityManager.Instantiate`, `SceneSystem.LoadScene`, ...) is the\n"
+               "file's name with its extension, in any case (`\"Crate.json\"`; `\"Crate\"` names nothing), a path\n"
+               "written with forward slashes that ends in it (`\"Archetypes/Crate.json\"`), or its key\n"
+               "(`\".\\\\content\\\\archetypes\\\\crate.json\"`). A name that several files bear names none, except\n"
+               "where just one of them is of the kind asked for: `EntityManager.Instantiate` and `InstantiateAt`\n"
+               "take the one archetype among them.\n\n"
                "## Contents\n\n"
                "- [Global functions](#global-functions)\n";
         for (bool isClass : {false, true})

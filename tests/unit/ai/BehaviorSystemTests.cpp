@@ -152,7 +152,8 @@ namespace BehaviorTests
         ASSERT_NE(system.ConditionsScript, nullptr);
         EXPECT_EQ(system.ServicesScript, nullptr);
         EXPECT_EQ(system.LogicNodesScript->globalTables.count("Walk"), 1u);
-        EXPECT_TRUE(log.Contains("[Warning]: Could Not Load Asset: BehaviorServices.lua"));
+        EXPECT_TRUE(log.Contains("[Error]: Shorthand not found: BehaviorServices.lua: no file of that name under "
+                                 "Content or EditorAssets"));
 
         Service service;
         service.FunctionName = "Anything";

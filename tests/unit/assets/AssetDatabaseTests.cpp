@@ -130,8 +130,18 @@ TEST(AssetDatabase, ResolvesShortNamesAndPaths)
         {"mainscene.json", ".\\content\\scenes\\mainscene.json", nullptr},
         {"missing.json", "", "[Error]: Shorthand not found: missing.json: no file of that name under Content or EditorAssets"},
         {"icon.json", "", "[Error]: Shorthand used more than once: icon.json: 2 files bear that name"},
-        {"content/scenes/mainscene.json", "",
-         "[Error]: Shorthand not found: content/scenes/mainscene.json: no file of that name under Content or EditorAssets"},
+        // A path with forward slashes names the files whose keys end in its whole components.
+        {"content/scenes/mainscene.json", ".\\content\\scenes\\mainscene.json", nullptr},
+        {"./Content/Scenes/MainScene.json", ".\\content\\scenes\\mainscene.json", nullptr},
+        {"Presets/FolderIcon.json", ".\\editorassets\\presets\\foldericon.json", nullptr},
+        {"A/icon.json", ".\\content\\a\\icon.json", nullptr},
+        {"enes/mainscene.json", "",
+         "[Error]: Shorthand not found: enes/mainscene.json: no file of that name under Content or EditorAssets"},
+        {"Scenes/", "", "[Error]: Shorthand not found: Scenes/: no file of that name under Content or EditorAssets"},
+        {"Content/icon.json", "",
+         "[Error]: Shorthand not found: Content/icon.json: no file of that name under Content or EditorAssets"},
+        // The name without its extension is no file's name.
+        {"mainscene", "", "[Error]: Shorthand not found: mainscene: no file of that name under Content or EditorAssets"},
         // A name with a backslash is a path: lower-cased, no existence test.
         {".\\Content\\Missing.json", ".\\content\\missing.json", nullptr},
         {".\\content\\a\\icon.json", ".\\content\\a\\icon.json", nullptr},

@@ -61,10 +61,10 @@ TEST(AssetManager, MissingNamesAndFilesGiveNull)
 
     LogCapture log;
     EXPECT_EQ(assets.GetAsset("nothere.json"), nullptr);
+    // One failed lookup, one line.
     EXPECT_EQ(log.Texts(), (std::vector<std::string>{
                                "[Error]: Shorthand not found: nothere.json: no file of that name under Content or "
-                               "EditorAssets",
-                               "[Warning]: Could Not Load Asset: nothere.json"}));
+                               "EditorAssets"}));
 
     // Indexed, then deleted before the request; restored, it loads.
     const std::string text = TestSupport::ReadFile(fixture.Root() / "Content/Leaves/Green.json");

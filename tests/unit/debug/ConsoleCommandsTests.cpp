@@ -8,6 +8,7 @@
 #include <GLFW/glfw3.h>
 
 #include "ConsoleFixture.h"
+#include "assets/AssetDatabase.h"
 #include "assets/AssetManager.h"
 #include "assets/SceneSystem.h"
 #include "debug/ConsoleCommands.h"
@@ -154,6 +155,13 @@ TEST_F(ConsoleCommandsTest, SpawnPlacesANewEntityFromAnArchetype)
     EXPECT_EQ(LiveEntities().size(), 4u);
     EXPECT_EQ(Logged().back(), "[Error]: invalid stof argument");
     EXPECT_EQ(console->input, "spawn Crate.json 1 up");
+
+    // A texture's description of the same name does not hide the archetype; a folder/name works too.
+    Write("Content/Textures/Crate.json", R"({"Type": "Texture", "Data": {}})");
+    AssetDatabase::Get().AddFile(".\\content\\textures\\crate.json");
+    Line("spawn crate.json 5 6");
+    Line("spawn Archetypes/Ghost.json");
+    EXPECT_EQ(LiveEntities().size(), 6u) << ::testing::PrintToString(Logged());
 }
 
 TEST_F(ConsoleCommandsTest, FireAndLuaReachTaggedScriptsOnly)

@@ -135,7 +135,14 @@ function Mover:onUpdate() end
         misspelt["Data"]["positon"] = misspelt["Data"]["position"];
         json numberName = SceneJson::Archetype("Player", {SceneJson::Tag("p"), mover});
         numberName["Data"]["name"]["Data"] = 42;
+        // Non-finite numbers read as 0 with a warning: the file is not rewritten with the zeros.
+        json minusInfinity = SceneJson::Transform(1.0f, 2.0f);
+        minusInfinity["Data"]["position"]["Data"]["x"]["Data"] = "-Infinity";
+        json notANumber = SceneJson::Transform(1.0f, 2.0f);
+        notANumber["Data"]["rotation"] = {{"Type", "float"}, {"Data", "NaN"}};
         const std::string skipped = "a value in it could not be read (see the warning when it loaded)";
+        const std::string repaired =
+            "a Transform in it holds numbers that are not finite, read as 0 (see the warning when it loaded)";
         const struct
         {
             const char* file;
@@ -146,6 +153,11 @@ function Mover:onUpdate() end
             {"Misspelt.json", SceneJson::Scene({SceneJson::Archetype("P", {misspelt, mover})}),
              "it holds the member \"positon\", which a Transform does not have"},
             {"NumberName.json", SceneJson::Scene({numberName}), skipped},
+            {"MinusInfinity.json", SceneJson::Scene({SceneJson::Archetype("P", {minusInfinity, mover})}), repaired},
+            {"NotANumber.json",
+             SceneJson::Scene({SceneJson::Archetype("A", {SceneJson::Transform(1, 2), mover}),
+                               SceneJson::Archetype("B", {notANumber, mover})}),
+             repaired},
             {"Sound.json", SceneJson::Scene({SceneJson::Archetype("P", {SceneJson::Transform(1, 2), mover})}), ""},
         };
         for (const auto& c : cases)

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <string>
 
 #include "engine/Engine.h"
+#include "scripting/bind/CallTimeLimit.h"
 #include "support/TestSupport.h"
 #include "unit/scripting/LuaTestRunner.h"
 
@@ -65,14 +68,108 @@ TEST_F(StandardLibraryTest, ScriptsLoadTextOnly)
         {"assert(dofile(folder .. 'text.lua') == 8)"},
         {"assert(require('text') == 8)"},
         {"assert(select(2, pcall(require, 'missing')):find(\"no file '\" .. folder .. \"missing.lua'\", 1, true))"},
+        {"local f, e = load(function() return nil end); assert(f and f() == nil)"},
+        {"local f, e = load(function() return {} end); assert(f == nil); error(e)", "reader function must return a string"},
+        {"local f, e = loadfile(folder .. 'nothing.lua'); assert(f == nil); error(e)", "No such file or directory"},
+        {"local env = {y = 9}; assert(loadfile(folder .. 'text.lua', 't', env)() == 8)"},
+        // No function of the library that takes binary chunks is left for the debug library to find.
+        {"assert(debug.getupvalue(load, 1) == nil and debug.getupvalue(loadfile, 1) == nil)"},
     });
 }
 
-// os.exit would end the process on the spot, before the save documents are written.
-TEST_F(StandardLibraryTest, OsExitAsksTheEngineToQuit)
+// os.exit would end the process on the spot, before the save documents are written: it asks the
+// engine to quit with the status Lua's own would give, and the calling script stops at the call,
+// whatever catches errors around it, inside coroutines too. Evaluated as the engine calls scripts,
+// with the time limit on and off.
+TEST_F(StandardLibraryTest, OsExitQuitsWithItsStatusAndNothingAfterItRuns)
 {
-    ASSERT_FALSE(Engine::IsQuitting());
-    Cases({{"os.exit(3, true); Globals.after = true"}});
-    EXPECT_TRUE(Engine::IsQuitting());
-    EXPECT_TRUE(Value("Globals.after").ToBool());
+    struct Form
+    {
+        const char* call;
+        int status;
+    };
+    // Each after one with another status, so that a status left from before cannot pass.
+    const Form forms[] = {{"os.exit(3)", 3},   {"os.exit()", 0},      {"os.exit(false)", 1},
+                          {"os.exit(true)", 0}, {"os.exit(1, true)", 1}, {"os.exit(0)", 0}};
+    // Where the call is: %s stands for it. Every line after it sets a global that must stay nil.
+    const char* places[] = {
+        "%s; Globals.after = true",
+        "pcall(function() %s end); Globals.after = true",
+        "for i = 1, 3 do pcall(function() %s end) end; Globals.after = true",
+        "local co = coroutine.create(function() pcall(function() %s end); Globals.inside = true end)\n"
+        "coroutine.resume(co); Globals.after = true",
+        "pcall(coroutine.wrap(function() %s; Globals.inside = true end)); Globals.after = true",
+        "coroutine.wrap(function() pcall(coroutine.wrap(function() %s end)); Globals.inside = true end)()\n"
+        "Globals.after = true",
+        "xpcall(function() %s end, function() Globals.handled = true end); Globals.after = true",
+    };
+    const std::chrono::milliseconds previous = luabridge::CallTimeLimit::Limit();
+    for (const std::chrono::milliseconds limit : {previous, std::chrono::milliseconds(0)})
+    {
+        luabridge::CallTimeLimit::SetLimit(limit);
+        for (const char* place : places)
+            for (const Form& form : forms)
+            {
+                char code[512];
+                std::snprintf(code, sizeof(code), place, form.call);
+                SCOPED_TRACE(std::string(code) + " with a limit of " + std::to_string(limit.count()) + " ms");
+                Engine::SetQuit(false);
+                ASSERT_EQ(LuaTest::Run(L(), "Globals = {}"), "");
+                const TestSupport::LogCapture log;
+                ScriptingSystem::EvaluateLua(code);
+                EXPECT_TRUE(Engine::IsQuitting());
+                EXPECT_EQ(Engine::ExitStatus(), form.status);
+                for (const char* name : {"after", "inside", "handled"})
+                    EXPECT_TRUE(Value(std::string("Globals.") + name).IsNil()) << name;
+                EXPECT_TRUE(log.Texts().empty()) << log.Texts().front(); // an exit is no error
+                // The stop ends with the call: the state goes on as before.
+                EXPECT_EQ(lua_gethook(L()), nullptr);
+                EXPECT_EQ(ScriptingSystem::EvaluateLua("return 1 + 1").ToInteger(), 2);
+            }
+    }
+    luabridge::CallTimeLimit::SetLimit(previous);
+    // A status Lua's own would refuse is refused the same way, and nothing quits.
+    Engine::SetQuit(false);
+    Cases({{"os.exit('soon')", "bad argument #1 to 'exit' (number expected, got string)"},
+           {"os.exit(1.5)", "number has no integer representation"}});
+    EXPECT_FALSE(Engine::IsQuitting());
+}
+
+// What the stop needs of xpcall and the coroutine functions leaves them as Lua's own otherwise.
+TEST_F(StandardLibraryTest, XPCallAndCoroutinesWorkAsBefore)
+{
+    Cases({
+        {"local ok, e = xpcall(error, function(m) return 'handled: ' .. m end, 'x', 0)\n"
+         "assert(not ok and e == 'handled: x')"},
+        {"local ok, a, b = xpcall(function(x) return x, x + 1 end, print, 4); assert(ok and a == 4 and b == 5)"},
+        {"xpcall(print, nil)", "bad argument #2 to 'xpcall' (function expected, got nil)"},
+        // A coroutine still yields inside xpcall.
+        {"local co = coroutine.wrap(function() local ok, v = xpcall(function() return coroutine.yield(1) + 1 end, print)\n"
+         "    return v end)\nassert(co() == 1); assert(co(5) == 6)"},
+        {"assert(select('#', coroutine.resume(coroutine.create(function() return 1, 2, 3 end))) == 4)"},
+        {"local co = coroutine.create(function() end); coroutine.resume(co)\n"
+         "local ok, e = coroutine.resume(co); assert(not ok and e == 'cannot resume dead coroutine')"},
+        {"local ok, e = coroutine.resume(coroutine.create(function() error('boom') end)); assert(e:find(':1: boom$'))"},
+        {"coroutine.wrap(function() error('boom') end)()", ":1: boom"},
+        {"local gen = coroutine.wrap(function() for i = 1, 3 do coroutine.yield(i) end end)\n"
+         "assert(gen() + gen() + gen() == 6)"},
+    });
+}
+
+// A C library loaded from a file could open the stock base library again, whose `load` takes a
+// damaged binary chunk and crashes; nothing shipped needs one, so there is no way to load one.
+TEST_F(StandardLibraryTest, NoCLibraryCanBeLoaded)
+{
+    Cases({
+        {"assert(package.loadlib == nil)"},
+        {"assert(package.cpath == nil)"},
+        {"assert(#package.searchers == 2)"},
+        {"package.loadlib('/lib/x86_64-linux-gnu/liblua5.4-c++.so.0', 'luaopen_base')()",
+         "attempt to call a nil value (field 'loadlib')"},
+        // A module is still found among the preloaded ones and the Lua files, and nowhere else.
+        {"package.preload.kept = function() return 5 end; assert(require('kept') == 5)"},
+        {"assert(require('text') == 8)"},
+        {"local ok, e = pcall(require, 'missing'); assert(not ok); assert(not e:find('.so', 1, true)); error(e)",
+         "module 'missing' not found"},
+    });
 }

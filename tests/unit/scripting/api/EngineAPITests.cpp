@@ -30,6 +30,11 @@ TEST_F(EngineAPITest, EngineCursorResolutionFullscreenAndQuit)
          "[Error]: Engine.SetResolution: the window can be at most 32767 x 32767, got 65536 x 65536"},
         {"Engine.SetResolution(640, 32768); assert(Engine.GetResolution().y == 600)", "",
          "[Error]: Engine.SetResolution: the window can be at most 32767 x 32767, got 640 x 32768"},
+        // The refusal names the size asked for, not what a narrower integer would make of it.
+        {"Engine.SetResolution(1e10, 1e10); assert(Engine.GetResolution().x == 800)", "",
+         "[Error]: Engine.SetResolution: the window can be at most 32767 x 32767, got 10000000000 x 10000000000"},
+        {"Engine.SetResolution(-2^40, 600)", "",
+         "[Error]: Engine.SetResolution: width and height must be positive, got -1099511627776 x 600"},
         {"Engine.SetResolution(1.5, 2)", "number has no integer representation"},
         {"assert(Engine.isFullscreen() == false and Engine.IsFullscreen == nil)\n"
          "Engine.EnableFullscreen(); assert(Engine.isFullscreen())\n"

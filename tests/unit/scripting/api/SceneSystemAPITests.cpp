@@ -89,7 +89,8 @@ TEST_F(SceneSystemAPITest, AssetsByNameWithoutLoadingTheWrongKind)
     Cases({
         {"assert(AssetManager.LoadTexture('') == nil and AssetManager.LoadTexture(nil) == nil)\n"
          "assert(AssetManager.LoadShader('') == nil and AssetManager.LoadShader(nil) == nil)"},
-        {"assert(AssetManager.LoadTexture('missing.json') == nil)", "", "[Warning]: Could Not Load Asset: missing.json"},
+        {"assert(AssetManager.LoadTexture('missing.json') == nil)", "",
+         "[Error]: Shorthand not found: missing.json: no file of that name under Content or EditorAssets"},
         {"assert(AssetManager.LoadShader('Level.json') == nil)", "",
          "[Warning]: AssetManager.LoadShader: Level.json is a ScenePreset asset, not a Shader"},
         {"assert(AssetManager.LoadTexture('.\\\\content\\\\scenes\\\\level.json') == nil)", "",

@@ -66,8 +66,9 @@ void DebugSystem::Impl::DrawFrame()
     try
     {
         // Read from the frame's share of the queued input, so that the mode changes in its place
-        // among the keys typed before and after it.
-        if (ImGui::IsKeyPressed(GLFW_KEY_GRAVE_ACCENT, true))
+        // among the keys typed before and after it. A press only, never ImGui's repeat: at a few
+        // frames a second one press held for two frames would pass the console by.
+        if (ImGui::IsKeyPressed(GLFW_KEY_GRAVE_ACCENT, false))
             mode = (mode + 1) % 3;
 
         if (mode == Console)

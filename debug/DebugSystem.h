@@ -41,7 +41,7 @@ public:
         // One ImGui frame: back ends, the frame's contents, render.
         void Update();
         // Everything between ImGui's new frame and render, in the current context: the mode key
-        // (each press of the grave accent, repeats included, advances 0 -> 1 -> 2 -> 0), the
+        // (each press of the grave accent, never a repeat, advances 0 -> 1 -> 2 -> 0), the
         // console or the window "Debug", the overlays. An exception thrown by a window is logged
         // and the frame's open windows are closed, so the frame still ends balanced.
         void DrawFrame();

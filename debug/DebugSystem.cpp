@@ -1,5 +1,6 @@
 #include "debug/DebugSystem.h"
 
+#include <algorithm>
 #include <exception>
 
 #include <GLFW/glfw3.h>
@@ -70,6 +71,10 @@ void DebugSystem::Impl::DrawFrame()
         // frames a second one press held for two frames would pass the console by.
         if (ImGui::IsKeyPressed(GLFW_KEY_GRAVE_ACCENT, false))
             mode = (mode + 1) % 3;
+        // The mode key never types: its character, repeated by the window system while the key is
+        // held, would start the console's line.
+        ImVector<ImWchar>& typed = ImGui::GetIO().InputQueueCharacters;
+        typed.erase(std::remove(typed.begin(), typed.end(), static_cast<ImWchar>('`')), typed.end());
 
         if (mode == Console)
             console->Draw();

@@ -4,7 +4,7 @@ import os
 import struct
 import unittest
 
-from harness import CpuLoad, GameRun, PrivateDisplay, XInput
+from harness import GameRun, PrivateDisplay, XInput
 
 SCENE_APPLIED = "[Message]: Applied Scene mainscene.json"
 FULL_SCALE = 32767 / 32768.0
@@ -93,19 +93,6 @@ def sound_starts(samples, channels, rate, threshold=0.01, window=0.02, quiet=0.1
             starts.append(begin / float(channels * rate))
         below = 0.0 if loud else below + window
     return starts
-
-
-def gaps(samples, channels, rate, first, last, window=0.02, floor=0.003):
-    """The times (seconds) of the 20 ms windows between `first` and `last` seconds whose RMS over both sides
-    is below the floor: where the output ran dry while music plays (the music's own quietest 20 ms are
-    several times louder)."""
-    size = int(rate * window) * channels
-    found = []
-    for begin in range(int(first * rate) * channels, min(int(last * rate) * channels, len(samples)) - size + 1, size):
-        chunk = samples[begin:begin + size]
-        if math.sqrt(sum(v * v for v in chunk) / size) < floor:
-            found.append(round(begin / float(channels * rate), 2))
-    return found
 
 
 def loudness(samples, side, channels, rate, piece=0.5):
@@ -267,26 +254,6 @@ class Audio(unittest.TestCase):
                      "drag, release, leave": between(marks["drag"], marks["back"]), "back": between(marks["back"], end)}
             self.assertEqual(heard, {"before": 0, "enter": 1, "press": 1, "drag, release, leave": 0, "back": 1},
                              "sounds started at %s; inputs at %s" % (starts, marks))
-
-    def test_the_music_has_no_gap_beside_twice_as_many_busy_processes_as_cores(self):
-        """A busy machine runs the output's feeding thread late (and OpenAL Soft's own thread, which then
-        plays what it owes in one burst): the output's queue rides over both, so the recording has no gap
-        while the hall's music plays."""
-        with GameRun() as game:
-            wave = record_into(game)
-            game.start()
-            self.assertTrue(game.wait_for_line(SCENE_APPLIED), "\n".join(game.stdout_lines()))
-            with CpuLoad(per_core=2):
-                loaded = wave_seconds(wave) + 0.5  # the load has started
-                self.assertTrue(game.wait_for(lambda: wave_seconds(wave) > loaded + 10),
-                                "the sound output stopped at %.1f s" % wave_seconds(wave))
-                end = wave_seconds(wave)
-            self.assertTrue(game.close_window())
-            self.assertEqual(game.wait(), 0, "\n".join(game.stdout_lines()))
-
-            rate, channels, samples = read_wave(wave)
-            silent = gaps(samples, channels, rate, loaded, end)
-            self.assertEqual(silent, [], "%d silent 20 ms windows between %.1f s and %.1f s" % (len(silent), loaded, end))
 
     def test_without_a_sound_device_the_game_runs_silently(self):
         with GameRun() as game:

@@ -5,8 +5,10 @@ several times louder). A measurement, not a test: a machine busier than asked ca
 
     xvfb-run -a -s "-screen 0 1920x1080x24" python3 tools/audio-gaps.py build/Marrowfen [seconds] [workers per core]
 
-Defaults: 20 seconds beside twice as many stress-ng workers as cores. Exit status 1 when there is a gap.
+Defaults: 20 seconds beside twice as many stress-ng workers as cores; 0 workers: beside whatever already
+runs. Exit status 1 when there is a gap.
 """
+import contextlib
 import math
 import os
 import sys
@@ -39,7 +41,7 @@ def main():
         game.start()
         if not game.wait_for_line(SCENE_APPLIED):
             sys.exit("the hall did not load:\n" + "\n".join(game.stdout_lines()[-20:]))
-        with CpuLoad(per_core=per_core):
+        with CpuLoad(per_core=per_core) if per_core > 0 else contextlib.nullcontext():
             loaded = wave_seconds(wave) + 0.5  # the load has started
             game.wait_for(lambda: wave_seconds(wave) > loaded + seconds)
             end = wave_seconds(wave)

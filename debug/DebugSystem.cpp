@@ -1,5 +1,6 @@
 #include "debug/DebugSystem.h"
 
+#include <algorithm>
 #include <exception>
 
 #include <GLFW/glfw3.h>
@@ -66,9 +67,14 @@ void DebugSystem::Impl::DrawFrame()
     try
     {
         // Read from the frame's share of the queued input, so that the mode changes in its place
-        // among the keys typed before and after it.
-        if (ImGui::IsKeyPressed(GLFW_KEY_GRAVE_ACCENT, true))
+        // among the keys typed before and after it. A press only, never ImGui's repeat: at a few
+        // frames a second one press held for two frames would pass the console by.
+        if (ImGui::IsKeyPressed(GLFW_KEY_GRAVE_ACCENT, false))
             mode = (mode + 1) % 3;
+        // The mode key never types: its character, repeated by the window system while the key is
+        // held, would start the console's line.
+        ImVector<ImWchar>& typed = ImGui::GetIO().InputQueueCharacters;
+        typed.erase(std::remove(typed.begin(), typed.end(), static_cast<ImWchar>('`')), typed.end());
 
         if (mode == Console)
             console->Draw();

@@ -41,9 +41,10 @@ public:
         // One ImGui frame: back ends, the frame's contents, render.
         void Update();
         // Everything between ImGui's new frame and render, in the current context: the mode key
-        // (each press of the grave accent, repeats included, advances 0 -> 1 -> 2 -> 0), the
-        // console or the window "Debug", the overlays. An exception thrown by a window is logged
-        // and the frame's open windows are closed, so the frame still ends balanced.
+        // (each press of the grave accent, never a repeat, advances 0 -> 1 -> 2 -> 0; its
+        // character types nothing), the console or the window "Debug", the overlays. An exception
+        // thrown by a window is logged and the frame's open windows are closed, so the frame still
+        // ends balanced.
         void DrawFrame();
 
         int mode = Hidden;

@@ -1,5 +1,6 @@
 #include "audio/backend/OpenALOutput.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -18,15 +19,15 @@ namespace AudioBackend
     std::unique_ptr<OpenALOutput> OpenALOutput::OpenDevice(int sampleRate)
     {
         std::unique_ptr<OpenALOutput> output(new OpenALOutput());
-        if (!output->Setup(false, sampleRate))
+        if (!output->Setup(false, sampleRate, DeviceQueue))
             return nullptr;
         return output;
     }
 
-    std::unique_ptr<OpenALOutput> OpenALOutput::OpenLoopback(int sampleRate)
+    std::unique_ptr<OpenALOutput> OpenALOutput::OpenLoopback(int sampleRate, Queue queue)
     {
         std::unique_ptr<OpenALOutput> output(new OpenALOutput());
-        if (!output->Setup(true, sampleRate))
+        if (!output->Setup(true, sampleRate, queue))
             return nullptr;
         return output;
     }
@@ -37,10 +38,10 @@ namespace AudioBackend
         Release();
     }
 
-    bool OpenALOutput::Setup(bool useLoopback, int rate)
+    bool OpenALOutput::Setup(bool useLoopback, int rate, Queue shape)
     {
         loopback = useLoopback;
-        blockFrames = loopback ? LoopbackBlockFrames : DeviceBlockFrames;
+        queue = {std::max(shape.buffers, 2), std::max(shape.blockFrames, 64)};
         sampleRate = rate;
         if (loopback)
         {
@@ -86,7 +87,8 @@ namespace AudioBackend
         }
 
         alGenSources(1, &source);
-        alGenBuffers(BufferCount, buffers);
+        buffers.assign(static_cast<std::size_t>(queue.buffers), 0u);
+        alGenBuffers(queue.buffers, buffers.data());
         alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
         alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
         if (alIsExtensionPresent("AL_SOFT_direct_channels"))
@@ -114,7 +116,7 @@ namespace AudioBackend
             Release();
             return false;
         }
-        block.assign(static_cast<std::size_t>(blockFrames) * 2, 0.0f);
+        block.assign(static_cast<std::size_t>(queue.blockFrames) * 2, 0.0f);
         return true;
     }
 
@@ -128,7 +130,7 @@ namespace AudioBackend
                 alSourceStop(source);
                 alSourcei(source, AL_BUFFER, 0);
                 alDeleteSources(1, &source);
-                alDeleteBuffers(BufferCount, buffers);
+                alDeleteBuffers(static_cast<ALsizei>(buffers.size()), buffers.data());
             }
             if (effectSlot != 0)
                 alDeleteAuxiliaryEffectSlots(1, &effectSlot);
@@ -146,7 +148,7 @@ namespace AudioBackend
 
     void OpenALOutput::QueueBlock(unsigned buffer)
     {
-        mix(block.data(), blockFrames);
+        mix(block.data(), queue.blockFrames);
         alBufferData(buffer, AL_FORMAT_STEREO_FLOAT32, block.data(), static_cast<ALsizei>(block.size() * sizeof(float)),
                      sampleRate);
         alSourceQueueBuffers(source, 1, &buffer);
@@ -171,7 +173,11 @@ namespace AudioBackend
 
     void OpenALOutput::Stop()
     {
-        running = false;
+        {
+            std::lock_guard lock(feederMutex);
+            running = false;
+        }
+        feederWake.notify_all();
         if (feeder.joinable())
             feeder.join();
         if (context != nullptr && source != 0)
@@ -182,53 +188,59 @@ namespace AudioBackend
         mix = nullptr;
     }
 
+    void OpenALOutput::Refill()
+    {
+        ALint processed = 0;
+        alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
+        while (processed-- > 0)
+        {
+            ALuint buffer = 0;
+            alSourceUnqueueBuffers(source, 1, &buffer);
+            QueueBlock(buffer);
+        }
+        ALint state = AL_PLAYING;
+        alGetSourcei(source, AL_SOURCE_STATE, &state);
+        if (state != AL_PLAYING)
+        {
+            // Ran dry: the device played silence. Start again with the full queue.
+            ++underruns;
+            alSourcePlay(source);
+        }
+    }
+
     void OpenALOutput::Feed()
     {
-        using namespace std::chrono_literals;
         // Other outputs (tests) may make their own context current meanwhile.
-        if (alcIsExtensionPresent(device, "ALC_EXT_thread_local_context"))
+        const bool threadContext = alcIsExtensionPresent(device, "ALC_EXT_thread_local_context") == ALC_TRUE;
+        if (threadContext)
             alcSetThreadContext(context);
+        // Woken a few times per block: a played buffer is refilled soon after, so the queue stays
+        // near full for when this thread is next scheduled late. A waiting thread costs nothing.
+        const auto interval = std::chrono::microseconds(250000LL * queue.blockFrames / sampleRate);
+        std::unique_lock lock(feederMutex);
         while (running)
         {
-            ALint processed = 0;
-            alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
-            while (processed-- > 0)
-            {
-                ALuint buffer = 0;
-                alSourceUnqueueBuffers(source, 1, &buffer);
-                QueueBlock(buffer);
-            }
-            ALint state = AL_PLAYING;
-            alGetSourcei(source, AL_SOURCE_STATE, &state);
-            if (state != AL_PLAYING)
-                alSourcePlay(source); // ran dry: start again with what is queued
-            std::this_thread::sleep_for(3ms);
+            lock.unlock();
+            Refill();
+            lock.lock();
+            feederWake.wait_for(lock, interval, [this] { return !running; });
         }
-        if (alcIsExtensionPresent(device, "ALC_EXT_thread_local_context"))
+        lock.unlock();
+        if (threadContext)
             alcSetThreadContext(nullptr);
     }
 
-    void OpenALOutput::RenderLoopback(float* stereo, int frames)
+    void OpenALOutput::RenderLoopback(float* stereo, int frames, bool refill)
     {
         if (!loopback || !mix)
             return;
         alcMakeContextCurrent(context);
         while (frames > 0)
         {
-            const int n = frames < blockFrames ? frames : blockFrames;
+            const int n = std::min(frames, queue.blockFrames);
             alcRenderSamplesSOFT(device, stereo, n);
-            ALint processed = 0;
-            alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
-            while (processed-- > 0)
-            {
-                ALuint buffer = 0;
-                alSourceUnqueueBuffers(source, 1, &buffer);
-                QueueBlock(buffer);
-            }
-            ALint state = AL_PLAYING;
-            alGetSourcei(source, AL_SOURCE_STATE, &state);
-            if (state != AL_PLAYING)
-                alSourcePlay(source);
+            if (refill)
+                Refill();
             stereo += 2 * n;
             frames -= n;
         }

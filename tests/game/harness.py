@@ -63,6 +63,7 @@ class GameRun:
             self.env.pop("WAYLAND_DISPLAY", None)
         self.stdout_path = os.path.join(self.root, "stdout.txt")
         self.process = None
+        self.keyboard = None
 
     def __enter__(self):
         return self
@@ -73,12 +74,16 @@ class GameRun:
             self.process.wait()
         if self.process is not None:
             self._stdout.close()
+        if self.keyboard is not None:
+            self.keyboard.close()
         shutil.rmtree(self.root, ignore_errors=True)
 
     # -- running -------------------------------------------------------------------------------
     def start(self, arguments=(), launcher=()):
         """Starts the program with the arguments, through the launcher's command when one is given."""
         self._stdout = open(self.stdout_path, "wb")
+        if self.env.get("DISPLAY") and self.keyboard is None:
+            self.keyboard = KeyboardControl(self.env["DISPLAY"])
         self.process = subprocess.Popen([*launcher, self.exe, *arguments], cwd=self.work, env=self.env,
                                         stdout=self._stdout, stderr=subprocess.STDOUT)
         return self
@@ -198,6 +203,26 @@ class GameRun:
             disp.close()
 
 
+class KeyboardControl:
+    """X's key auto-repeat on a display, off from the start: an input tool starved on a busy machine sends
+    a key's release late, and a repeat in between would type the key twice ("lllog"). The setting is the
+    server's, so it holds while this connection lives (a server left without clients resets it)."""
+
+    def __init__(self, display_name):
+        self.disp = xdisplay.Display(display_name)
+        self.auto_repeat(False)
+
+    def auto_repeat(self, on):
+        self.disp.change_keyboard_control(auto_repeat_mode=X.AutoRepeatModeOn if on else X.AutoRepeatModeOff)
+        self.disp.sync()
+
+    def auto_repeat_is_on(self):
+        return bool(self.disp.get_keyboard_control().global_auto_repeat)
+
+    def close(self):
+        self.disp.close()
+
+
 class XInput:
     """Real X input into a window through xdotool, as a person makes it: key taps of 12 ms, text typed a
     key at a time, clicks, double clicks whose two clicks are 100 ms apart, and drags. Points are window
@@ -267,15 +292,17 @@ def index_in_order(lines, expected):
 
 
 class CpuLoad:
-    """Every core this test may run on busy with stress-ng while the block runs, so that the program draws at
-    its slowest frame rate (a second or more a frame with software OpenGL). Bounded by `seconds`, and
-    stopped when the block ends, also when the test fails."""
+    """Every core this test may run on busy with stress-ng (`per_core` workers each) while the block runs,
+    so that the program draws at its slowest frame rate (a second or more a frame with software OpenGL).
+    Bounded by `seconds`, and stopped when the block ends, also when the test fails."""
 
-    def __init__(self, seconds=600):
+    def __init__(self, seconds=600, per_core=1):
         self.seconds = seconds
+        self.per_core = per_core
 
     def __enter__(self):
-        self.process = subprocess.Popen(["stress-ng", "--cpu", str(len(os.sched_getaffinity(0))), "--timeout",
+        workers = self.per_core * len(os.sched_getaffinity(0))
+        self.process = subprocess.Popen(["stress-ng", "--cpu", str(workers), "--timeout",
                                          "%ds" % self.seconds, "--quiet"],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return self

@@ -95,6 +95,14 @@ def sound_starts(samples, channels, rate, threshold=0.01, window=0.02, quiet=0.1
     return starts
 
 
+def loudness(samples, side, channels, rate, piece=0.5):
+    """The median RMS of one side over pieces of half a second: what is heard most of the time."""
+    size = int(rate * piece) * channels
+    values = [math.sqrt(sum(v * v for v in samples[begin + side:begin + size:channels]) / (size // channels))
+              for begin in range(0, len(samples) - size + 1, size)]
+    return sorted(values)[len(values) // 2] if values else 0.0
+
+
 class Audio(unittest.TestCase):
     def test_the_main_scene_is_heard(self):
         """OpenAL Soft's wave-file output records what a sound card would play."""
@@ -168,7 +176,9 @@ class Audio(unittest.TestCase):
             pointer.tap("F2")
             self.assertTrue(game.wait_for_line("[Message]: Applied Scene cellar.json"), "\n".join(game.stdout_lines()[-20:]))
             entered = wave_seconds(wave)
-            self.assertTrue(game.wait_for(lambda: wave_seconds(wave) > entered + 2.5),
+            # Six seconds of the cellar, judged by what sounds most of the time: a moment of silence (the
+            # first frames of a slow machine, a gap) cannot make it silent.
+            self.assertTrue(game.wait_for(lambda: wave_seconds(wave) > entered + 6),
                             "the sound output stopped at %.1f s" % wave_seconds(wave))
             left = wave_seconds(wave)
             self.assertTrue(game.close_window())
@@ -179,9 +189,7 @@ class Audio(unittest.TestCase):
             self.assertLess(loudest, FULL_SCALE, "the mix reached full scale")
             cellar = samples[int(entered * rate) * channels:int(left * rate) * channels]
             for side in (0, 1):
-                values = cellar[side::channels]
-                rms = math.sqrt(sum(v * v for v in values) / len(values))
-                self.assertGreater(rms, 0.02, "the cellar is silent on side %d" % side)
+                self.assertGreater(loudness(cellar, side, channels, rate), 0.02, "the cellar is silent on side %d" % side)
 
     def test_dragging_the_slider_sounds_only_when_the_cursor_comes_to_it_and_when_the_drag_starts(self):
         """With the hall's music and torch muted, the recording holds the interface's sounds alone: one

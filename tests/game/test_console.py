@@ -1,7 +1,7 @@
 """The debug overlay and the console in the running game, driven by real X input (12 ms key taps)."""
-import unittest
-
 import os
+import time
+import unittest
 
 from harness import SOURCE_DIR, CpuLoad, GameRun, PrivateDisplay, XInput, index_in_order
 from screenshot import capture_until, capture_window, darkened_share, share
@@ -136,6 +136,54 @@ class DebugOverlay(unittest.TestCase):
                 self.assertEqual(game.wait(), 0, "\n".join(since_mark()))
             log = game.log_lines()
             self.assertFalse([line for line in log if line.startswith("[Error]")], "\n".join(log))
+
+    def test_a_held_key_acts_once(self):
+        """The tests' display has X's auto-repeat off: a key whose release a starved input tool sends late
+        types once. With auto-repeat on, as on a player's display, one press of the grave accent held past
+        the key's repeat delay shows the console (not the window "Debug") and the line typed next runs."""
+        with PrivateDisplay(), GameRun() as game:
+            window, hidden = start_scene(self, game)
+            keys = XInput(window)
+
+            def since(mark):
+                return [line for line in game.stdout_lines()[mark:] if not line.startswith("probe: ")]
+
+            def unknown(mark):
+                return [line for line in since(mark) if "Unknown command" in line]
+
+            def runs(line, logged):
+                mark = game.mark()
+                keys.type(line)
+                keys.tap("Return")
+                self.assertTrue(game.wait_for(lambda: logged in since(mark) or unknown(mark)), "\n".join(since(mark)))
+                self.assertFalse(unknown(mark), "\n".join(since(mark)))
+
+            keys.tap("grave")
+            self.assertIsNotNone(capture_until(window, lambda image: console_shown(image, hidden)),
+                                 "the console was not shown")
+            keys.key_down("l")
+            time.sleep(0.8)  # the release comes late
+            keys.key_up("l")
+            runs("og late", "[Message]: late ")
+
+            keys.tap("grave", "grave")
+            self.assertIsNotNone(capture_until(window, lambda image: not debug_window_shown(image) and
+                                               banner_clear(image, hidden)), "the overlay did not go")
+            game.keyboard.auto_repeat(True)
+            keys.key_down("grave")
+            time.sleep(0.8)  # held past X's and ImGui's repeat delays
+            keys.key_up("grave")
+            game.keyboard.auto_repeat(False)
+            mark = game.mark()
+            self.assertTrue(game.wait_for(lambda: len(game.stdout_lines()) > mark + 3), "\n".join(since(mark)))
+            # The console or the window "Debug", whichever the frames show (the console's pane is grey too).
+            image = capture_until(window, lambda image: console_shown(image, hidden) or
+                                  (debug_window_shown(image) and banner_clear(image, hidden)))
+            self.assertIsNotNone(image, "neither the console nor the window Debug was shown")
+            self.assertTrue(console_shown(image, hidden), "the window Debug was shown, not the console")
+            runs("log held once", "[Message]: held once ")
+            self.assertTrue(game.close_window())
+            game.wait()
 
     def test_config_runs_at_start_up_before_the_entry_scene(self):
         # "entry" names the scene that is already up (the loading scene): the main scene never loads.

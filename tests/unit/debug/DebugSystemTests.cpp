@@ -95,11 +95,25 @@ TEST(DebugOverlay, TheGraveAccentCyclesConsoleDebugWindowAndNothing)
         gui.Frame(draw);
         EXPECT_EQ(impl.mode, mode);
     }
-    // Held, the key repeats at ImGui's rate, each repeat one step.
+    // Held past ImGui's repeat delay (slow frames), a press is still one step: the console stays,
+    // and the key's character, repeated by the window system, does not start its line.
     io.KeysDown[GLFW_KEY_GRAVE_ACCENT] = true;
-    io.DeltaTime = io.KeyRepeatDelay * 0.6f; // pressed, held, repeated
-    for (int frame = 0; frame < 3; ++frame)
+    io.DeltaTime = io.KeyRepeatDelay * 0.6f;
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        io.AddInputCharacter('`');
         gui.Frame(draw);
+    }
+    EXPECT_EQ(impl.mode, DebugSystem::Console);
+    EXPECT_TRUE(Shown("CommandLineInput"));
+    io.AddInputCharacter('`');
+    io.AddInputCharacter('l');
+    gui.Frame(draw);
+    EXPECT_EQ(impl.console->input, "l");
+    io.KeysDown[GLFW_KEY_GRAVE_ACCENT] = false;
+    gui.Frame(draw);
+    io.KeysDown[GLFW_KEY_GRAVE_ACCENT] = true;
+    gui.Frame(draw);
     EXPECT_EQ(impl.mode, DebugSystem::Window);
 }
 

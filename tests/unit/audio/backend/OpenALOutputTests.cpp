@@ -86,3 +86,41 @@ TEST_F(OpenALOutputTest, TheDeviceOutputPlaysInRealTime)
     EXPECT_GT(elapsed, 0.1); // not mixed ahead of time
     system.Close();
 }
+
+// The device's queue rendered into memory: the device plays on while nothing refills the queue for
+// 0.15 s at a time (a feeding thread that a busy machine runs late, or a device thread catching up
+// in one burst), then the queue is refilled for a moment. The tone never stops.
+TEST_F(OpenALOutputTest, TheDeviceQueueRidesOverALateFeedingThread)
+{
+    AudioSignals::WriteTone(dir.Path() / "long.wav", 440.0f, 3.0f);
+    auto output = OpenALOutput::OpenLoopback(Rate, OpenALOutput::DeviceQueue);
+    ASSERT_NE(output, nullptr);
+    OpenALOutput* device = output.get();
+    const int latency = device->QueuedFrames();
+    EXPECT_LE(latency, Rate / 5); // at most a fifth of a second between the mix and the device
+    SoundSystem system;
+    system.Init(DefaultChannelCount, std::move(output));
+    system.PlaySound(system.CreateSound((dir.Path() / "long.wav").string(), TwoD));
+
+    const int late = Rate * 15 / 100;
+    const int prompt = Rate / 50;
+    const int rounds = 8;
+    std::vector<float> stereo(static_cast<std::size_t>(latency + rounds * (late + prompt)) * 2);
+    float* at = stereo.data();
+    device->RenderLoopback(at, latency);
+    at += 2 * latency;
+    for (int round = 0; round < rounds; ++round)
+    {
+        device->RenderLoopback(at, late, false);
+        at += 2 * late;
+        device->RenderLoopback(at, prompt);
+        at += 2 * prompt;
+    }
+    EXPECT_EQ(device->Underruns(), 0);
+    const int window = Rate / 100;
+    std::vector<double> gaps; // seconds into the output of each 10 ms without the tone
+    for (int first = latency; first + window <= static_cast<int>(stereo.size() / 2); first += window)
+        if (AudioSignals::Rms(stereo, 0, first, first + window) < 0.25f)
+            gaps.push_back(static_cast<double>(first) / Rate);
+    EXPECT_TRUE(gaps.empty()) << gaps.size() << " silent windows, the first at " << gaps.front() << " s";
+}

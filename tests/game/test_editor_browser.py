@@ -136,8 +136,7 @@ class EditorBrowserOpens(unittest.TestCase):
                                                                                        image.height) > 1.0),
                                  "the behaviour tree's window was not shown")
 
-            # The tree's dock has the display: its tab beside "Main"'s. Main's tab brings the browser back,
-            # and the mouse's back button (X button 8) over it returns to the root folder.
+            # The tree's dock has the display: its tab beside "Main"'s.
             tree = capture_until(window, lambda image: len(dock_tabs(image)) == 2 and root_box(image) is not None)
             self.assertIsNotNone(tree, "the tree's dock has no tab beside Main's, or its graph shows no root")
 
@@ -149,6 +148,9 @@ class EditorBrowserOpens(unittest.TestCase):
             self.assertTrue(editor.wait_for(lambda: "Guard" not in tree_node_names(saved_tree)),
                             "the deleted root was not saved")
             self.assertEqual(len(tree_node_names(saved_tree)), 5)
+
+            # Main's tab brings the browser back, and the mouse's back button (X button 8) over it returns to the
+            # root folder.
             mouse.click(*dock_tabs(tree)[0])
             self.assertIsNotNone(capture_until(window, lambda image: region_difference(tree, image, 0, row - 40, image.width,
                                                                                        row + 40) > 3.0),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -308,12 +309,46 @@ namespace
         DrawInstancingRow(field, saved);
     }
 
+    // A number, a flag or an enumeration: a value that a byte copy duplicates.
+    bool IsPlainValue(const Reflection::Property& property)
+    {
+        const TypeInfo& type = Database::GetType(property.typeId);
+        return !property.isPointer && type.size > 0 &&
+               (type.kind & (Reflection::Arithmetic | Reflection::Bool | Reflection::Enum)) != 0;
+    }
+
+    // Fields registered under one name share one key in the file, which keeps one value for all of
+    // them. Each plain value's later fields of its name and type: shown once, edited together.
+    std::vector<std::vector<std::size_t>> FieldsSharingAKey(const TypeInfo& type)
+    {
+        const auto& properties = type.properties;
+        std::vector<std::vector<std::size_t>> sharing(properties.size());
+        std::vector<bool> taken(properties.size(), false);
+        for (std::size_t i = 0; i < properties.size(); ++i)
+        {
+            if (taken[i] || !IsPlainValue(properties[i]))
+                continue;
+            for (std::size_t j = i + 1; j < properties.size(); ++j)
+                if (!taken[j] && properties[j].name == properties[i].name && properties[j].typeId == properties[i].typeId)
+                {
+                    sharing[i].push_back(j);
+                    taken[j] = true;
+                }
+        }
+        return sharing;
+    }
+
     void DrawGroups(const TypeInfo& type, unsigned char* object, bool* saved, const EDITOR::CustomDrawers& drawers,
                     const std::vector<std::string>& skip)
     {
+        const std::vector<std::vector<std::size_t>> sharing = FieldsSharingAKey(type);
+        std::vector<bool> shownOnce(type.properties.size(), false);
+        for (const auto& later : sharing)
+            for (std::size_t j : later)
+                shownOnce[j] = true;
         std::map<std::string, std::vector<std::size_t>> groups;
         for (std::size_t i = 0; i < type.properties.size(); ++i)
-            if (std::find(skip.begin(), skip.end(), type.properties[i].name) == skip.end())
+            if (!shownOnce[i] && std::find(skip.begin(), skip.end(), type.properties[i].name) == skip.end())
                 groups[type.properties[i].group].push_back(i);
 
         ImGui::Text("Categories:");
@@ -334,7 +369,15 @@ namespace
                     if (propertyType.constructors.empty())
                         ImGui::SameLine();
                     ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - 25.0f);
-                    EDITOR::DrawProperty(property, object + property.offset, saved, drawers);
+                    bool unchanged = true;
+                    EDITOR::DrawProperty(property, object + property.offset, &unchanged, drawers);
+                    if (!unchanged)
+                    {
+                        *saved = false;
+                        for (std::size_t twin : sharing[index])
+                            std::memcpy(object + type.properties[twin].offset, object + property.offset,
+                                        propertyType.size);
+                    }
                     ImGui::Spacing();
                     ImGui::PopID();
                 }
@@ -363,12 +406,13 @@ namespace EDITOR
             return;
         else if (type.id == TypeHash<ECS::NavMeshComponent>())
         {
-            // Forgets the bake; the document's saved flag is the bake's concern, not this button's.
+            // Forgets the bake: the document holding the mesh changed, as it did when it was baked.
             if (ImGui::Button("Clear Data"))
             {
                 auto& mesh = *static_cast<ECS::NavMeshComponent*>(object);
                 mesh.Data.clear();
                 mesh.IsBaked = false;
+                *saved = false;
             }
         }
         else if (type.kind & Reflection::Enum)

@@ -35,7 +35,8 @@ namespace EDITOR
 
     // Every property of `object` (a value of `type`) grouped by its reflection group, groups in
     // name order, plus the type's special forms (layer masks, vectors, enumerations, scripts).
-    // Edits set *saved to false; the inspector never sets it to true.
+    // Edits set *saved to false; the inspector never sets it to true. Plain values registered under
+    // one name (one key in the file) show as one field, whose edit sets all of them.
     void DrawReflectedProperties(const Reflection::TypeInfo& type, void* object, bool* saved,
                                  const CustomDrawers& drawers);
 

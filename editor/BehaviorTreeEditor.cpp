@@ -228,8 +228,10 @@ namespace EDITOR
         if (tree == nullptr || shown == nullptr)
             return;
         const std::int64_t index = tree->IndexOf(shown->node);
-        if (index >= 0)
-            tree->RemoveNode(index);
+        if (index < 0)
+            return; // not in the tree: the file does not change
+        tree->RemoveNode(index);
+        MarkDirty();
     }
 
     std::int64_t BehaviorTreeEditor::GetSelectedNodeIndex() const

@@ -33,7 +33,7 @@ namespace EDITOR
         // (under the mouse when no menu was opened), its box kept inside the graph's region; the
         // window turns unsaved.
         void OnNodeAdded();
-        // Drops the graph node's behaviour node from the tree.
+        // Drops the graph node's behaviour node from the tree; the window turns unsaved.
         void OnNodeDeleted(const std::shared_ptr<EditorNode>& node);
         // Adds a node of a reflected node type ("Selector", "WaitNode", ...) named "NewNode"; false
         // (with an error logged) when the type is not registered.

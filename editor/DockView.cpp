@@ -24,6 +24,7 @@
 
 #include "debug/ImGuiRecovery.h"
 #include "editor/Editor.h"
+#include "editor/UndoRedo.h"
 #include "editor/WindowInput.h"
 #include "engine/LogSystem.h"
 #include "engine/platform/ContentPath.h"
@@ -74,6 +75,8 @@ namespace EDITOR
             {
                 LogError("%s: %s", window->name.c_str(), error.what());
             }
+            // Its steps can no longer be undone: undo goes on with the other windows' edits.
+            ForgetWindow(window.get());
             // Found again: closing may have added docks.
             if (Dock* dock = editor.FindDock(dockName))
                 dock->windows.erase(std::remove(dock->windows.begin(), dock->windows.end(), window),

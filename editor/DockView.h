@@ -23,6 +23,7 @@ namespace EDITOR
     // a pane, a tab bar picks one. A window whose drawing throws is logged and whatever it left
     // open is ended. Ctrl+S saves the shown dock's unsaved windows. Closing windows that hold
     // unsaved changes, or the whole editor, first asks in a modal: "Save all", "Discard", "Cancel".
+    // A closed window's steps leave the undo history.
     class DockView
     {
     public:

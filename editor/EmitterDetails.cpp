@@ -33,6 +33,9 @@ namespace EDITOR
         const std::shared_ptr<ParticleEditor> editor = this->editor.lock();
         if (editor == nullptr || editor->view.scene.entities.empty())
             return;
+        // This window shows the particle editor's document: unsaved exactly while it is, so the
+        // document's own tab carries the mark and saving it from either window clears both.
+        saved = editor->saved;
         // The preview archetype's own list only: the emitter asset is never found through a base.
         for (ECS::Component* component : editor->view.scene.entities.front().components)
             if (auto* emitter = dynamic_cast<ECS::ParticleEmitter*>(component))
@@ -54,7 +57,10 @@ namespace EDITOR
                         refused = true;
                     }
                 if (!refused)
+                {
                     MarkDirty();
+                    editor->MarkDirty();
+                }
                 return;
             }
     }

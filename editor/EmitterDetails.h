@@ -8,8 +8,9 @@ namespace EDITOR
     class ParticleEditor;
 
     // The reflected fields of a particle editor's emitter in the property inspector. Edits reach
-    // the running preview at once and mark this window unsaved; saving it has the particle editor
-    // write the asset, so a saved mark here always means the file holds the edits.
+    // the running preview at once and mark this window and the particle editor unsaved; saving
+    // either has the particle editor write the asset, so a saved mark always means the file holds
+    // the edits.
     class EmitterDetails : public EditorWindow
     {
     public:

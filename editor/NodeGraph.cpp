@@ -190,6 +190,7 @@ namespace EDITOR
         if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && ImGui::GetIO().KeyCtrl)
         {
             const glm::vec2 mouse = ToVec(ImGui::GetIO().MousePos);
+            bool changed = false;
             for (EditorNode::Pin* pin : pins)
             {
                 EditorNode::Pin* cut = nullptr;
@@ -202,7 +203,10 @@ namespace EDITOR
                     pin->onUnlink(cut);
                 if (cut->onUnlink)
                     cut->onUnlink(pin);
+                changed = true;
             }
+            if (changed)
+                Changed();
             return;
         }
 

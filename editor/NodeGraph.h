@@ -116,7 +116,7 @@ namespace EDITOR
         std::vector<std::shared_ptr<EditorNode>> nodes; // drawing order; a node's index is its place here
         int selected = -1;
         EditorNode::Pin* draggedPin = nullptr;
-        // After a link is made, after a node is nudged and when a drag that moved a node ends.
+        // After a link is made or cut, after a node is nudged and when a drag that moved a node ends.
         std::function<void()> onChange;
         // Before a node is removed.
         std::function<void(std::shared_ptr<EditorNode>)> onDelete;

@@ -75,7 +75,9 @@ namespace EDITOR
     {
         DrawChildRegion("Sidebar", sidebarWidth, 0.0f, false, 0, [this] {
             DrawReflectedProperties(Reflection::Database::GetType<TextureView>(), &view, &saved, {});
-            ImGui::InputFloat2("Texture Size", &textureSize.x);
+            // With a backdrop, the size is the extents the shape is saved with.
+            if (ImGui::InputFloat2("Texture Size", &textureSize.x))
+                MarkDirty();
             ImGui::Separator();
             if (shape != nullptr)
                 DrawReflectedProperties(Reflection::Database::GetType<ECS::ShapeData>(), shape, &saved, {});
@@ -93,7 +95,7 @@ namespace EDITOR
         MarkDirty();
         const std::weak_ptr<ShapeWindow*> target = self;
         RecordAction(Action{
-            "",
+            "Add Point",
             [target, point] {
                 if (const auto window = target.lock())
                 {

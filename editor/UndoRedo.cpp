@@ -61,6 +61,14 @@ namespace EDITOR
 
     std::size_t RedoCount() { return RedoHistory().size(); }
 
+    void ForgetWindow(const EditorWindow* window)
+    {
+        if (window == nullptr)
+            return;
+        for (std::vector<Action>* history : {&UndoHistory(), &RedoHistory()})
+            std::erase_if(*history, [window](const Action& action) { return action.window == window; });
+    }
+
     void ReserveHistory(std::size_t count)
     {
         UndoHistory().reserve(count);

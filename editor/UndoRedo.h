@@ -32,6 +32,9 @@ namespace EDITOR
     // The histories, oldest first (for tests and the host).
     std::size_t UndoCount();
     std::size_t RedoCount();
+    // Drops every recorded step of the window from both histories, keeping the order of the rest:
+    // once the window is closed, undo never names a step that reaches nothing.
+    void ForgetWindow(const EditorWindow* window);
     // Room for at least `count` actions in both histories; their contents do not change.
     void ReserveHistory(std::size_t count);
     void ClearHistory();

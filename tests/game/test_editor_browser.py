@@ -1,4 +1,6 @@
-"""The editor's content browser opens a behaviour tree and a collision shape in their windows."""
+"""The editor's content browser opens a behaviour tree and a collision shape in their windows; a tree node
+deleted there is saved."""
+import json
 import os
 import unittest
 
@@ -28,6 +30,22 @@ def folder_row(image):
     while end + 1 < len(rows) and rows[end + 1] == rows[end] + 1:
         end += 1
     return (rows[0] + rows[end]) // 2
+
+
+def root_box(image):
+    """The middle of the pixels in a Selector's colour, the kind of GuardPatrol's root: a point on its box, or
+    None while no such box shows."""
+    found = [(x, y) for y in range(0, image.height, 2) for x in range(0, image.width, 2)
+             if image.rgba[(y * image.width + x) * 4] < 10 and 95 <= image.rgba[(y * image.width + x) * 4 + 1] <= 110
+             and image.rgba[(y * image.width + x) * 4 + 2] < 10]
+    if not found:
+        return None
+    return sorted(x for x, _ in found)[len(found) // 2], sorted(y for _, y in found)[len(found) // 2]
+
+
+def tree_node_names(path):
+    with open(path) as f:
+        return [node["Data"]["Name"]["Data"] for node in json.load(f)["Data"]["Nodes"]["Data"]]
 
 
 def dock_tabs(image):
@@ -118,10 +136,21 @@ class EditorBrowserOpens(unittest.TestCase):
                                                                                        image.height) > 1.0),
                                  "the behaviour tree's window was not shown")
 
-            # The tree's dock has the display: its tab beside "Main"'s. Main's tab brings the browser back,
-            # and the mouse's back button (X button 8) over it returns to the root folder.
-            tree = capture_until(window, lambda image: len(dock_tabs(image)) == 2)
-            self.assertIsNotNone(tree, "the tree's dock has no tab beside Main's")
+            # The tree's dock has the display: its tab beside "Main"'s.
+            tree = capture_until(window, lambda image: len(dock_tabs(image)) == 2 and root_box(image) is not None)
+            self.assertIsNotNone(tree, "the tree's dock has no tab beside Main's, or its graph shows no root")
+
+            # The root clicked and deleted is an edit like any other: Ctrl+S writes the tree without it.
+            saved_tree = editor.work_path("Content", "BehaviorTrees", "GuardPatrol.json")
+            self.assertIn("Guard", tree_node_names(saved_tree))
+            mouse.click(*root_box(tree))
+            mouse.tap("Delete", "ctrl+s")
+            self.assertTrue(editor.wait_for(lambda: "Guard" not in tree_node_names(saved_tree)),
+                            "the deleted root was not saved")
+            self.assertEqual(len(tree_node_names(saved_tree)), 5)
+
+            # Main's tab brings the browser back, and the mouse's back button (X button 8) over it returns to the
+            # root folder.
             mouse.click(*dock_tabs(tree)[0])
             self.assertIsNotNone(capture_until(window, lambda image: region_difference(tree, image, 0, row - 40, image.width,
                                                                                        row + 40) > 3.0),

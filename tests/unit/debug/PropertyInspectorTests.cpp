@@ -442,7 +442,28 @@ TEST_F(AssetReference, AnInstanceIsShownAsSuchAndTogglesBackToItsBase)
     EXPECT_EQ(assets.GetAssetName(record.crate).rfind("instance", 0), 0u);
 }
 
-TEST_F(PropertyInspector, ClearingANavMeshForgetsItsBakeWithoutMarkingUnsaved)
+// Shape data keeps both extents under the file's one key "mag": one field shows them, and typing
+// into it sets both, as the file will hold them.
+TEST_F(PropertyInspector, FieldsSharingOneKeyShowOnceAndAnEditSetsThemAll)
+{
+    ECS::ShapeData shape;
+    shape.magX = shape.magY = 24.0f;
+    Inspector shapes{Database::GetType<ECS::ShapeData>(), &shape};
+    const std::string text = gui.CaptureText([&shapes] { shapes.Contents(); });
+    const std::size_t first = text.find(" mag {");
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find(" mag {", first + 1), std::string::npos) << text;
+
+    ImGui::GetIO().KeyCtrl = true; // Ctrl+click turns a drag field into a text field
+    ASSERT_TRUE(gui.ClickItem(IdPath(WindowName).Ptr(&shape).Str("Default").Int(1).Item("##VarInput"), std::ref(shapes)));
+    ImGui::GetIO().KeyCtrl = false;
+    gui.Type("30", std::ref(shapes));
+    EXPECT_EQ(shape.magX, 30.0f);
+    EXPECT_EQ(shape.magY, 30.0f);
+    EXPECT_FALSE(shapes.saved);
+}
+
+TEST_F(PropertyInspector, ClearingANavMeshForgetsItsBakeAndMarksItsDocumentUnsaved)
 {
     ECS::NavMeshComponent mesh;
     mesh.Data.resize(2);
@@ -452,5 +473,5 @@ TEST_F(PropertyInspector, ClearingANavMeshForgetsItsBakeWithoutMarkingUnsaved)
     ASSERT_TRUE(gui.ClickItem(IdPath(WindowName).Item("Clear Data"), std::ref(meshes), 700.0f, 200.0f));
     EXPECT_TRUE(mesh.Data.empty());
     EXPECT_FALSE(mesh.IsBaked);
-    EXPECT_TRUE(meshes.saved);
+    EXPECT_FALSE(meshes.saved);
 }

@@ -13,6 +13,7 @@
 
 #include "editor/DockView.h"
 #include "editor/Editor.h"
+#include "editor/UndoRedo.h"
 #include "engine/LogSystem.h"
 #include "support/HeadlessImGui.h"
 #include "support/TestSupport.h"
@@ -412,6 +413,37 @@ TEST_F(Docks, ClosingASavedWindowsTabClosesItAtOnce)
     EXPECT_FALSE(ModalOpen());
     ASSERT_EQ(editor.docks[0].windows.size(), 5u);
     EXPECT_EQ(level->closes, 0);
+}
+
+// A closed window's steps leave both histories: undo goes on with the other windows' edits and
+// never names a step that reaches nothing.
+TEST_F(Docks, ClosingAWindowDropsItsUndoSteps)
+{
+    AddMain();
+    auto cellar = Add("Main", "Cellar.json");
+    Frame(2);
+    ClearHistory();
+    std::vector<std::string> calls;
+    const auto record = [&calls](const char* name, const EditorWindow* window)
+    {
+        RecordAction(Action{name, [&calls, name] { calls.push_back(std::string("redo ") + name); },
+                            [&calls, name] { calls.push_back(std::string("undo ") + name); }, window});
+    };
+    record("Move", level.get());
+    record("Add Entity", cellar.get());
+    record("Delete Entity", cellar.get());
+    Undo(); // the deletion waits in the redo history
+    calls.clear();
+
+    ASSERT_TRUE(CloseTab("##Main/Centre", "##Windows", "Cellar.json"));
+    EXPECT_EQ(UndoCount(), 1u);
+    EXPECT_EQ(RedoCount(), 0u);
+    TestSupport::LogCapture log;
+    EXPECT_EQ(Undo(), level.get());
+    EXPECT_EQ(Undo(), nullptr);
+    EXPECT_EQ(calls, std::vector<std::string>{"undo Move"});
+    EXPECT_EQ(log.Texts(), std::vector<std::string>{"[Message]: Undo: Move"});
+    ClearHistory();
 }
 
 // An unsaved window is not closed until the user has answered.

@@ -216,6 +216,7 @@ TEST_F(GraphTest, CtrlClickNearALinkCutsIt)
     io.KeyCtrl = false;
     Frame();
 
+    EXPECT_EQ(changes, 1) << "a cut link is an edit of the tree";
     EXPECT_THAT(root.Children, IsEmpty());
     EXPECT_EQ(walk.Parent, -2);
     EXPECT_THAT(Shown(1).output->links, IsEmpty());

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <nlohmann/json.hpp>
 
 #include "assets/AssetDatabase.h"
@@ -179,6 +181,33 @@ TEST_F(ShapeEditor, OverATextureTheTextureSizeIsTheScale)
     ExpectNear(window.shape->verticies, {{1.0f, 1.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}});
 }
 
+// Over a backdrop the texture size is the extents the shape is saved with: typing one is an edit.
+TEST_F(ShapeEditor, ATypedTextureSizeMarksTheShapeUnsavedAndIsSaved)
+{
+    ShapeWindow window(ShapePath);
+    Texture backdrop;
+    window.view.texture = &backdrop;
+    window.textureSize = glm::vec2(64.0f, 32.0f);
+    Place(window, {Centre + glm::vec2(64.0f, -32.0f), Centre, Centre + glm::vec2(64.0f, 0.0f)});
+    window.Save();
+    ASSERT_TRUE(window.saved);
+
+    const ImGuiWindow* sidebar = nullptr;
+    for (const ImGuiWindow* drawn : GImGui->Windows)
+        if (std::string(drawn->Name).find("/Sidebar_") != std::string::npos)
+            sidebar = drawn;
+    ASSERT_NE(sidebar, nullptr);
+    // The width's text field: the label's id, then the first of its two parts.
+    const int width = 0;
+    const ImGuiID id = ImHashStr("", 0, ImHashData(&width, sizeof width, ImHashStr("Texture Size", 0, sidebar->ID)));
+    ASSERT_TRUE(gui.ClickItem(id, Host(window), 700.0f, 500.0f));
+    gui.Type("128", Host(window));
+    EXPECT_EQ(window.textureSize.x, 128.0f);
+    EXPECT_FALSE(window.saved);
+    window.Save();
+    EXPECT_EQ(window.shape->magX, 128.0f);
+}
+
 TEST_F(ShapeEditor, PointsOnTheCentreAloneSaveAsZeroesNotAsUnwritableNumbers)
 {
     ShapeWindow window(ShapePath);
@@ -194,11 +223,15 @@ TEST_F(ShapeEditor, PointsOnTheCentreAloneSaveAsZeroesNotAsUnwritableNumbers)
 TEST_F(ShapeEditor, AddedPointsUndoAndRedoButDeleteIsFinal)
 {
     ShapeWindow window(ShapePath);
+    TestSupport::LogCapture log;
     Place(window, {Wedge[0], Wedge[1]});
     EDITOR::Undo();
     ExpectNear(window.points, {Wedge[0]});
     EDITOR::Redo();
     ExpectNear(window.points, {Wedge[0], Wedge[1]});
+    // Each step says what it is.
+    for (const char* line : {"[Message]: Action: Add Point", "[Message]: Undo: Add Point", "[Message]: Redo: Add Point"})
+        EXPECT_TRUE(log.Contains(line)) << line;
 
     PressAt(window, Centre, KeyDelete);
     EXPECT_TRUE(window.points.empty());
@@ -249,6 +282,14 @@ TEST_F(ShapeEditor, AShapeSavedAsItOpenedKeepsItsBytesAndItsEntryTheRegisteredNa
     AssetDatabase::Get().AddFile(".\\content\\shapes\\boulder.json");
     ShapeWindow window(".\\content\\shapes\\boulder.json");
     ASSERT_NE(window.shape, nullptr);
+    // Its two extents share the one "mag" of the file: one field shows it (in a window of its own,
+    // which places the points about its own centre).
+    ShapeWindow viewed(".\\content\\shapes\\boulder.json");
+    std::istringstream shown(gui.CaptureText([&viewed] { viewed.DoDraw(); }));
+    int magFields = 0;
+    for (std::string line; std::getline(shown, line);)
+        magFields += line.find("mag {") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(magFields, 1) << shown.str();
     // A point added and taken back leaves the polygon the window opened with.
     PressAt(window, Centre + glm::vec2(30.0f, 30.0f), KeyA);
     EDITOR::Undo();

@@ -1,0 +1,385 @@
+// Every act that changes a document, in every kind of editor window, as the user makes it: the
+// window turns unsaved, and Ctrl+S then writes the change into the document's file.
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <nlohmann/json.hpp>
+
+#include "ai/BehaviorTree.h"
+#include "ai/Leaves.h"
+#include "assets/Archetype.h"
+#include "assets/AssetDatabase.h"
+#include "assets/AssetManager.h"
+#include "editor/AssetWindow.h"
+#include "editor/BTEditorProperties.h"
+#include "editor/BTNode.h"
+#include "editor/BehaviorTreeEditor.h"
+#include "editor/DockView.h"
+#include "editor/Editor.h"
+#include "editor/EmitterDetails.h"
+#include "editor/LevelEditor.h"
+#include "editor/LevelEditorMapping.h"
+#include "editor/OpenAsset.h"
+#include "editor/ParticleEditor.h"
+#include "editor/PropertiesWindow.h"
+#include "editor/ShapeWindow.h"
+#include "editor/UndoRedo.h"
+#include "engine/ecs/Transform.h"
+#include "graphics/camera/Camera.h"
+#include "engine/platform/ContentPath.h"
+#include "engine/reflection/Database.h"
+#include "gl/graphics/render/RendererTestSupport.h"
+#include "graphics/particles/ParticleEmitter.h"
+#include "support/HeadlessImGui.h"
+#include "support/ShippedContentSession.h"
+#include "support/TestSupport.h"
+
+namespace EditorActsTest
+{
+    using EDITOR::BTNode;
+    using json = nlohmann::json;
+
+    // The editor as the host runs it: the docks drawn by the dock view over the whole display, the
+    // shown dock the one of the opened document.
+    struct Session
+    {
+        TestSupport::HeadlessImGui gui;
+        EDITOR::Editor editor;
+        EDITOR::DockView view;
+        std::string dock;
+        std::function<void()> draw = [this] { view.Draw(editor); };
+
+        void Frame(int count = 1)
+        {
+            for (int i = 0; i < count; ++i)
+                gui.Frame(draw);
+        }
+        void Press(int key) { gui.Press(key, draw); }
+        void Click(glm::vec2 at) { gui.Click(at.x, at.y, draw); }
+        void MoveTo(glm::vec2 at)
+        {
+            ImGui::GetIO().MousePos = ImVec2(at.x, at.y);
+            Frame();
+        }
+        // Press at `from`, move to `to` with the button held, release there.
+        void Drag(glm::vec2 from, glm::vec2 to)
+        {
+            ImGuiIO& io = ImGui::GetIO();
+            MoveTo(from);
+            io.MouseDown[0] = true;
+            Frame();
+            for (float t : {0.5f, 1.0f, 1.0f})
+                MoveTo(from + (to - from) * t);
+            io.MouseDown[0] = false;
+            Frame(2);
+        }
+        void CtrlS()
+        {
+            ImGui::GetIO().KeyCtrl = true;
+            Press(GLFW_KEY_S);
+            ImGui::GetIO().KeyCtrl = false;
+            Frame();
+        }
+
+        std::vector<std::shared_ptr<EDITOR::EditorWindow>> Windows()
+        {
+            EDITOR::Dock* held = editor.FindDock(dock);
+            return held == nullptr ? std::vector<std::shared_ptr<EDITOR::EditorWindow>>{} : held->windows;
+        }
+        template <typename T> std::shared_ptr<T> Find()
+        {
+            for (const auto& window : Windows())
+                if (auto found = std::dynamic_pointer_cast<T>(window))
+                    return found;
+            return nullptr;
+        }
+        // The region the dock view gives the window's contents.
+        static ImGuiWindow* Region(const EDITOR::EditorWindow& window)
+        {
+            for (ImGuiWindow* drawn : GImGui->Windows)
+                if (drawn->Active && std::string(drawn->Name).find("/" + window.name + "_") != std::string::npos)
+                    return drawn;
+            return nullptr;
+        }
+        // Types into the inspector's field for the named property of the object (of that type) that
+        // the window draws: hovered down the region's right half, Ctrl+clicked (a number's drag field
+        // turns into a text field), the text replacing the field's, Enter ending the edit.
+        bool TypeInto(const EDITOR::EditorWindow& window, const void* object, const Reflection::TypeInfo& type,
+                      const std::string& property, const std::string& text)
+        {
+            const ImGuiWindow* region = Region(window);
+            const auto& properties = type.properties;
+            const auto found = std::find_if(properties.begin(), properties.end(),
+                                            [&](const Reflection::Property& p) { return p.name == property; });
+            if (region == nullptr || found == properties.end())
+                return false;
+            // The ids the inspector pushes: the object, the property's group, its place.
+            const int place = static_cast<int>(found - properties.begin());
+            ImGuiID seed = ImHashData(&object, sizeof(object), region->ID);
+            seed = ImHashStr(found->group.c_str(), 0, seed);
+            seed = ImHashData(&place, sizeof(place), seed);
+            const ImGuiID id = ImHashStr("##VarInput", 0, seed);
+            const float x = region->Pos.x + region->Size.x * 0.75f;
+            for (float y = region->Pos.y + 2.0f; y < region->Pos.y + region->Size.y; y += 4.0f)
+            {
+                MoveTo({x, y});
+                if (GImGui->HoveredId != id)
+                    continue;
+                ImGui::GetIO().KeyCtrl = true;
+                Click({x, y});
+                ImGui::GetIO().KeyCtrl = false;
+                gui.Type(text, draw);
+                Frame();
+                return true;
+            }
+            return false;
+        }
+        // Hovers a box of the window's region (from its corner), a few pixels at a time, until the
+        // item is hovered; clicks it there.
+        bool ClickItem(const EDITOR::EditorWindow& window, ImGuiID id, glm::vec2 from, glm::vec2 size)
+        {
+            const ImGuiWindow* region = Region(window);
+            if (region == nullptr)
+                return false;
+            const glm::vec2 corner = glm::vec2(region->Pos.x, region->Pos.y) + from;
+            for (float y = corner.y + 2.0f; y < corner.y + size.y; y += 4.0f)
+                for (float x = corner.x + 2.0f; x < corner.x + size.x; x += 8.0f)
+                {
+                    MoveTo({x, y});
+                    if (GImGui->HoveredId == id)
+                    {
+                        Click({x, y});
+                        return true;
+                    }
+                }
+            return false;
+        }
+
+        // The tree editor's graph node showing the behaviour node of that name, and points on it.
+        BTNode* TreeNode(const std::string& name)
+        {
+            for (const auto& shown : Find<EDITOR::BehaviorTreeEditor>()->graph.nodes)
+                if (auto* box = dynamic_cast<BTNode*>(shown.get()); box != nullptr && box->node->Name == name)
+                    return box;
+            return nullptr;
+        }
+        // Below the input bar, on the node's own row: the box, not a pin.
+        glm::vec2 OnBox(const std::string& name)
+        {
+            const BTNode* box = TreeNode(name);
+            return box->node->Position + Find<EDITOR::BehaviorTreeEditor>()->graph.pan +
+                   glm::vec2(BTNode::Width * 0.5f, BTNode::BarHeight + box->topGap + 4.0f);
+        }
+    };
+
+    struct Act
+    {
+        const char* name;
+        std::function<void(Session&)> act;
+    };
+
+    struct Document
+    {
+        const char* file; // under Content
+        std::vector<Act> acts;
+    };
+}
+
+class EditorActs : public RendererTest
+{
+};
+
+TEST_F(EditorActs, EveryActMarksItsWindowUnsavedAndCtrlSWritesIt)
+{
+    using namespace EditorActsTest;
+    TestSupport::ShippedContentSession content({"Scenes", "Archetypes", "Scripts", "Shaders", "Textures", "RawAssets",
+                                                "BehaviorTrees", "Shapes"});
+    TakeShaders();
+    // No emitter is shipped: one written the way the editor writes it.
+    ECS::ParticleEmitter sparks;
+    TestSupport::WriteFile(content.Path() / "Content" / "Particles" / "Sparks.json", "{}");
+    AssetDatabase::Get().AddFile(".\\content\\particles\\sparks.json", "ParticleEmitter");
+    ASSERT_TRUE(AssetManager::Get().SaveAsset("ParticleEmitter", ".\\content\\particles\\sparks.json", &sparks));
+
+    Session session;
+    EDITOR::Editor::SetActive(&session.editor);
+    EDITOR::ClearHistory();
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_Delete] = GLFW_KEY_DELETE;
+    io.KeyMap[ImGuiKey_RightArrow] = GLFW_KEY_RIGHT;
+
+    const auto tree = [](Session& s) { return s.Find<EDITOR::BehaviorTreeEditor>(); };
+    const auto level = [](Session& s) { return s.Find<EDITOR::LevelEditor>(); };
+    const Document documents[] = {
+        {"BehaviorTrees/GuardPatrol.json",
+         {
+             {"a node added",
+              [&](Session& s) {
+                  s.MoveTo((tree(s)->graphMin + tree(s)->graphMax) * 0.5f);
+                  ASSERT_TRUE(tree(s)->CreateNode("WaitNode")); // what "Add Node" chooses
+              }},
+             {"a link dragged from the root's output to the new node's input",
+              [&](Session& s) { s.Drag(s.TreeNode("Guard")->output->anchor, s.TreeNode("NewNode")->input->anchor); }},
+             {"the link cut with Ctrl+click",
+              [&](Session& s) {
+                  const glm::vec2 middle =
+                      (s.TreeNode("Guard")->output->anchor + s.TreeNode("NewNode")->input->anchor) * 0.5f;
+                  ImGui::GetIO().KeyCtrl = true;
+                  s.Click(middle);
+                  ImGui::GetIO().KeyCtrl = false;
+              }},
+             {"a node dragged", [&](Session& s) { s.Drag(s.OnBox("NewNode"), s.OnBox("NewNode") + glm::vec2(30, 20)); }},
+             {"a node nudged with an arrow key",
+              [&](Session& s) {
+                  s.Click(s.OnBox("NewNode"));
+                  s.Press(GLFW_KEY_RIGHT);
+              }},
+             {"an unlinked node deleted",
+              [&](Session& s) {
+                  s.Click(s.OnBox("NewNode"));
+                  s.Press(GLFW_KEY_DELETE);
+              }},
+             {"the root deleted",
+              [&](Session& s) {
+                  s.Click(s.OnBox("Guard"));
+                  s.Press(GLFW_KEY_DELETE);
+              }},
+             {"a field typed in the properties",
+              [&](Session& s) {
+                  s.Click(s.OnBox("Look around"));
+                  auto* wait = static_cast<WaitNode*>(s.TreeNode("Look around")->node);
+                  ASSERT_TRUE(s.TypeInto(*s.Find<EDITOR::BTEditorProperties>(), wait,
+                                         Reflection::Database::GetType<WaitNode>(), "WaitTime", "7"));
+                  EXPECT_EQ(wait->WaitTime, 7.0f);
+              }},
+         }},
+        {"Scenes/MainScene.json",
+         {
+             {"an entity added with A in the view",
+              [&](Session& s) {
+                  s.Click(level(s)->viewCorner + level(s)->viewSize * 0.5f);
+                  s.Press(GLFW_KEY_A);
+              }},
+             {"a field typed in the properties",
+              [&](Session& s) {
+                  level(s)->SelectSingle(0);
+                  s.Frame();
+                  ASSERT_TRUE(s.TypeInto(*s.Find<EDITOR::PropertiesWindow>(), &level(s)->Entities()[0],
+                                         Reflection::Database::GetType<ECS::Archetype>(), "name", "Hero"));
+                  EXPECT_EQ(level(s)->Entities()[0].name, "Hero");
+              }},
+             {"an entity moved with the gizmo",
+              [&](Session& s) {
+                  level(s)->SelectSingle(0);
+                  level(s)->currentTool = 1; // move
+                  s.Frame();
+                  // Where the gizmo is drawn: the view shows the renderer's output stretched.
+                  const glm::vec2 output = ECS::Camera::WorldToScreen({level(s)->SelectionCentre(), 0.0f});
+                  const glm::vec2 centre =
+                      level(s)->viewCorner + level(s)->viewSize * output / EDITOR::LevelMapping::OutputSize();
+                  s.Drag(centre, centre + glm::vec2(40.0f, 0.0f));
+                  level(s)->currentTool = 0;
+              }},
+             {"entities duplicated",
+              [&](Session& s) {
+                  level(s)->SelectSingle(0);
+                  level(s)->DuplicateEntity(); // Ctrl+D and the options' "Duplicate"
+              }},
+             {"an entity deleted",
+              [&](Session& s) {
+                  level(s)->DeleteEntity(static_cast<int>(level(s)->Entities().size()) - 1); // Delete, "Delete"
+              }},
+             {"the deletion undone", [](Session&) { EDITOR::Undo(); }},
+             {"and redone", [](Session&) { EDITOR::Redo(); }},
+         }},
+        {"Shapes/Boulder.json",
+         {
+             {"the points cleared with Delete",
+              [&](Session& s) {
+                  const glm::vec2 origin = s.Find<EDITOR::ShapeWindow>()->origin;
+                  s.Click(origin + glm::vec2(150.0f, 150.0f));
+                  s.Press(GLFW_KEY_DELETE);
+              }},
+             {"a point placed with A",
+              [&](Session& s) {
+                  s.MoveTo(s.Find<EDITOR::ShapeWindow>()->origin + glm::vec2(50.0f, 0.0f));
+                  s.Press(GLFW_KEY_A);
+              }},
+             {"the point undone", [](Session&) { EDITOR::Undo(); }},
+         }},
+        {"Particles/Sparks.json",
+         {
+             {"a field typed in the details",
+              [&](Session& s) {
+                  const ECS::ParticleEmitter* emitter = s.Find<EDITOR::ParticleEditor>()->Emitter();
+                  ASSERT_TRUE(s.TypeInto(*s.Find<EDITOR::EmitterDetails>(), emitter,
+                                         Reflection::Database::GetType<ECS::ParticleEmitter>(), "duration", "3"));
+                  EXPECT_EQ(emitter->duration, 3.0f);
+              }},
+         }},
+        {"Archetypes/Crate.json",
+         {
+             {"a component removed with its X",
+              [&](Session& s) {
+                  const auto window = s.Find<EDITOR::AssetWindow>();
+                  const auto* crate = static_cast<const ECS::Archetype*>(window->asset);
+                  ASSERT_FALSE(crate->components.empty());
+                  const ECS::Component* first = crate->components.front();
+                  const ImGuiWindow* region = Session::Region(*window);
+                  ASSERT_NE(region, nullptr);
+                  const ImGuiID id = ImHashStr("X", 0, ImHashData(&first, sizeof(first), region->ID));
+                  // Its buttons stand beside the preview.
+                  ASSERT_TRUE(s.ClickItem(*window, id, {960.0f, 0.0f}, {80.0f, 200.0f}));
+              }},
+         }},
+        {"Scripts/PressCounter.json",
+         {
+             {"a field typed in the asset window",
+              [&](Session& s) {
+                  const auto window = s.Find<EDITOR::AssetWindow>();
+                  ASSERT_TRUE(s.TypeInto(*window, window->asset, Reflection::Database::GetTypeByName(window->typeName),
+                                         "name", "Counter"));
+              }},
+         }},
+    };
+
+    for (const Document& document : documents)
+    {
+        SCOPED_TRACE(document.file);
+        const std::filesystem::path file = content.Path() / "Content" / document.file;
+        std::string key = ".\\content\\" + Platform::ToLowerAscii(document.file);
+        std::replace(key.begin(), key.end(), '/', '\\');
+        EDITOR::OpenAsset(key, false);
+        session.dock = file.filename().string();
+        ASSERT_NE(session.editor.FindDock(session.dock), nullptr);
+        session.view.shownDock = session.dock;
+        session.Frame(3);
+        for (const Act& act : document.acts)
+        {
+            SCOPED_TRACE(act.name);
+            for (const auto& window : session.Windows())
+                ASSERT_TRUE(window->saved) << window->name << " before the act";
+            const json before = json::parse(TestSupport::ReadFile(file));
+            act.act(session);
+            session.Frame();
+            // The document's own window carries the mark: its tab shows it, closing asks about it.
+            for (const auto& window : session.Windows())
+                if (window->name == key)
+                    EXPECT_FALSE(window->saved) << window->name;
+            session.CtrlS();
+            for (const auto& window : session.Windows())
+                EXPECT_TRUE(window->saved) << window->name << " after Ctrl+S";
+            EXPECT_FALSE(json::diff(before, json::parse(TestSupport::ReadFile(file))).empty())
+                << "Ctrl+S wrote nothing new";
+        }
+    }
+    EDITOR::ClearHistory();
+    EDITOR::Editor::SetActive(nullptr);
+}

@@ -18,6 +18,7 @@
 #include "debug/NavMeshDrawing.h"
 #include "editor/BuildAndRun.h"
 #include "editor/ChildRegion.h"
+#include "editor/ContentFiles.h"
 #include "editor/Editor.h"
 #include "editor/EditorIcons.h"
 #include "editor/Gizmo.h"
@@ -321,6 +322,8 @@ namespace EDITOR
             ECS::Archetype entity;
             entity.BaseArchetype = dropped;
             entity.ownsCopies = true;
+            // The file's name stands in for an archetype that names nothing.
+            entity.name = UniqueEntityName(dropped->name.empty() ? ContentFiles::Stem(path) : dropped->name);
             if (const ECS::Transform* source = dropped->GetComponent<ECS::Transform>())
             {
                 entity.AddComponent(ECS::ComponentId<ECS::Transform>());

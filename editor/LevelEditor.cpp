@@ -266,7 +266,7 @@ namespace EDITOR
             auto* transform = entity.GetComponent<ECS::Transform>();
             auto* mesh = entity.GetComponent<ECS::NavMeshComponent>();
             if (mesh != nullptr && transform == nullptr)
-                LogWarning("Bake Nav: %s has a NavMeshComponent but no Transform to give its area; not baked",
+                LogWarning("Bake Nav: %s has a NavMesh but no Transform to give its area; not baked",
                            entity.name.c_str());
             if (transform == nullptr || mesh == nullptr)
                 continue;
@@ -292,8 +292,9 @@ namespace EDITOR
         if (baked)
             MarkDirty();
         else
-            LogWarning("Bake Nav: %s has no entity with a NavMeshComponent and a Transform; nothing was baked "
-                       "(add a NavMeshComponent to an entity whose Transform covers the area)",
+            // The component by the name the Add list shows.
+            LogWarning("Bake Nav: %s has no entity with a NavMesh and a Transform; nothing was baked "
+                       "(add a NavMesh to an entity whose Transform covers the area)",
                        name.c_str());
     }
 

@@ -106,7 +106,7 @@ namespace
         bool told = false;
     };
 
-    HeldField& Held()
+    HeldField& HeldNumberField()
     {
         static HeldField held;
         return held;
@@ -123,7 +123,7 @@ namespace
     // while it is not the field being edited).
     const double* HeldNumbers(const double* before)
     {
-        HeldField& held = Held();
+        HeldField& held = HeldNumberField();
         if (ImGui::IsItemActivated())
         {
             held.id = ImGui::GetItemID();
@@ -135,7 +135,7 @@ namespace
 
     void TellRefused()
     {
-        HeldField& held = Held();
+        HeldField& held = HeldNumberField();
         if (held.told && held.id == ImGui::GetItemID())
             return;
         held.told = held.id == ImGui::GetItemID();

@@ -1,6 +1,7 @@
 #include "debug/PropertyInspector.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include "ai/NavMesh.h"
@@ -94,6 +96,56 @@ namespace
         }
     }
 
+    // A number field refuses what is not a finite number of its type: "1e40" typed into a float field
+    // (or "1e400" into a double one) reads as an infinity. The field applies what is typed as each
+    // key comes ("1e4" is 10000 on the way to "1e40"), so a refused entry takes the field back to the
+    // value it held when the user took it, and says so once for that edit.
+    struct HeldField
+    {
+        ImGuiID id = 0;
+        double values[4] = {};
+        bool told = false;
+    };
+
+    HeldField& HeldNumberField()
+    {
+        static HeldField held;
+        return held;
+    }
+
+    // The name of the property whose value is being drawn, for the fields' messages.
+    const std::string*& DrawnProperty()
+    {
+        static const std::string* name = nullptr;
+        return name;
+    }
+
+    // After a number field's item: the values it held when it was taken (`before` as it is taken, or
+    // while it is not the field being edited).
+    const double* HeldNumbers(const double* before)
+    {
+        HeldField& held = HeldNumberField();
+        if (ImGui::IsItemActivated())
+        {
+            held.id = ImGui::GetItemID();
+            std::copy(before, before + 4, held.values);
+            held.told = false;
+        }
+        return held.id == ImGui::GetItemID() && ImGui::IsItemActive() ? held.values : before;
+    }
+
+    void TellRefused()
+    {
+        HeldField& held = HeldNumberField();
+        if (held.told && held.id == ImGui::GetItemID())
+            return;
+        held.told = held.id == ImGui::GetItemID();
+        const std::string* name = DrawnProperty();
+        LogWarning("%s: the number typed is not a finite number the field can hold (at most %g either way); the "
+                   "field keeps the value it had",
+                   name != nullptr ? name->c_str() : "A number field", static_cast<double>(FLT_MAX));
+    }
+
     // Returns true when the type is one of the three float vectors (drawn, whether edited or not).
     bool DrawMathVector(const TypeInfo& type, void* object, bool* saved)
     {
@@ -107,14 +159,20 @@ namespace
         if (components == 0)
             return false;
         auto* values = static_cast<float*>(object);
-        glm::vec4 before(0.0f);
-        std::copy(values, values + components, &before.x);
-        if (ImGui::DragScalarN("##VecName", ImGuiDataType_Float, object, components, 1.0f, nullptr, nullptr, "%.3f"))
+        double before[4] = {};
+        std::copy(values, values + components, before);
+        const bool edited =
+            ImGui::DragScalarN("##VecName", ImGuiDataType_Float, object, components, 1.0f, nullptr, nullptr, "%.3f");
+        const double* start = HeldNumbers(before);
+        if (edited)
         {
             if (std::all_of(values, values + components, [](float v) { return std::isfinite(v); }))
                 *saved = false;
             else
-                std::copy(&before.x, &before.x + components, values); // "1e40" or "inf" typed: refused
+            {
+                std::copy(start, start + components, values);
+                TellRefused();
+            }
         }
         return true;
     }
@@ -213,18 +271,23 @@ namespace
         else if (type.kind & Reflection::FloatingPoint)
         {
             const bool wide = type.size == 8;
-            const double before = wide ? *static_cast<double*>(field) : *static_cast<float*>(field);
-            if (ImGui::DragScalar("##VarInput", wide ? ImGuiDataType_Double : ImGuiDataType_Float, field, 1.0f,
-                                  nullptr, nullptr, "%.3f"))
+            const double before[4] = {wide ? *static_cast<double*>(field) : *static_cast<float*>(field)};
+            const bool edited = ImGui::DragScalar("##VarInput", wide ? ImGuiDataType_Double : ImGuiDataType_Float,
+                                                  field, 1.0f, nullptr, nullptr, "%.3f");
+            const double start = *HeldNumbers(before);
+            if (edited)
             {
                 const double after = wide ? *static_cast<double*>(field) : *static_cast<float*>(field);
-                // No field takes a number that is not finite (typed "1e40" becomes an infinity).
                 if (std::isfinite(after))
                     *saved = false;
-                else if (wide)
-                    *static_cast<double*>(field) = before;
                 else
-                    *static_cast<float*>(field) = static_cast<float>(before);
+                {
+                    if (wide)
+                        *static_cast<double*>(field) = start;
+                    else
+                        *static_cast<float*>(field) = static_cast<float>(start);
+                    TellRefused();
+                }
             }
         }
         else if (type.kind & Reflection::Bool)
@@ -453,6 +516,12 @@ namespace EDITOR
     void DrawProperty(const Reflection::Property& property, void* field, bool* saved, const CustomDrawers& drawers)
     {
         const TypeInfo& type = Database::GetType(property.typeId);
+        struct Naming
+        {
+            const std::string* outer = DrawnProperty();
+            explicit Naming(const std::string& name) { DrawnProperty() = &name; }
+            ~Naming() { DrawnProperty() = outer; }
+        } naming(property.name);
         if (const CustomDrawer* drawer = FindDrawer(drawers, type.id, &property.name))
         {
             drawer->draw(field, saved);

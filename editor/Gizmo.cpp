@@ -1,6 +1,10 @@
 #include "editor/Gizmo.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include <glm/gtc/constants.hpp>
+#include <glm/matrix.hpp>
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
@@ -10,6 +14,7 @@
 #include "editor/LevelEditor.h"
 #include "editor/LevelEditorMapping.h"
 #include "editor/UndoRedo.h"
+#include "engine/LogSystem.h"
 #include "engine/ecs/Transform.h"
 #include "graphics/camera/Camera.h"
 
@@ -130,40 +135,119 @@ namespace EDITOR
         scaleFactor = {1.0f, 1.0f};
         rotationDelta = 0.0f;
         moveDelta = {0.0f, 0.0f};
+        warnedSingular = false;
         startTransforms.clear();
+        startWorld.clear();
+        editor->view.scene.UpdateTransforms();
         const auto& entities = editor->Entities();
         for (std::uint64_t index : editor->selection)
             if (index < entities.size())
                 if (const ECS::Transform* transform = LevelMapping::OwnTransform(entities[index]))
+                {
                     startTransforms.push_back(PoseOf(*transform));
+                    startWorld.push_back({transform->globalPosition, transform->globalScale, transform->globalRotation});
+                }
+    }
+
+    bool Gizmo::ChildPose(const Pose& start, const Pose& world, const glm::mat4& parentMatrix, glm::vec2 parentScale,
+                          Pose& current) const
+    {
+        if (scaleFactor == glm::vec2(1.0f, 1.0f) && moveDelta == glm::vec2(0.0f, 0.0f) && rotationDelta == 0.0f)
+            return true; // nothing dragged yet
+        const float determinant = glm::determinant(parentMatrix);
+        if (determinant == 0.0f || !std::isfinite(determinant))
+            return false;
+        const glm::mat4 inverse = glm::inverse(parentMatrix);
+        if (scaleFactor != glm::vec2(1.0f, 1.0f))
+            // The world scale is the local one times the parent's, as the scene computes it.
+            current.scale = scaleFactor * world.scale / parentScale;
+        else if (moveDelta != glm::vec2(0.0f, 0.0f))
+            current.position = glm::vec3(
+                inverse * glm::vec4(world.position.x + moveDelta.x, world.position.y + moveDelta.y, world.position.z, 1.0f));
+        else if (rotationDelta != 0.0f)
+        {
+            const float angle = world.rotation + rotationDelta;
+            const glm::vec4 local = inverse * glm::vec4(std::cos(angle), std::sin(angle), 0.0f, 0.0f);
+            // The turn nearest the start: the angle does not jump by a whole turn under the mouse.
+            const float turned = std::atan2(local.y, local.x);
+            current.rotation = start.rotation + std::remainder(turned - start.rotation, 2.0f * glm::pi<float>());
+        }
+        return true;
     }
 
     void Gizmo::ApplyEdit()
     {
-        const auto& entities = editor->Entities();
+        auto& entities = editor->Entities();
+        ECS::ScenePreset& scene = editor->view.scene;
+        const std::vector<std::uint64_t> parents = scene.ParentPositions();
+        const auto depth = [&parents](std::uint64_t index)
+        {
+            std::size_t steps = 0;
+            for (std::uint64_t at = parents[index]; at != ECS::ScenePreset::NoParent; at = parents[at])
+                ++steps;
+            return steps;
+        };
+        // The selected entities with their start, ancestors first: a child selected with its parent
+        // reaches its world target under the parent's new place.
+        struct Edited
+        {
+            std::uint64_t index;
+            std::size_t start;
+            std::size_t depth;
+        };
+        std::vector<Edited> edited;
         std::size_t i = 0;
         for (std::uint64_t index : editor->selection)
         {
-            if (index >= entities.size())
+            if (index >= entities.size() || LevelMapping::OwnTransform(entities[index]) == nullptr)
                 continue;
-            ECS::Transform* transform = LevelMapping::OwnTransform(entities[index]);
-            if (transform == nullptr)
-                continue;
-            if (i >= startTransforms.size())
+            if (i >= startTransforms.size() || i >= startWorld.size())
                 break;
-            const Pose& start = startTransforms[i++];
+            edited.push_back({index, i++, depth(index)});
+        }
+        std::stable_sort(edited.begin(), edited.end(),
+                         [](const Edited& a, const Edited& b) { return a.depth < b.depth; });
+
+        bool changed = false;
+        for (const Edited& entry : edited)
+        {
+            ECS::Transform* transform = LevelMapping::OwnTransform(entities[entry.index]);
+            const Pose& start = startTransforms[entry.start];
             Pose pose = PoseOf(*transform);
-            if (scaleFactor != glm::vec2(1.0f, 1.0f))
-                pose.scale = scaleFactor * start.scale;
-            else if (moveDelta != glm::vec2(0.0f, 0.0f))
-                pose.position = {start.position.x + moveDelta.x, start.position.y + moveDelta.y, start.position.z};
-            else if (rotationDelta != 0.0f)
-                pose.rotation = start.rotation + rotationDelta;
+            const std::uint64_t parent = parents[entry.index];
+            if (parent == ECS::ScenePreset::NoParent)
+            {
+                if (scaleFactor != glm::vec2(1.0f, 1.0f))
+                    pose.scale = scaleFactor * start.scale;
+                else if (moveDelta != glm::vec2(0.0f, 0.0f))
+                    pose.position = {start.position.x + moveDelta.x, start.position.y + moveDelta.y, start.position.z};
+                else if (rotationDelta != 0.0f)
+                    pose.rotation = start.rotation + rotationDelta;
+            }
+            else
+            {
+                if (changed)
+                    scene.UpdateTransforms(); // the parent may have moved this frame
+                const ECS::Transform* parentTransform = entities[parent].GetComponent<ECS::Transform>();
+                if (!ChildPose(start, startWorld[entry.start], parentTransform->worldMatrix,
+                               parentTransform->globalScale, pose))
+                {
+                    if (!warnedSingular)
+                        LogWarning("%s: the parent of %s is squashed to nothing; the drag leaves it as it is",
+                                   GetName(), entities[entry.index].name.c_str());
+                    warnedSingular = true;
+                    continue;
+                }
+            }
             if (pose == PoseOf(*transform) || !IsFinite(pose))
                 continue;
             Place(*transform, pose);
+            changed = true;
             editor->MarkDirty();
         }
+        // What is drawn over the view this frame already sees the new places.
+        if (changed)
+            scene.UpdateTransforms();
     }
 
     void Gizmo::RecordEdit()

@@ -1,6 +1,7 @@
 #pragma once
 #include <vector>
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
@@ -17,7 +18,9 @@ namespace EDITOR
 {
     // A tool that edits the selected entities' own Transforms by dragging handles drawn over the
     // view; each drag that changed something becomes one undoable "Modify Transform" when the
-    // button is released, and the level editor is unsaved from the first change on.
+    // button is released, and the level editor is unsaved from the first change on. The handles sit
+    // where the selection is drawn, and a drag changes each entity by the dragged amount in the
+    // world: a child's local values are those that put it there under its parent.
     class Gizmo : public LevelTool
     {
     public:
@@ -47,9 +50,13 @@ namespace EDITOR
             glm::vec2 scale;
             float rotation;
         };
-        // The selected entities' own Transforms when the drag began, in selection order.
+        // The selected entities' own Transforms when the drag began, in selection order, and their
+        // world placements (what the scene draws) then.
         std::vector<Pose> startTransforms;
+        std::vector<Pose> startWorld;
         bool dragging = false;
+        // A child under a parent that cannot be inverted is warned about once a drag.
+        bool warnedSingular = false;
         float handleLength = 45.0f;
         float handleHalfWidth = 4.5f;
 
@@ -61,6 +68,12 @@ namespace EDITOR
         unsigned int HorizontalColour() const;
         // The mouse relative to the window's corner.
         static glm::vec2 Mouse();
+
+        // The local pose of a child that this frame's edit puts at its start's world placement
+        // changed by the drag, under a parent whose world matrix and world scale are given; only the
+        // dragged part is computed, the rest is `current`. False when the matrix cannot be inverted.
+        bool ChildPose(const Pose& start, const Pose& world, const glm::mat4& parentMatrix, glm::vec2 parentScale,
+                       Pose& current) const;
 
     private:
         void StartDrag(glm::vec2 gizmoCentre);

@@ -18,6 +18,7 @@
 #include "debug/NavMeshDrawing.h"
 #include "editor/BuildAndRun.h"
 #include "editor/ChildRegion.h"
+#include "editor/ContentFiles.h"
 #include "editor/Editor.h"
 #include "editor/EditorIcons.h"
 #include "editor/Gizmo.h"
@@ -263,7 +264,7 @@ namespace EDITOR
             auto* transform = entity.GetComponent<ECS::Transform>();
             auto* mesh = entity.GetComponent<ECS::NavMeshComponent>();
             if (mesh != nullptr && transform == nullptr)
-                LogWarning("Bake Nav: %s has a NavMeshComponent but no Transform to give its area; not baked",
+                LogWarning("Bake Nav: %s has a NavMesh but no Transform to give its area; not baked",
                            entity.name.c_str());
             if (transform == nullptr || mesh == nullptr)
                 continue;
@@ -289,8 +290,9 @@ namespace EDITOR
         if (baked)
             MarkDirty();
         else
-            LogWarning("Bake Nav: %s has no entity with a NavMeshComponent and a Transform; nothing was baked "
-                       "(add a NavMeshComponent to an entity whose Transform covers the area)",
+            // The component by the name the Add list shows.
+            LogWarning("Bake Nav: %s has no entity with a NavMesh and a Transform; nothing was baked "
+                       "(add a NavMesh to an entity whose Transform covers the area)",
                        name.c_str());
     }
 
@@ -319,6 +321,8 @@ namespace EDITOR
             ECS::Archetype entity;
             entity.BaseArchetype = dropped;
             entity.ownsCopies = true;
+            // The file's name stands in for an archetype that names nothing.
+            entity.name = UniqueEntityName(dropped->name.empty() ? ContentFiles::Stem(path) : dropped->name);
             if (const ECS::Transform* source = dropped->GetComponent<ECS::Transform>())
             {
                 entity.AddComponent(ECS::ComponentId<ECS::Transform>());

@@ -52,9 +52,13 @@ namespace EDITOR
         void EmptySelection();
         // Adds a renamed copy of every selected entity and selects the copies.
         void DuplicateEntity();
+        // The name itself while no entity of the scene has it, else the name and the next free number
+        // ("Crate 2", "Crate 3"); an empty name stays empty.
+        std::string UniqueEntityName(const std::string& name) const;
         // Not recorded: erases every occurrence of the index.
         void RemoveFromSelection(std::uint64_t index);
-        // The mean position of the selected entities that hold their own Transform.
+        // The mean world position (where the scene draws them) of the selected entities that hold
+        // their own Transform, as the scene's last update of its transforms computed it.
         glm::vec2 SelectionCentre() const;
         bool SelectionHasTransform() const;
 
@@ -130,7 +134,8 @@ namespace EDITOR
         // The scene's picture as an item filling the rest of the window, with what is drawn over it.
         void DrawView();
         void DrawDropTarget();
-        // An archetype file adds an entity based on it under the mouse; a component preset file adds
+        // An archetype file adds an entity based on it under the mouse, named after it (made unique in
+        // the scene); a component preset file adds
         // an entity holding that shared component; other files are ignored.
         void DropFile(const std::string& path);
         // Runs the game on this scene in the chosen configuration, building it first when asked.

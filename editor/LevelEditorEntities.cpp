@@ -17,14 +17,9 @@ namespace EDITOR
 {
     namespace
     {
-        // The duplicate's name: the name without its trailing digits, followed by one more than the
-        // highest number that any entity's name continues that prefix with.
-        std::string DuplicateName(const std::string& name, const std::vector<ECS::Archetype>& entities)
+        // The highest number that any entity's name continues the prefix with (0 for none).
+        long long HighestNumberAfter(const std::string& prefix, const std::vector<ECS::Archetype>& entities)
         {
-            std::size_t end = name.size();
-            while (end > 0 && std::isdigit(static_cast<unsigned char>(name[end - 1])))
-                --end;
-            const std::string prefix = name.substr(0, end);
             long long highest = 0;
             for (const ECS::Archetype& entity : entities)
             {
@@ -39,8 +34,33 @@ namespace EDITOR
                     number < 2147483647LL)
                     highest = std::max(highest, number);
             }
-            return prefix + std::to_string(highest + 1);
+            return highest;
         }
+
+        // The duplicate's name: the name without its trailing digits, followed by one more than the
+        // highest number that any entity's name continues that prefix with.
+        std::string DuplicateName(const std::string& name, const std::vector<ECS::Archetype>& entities)
+        {
+            std::size_t end = name.size();
+            while (end > 0 && std::isdigit(static_cast<unsigned char>(name[end - 1])))
+                --end;
+            const std::string prefix = name.substr(0, end);
+            return prefix + std::to_string(HighestNumberAfter(prefix, entities) + 1);
+        }
+    }
+
+    std::string LevelEditor::UniqueEntityName(const std::string& name) const
+    {
+        const auto taken = [this](const std::string& candidate)
+        {
+            return std::any_of(Entities().begin(), Entities().end(),
+                               [&candidate](const ECS::Archetype& entity) { return entity.name == candidate; });
+        };
+        if (name.empty() || !taken(name))
+            return name;
+        // The first of the name is the unnumbered one: the next is "name 2".
+        const std::string prefix = name + " ";
+        return prefix + std::to_string(std::max(2LL, HighestNumberAfter(prefix, Entities()) + 1));
     }
 
     void LevelEditor::Record(Action action)
@@ -185,7 +205,7 @@ namespace EDITOR
                 continue;
             if (const ECS::Transform* transform = LevelMapping::OwnTransform(Entities()[index]))
             {
-                sum += glm::vec2(transform->position);
+                sum += glm::vec2(transform->globalPosition); // where the scene draws it
                 ++count;
             }
         }

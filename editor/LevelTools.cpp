@@ -65,8 +65,9 @@ namespace EDITOR
                 const ECS::Transform* transform = entities[i].GetComponent<ECS::Transform>();
                 if (transform == nullptr)
                     continue;
-                const glm::vec3& p = transform->position;
-                const glm::vec2& s = transform->scale;
+                // Where the scene draws it: a child's place and size include its parents'.
+                const glm::vec3& p = transform->globalPosition;
+                const glm::vec2& s = transform->globalScale;
                 const glm::vec2 min = LevelMapping::WorldToWindow({p.x - s.x, p.y + s.y, p.z});
                 const glm::vec2 max = LevelMapping::WorldToWindow({p.x + s.x, p.y - s.y, p.z});
                 if (mouse.x < min.x || mouse.y < min.y || mouse.x >= max.x || mouse.y >= max.y)
@@ -97,7 +98,7 @@ namespace EDITOR
         for (std::uint64_t index : selection)
             if (index < entities.size())
                 if (const ECS::Transform* transform = LevelMapping::OwnTransform(entities[index]))
-                    drawList->AddCircleFilled(LevelMapping::Point(LevelMapping::WorldToWindow(transform->position)), 6.0f,
+                    drawList->AddCircleFilled(LevelMapping::Point(LevelMapping::WorldToWindow(transform->globalPosition)), 6.0f,
                                               Colour(0.3f, 0.3f, 0, 1));
     }
 

@@ -1,5 +1,6 @@
 """The level editor under a level designer's hands, with real X input: a drag whose mouse another window
-takes, and the tool keys after a choice in the outliner.
+takes, the tool keys after a choice in the outliner, a child of a moved and scaled parent dragged where it is
+drawn, and an archetype dropped from the browser.
 
 Every step waits for what the editor shows it has seen (a log line, the scene file it writes, the gizmo it
 draws); nothing sleeps for a fixed time.
@@ -12,8 +13,12 @@ import unittest
 from Xlib import X, display as xdisplay
 
 from harness import EDITOR_EXE, GameRun, PrivateDisplay, XInput
-from screenshot import capture_window
-from test_editor import STARTED, EditorTestCase, Layout, json_values, player
+from screenshot import capture_until, capture_window
+from test_editor import STARTED, EditorTestCase, Layout, coloured, is_bright, json_values, player
+from test_editor_browser import folder_centres, listed, start_with_wide_browser
+
+# MainScene's first torch, drawn at (-192, -160) beside the player at (-660, -352), whose scale is (32, 48).
+TORCH, TORCH_AT, PLAYER_AT, PLAYER_SCALE = 2, (-192.0, -160.0), (-660.0, -352.0), (32.0, 48.0)
 
 
 def numbers(document):
@@ -23,6 +28,81 @@ def numbers(document):
             yield float(value)
         elif value in ("NaN", "Infinity", "-Infinity"):
             yield float(value.replace("Infinity", "inf").replace("NaN", "nan"))
+
+
+def entities(scene_path):
+    with open(scene_path) as f:
+        return json.load(f)["Data"]["entities"]["Data"]
+
+
+def own_transform(entity):
+    for component in entity["Data"]["components"]["Data"] or []:
+        if component["Type"] == "Transform":
+            return component["Data"]
+    return None
+
+
+def vector(stored, *axes):
+    return tuple(stored["Data"][axis]["Data"] for axis in axes)
+
+
+def make_torch_a_child_of_the_player(scene_path):
+    """Links the first torch to the player (entity 0) where it stands, as the properties' parent picker does: its
+    local values become those that keep it drawn at the same place under the player."""
+    with open(scene_path) as f:
+        scene = json.load(f)
+    transform = own_transform(scene["Data"]["entities"]["Data"][TORCH])
+    assert vector(transform["position"], "x", "y") == TORCH_AT
+    local = [(TORCH_AT[i] - PLAYER_AT[i]) / PLAYER_SCALE[i] for i in range(2)]
+    scale = vector(transform["scale"], "x", "y")
+    for i, axis in enumerate("xy"):
+        transform["position"]["Data"][axis]["Data"] = local[i]
+        transform["scale"]["Data"][axis]["Data"] = scale[i] / PLAYER_SCALE[i]
+    transform["parent"]["Data"]["Id"]["Data"] = 0
+    with open(scene_path, "w") as f:
+        json.dump(scene, f, indent=4)
+
+
+def drawn_at(scene_path, index):
+    """Where the game draws a stored entity that is a root or a child of an unturned root: the parent's position
+    plus the child's local position in the parent's scale."""
+    stored = entities(scene_path)
+    transform = own_transform(stored[index])
+    x, y = vector(transform["position"], "x", "y")
+    parent = transform["parent"]["Data"]["Id"]["Data"]
+    if parent >= len(stored):
+        return x, y
+    outer = own_transform(stored[parent])
+    (px, py), (sx, sy) = vector(outer["position"], "x", "y"), vector(outer["scale"], "x", "y")
+    return px + x * sx, py + y * sy
+
+
+def root_tile(test, image, grid, work, name):
+    """The middle of the tile of an entry of the content's root folder, which may lie on the browser's second row
+    of tiles: the number of tiles a row holds is the one for which the folder icons of both rows lie where the
+    listing puts them."""
+    entries = listed(work, "Content")
+    is_folder = [os.path.isdir(os.path.join(work, "Content", entry)) for entry in entries]
+    # The second row's folder icons: the middle of the first run of rows below the first row that crosses one.
+    below = [y for y in range(int(grid.row + grid.pitch / 2), image.height) if folder_centres(image, y)]
+    end = 0
+    while end + 1 < len(below) and below[end + 1] == below[end] + 1:
+        end += 1
+    second = (below[0] + below[end]) // 2 if below else None
+
+    def matches(found, expected):
+        return len(found) == len(expected) and all(abs(a - b) <= 4 for a, b in zip(found, expected))
+
+    for per_row in range(1, len(entries) + 1):
+        rows = [(grid.row, range(0, min(per_row, len(entries)))), (second, range(per_row, min(2 * per_row, len(entries))))]
+        if all(y is not None or not indices for y, indices in rows) and all(
+                y is None or matches(folder_centres(image, y),
+                                     [grid.first + (i % per_row) * grid.pitch for i in indices if is_folder[i]])
+                for y, indices in rows):
+            index = entries.index(name)
+            test.assertLess(index, 2 * per_row, "the tile is not on the first two rows")
+            return int(grid.first + (index % per_row) * grid.pitch), rows[index // per_row][0]
+    test.fail("the browser's tiles do not lie where the listing puts them")
 
 
 class OtherWindow:
@@ -49,6 +129,11 @@ class OtherWindow:
 
 
 class LevelEditorInput(EditorTestCase):
+    def tooltip_beside(self, point):
+        """Whether a tooltip's text is drawn to the lower right of the pointer at the point, as ImGui places it."""
+        box = (point[0] + 8, point[1], point[0] + 70, point[1] + 40)
+        return len(coloured(capture_window(self.window), box, is_bright)) > 10
+
     def start_editor(self, editor):
         self.editor = editor
         self.window = editor.start_and_find_window(self, STARTED)
@@ -123,6 +208,77 @@ class LevelEditorInput(EditorTestCase):
             self.assertLessEqual(abs(centre[1] - player_at[1]), 3, (centre, player_at))
             self.assertEqual(editor.stdout_lines().count("[Message]: Action: Set Selection"), 1,
                              "the click chose another entity")
+
+            self.assertTrue(editor.close_window())
+            self.assertEqual(editor.wait(timeout=120), 0, "\n".join(editor.stdout_lines()[-30:]))
+
+    def test_a_child_dragged_where_it_is_drawn_and_an_archetype_dropped_from_the_browser(self):
+        with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
+            scene = editor.work_path("Content", "Scenes", "MainScene.json")
+            make_torch_a_child_of_the_player(scene)
+            self.editor = editor
+            self.window, grid = start_with_wide_browser(self, editor)
+            layout = self.wait_for("its panes", lambda: Layout.read(capture_window(self.window)))
+            xdo = XInput(self.window)
+
+            # The torch is picked, and its move gizmo drawn, where the game draws it under the player.
+            torch = layout.screen(*TORCH_AT)
+            xdo.click(*torch)
+            self.wait_for("the torch selected", lambda: self.logged("[Message]: Action: Set Selection"))
+            xdo.tap("w")
+            centre = self.wait_for("the move gizmo on the torch", lambda: self.gizmo(layout, torch))
+            self.assertLessEqual(abs(centre[0] - torch[0]), 3, (centre, torch))
+            self.assertLessEqual(abs(centre[1] - torch[1]), 3, (centre, torch))
+
+            # The red arrow dragged 100 pixels to the right, each step seen before the next.
+            grab = (centre[0] + 30, centre[1])
+            xdo.move(*grab)
+            xdo.press()
+            self.wait_for("the arrow picked", lambda: self.handle_blue_at(*centre))
+            for step in (50, 100):
+                xdo.move(grab[0] + step, grab[1])
+                self.wait_for("the gizmo following the mouse",
+                              lambda: (lambda c: c and abs(c[0] - (centre[0] + step)) <= 2)(
+                                  self.handle_blue_at(centre[0] + step, centre[1])))
+            xdo.release()
+            self.wait_for("the move recorded", lambda: self.logged("[Message]: Action: Modify Transform"))
+
+            # Crate.json dragged from the browser's Archetypes folder into the view. The dragged file's tooltip
+            # ("File") follows the pointer: seen beside two points over the view, one after the other, the view has
+            # seen the payload over it before the button is let go, as a drop needs.
+            xdo.double_click(*root_tile(self, capture_window(self.window), grid, editor.work, "Archetypes"))
+            self.assertIsNotNone(capture_until(self.window, lambda image: not folder_centres(image, grid.row)),
+                                 "the Archetypes folder did not open")
+            tile = (grid.tile(listed(editor.work, "Content/Archetypes").index("Crate.json")), grid.row)
+            drop_world = (300.0, -100.0)
+            drop = layout.screen(*drop_world)
+            short = (drop[0] - 80, drop[1])
+            xdo.move(*tile)
+            xdo.press()
+            for i in range(1, 11):
+                xdo.move(round(tile[0] + (short[0] - tile[0]) * i / 10), round(tile[1] + (short[1] - tile[1]) * i / 10))
+            self.wait_for("the dragged file beside the pointer", lambda: self.tooltip_beside(short))
+            xdo.move(*drop)
+            self.wait_for("the dragged file following the pointer", lambda: self.tooltip_beside(drop))
+            xdo.release()
+            self.wait_for("the crate added", lambda: self.logged("[Message]: Action: Add Entity"))
+
+            before = os.stat(scene).st_mtime_ns
+            xdo.tap("ctrl+s")
+            self.wait_for("the scene saved", lambda: os.stat(scene).st_mtime_ns != before)
+
+            # The torch is drawn 100 pixels further right in world units; it is still the player's child.
+            x, y = drawn_at(scene, TORCH)
+            self.assertAlmostEqual(x, TORCH_AT[0] + 100.0 * 1920.0 / layout.view_width(), delta=4.0)
+            self.assertAlmostEqual(y, TORCH_AT[1], delta=1e-3)
+            self.assertEqual(own_transform(entities(scene)[TORCH])["parent"]["Data"]["Id"]["Data"], 0)
+            # The crate is named after its archetype (MainScene has "Crate 1" to "Crate 5", but no "Crate"),
+            # where it was let go.
+            crate = entities(scene)[-1]
+            self.assertEqual(crate["Data"]["name"]["Data"], "Crate")
+            position = vector(own_transform(crate)["position"], "x", "y")
+            self.assertAlmostEqual(position[0], drop_world[0], delta=4.0)
+            self.assertAlmostEqual(position[1], drop_world[1], delta=4.0)
 
             self.assertTrue(editor.close_window())
             self.assertEqual(editor.wait(timeout=120), 0, "\n".join(editor.stdout_lines()[-30:]))

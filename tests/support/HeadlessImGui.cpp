@@ -98,6 +98,20 @@ namespace TestSupport
         Press(257, body); // Enter
     }
 
+    void HeadlessImGui::TypeByHand(const std::string& text, const std::function<void()>& body)
+    {
+        ImGuiIO& io = ImGui::GetIO();
+        io.KeyCtrl = true;
+        Press(65, body);
+        io.KeyCtrl = false;
+        for (char c : text)
+        {
+            io.AddInputCharacter(static_cast<unsigned char>(c));
+            Frame(body);
+        }
+        Press(257, body);
+    }
+
     void HeadlessImGui::Press(int key, const std::function<void()>& body)
     {
         ImGui::GetIO().KeysDown[key] = true;

@@ -48,7 +48,7 @@ protected:
 };
 
 // A dropped archetype becomes the base of a new entity placed under the mouse with z 0 and the
-// archetype's scale and rotation; its other components come from the base.
+// archetype's scale and rotation, named after the archetype; its other components come from the base.
 TEST_F(LevelEditorDrop, ArchetypeFileAddsAnEntityBasedOnItUnderTheMouse)
 {
     ECS::Archetype crate = Entity("Crate", {500, 500}, {12, 34}, 1);
@@ -65,7 +65,7 @@ TEST_F(LevelEditorDrop, ArchetypeFileAddsAnEntityBasedOnItUnderTheMouse)
     ASSERT_EQ(editor->Entities().size(), 1u);
     const ECS::Archetype& placed = editor->Entities()[0];
     EXPECT_EQ(placed.BaseArchetype, stored);
-    EXPECT_TRUE(placed.name.empty());
+    EXPECT_EQ(placed.name, "Crate");
     ASSERT_EQ(placed.components.size(), 1u);
     const auto* transform = dynamic_cast<const ECS::Transform*>(placed.components[0]);
     ASSERT_NE(transform, nullptr);
@@ -77,6 +77,25 @@ TEST_F(LevelEditorDrop, ArchetypeFileAddsAnEntityBasedOnItUnderTheMouse)
     EXPECT_NE(placed.GetComponent<ECS::Graphics>(), nullptr); // from the base
     EXPECT_FALSE(editor->saved);
     EXPECT_EQ(EDITOR::UndoCount(), 1u);
+
+    // More of them are numbered on, past the numbers the scene gives that name already; an
+    // archetype that names nothing lends its file's name.
+    DropFile(*editor, path, At(0, 0));
+    editor->Entities().push_back(Entity("Crate 7", {0, 0}));
+    DropFile(*editor, path, At(0, 0));
+    ECS::Archetype unnamed = Entity("", {0, 0}, {5, 5});
+    const std::string unnamedPath = ".\\content\\barrel.json";
+    ASSERT_TRUE(AssetManager::Get().SaveAsset("Archetype", unnamedPath, &unnamed));
+    DropFile(*editor, unnamedPath, At(0, 0));
+    std::vector<std::string> names;
+    for (const ECS::Archetype& entity : editor->Entities())
+        names.push_back(entity.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Crate", "Crate 2", "Crate 7", "Crate 8", "barrel"}));
+    // Undone and redone, the entity comes back under its name.
+    EDITOR::Undo();
+    EDITOR::Undo();
+    EDITOR::Redo();
+    EXPECT_EQ(editor->Entities().back().name, "Crate 8");
 }
 
 // A component preset becomes an entity holding the shared asset, which the properties window

@@ -576,6 +576,26 @@ TEST_F(LevelEditorTest, AddComponentPopupAddsTheChosenType)
     addOnce(); // a type already there is not added again
     EXPECT_EQ(editor->Entities()[0].components.size(), 2u);
     EXPECT_EQ(EDITOR::UndoCount(), 0u); // not undoable
+
+    // The newcomer's guide bakes a nav mesh so: an empty entity (A) named "Area", then a Transform and a
+    // NavMesh picked in the list by the names it shows.
+    editor->Entities().emplace_back();
+    editor->Entities().back().name = "Area";
+    editor->selection = {1};
+    for (const char* listed : {"Transform", "NavMesh"})
+    {
+        EDITOR::LevelEditor::chosenComponentType = &Reflection::Database::GetTypeByName(listed);
+        ASSERT_TRUE(EDITOR::LevelEditor::chosenComponentType->IsDerivedFrom<ECS::Component>()) << listed;
+        addOnce();
+    }
+    ASSERT_NE(editor->Entities()[1].GetComponent<ECS::NavMeshComponent>(), nullptr);
+    editor->Entities()[1].GetComponent<ECS::Transform>()->scale = {400.0f, 200.0f};
+    TestSupport::LogCapture log;
+    editor->BakeNavMeshes();
+    const auto texts = log.Texts();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                            [](const std::string& t) { return t.rfind("[Message]: Bake Nav: Area baked ", 0) == 0; }))
+        << ::testing::PrintToString(texts);
     EDITOR::LevelEditor::chosenComponentType = nullptr;
 }
 
@@ -629,8 +649,8 @@ TEST_F(LevelEditorTest, BakeNavSaysWhatItBakedOrWhyNothing)
     {
         TestSupport::LogCapture log;
         editor->BakeNavMeshes();
-        EXPECT_TRUE(log.Contains("[Warning]: Bake Nav: Garden.json has no entity with a NavMeshComponent and a "
-                                 "Transform; nothing was baked (add a NavMeshComponent to an entity whose Transform "
+        EXPECT_TRUE(log.Contains("[Warning]: Bake Nav: Garden.json has no entity with a NavMesh and a "
+                                 "Transform; nothing was baked (add a NavMesh to an entity whose Transform "
                                  "covers the area)"));
         EXPECT_TRUE(editor->saved);
     }
@@ -654,7 +674,7 @@ TEST_F(LevelEditorTest, BakeNavSaysWhatItBakedOrWhyNothing)
     const auto texts = log.Texts();
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.rfind(baked, 0) == 0; }))
         << baked;
-    EXPECT_TRUE(log.Contains("[Warning]: Bake Nav: Loose has a NavMeshComponent but no Transform to give its area; "
+    EXPECT_TRUE(log.Contains("[Warning]: Bake Nav: Loose has a NavMesh but no Transform to give its area; "
                              "not baked"));
     EXPECT_FALSE(editor->saved);
 }
@@ -685,7 +705,7 @@ TEST_F(LevelEditorTest, TheToolbarWrapsInANarrowPane)
     TestSupport::LogCapture log;
     // The mouse searches the toolbar only: each point is a frame that draws the whole level editor.
     ASSERT_TRUE(imgui.ClickItem(bake, narrow, 700.0f, toolbarBottom));
-    EXPECT_TRUE(log.Contains("[Warning]: Bake Nav: Garden.json has no entity with a NavMeshComponent and a "
-                             "Transform; nothing was baked (add a NavMeshComponent to an entity whose Transform "
+    EXPECT_TRUE(log.Contains("[Warning]: Bake Nav: Garden.json has no entity with a NavMesh and a "
+                             "Transform; nothing was baked (add a NavMesh to an entity whose Transform "
                              "covers the area)"));
 }

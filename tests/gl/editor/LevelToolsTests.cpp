@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -8,6 +9,7 @@
 #include "engine/ecs/Transform.h"
 #include "graphics/render/Graphics.h"
 #include "physics/Collider.h"
+#include "support/TestSupport.h"
 
 namespace
 {
@@ -275,4 +277,85 @@ TEST_F(LevelEditorTest, GizmoDrawsNothingWithoutAnOwnTransform)
     EXPECT_FALSE(gizmo.dragging);
     EXPECT_EQ(EDITOR::UndoCount(), 0u);
     EXPECT_TRUE(editor->saved);
+}
+
+// A child of a moved, turned and unevenly scaled parent: it is picked and its gizmo drawn where the
+// scene draws it, and each drag changes its world placement by the dragged amount (its local values
+// are those that give that under the parent).
+TEST_F(LevelEditorTest, AChildIsEditedWhereItIsDrawnByTheAmountDraggedInTheWorld)
+{
+    const float quarter = 1.5707963f;
+    // Parent at (100, 50), a quarter turn, scale (2, 4); the child at local (10, 5), scale (5, 5):
+    // drawn at (80, 70), turned a quarter, world scale (10, 20).
+    const auto make = [this, quarter](glm::vec2 parentScale)
+    {
+        auto editor = MakeEditor();
+        editor->Entities().push_back(Entity("Parent", {100, 50}, parentScale));
+        editor->Entities()[0].GetComponent<ECS::Transform>()->rotation = quarter;
+        editor->Entities().push_back(Entity("Child", {10, 5}, {5, 5}));
+        editor->Entities()[1].GetComponent<ECS::Transform>()->parent = EntityID(0);
+        Draw(*editor);
+        return editor;
+    };
+    const auto world = [](EDITOR::LevelEditor& editor) { return TransformOf(editor, 1).globalPosition; };
+
+    auto editor = make({2, 4});
+    ExpectNear(world(*editor), glm::vec3(80, 70, 0));
+    Click(*editor, At(75, 85)); // on the child's drawn rectangle, far from its local place
+    ASSERT_EQ(editor->selection, std::vector<std::uint64_t>{1});
+    EXPECT_EQ(editor->SelectionCentre(), glm::vec2(world(*editor)));
+
+    // Move: the red arrow 100 pixels to the right moves it 100 units along the world's x.
+    editor->currentTool = 1;
+    Draw(*editor);
+    Drag(*editor, At(110, 70), At(210, 70));
+    ExpectNear(world(*editor), glm::vec3(180, 70, 0));
+    ExpectNear(TransformOf(*editor, 1).position, glm::vec3(10, -20, 0));
+    EDITOR::Undo();
+    Draw(*editor);
+    ExpectNear(world(*editor), glm::vec3(80, 70, 0));
+
+    // Rotate: an eighth of a turn dragged is an eighth more in the world, however the parent's
+    // uneven scale bends the local angle.
+    editor->currentTool = 4;
+    Draw(*editor);
+    Drag(*editor, At(80, 70), At(180, 170));
+    Draw(*editor);
+    EXPECT_NEAR(TransformOf(*editor, 1).globalRotation, 3.0f * quarter / 2.0f, 1e-4f);
+    EXPECT_NEAR(TransformOf(*editor, 1).rotation, std::atan2(0.25f, 0.5f), 1e-4f);
+    EXPECT_EQ(glm::vec2(world(*editor)), glm::vec2(80, 70)) << "a turn leaves it in its place";
+    EDITOR::Undo();
+
+    // Scale: the horizontal handle dragged 100 pixels doubles its size along its own x.
+    editor->currentTool = 2;
+    Draw(*editor);
+    Drag(*editor, At(110, 70), At(210, 70));
+    Draw(*editor);
+    EXPECT_NEAR(TransformOf(*editor, 1).globalScale.x, 20.0f, 1e-3f);
+    EXPECT_NEAR(TransformOf(*editor, 1).globalScale.y, 20.0f, 1e-3f);
+
+    // Selected with its parent, it moves with it once: both go 100 units right.
+    editor->selection = {0, 1};
+    editor->currentTool = 1;
+    Draw(*editor); // the gizmo between them, at (90, 60)
+    Drag(*editor, At(120, 60), At(220, 60));
+    ExpectNear(TransformOf(*editor, 0).globalPosition, glm::vec3(200, 50, 0));
+    ExpectNear(world(*editor), glm::vec3(180, 70, 0));
+
+    // A parent squashed to nothing flat has no inverse: the child stays, with one warning a drag.
+    auto flat = make({0, 4});
+    const glm::vec3 before = TransformOf(*flat, 1).position;
+    flat->selection = {1};
+    flat->currentTool = 1;
+    Draw(*flat);
+    const glm::vec2 centre = flat->SelectionCentre();
+    TestSupport::LogCapture log;
+    Drag(*flat, At(centre.x + 30, centre.y), At(centre.x + 130, centre.y));
+    EXPECT_EQ(TransformOf(*flat, 1).position, before);
+    const auto texts = log.Texts();
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                            [](const std::string& text) { return text.find("squashed to nothing") != std::string::npos; }),
+              1)
+        << ::testing::PrintToString(texts);
+    EXPECT_TRUE(flat->saved);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -263,8 +264,9 @@ TEST_F(PropertyInspector, ClickedFieldsChangeTheRecordAndMarkItUnsaved)
     EXPECT_FALSE(inspector.saved);
 }
 
-// A number typed past the float range (or "nan") would be stored as an infinity: every number
-// field keeps the value it had instead, and the record stays saved.
+// A number typed past the float range (or "nan") would be stored as an infinity: typed a key at a
+// time, as the field applies it ("1e4" is 10000 on the way to "1e40"), every number field goes back
+// to the value it had when it was taken, and says so once.
 TEST_F(PropertyInspector, ATypedNumberThatIsNotFiniteIsRefused)
 {
     struct Case
@@ -272,28 +274,37 @@ TEST_F(PropertyInspector, ATypedNumberThatIsNotFiniteIsRefused)
         const char* typed;
         ImGuiID id;
         std::function<bool()> unchanged;
+        const char* field;
     };
     const Case cases[] = {
-        {"-1e40", Row(record, "Default", Speed).Item("##VarInput"), [&] { return record.speed == 1.5f; }},
-        {"nan", Row(record, "Default", Speed).Item("##VarInput"), [&] { return record.speed == 1.5f; }},
-        {"1e400", Row(record, "Emission", Precise).Item("##VarInput"), [&] { return record.precise == 0.25; }},
+        {"-1e40", Row(record, "Default", Speed).Item("##VarInput"), [&] { return record.speed == 1.5f; }, "speed"},
+        {"nan", Row(record, "Default", Speed).Item("##VarInput"), [&] { return record.speed == 1.5f; }, nullptr},
+        {"1e400", Row(record, "Emission", Precise).Item("##VarInput"), [&] { return record.precise == 0.25; },
+         "precise"},
         {"1e40", Row(record, "Default", Offset).Str("##VecName").Int(0).Item(""),
-         [&] { return record.offset == glm::vec2(1.0f, 2.0f); }},
+         [&] { return record.offset == glm::vec2(1.0f, 2.0f); }, "offset"},
     };
     for (const Case& c : cases)
     {
+        TestSupport::LogCapture log;
         ImGui::GetIO().KeyCtrl = true; // Ctrl+click turns a drag field into a text field
         ASSERT_TRUE(gui.ClickItem(c.id, std::ref(inspector))) << c.typed;
         ImGui::GetIO().KeyCtrl = false;
-        gui.Type(c.typed, std::ref(inspector));
+        gui.TypeByHand(c.typed, std::ref(inspector));
         EXPECT_TRUE(c.unchanged()) << c.typed;
-        EXPECT_TRUE(inspector.saved) << c.typed;
+        // Said once, naming the field; "nan" cannot be typed (the field takes no letter) and says nothing.
+        const std::string message = std::string("[Warning]: ") + (c.field != nullptr ? c.field : "") +
+                                    ": the number typed is not a finite number the field can hold";
+        const auto texts = log.Texts();
+        const auto told = std::count_if(texts.begin(), texts.end(),
+                                        [&message](const std::string& text) { return text.rfind(message, 0) == 0; });
+        EXPECT_EQ(told, c.field != nullptr ? 1 : 0) << c.typed << ::testing::PrintToString(texts);
     }
     // A finite number typed the same way is taken.
     ImGui::GetIO().KeyCtrl = true;
     ASSERT_TRUE(gui.ClickItem(Row(record, "Default", Speed).Item("##VarInput"), std::ref(inspector)));
     ImGui::GetIO().KeyCtrl = false;
-    gui.Type("-1e30", std::ref(inspector));
+    gui.TypeByHand("-1e30", std::ref(inspector));
     EXPECT_EQ(record.speed, -1e30f);
     EXPECT_FALSE(inspector.saved);
 }

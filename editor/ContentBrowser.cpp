@@ -382,11 +382,21 @@ namespace EDITOR
         {
             ImGui::OpenPopup("Delete?");
             deleteUsers.clear();
+            deleteScriptLines.clear();
             for (const std::string& path : Distinct(selection))
                 if (ContentFiles::IsFile(path))
+                {
                     for (const std::string& user : AssetReferences::FilesNaming(path))
                         if (std::find(deleteUsers.begin(), deleteUsers.end(), user) == deleteUsers.end())
                             deleteUsers.push_back(user);
+                    for (const AssetReferences::NamingLine& line : AssetReferences::ScriptLinesNaming(path))
+                    {
+                        const std::string described = AssetReferences::Describe(line);
+                        if (std::find(deleteScriptLines.begin(), deleteScriptLines.end(), described) ==
+                            deleteScriptLines.end())
+                            deleteScriptLines.push_back(described);
+                    }
+                }
         }
         openAssetOptions = openDelete = false;
 
@@ -488,6 +498,12 @@ namespace EDITOR
             ImGui::TextColored(ImVec4(1.0f, 0.8f, 0.3f, 1.0f), "Used by:");
             for (const std::string& user : deleteUsers)
                 ImGui::BulletText("%s", user.c_str());
+        }
+        if (!deleteScriptLines.empty())
+        {
+            ImGui::TextColored(ImVec4(1.0f, 0.8f, 0.3f, 1.0f), "Named in scripts and config files (fix them by hand):");
+            for (const std::string& line : deleteScriptLines)
+                ImGui::BulletText("%s", line.c_str());
         }
         ImGui::Separator();
         ImGui::SetItemDefaultFocus();

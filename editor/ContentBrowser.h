@@ -65,6 +65,9 @@ namespace EDITOR
         // The files that use what the delete question is about (they are listed in it), found when
         // it opens.
         const std::vector<std::string>& DeleteUsers() const { return deleteUsers; }
+        // The lines of scripts and config files that name it ("<file>:<line>: <text>"), listed too:
+        // nothing rewrites them.
+        const std::vector<std::string>& DeleteScriptLines() const { return deleteScriptLines; }
 
         // The add-item search (shared by every browser): the non-pointer reflected types whose
         // name contains the text, both lower-cased.
@@ -101,5 +104,6 @@ namespace EDITOR
         bool closeAssetOptions = false;
         std::vector<std::function<void()>> pending;
         std::vector<std::string> deleteUsers;
+        std::vector<std::string> deleteScriptLines;
     };
 } // namespace EDITOR

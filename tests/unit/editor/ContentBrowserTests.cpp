@@ -162,15 +162,18 @@ TEST_F(BrowserTest, DeleteAsksOnlyWhileTheBrowserIsHoveredWithASelection)
     EXPECT_TRUE(fs::exists(content.Root() / "Content/Notes/LICENSE")); // nothing goes before OK
 }
 
-// The question names the files that would lose the asset: the texture asset uses its image.
+// The question names the files that would lose the asset: the texture asset uses its image. A script
+// that names it is listed by its line, as nothing else would tell its author.
 TEST_F(BrowserTest, DeleteNamesTheFilesThatUseWhatItDeletes)
 {
+    content.Write("Content/Scripts/Field.lua", "-- grassy\nlocal GROUND = \"grass.png\"\n");
     browser.OpenFolder(".\\Content\\Textures");
     ImGui::GetIO().MousePos = driver.EmptySpace();
     browser.selection = {".\\Content\\Textures\\grass.png"};
     gui.Press(DeleteKey, [this] { driver.Draw(); });
     EXPECT_TRUE(driver.PopupOpen("Delete?"));
     EXPECT_EQ(browser.DeleteUsers(), Paths{".\\Content\\Textures\\grass.png.json"});
+    EXPECT_EQ(browser.DeleteScriptLines(), Paths{".\\Content\\Scripts\\Field.lua:2: local GROUND = \"grass.png\""});
 }
 
 TEST_F(BrowserTest, SelectionCommandsKeepTheDatabaseInStep)

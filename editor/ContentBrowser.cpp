@@ -10,6 +10,7 @@
 
 #include "assets/AssetDatabase.h"
 #include "assets/AssetManager.h"
+#include "assets/ScenePreset.h"
 #include "editor/AssetReferences.h"
 #include "editor/ContentFiles.h"
 #include "editor/EditorIcons.h"
@@ -187,16 +188,35 @@ namespace EDITOR
         ContentFiles::NewFolder(CurrentFolder());
     }
 
+    bool ContentBrowser::CanCreate(const Reflection::TypeInfo& type)
+    {
+        // Records only: no pointer, container, number, text, truth value or enumeration.
+        constexpr std::uint32_t NotARecord = Reflection::Sequence | Reflection::Arithmetic | Reflection::String |
+                                             Reflection::Bool | Reflection::Enum;
+        // Under its display name, built by its own constructor, and not a family whose members are
+        // offered instead (Component, a behaviour node).
+        if (type.id == 0 || type.isPointer || (type.kind & NotARecord) != 0 || !type.explicitlyRegistered ||
+            type.name.empty() || type.constructors.empty() || !type.children.empty())
+            return false;
+        // A script asset is made with its Lua file, never from nothing.
+        if (AssetDatabase::StringToType(type.name) == AssetType::Script)
+            return false;
+        // Something uses it as an asset: a scene, or what a field of an asset points to (a texture,
+        // an archetype, a component, a tree, ...). A lone number pair or curve is no one's asset.
+        if (type.IsDerivedFrom<ECS::ScenePreset>())
+            return true;
+        for (const auto& [id, pointer] : Reflection::Database::Get())
+            if (pointer.isPointer && pointer.pointee != 0 && type.IsDerivedFrom(pointer.pointee))
+                return true;
+        return false;
+    }
+
     std::vector<std::string> ContentBrowser::SearchTypes(const std::string& text)
     {
         const std::string wanted = Platform::ToLowerAscii(text);
         std::vector<std::string> found;
-        // Only records make assets: no pointer, container, number, text, truth value or enumeration.
-        constexpr std::uint32_t NotAnAsset = Reflection::Sequence | Reflection::Arithmetic | Reflection::String |
-                                             Reflection::Bool | Reflection::Enum;
         for (const auto& [id, type] : Reflection::Database::Get())
-            if (id != 0 && !type.isPointer && !type.name.empty() && (type.kind & NotAnAsset) == 0 &&
-                Platform::ToLowerAscii(type.name).find(wanted) != std::string::npos)
+            if (CanCreate(type) && Platform::ToLowerAscii(type.name).find(wanted) != std::string::npos)
                 found.push_back(type.name);
         std::sort(found.begin(), found.end());
         return found;

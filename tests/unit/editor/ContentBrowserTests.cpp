@@ -10,9 +10,11 @@
 
 #include "BrowserContent.h"
 #include "assets/AssetDatabase.h"
+#include "assets/AssetManager.h"
 #include "editor/ContentBrowser.h"
 #include "editor/ContentFiles.h"
 #include "editor/OpenAsset.h"
+#include "engine/platform/ContentPath.h"
 #include "engine/reflection/Database.h"
 #include "support/ContentBrowserDriver.h"
 #include "support/HeadlessImGui.h"
@@ -237,15 +239,6 @@ TEST_F(BrowserTest, AddItemCreatesAssetsAndOneNewFolderInTheCurrentFolder)
 {
     const Paths found = ContentBrowser::SearchTypes("scenepre");
     EXPECT_NE(std::find(found.begin(), found.end(), "ScenePreset"), found.end());
-    // Records only: no pointer, no container (std::vector<...>), no number, text or enumeration.
-    for (const std::string& type : ContentBrowser::SearchTypes(""))
-    {
-        const Reflection::TypeInfo& info = Reflection::Database::GetTypeByName(type);
-        EXPECT_FALSE(info.isPointer) << type;
-        EXPECT_EQ(info.kind & (Reflection::Sequence | Reflection::Arithmetic | Reflection::String | Reflection::Enum), 0u)
-            << type;
-        EXPECT_EQ(type.find("std::"), std::string::npos) << type;
-    }
     EXPECT_TRUE(ContentBrowser::SearchTypes("vector").empty());
 
     browser.OpenFolder(".\\Content\\Scenes");
@@ -257,4 +250,35 @@ TEST_F(BrowserTest, AddItemCreatesAssetsAndOneNewFolderInTheCurrentFolder)
     browser.AddFolder();
     EXPECT_TRUE(fs::is_directory(content.Root() / "Content/Scenes/New_Folder"));
     EXPECT_EQ(std::distance(fs::directory_iterator(content.Root() / "Content/Scenes"), fs::directory_iterator()), 4);
+}
+
+
+// Add Item offers what it can make, under the names users know: every offered type is built, written
+// and loaded back as an asset of that type without a complaint; what cannot be built (a family's
+// base, a part of a scene's file), what is of no use alone (a curve of numbers) and a script, which
+// is made from its Lua file, are not offered.
+TEST_F(BrowserTest, AddItemOffersOnlyWhatItCanBuildByDisplayName)
+{
+    const Paths offered = ContentBrowser::SearchTypes("");
+    for (const char* wanted : {"ScenePreset", "Archetype", "BehaviorTree", "Texture", "Shader", "ShapeData",
+                               "Transform", "ParticleEmitter", "Selector"})
+        EXPECT_TRUE(std::find(offered.begin(), offered.end(), wanted) != offered.end()) << wanted;
+    for (const char* refused : {"ECS::ScenePreset::Folder", "SimpleAnimCurve_uint64_t", "Range_float", "vec2",
+                                "BehaviorNode", "CompositeNode", "Component", "Script", "ScriptData"})
+        EXPECT_TRUE(std::find(offered.begin(), offered.end(), refused) == offered.end()) << refused;
+
+    browser.OpenFolder(".\\Content\\Empty");
+    for (const std::string& type : offered)
+    {
+        EXPECT_EQ(type.find_first_of(":<>*"), std::string::npos) << "not a display name: " << type;
+        TestSupport::LogCapture log;
+        browser.CreateAsset(type);
+        const std::string file = "New" + type + ".json";
+        ASSERT_TRUE(fs::exists(content.Root() / "Content/Empty" / file)) << type;
+        EXPECT_EQ(BrowserContent::TypeOf(".\\Content\\Empty\\" + file), type);
+        void* asset = AssetManager::Get().GetAsset(".\\content\\empty\\" + Platform::ToLowerAscii(file));
+        EXPECT_NE(asset, nullptr) << type;
+        for (const std::string& entry : log.Texts())
+            EXPECT_EQ(entry.rfind("[Message]", 0), 0u) << type << ": " << entry;
+    }
 }

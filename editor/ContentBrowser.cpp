@@ -345,7 +345,11 @@ namespace EDITOR
     {
         // The folder's own name (the tree shows where it lies); the path keeps each node apart.
         const std::string label = ContentFiles::FileName(folder) + "##" + folder;
-        const bool open = ImGui::TreeNode(label.c_str());
+        const ImGuiTreeNodeFlags flags = folder == CurrentFolder() ? ImGuiTreeNodeFlags_Selected : 0;
+        const bool open = ImGui::TreeNodeEx(label.c_str(), flags);
+        // A folder clicked in the tree is the one whose files the tiles show.
+        if (ImGui::IsItemClicked(ImGuiMouseButton_Left) && folder != CurrentFolder())
+            Later([this, folder] { OpenFolder(folder); });
         if (ImGui::IsItemHovered())
             ImGui::SetTooltip("%s", folder.c_str());
         AcceptFileDrop(folder, true);

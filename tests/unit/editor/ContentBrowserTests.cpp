@@ -63,6 +63,30 @@ TEST_F(BrowserTest, TheFolderTreeShowsNamesNotPaths)
     EXPECT_GE(tree->Size.x, 150.0f);
 }
 
+// A click on a folder of the tree opens its node and shows its files in the tiles, as a double click
+// on its tile does; the way back leads to the folder shown before.
+TEST_F(BrowserTest, AFolderClickedInTheTreeShowsItsFilesInTheTiles)
+{
+    const ImGuiWindow* tree = nullptr;
+    for (ImGuiWindow* window : GImGui->Windows)
+        if (std::string(window->Name).find("##ContentBrowserSidebar") != std::string::npos)
+            tree = window;
+    ASSERT_NE(tree, nullptr);
+    const auto draw = [this] { driver.Draw(); };
+    const ImGuiID root = ImHashStr("Content##.\\Content", 0, tree->ID);
+    ASSERT_TRUE(gui.ClickItem(root, draw, 180.0f, 120.0f));
+    EXPECT_EQ(browser.history, Paths{".\\Content"}) << "the folder shown already";
+    const ImGuiID scenes = ImHashStr("Scenes##.\\Content\\Scenes", 0, root);
+    ASSERT_TRUE(gui.ClickItem(scenes, draw, 180.0f, 200.0f)) << "the root's node opened";
+    driver.Frame();
+    EXPECT_EQ(browser.CurrentFolder(), ".\\Content\\Scenes");
+    // Its tile is there to be picked: what the grid shows is that folder's.
+    driver.Click(driver.Tile(".\\Content\\Scenes\\Main.json"));
+    EXPECT_EQ(browser.selection, Paths{".\\Content\\Scenes\\Main.json"});
+    browser.GoBack();
+    EXPECT_EQ(browser.CurrentFolder(), ".\\Content");
+}
+
 TEST_F(BrowserTest, HistoryMovesWithinItsBoundsAndOpeningDropsTheForwardPart)
 {
     browser.GoBack();

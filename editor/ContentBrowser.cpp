@@ -153,7 +153,11 @@ namespace EDITOR
     void ContentBrowser::RenameSelection(const std::string& newName)
     {
         if (selection.size() != 1)
+        {
+            renameRefusal = "Cannot rename: select one file, not " + std::to_string(selection.size());
+            LogWarning("%s", renameRefusal.c_str());
             return;
+        }
         renameRefusal.clear();
         if (ContentFiles::Rename(selection.front(), newName, &renameRefusal))
         {

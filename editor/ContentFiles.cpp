@@ -233,6 +233,8 @@ namespace EDITOR::ContentFiles
         };
         if (!IsFile(file))
             return refuse("Cannot rename " + file + ": only a file below " + Root + " is renamed");
+        if (newName.find_first_not_of(" \t") == std::string::npos)
+            return refuse("Cannot rename " + file + ": the new name is empty; type one and press Enter");
         if (!Platform::IsPlainFileName(newName))
             return refuse("Cannot rename " + file + " to \"" + newName + "\": not a plain file name");
         const std::string target = Parent(file) + "\\" + newName + Extension(file);

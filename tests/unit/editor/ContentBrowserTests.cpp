@@ -219,8 +219,11 @@ TEST_F(BrowserTest, SelectionCommandsKeepTheDatabaseInStep)
     EXPECT_TRUE(fs::exists(content.Root() / "Content/Textures/grass_Copy.png"));
 
     browser.selection = {grass, ".\\Content\\Empty"};
-    browser.RenameSelection("meadow"); // one entry only
+    TestSupport::LogCapture log;
+    browser.RenameSelection("meadow"); // one entry only, and the user is told so
     EXPECT_TRUE(fs::exists(content.Root() / "Content/Textures/grass.png.json"));
+    EXPECT_EQ(browser.renameRefusal, "Cannot rename: select one file, not 2");
+    EXPECT_TRUE(log.Contains("[Warning]: Cannot rename: select one file, not 2"));
     browser.selection = {grass};
     browser.RenameSelection("meadow");
     EXPECT_TRUE(fs::exists(content.Root() / "Content/Textures/meadow.json"));

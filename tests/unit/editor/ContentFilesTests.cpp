@@ -60,7 +60,8 @@ TEST(ContentFiles, RenameRefusesCollisionsAndNamesThatAreNotPlain)
     for (const Case& c : {Case{"Crate", "already exists"}, Case{"CRATE", "already exists"},
                           Case{"..", "not a plain file name"}, Case{"../Torch2", "not a plain file name"},
                           Case{"..\\Torch2", "not a plain file name"}, Case{"a/b", "not a plain file name"},
-                          Case{"a\\b", "not a plain file name"}, Case{"", "not a plain file name"}})
+                          Case{"a\\b", "not a plain file name"}, Case{"", "the new name is empty"},
+                          Case{"  ", "the new name is empty"}})
     {
         LogCapture log;
         std::string refusal;

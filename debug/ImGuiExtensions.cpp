@@ -34,18 +34,25 @@ namespace ImGuiExtensions
         const ImVec2 fieldMax = ImGui::GetItemRectMax();
         // The popup id this field has always used; kept so that saved layouts and tests still find it.
         const char* popupId = "##Seachbar";
-        if (ImGui::IsItemActive() && !suggestions.empty())
+        const bool fieldActive = ImGui::IsItemActive();
+        if (fieldActive && !suggestions.empty() && !ImGui::IsPopupOpen(popupId))
             ImGui::OpenPopup(popupId);
         if (suggestions.empty())
             return result;
 
         ImGui::SetNextWindowPos(ImVec2(fieldMin.x, fieldMax.y));
         ImGui::SetNextWindowSize(ImVec2(fieldMax.x - fieldMin.x, popupHeight));
-        // As a child of the field's window the popup does not take the keyboard from the field.
+        // As a child of the field's window the popup does not take the keyboard from the field; not
+        // focused when it appears, it leaves Tab to the field's window, which moves on to the next field.
         const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
-                                       ImGuiWindowFlags_NoMove | ImGuiWindowFlags_ChildWindow;
+                                       ImGuiWindowFlags_NoMove | ImGuiWindowFlags_ChildWindow |
+                                       ImGuiWindowFlags_NoFocusOnAppearing;
         if (!ImGui::BeginPopup(popupId, flags))
             return result;
+        // ImGui closes a child-window popup neither on Escape nor on a click elsewhere: the list
+        // lives while its field has the keyboard, or while a press on the list itself (a
+        // suggestion, its scroll bar) is under way.
+        const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
         for (const std::string& suggestion : suggestions)
         {
             if (!SuggestionMatches(suggestion, *text))
@@ -61,6 +68,9 @@ namespace ImGuiExtensions
                         ImTextCountCharsFromUtf8(suggestion.c_str(), nullptr);
             }
         }
+        const bool usingList = ImGui::GetActiveID() != 0 && GImGui->ActiveIdWindow == ImGui::GetCurrentWindow();
+        if (escape || (!fieldActive && !usingList))
+            ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
         return result;
     }

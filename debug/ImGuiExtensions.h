@@ -12,8 +12,9 @@ typedef unsigned int ImU32;
 namespace ImGuiExtensions
 {
     // A text field over `text` (grown as needed) with a popup of the suggestions that contain the
-    // typed text once lower-cased. True when Enter was pressed in the field or a suggestion was
-    // picked (it then replaces the text). A null text draws nothing and gives false.
+    // typed text once lower-cased. The popup is open while the field has the keyboard (or a press on
+    // the popup is under way) and closes on Escape. True when Enter was pressed in the field or a
+    // suggestion was picked (it then replaces the text). A null text draws nothing and gives false.
     bool SearchBar(const char* label, const std::vector<std::string>& suggestions, std::string* text,
                    float popupHeight);
 

@@ -1,6 +1,7 @@
 #include "editor/AssetReferences.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -130,8 +131,8 @@ namespace EDITOR::AssetReferences
             return out;
         }
 
-        // Every JSON file below the folder (stored paths), in a fixed order.
-        std::vector<std::string> JsonFiles(const std::string& folder)
+        // Every file below the folder (stored paths) with one of the extensions (lower case), in a fixed order.
+        std::vector<std::string> FilesBelow(const std::string& folder, const std::vector<std::string>& extensions)
         {
             std::vector<std::string> files;
             const auto native = Platform::ContentPath(folder);
@@ -140,7 +141,9 @@ namespace EDITOR::AssetReferences
                 return files;
             for (fs::recursive_directory_iterator it(*native, ec), end; !ec && it != end; it.increment(ec))
             {
-                if (!it->is_regular_file(ec) || Platform::ToLowerAscii(it->path().extension().string()) != ".json")
+                if (!it->is_regular_file(ec) ||
+                    std::find(extensions.begin(), extensions.end(),
+                              Platform::ToLowerAscii(it->path().extension().string())) == extensions.end())
                     continue;
                 std::string stored = folder;
                 for (const fs::path& part : fs::relative(it->path(), *native, ec))
@@ -149,6 +152,36 @@ namespace EDITOR::AssetReferences
             }
             std::sort(files.begin(), files.end());
             return files;
+        }
+
+        std::vector<std::string> JsonFiles(const std::string& folder)
+        {
+            return FilesBelow(folder, {".json"});
+        }
+
+        bool IsWordCharacter(char c)
+        {
+            return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+        }
+
+        // Whether `word` (lower case) stands in the lower-cased line with no letter, digit or '_' beside it.
+        bool HoldsWord(const std::string& line, const std::string& word)
+        {
+            for (std::size_t at = line.find(word); at != std::string::npos; at = line.find(word, at + 1))
+            {
+                const std::size_t end = at + word.size();
+                if ((at == 0 || !IsWordCharacter(line[at - 1])) && (end == line.size() || !IsWordCharacter(line[end])))
+                    return true;
+            }
+            return false;
+        }
+
+        std::string Trimmed(const std::string& text)
+        {
+            const std::size_t first = text.find_first_not_of(" \t\r");
+            if (first == std::string::npos)
+                return {};
+            return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
         }
 
         // Whether the document names the asset; its rewritten text when `rewrite`.
@@ -224,6 +257,36 @@ namespace EDITOR::AssetReferences
             if (Normal(candidate) != Normal(file) && Scan(candidate, reference, nullptr))
                 naming.push_back(candidate);
         return naming;
+    }
+
+    std::vector<NamingLine> ScriptLinesNaming(const std::string& file)
+    {
+        std::vector<NamingLine> found;
+        const std::string word = Platform::ToLowerAscii(ContentFiles::Stem(file));
+        if (word.empty())
+            return found;
+        for (const std::string& candidate : FilesBelow(ContentFiles::Root, {".lua", ".cfg"}))
+        {
+            if (Normal(candidate) == Normal(file))
+                continue;
+            const auto native = Platform::ContentPath(candidate);
+            std::ifstream in(native ? *native : fs::path());
+            int number = 0;
+            for (std::string line; std::getline(in, line);)
+            {
+                ++number;
+                if (HoldsWord(Platform::ToLowerAscii(line), word))
+                    found.push_back({candidate, number, Trimmed(line)});
+            }
+        }
+        return found;
+    }
+
+    std::string Describe(const NamingLine& line)
+    {
+        constexpr std::size_t Longest = 80;
+        const std::string text = line.text.size() > Longest ? line.text.substr(0, Longest) + "..." : line.text;
+        return line.file + ":" + std::to_string(line.line) + ": " + text;
     }
 
     std::vector<std::string> FollowMovedFile(const std::string& oldPath, const std::string& newPath, bool uniqueName)

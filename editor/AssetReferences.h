@@ -10,6 +10,22 @@ namespace EDITOR::AssetReferences
     // The JSON files below ".\Content" (stored paths, as the browser lists them) that name the file.
     std::vector<std::string> FilesNaming(const std::string& file);
 
+    // One line of a Lua script or a console file (".cfg") that holds a file's name.
+    struct NamingLine
+    {
+        std::string file; // stored path
+        int line = 0;     // from 1
+        std::string text; // without its leading and trailing blanks
+    };
+    // The lines of the scripts and console files below ".\Content", other than the file itself,
+    // that hold the file's name without its extension as a word of its own, in any letter case
+    // ("Cellar" in `{ mainscene = "Cellar" }`, in "cellar.json" or ".\content\scenes\cellar.json";
+    // not in "Cellars"). A script builds names from text as it likes, so these are never rewritten:
+    // the author is told where to look.
+    std::vector<NamingLine> ScriptLinesNaming(const std::string& file);
+    // "<file>:<line>: <text>", the text cut after 80 characters.
+    std::string Describe(const NamingLine& line);
+
     // After a file of the content moved or was renamed from `oldPath` to `newPath` (stored paths):
     // every JSON file below ".\Content" and ".\EditorAssets" (the editor's undo copies among them)
     // that named it names the new path instead, in the same form, with nothing else of it changed;

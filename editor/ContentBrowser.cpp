@@ -10,6 +10,7 @@
 
 #include "assets/AssetDatabase.h"
 #include "assets/AssetManager.h"
+#include "assets/ScenePreset.h"
 #include "editor/AssetReferences.h"
 #include "editor/ContentFiles.h"
 #include "editor/EditorIcons.h"
@@ -152,7 +153,11 @@ namespace EDITOR
     void ContentBrowser::RenameSelection(const std::string& newName)
     {
         if (selection.size() != 1)
+        {
+            renameRefusal = "Cannot rename: select one file, not " + std::to_string(selection.size());
+            LogWarning("%s", renameRefusal.c_str());
             return;
+        }
         renameRefusal.clear();
         if (ContentFiles::Rename(selection.front(), newName, &renameRefusal))
         {
@@ -187,16 +192,35 @@ namespace EDITOR
         ContentFiles::NewFolder(CurrentFolder());
     }
 
+    bool ContentBrowser::CanCreate(const Reflection::TypeInfo& type)
+    {
+        // Records only: no pointer, container, number, text, truth value or enumeration.
+        constexpr std::uint32_t NotARecord = Reflection::Sequence | Reflection::Arithmetic | Reflection::String |
+                                             Reflection::Bool | Reflection::Enum;
+        // Under its display name, built by its own constructor, and not a family whose members are
+        // offered instead (Component, a behaviour node).
+        if (type.id == 0 || type.isPointer || (type.kind & NotARecord) != 0 || !type.explicitlyRegistered ||
+            type.name.empty() || type.constructors.empty() || !type.children.empty())
+            return false;
+        // A script asset is made with its Lua file, never from nothing.
+        if (AssetDatabase::StringToType(type.name) == AssetType::Script)
+            return false;
+        // Something uses it as an asset: a scene, or what a field of an asset points to (a texture,
+        // an archetype, a component, a tree, ...). A lone number pair or curve is no one's asset.
+        if (type.IsDerivedFrom<ECS::ScenePreset>())
+            return true;
+        for (const auto& [id, pointer] : Reflection::Database::Get())
+            if (pointer.isPointer && pointer.pointee != 0 && type.IsDerivedFrom(pointer.pointee))
+                return true;
+        return false;
+    }
+
     std::vector<std::string> ContentBrowser::SearchTypes(const std::string& text)
     {
         const std::string wanted = Platform::ToLowerAscii(text);
         std::vector<std::string> found;
-        // Only records make assets: no pointer, container, number, text, truth value or enumeration.
-        constexpr std::uint32_t NotAnAsset = Reflection::Sequence | Reflection::Arithmetic | Reflection::String |
-                                             Reflection::Bool | Reflection::Enum;
         for (const auto& [id, type] : Reflection::Database::Get())
-            if (id != 0 && !type.isPointer && !type.name.empty() && (type.kind & NotAnAsset) == 0 &&
-                Platform::ToLowerAscii(type.name).find(wanted) != std::string::npos)
+            if (CanCreate(type) && Platform::ToLowerAscii(type.name).find(wanted) != std::string::npos)
                 found.push_back(type.name);
         std::sort(found.begin(), found.end());
         return found;
@@ -325,7 +349,11 @@ namespace EDITOR
     {
         // The folder's own name (the tree shows where it lies); the path keeps each node apart.
         const std::string label = ContentFiles::FileName(folder) + "##" + folder;
-        const bool open = ImGui::TreeNode(label.c_str());
+        const ImGuiTreeNodeFlags flags = folder == CurrentFolder() ? ImGuiTreeNodeFlags_Selected : 0;
+        const bool open = ImGui::TreeNodeEx(label.c_str(), flags);
+        // A folder clicked in the tree is the one whose files the tiles show.
+        if (ImGui::IsItemClicked(ImGuiMouseButton_Left) && folder != CurrentFolder())
+            Later([this, folder] { OpenFolder(folder); });
         if (ImGui::IsItemHovered())
             ImGui::SetTooltip("%s", folder.c_str());
         AcceptFileDrop(folder, true);
@@ -382,11 +410,21 @@ namespace EDITOR
         {
             ImGui::OpenPopup("Delete?");
             deleteUsers.clear();
+            deleteScriptLines.clear();
             for (const std::string& path : Distinct(selection))
                 if (ContentFiles::IsFile(path))
+                {
                     for (const std::string& user : AssetReferences::FilesNaming(path))
                         if (std::find(deleteUsers.begin(), deleteUsers.end(), user) == deleteUsers.end())
                             deleteUsers.push_back(user);
+                    for (const AssetReferences::NamingLine& line : AssetReferences::ScriptLinesNaming(path))
+                    {
+                        const std::string described = AssetReferences::Describe(line);
+                        if (std::find(deleteScriptLines.begin(), deleteScriptLines.end(), described) ==
+                            deleteScriptLines.end())
+                            deleteScriptLines.push_back(described);
+                    }
+                }
         }
         openAssetOptions = openDelete = false;
 
@@ -488,6 +526,12 @@ namespace EDITOR
             ImGui::TextColored(ImVec4(1.0f, 0.8f, 0.3f, 1.0f), "Used by:");
             for (const std::string& user : deleteUsers)
                 ImGui::BulletText("%s", user.c_str());
+        }
+        if (!deleteScriptLines.empty())
+        {
+            ImGui::TextColored(ImVec4(1.0f, 0.8f, 0.3f, 1.0f), "Named in scripts and config files (fix them by hand):");
+            for (const std::string& line : deleteScriptLines)
+                ImGui::BulletText("%s", line.c_str());
         }
         ImGui::Separator();
         ImGui::SetItemDefaultFocus();

@@ -6,6 +6,11 @@
 
 #include "editor/EditorWindow.h"
 
+namespace Reflection
+{
+    struct TypeInfo;
+}
+
 namespace EDITOR
 {
     // Drag-and-drop payload types; the data is the stored path's characters, no terminator.
@@ -65,10 +70,16 @@ namespace EDITOR
         // The files that use what the delete question is about (they are listed in it), found when
         // it opens.
         const std::vector<std::string>& DeleteUsers() const { return deleteUsers; }
+        // The lines of scripts and config files that name it ("<file>:<line>: <text>"), listed too:
+        // nothing rewrites them.
+        const std::vector<std::string>& DeleteScriptLines() const { return deleteScriptLines; }
 
-        // The add-item search (shared by every browser): the non-pointer reflected types whose
-        // name contains the text, both lower-cased.
+        // The add-item search (shared by every browser): the types a new asset can be made of whose
+        // display name contains the text, both lower-cased, in name order.
         static std::vector<std::string> SearchTypes(const std::string& text);
+        // A new asset of the type can be built and is of use: a scene, or a record that a field of an
+        // asset can point to (not a container, a value such as a curve, or a family's base type).
+        static bool CanCreate(const Reflection::TypeInfo& type);
 
         std::vector<std::string> selection;
         std::vector<std::string> history{".\\Content"};
@@ -101,5 +112,6 @@ namespace EDITOR
         bool closeAssetOptions = false;
         std::vector<std::function<void()>> pending;
         std::vector<std::string> deleteUsers;
+        std::vector<std::string> deleteScriptLines;
     };
 } // namespace EDITOR

@@ -50,6 +50,22 @@ namespace EDITOR::ContentFiles
                 LogMessage("%s %s to %s; updated the references in %zu file%s%s", done, from.c_str(), to.c_str(),
                            updated.size(), updated.size() == 1 ? "" : "s", list.c_str());
         }
+
+        // Scripts and console files name things in words of their own, which no rename follows: the
+        // author is told which lines still name the old file, and the new name to put there.
+        void NameScriptLines(const std::string& from, const std::string& to,
+                             const std::vector<AssetReferences::NamingLine>& lines)
+        {
+            if (lines.empty())
+                return;
+            std::string list;
+            for (const AssetReferences::NamingLine& line : lines)
+                list += (list.empty() ? "" : "; ") + AssetReferences::Describe(line);
+            LogWarning("%s is now %s, but scripts and config files are not rewritten: %zu line%s still name \"%s\" "
+                       "(change %s to \"%s\"): %s",
+                       from.c_str(), to.c_str(), lines.size(), lines.size() == 1 ? "" : "s", Stem(from).c_str(),
+                       lines.size() == 1 ? "it" : "them", Stem(to).c_str(), list.c_str());
+        }
     } // namespace
 
     bool IsInsideContent(const std::string& path)
@@ -217,16 +233,20 @@ namespace EDITOR::ContentFiles
         };
         if (!IsFile(file))
             return refuse("Cannot rename " + file + ": only a file below " + Root + " is renamed");
+        if (newName.find_first_not_of(" \t") == std::string::npos)
+            return refuse("Cannot rename " + file + ": the new name is empty; type one and press Enter");
         if (!Platform::IsPlainFileName(newName))
             return refuse("Cannot rename " + file + " to \"" + newName + "\": not a plain file name");
         const std::string target = Parent(file) + "\\" + newName + Extension(file);
         if (IsFile(target) || IsFolder(target))
             return refuse("Cannot rename " + file + ": " + target + " already exists");
         const bool unique = NameIsUnique(file);
+        const std::vector<AssetReferences::NamingLine> scriptLines = AssetReferences::ScriptLinesNaming(file);
         AssetDatabase::Get().RenameFile(AssetDatabase::GetRelativePath(file), newName);
         if (IsFile(target) && !IsFile(file))
         {
             FollowReferences("Renamed", file, target, unique);
+            NameScriptLines(file, target, scriptLines);
             return true;
         }
         return refuse("Could not rename " + file + " to " + target);

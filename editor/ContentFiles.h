@@ -34,7 +34,8 @@ namespace EDITOR::ContentFiles
     bool Delete(const std::string& path);
     // "New_Folder" in the folder, when nothing of that name is there.
     bool NewFolder(const std::string& folder);
-    // A new file name without extension; the file keeps its folder and extension. A refusal's
-    // message (also logged) goes to `refusal` when given.
+    // A new file name without extension; the file keeps its folder and extension. An empty (or
+    // blank) name is refused like any other that is not a plain file name. A refusal's message
+    // (also logged) goes to `refusal` when given.
     bool Rename(const std::string& file, const std::string& newName, std::string* refusal = nullptr);
 } // namespace EDITOR::ContentFiles

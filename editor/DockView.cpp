@@ -305,7 +305,7 @@ namespace EDITOR
                 }
                 if (!open)
                     for (const auto& window : dock->windows)
-                        closing.push_back({dock->name, window});
+                        closing.push_back({dock->name, window, {}});
             }
             ImGui::EndTabBar();
         }
@@ -473,7 +473,7 @@ namespace EDITOR
                         ImGui::EndTabItem();
                     }
                     if (!open)
-                        closing.push_back({dock, window});
+                        closing.push_back({dock, window, {}});
                 }
                 ImGui::EndTabBar();
             }
@@ -532,12 +532,25 @@ namespace EDITOR
                 }
     }
 
+    std::string DockView::DocumentTitle(Editor& editor, const Closing& closing)
+    {
+        // The user closes documents: a tool window at a document's side (left or right of it) is
+        // called after the document of its dock, anything else by its own title.
+        const Pane pane = PaneOf(closing.window->name);
+        if (pane == Pane::Left || pane == Pane::Right)
+            if (const Dock* dock = editor.FindDock(closing.dock))
+                for (const auto& window : dock->windows)
+                    if (PaneOf(window->name) == Pane::Centre)
+                        return DisplayName(*window);
+        return DisplayName(*closing.window);
+    }
+
     std::vector<std::string> DockView::Unsaved() const
     {
         std::vector<std::string> names;
         for (const Closing& closing : request.windows)
-            if (!closing.window->saved)
-                names.push_back(DisplayName(*closing.window));
+            if (!closing.window->saved && std::find(names.begin(), names.end(), closing.title) == names.end())
+                names.push_back(closing.title);
         return names;
     }
 
@@ -549,7 +562,7 @@ namespace EDITOR
         for (const Dock& dock : editor.docks)
             for (const auto& window : dock.windows)
                 if (!window->saved)
-                    unsaved.push_back({dock.name, window});
+                    unsaved.push_back({dock.name, window, {}});
         if (unsaved.empty())
             return true;
         request = {}; // the question about closing some windows becomes the one about closing all
@@ -564,10 +577,11 @@ namespace EDITOR
         request = {};
         request.windows = std::move(windows);
         request.quit = quitting;
+        for (Closing& closing : request.windows)
+            closing.title = DocumentTitle(editor, closing);
         std::string names;
-        for (const Closing& closing : request.windows)
-            if (!closing.window->saved)
-                names += (names.empty() ? "" : ", ") + DisplayName(*closing.window);
+        for (const std::string& name : Unsaved())
+            names += (names.empty() ? "" : ", ") + name;
         if (names.empty())
         {
             request.decided = true;
@@ -612,8 +626,10 @@ namespace EDITOR
                 {
                     closing.window->Save();
                     NoteSaved(*closing.window);
-                    if (!closing.window->saved)
-                        request.notSaved.push_back(DisplayName(*closing.window));
+                    if (!closing.window->saved &&
+                        std::find(request.notSaved.begin(), request.notSaved.end(), closing.title) ==
+                            request.notSaved.end())
+                        request.notSaved.push_back(closing.title);
                 }
             request.decided = request.notSaved.empty();
         }

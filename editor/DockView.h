@@ -40,7 +40,8 @@ namespace EDITOR
         bool MayQuit(Editor& editor);
         // The modal is waiting for the user's answer.
         bool Asking() const { return request.asking; }
-        // The windows the modal lists, by their titles.
+        // The documents the modal lists, by their titles, each once: an unsaved tool window beside a
+        // document (its outliner, its properties) is listed as that document.
         std::vector<std::string> Unsaved() const;
         // The log's newest warning or error, "[n]" before it when repeated; empty when there is none.
         static std::string StatusText();
@@ -68,6 +69,8 @@ namespace EDITOR
         {
             std::string dock;
             std::shared_ptr<EditorWindow> window;
+            // What the question calls it: the document it shows or belongs to.
+            std::string title;
         };
         // Windows waiting for the user's answer; `quit` when the whole editor closes.
         struct Request
@@ -94,6 +97,7 @@ namespace EDITOR
         void NoteSaved(const EditorWindow& window);
         // The status line forgets the problem it shows.
         void DismissStatus();
+        static std::string DocumentTitle(Editor& editor, const Closing& closing);
         // Closes at once when nothing is unsaved; otherwise asks first.
         void RequestClose(Editor& editor, std::vector<Closing> windows, bool quitting);
         void Finish(Editor& editor);

@@ -24,6 +24,8 @@ SPLITTER = (62, 62, 71)
 PADDING, TITLE, TOOLBAR, SPACING = 8, 23, 60, 4
 # A text field: ImGui's frame colour over the opaque window colour.
 FIELD = (29, 47, 73)
+# A search field's suggestion list: ImGui's popup colour over the opaque window colour.
+SUGGESTIONS = (20, 20, 20)
 
 
 def is_blue(image, x, y):
@@ -239,6 +241,13 @@ class EditorTestCase(unittest.TestCase):
             return None
         return round(mean([p[0] for p in blue])), round(mean([p[1] for p in blue]))
 
+    def over_name_field(self, layout, field, colour):
+        """Whether the name field's row, at its place in Properties, shows a run of the colour: FIELD while the
+        field is drawn, SUGGESTIONS while a suggestion list covers it."""
+        image = capture_window(self.window)
+        box = (layout.right_splitter[1] + PADDING, layout.top, image.width, layout.bottom_splitter[0])
+        return any(top <= field[1] <= bottom for top, bottom, _, _ in text_fields(image, box, colour))
+
     def modal_buttons(self):
         """The modal's three buttons (Save all, Discard, Cancel): three blue runs 120 pixels wide and 8 apart
         on one row near the display's middle; None while they are not drawn."""
@@ -315,11 +324,27 @@ class EditorAsALevelDesignerUsesIt(EditorTestCase):
             self.assertEqual(y, stored[1])
             self.assertEqual(tagged_player(scene)[0], "PlayerHero")
 
+            # Tab after typing a name comes round to BaseArchetype, the pane's first field: its suggestion list
+            # opens over the name. Escape closes it, and so does a click elsewhere in the pane.
+            for close in ("Escape", "a click in the pane"):
+                xdo.click(*field)
+                xdo.type("x")
+                xdo.tap("Tab")
+                self.wait_for("the suggestion list over the name",
+                              lambda: self.over_name_field(layout, field, SUGGESTIONS))
+                if close == "Escape":
+                    xdo.tap("Escape")
+                else:
+                    xdo.click(layout.right_splitter[1] + 20, layout.bottom_splitter[0] - 20)
+                self.wait_for("the suggestion list closed by " + close,
+                              lambda: self.over_name_field(layout, field, FIELD))
+
             # Ctrl+Z takes the move back: the scene is unsaved again.
             xdo.tap("ctrl+z")
             self.wait_for("the move undone", lambda: self.logged("[Message]: Undo: Modify Transform"))
 
-            # Closing asks; Cancel keeps the editor open, and it asks again at the next close.
+            # Closing asks; Cancel keeps the editor open, and it asks again at the next close. The question names
+            # the scene only, not the Properties window in which its entity's name was typed.
             self.assertTrue(editor.close_window())
             self.wait_for("the question about unsaved work", lambda: self.logged(UNSAVED))
             buttons = self.wait_for("the modal's buttons", self.modal_buttons)

@@ -18,6 +18,8 @@ namespace TestSupport
         io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
         // Keys are indexed by GLFW's numbers, as the GLFW back end does.
         io.KeyMap[ImGuiKey_Enter] = 257;
+        io.KeyMap[ImGuiKey_Escape] = 256;
+        io.KeyMap[ImGuiKey_Tab] = 258;
         io.KeyMap[ImGuiKey_UpArrow] = 265;
         io.KeyMap[ImGuiKey_DownArrow] = 264;
         io.KeyMap[ImGuiKey_A] = 65;

@@ -5,6 +5,7 @@
 
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <imgui_stdlib.h>
 
 #include "debug/ImGuiExtensions.h"
 #include "support/HeadlessImGui.h"
@@ -89,6 +90,64 @@ TEST(SearchBar, PickingASuggestionReplacesTheTextAndReports)
     gui.Click(20.0f, 27.0f + 8.0f + 6.0f, window);
     EXPECT_EQ(text, "bind");
     EXPECT_NE(std::find(results.begin(), results.end(), true), results.end());
+}
+
+// The list belongs to its field: it closes when the field loses the keyboard (Tab on, a click in
+// the same window or in another one) or on Escape, and opens again when the field takes it back.
+TEST(SearchBar, TheListClosesWhenItsFieldLosesTheKeyboardOrOnEscape)
+{
+    HeadlessImGui gui;
+    std::string name = "Crate", text;
+    bool popupOpen = false;
+    const auto draw = [&] {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(400, 600));
+        ImGui::Begin("Properties", nullptr, ImGuiWindowFlags_NoTitleBar);
+        ImGuiExtensions::SearchBar("##base", Commands, &text, 200.0f);
+        popupOpen = ImGui::IsPopupOpen("##Seachbar");
+        ImGui::InputText("##name", &name); // below the list's place, as an entity's name lies
+        ImGui::End();
+        ImGui::SetNextWindowPos(ImVec2(800, 0));
+        ImGui::SetNextWindowSize(ImVec2(400, 400));
+        ImGui::Begin("View", nullptr, ImGuiWindowFlags_NoTitleBar);
+        ImGui::End();
+    };
+    // Tab from the name, the window's last field, comes round to the search field: the list opens.
+    const auto tabFromName = [&](const char* when) {
+        gui.Click(390.0f, 580.0f, draw); // the window takes the keyboard
+        ImGuiWindow* properties = ImGui::FindWindowByName("Properties");
+        ASSERT_NE(properties, nullptr);
+        const ImGuiID nameId = properties->GetID("##name");
+        for (int i = 0; i < 2 && GImGui->ActiveId != nameId; ++i)
+            gui.Press(258, draw);
+        ASSERT_EQ(GImGui->ActiveId, nameId) << when;
+        gui.Press(258, draw);
+        gui.Frame(draw);
+        ASSERT_TRUE(popupOpen) << when;
+        EXPECT_EQ(GImGui->ActiveId, properties->GetID("##base")) << when;
+    };
+
+    tabFromName("Escape");
+    gui.Press(256, draw);
+    gui.Frame(draw);
+    EXPECT_FALSE(popupOpen) << "Escape closes the list";
+
+    tabFromName("a click in the window");
+    gui.Click(390.0f, 590.0f, draw);
+    gui.Frame(draw);
+    EXPECT_FALSE(popupOpen) << "a click elsewhere in the window closes the list";
+
+    tabFromName("a click in another window");
+    gui.Click(1000.0f, 200.0f, draw);
+    gui.Frame(draw);
+    EXPECT_FALSE(popupOpen) << "a click in another window closes the list";
+
+    tabFromName("Tab on");
+    gui.Press(258, draw);
+    gui.Frame(draw);
+    EXPECT_FALSE(popupOpen) << "Tab on to the next field closes the list";
+    EXPECT_EQ(name, "Crate");
+    EXPECT_EQ(text, "");
 }
 
 TEST(DrawArrow, TheHeadSitsBeyondTheEndAndIsTwiceAsWideAsLong)

@@ -10,9 +10,11 @@
 
 #include "BrowserContent.h"
 #include "assets/AssetDatabase.h"
+#include "assets/AssetManager.h"
 #include "editor/ContentBrowser.h"
 #include "editor/ContentFiles.h"
 #include "editor/OpenAsset.h"
+#include "engine/platform/ContentPath.h"
 #include "engine/reflection/Database.h"
 #include "support/ContentBrowserDriver.h"
 #include "support/HeadlessImGui.h"
@@ -59,6 +61,30 @@ TEST_F(BrowserTest, TheFolderTreeShowsNamesNotPaths)
             tree = window;
     ASSERT_NE(tree, nullptr);
     EXPECT_GE(tree->Size.x, 150.0f);
+}
+
+// A click on a folder of the tree opens its node and shows its files in the tiles, as a double click
+// on its tile does; the way back leads to the folder shown before.
+TEST_F(BrowserTest, AFolderClickedInTheTreeShowsItsFilesInTheTiles)
+{
+    const ImGuiWindow* tree = nullptr;
+    for (ImGuiWindow* window : GImGui->Windows)
+        if (std::string(window->Name).find("##ContentBrowserSidebar") != std::string::npos)
+            tree = window;
+    ASSERT_NE(tree, nullptr);
+    const auto draw = [this] { driver.Draw(); };
+    const ImGuiID root = ImHashStr("Content##.\\Content", 0, tree->ID);
+    ASSERT_TRUE(gui.ClickItem(root, draw, 180.0f, 120.0f));
+    EXPECT_EQ(browser.history, Paths{".\\Content"}) << "the folder shown already";
+    const ImGuiID scenes = ImHashStr("Scenes##.\\Content\\Scenes", 0, root);
+    ASSERT_TRUE(gui.ClickItem(scenes, draw, 180.0f, 200.0f)) << "the root's node opened";
+    driver.Frame();
+    EXPECT_EQ(browser.CurrentFolder(), ".\\Content\\Scenes");
+    // Its tile is there to be picked: what the grid shows is that folder's.
+    driver.Click(driver.Tile(".\\Content\\Scenes\\Main.json"));
+    EXPECT_EQ(browser.selection, Paths{".\\Content\\Scenes\\Main.json"});
+    browser.GoBack();
+    EXPECT_EQ(browser.CurrentFolder(), ".\\Content");
 }
 
 TEST_F(BrowserTest, HistoryMovesWithinItsBoundsAndOpeningDropsTheForwardPart)
@@ -162,15 +188,18 @@ TEST_F(BrowserTest, DeleteAsksOnlyWhileTheBrowserIsHoveredWithASelection)
     EXPECT_TRUE(fs::exists(content.Root() / "Content/Notes/LICENSE")); // nothing goes before OK
 }
 
-// The question names the files that would lose the asset: the texture asset uses its image.
+// The question names the files that would lose the asset: the texture asset uses its image. A script
+// that names it is listed by its line, as nothing else would tell its author.
 TEST_F(BrowserTest, DeleteNamesTheFilesThatUseWhatItDeletes)
 {
+    content.Write("Content/Scripts/Field.lua", "-- grassy\nlocal GROUND = \"grass.png\"\n");
     browser.OpenFolder(".\\Content\\Textures");
     ImGui::GetIO().MousePos = driver.EmptySpace();
     browser.selection = {".\\Content\\Textures\\grass.png"};
     gui.Press(DeleteKey, [this] { driver.Draw(); });
     EXPECT_TRUE(driver.PopupOpen("Delete?"));
     EXPECT_EQ(browser.DeleteUsers(), Paths{".\\Content\\Textures\\grass.png.json"});
+    EXPECT_EQ(browser.DeleteScriptLines(), Paths{".\\Content\\Scripts\\Field.lua:2: local GROUND = \"grass.png\""});
 }
 
 TEST_F(BrowserTest, SelectionCommandsKeepTheDatabaseInStep)
@@ -190,8 +219,11 @@ TEST_F(BrowserTest, SelectionCommandsKeepTheDatabaseInStep)
     EXPECT_TRUE(fs::exists(content.Root() / "Content/Textures/grass_Copy.png"));
 
     browser.selection = {grass, ".\\Content\\Empty"};
-    browser.RenameSelection("meadow"); // one entry only
+    TestSupport::LogCapture log;
+    browser.RenameSelection("meadow"); // one entry only, and the user is told so
     EXPECT_TRUE(fs::exists(content.Root() / "Content/Textures/grass.png.json"));
+    EXPECT_EQ(browser.renameRefusal, "Cannot rename: select one file, not 2");
+    EXPECT_TRUE(log.Contains("[Warning]: Cannot rename: select one file, not 2"));
     browser.selection = {grass};
     browser.RenameSelection("meadow");
     EXPECT_TRUE(fs::exists(content.Root() / "Content/Textures/meadow.json"));
@@ -234,15 +266,6 @@ TEST_F(BrowserTest, AddItemCreatesAssetsAndOneNewFolderInTheCurrentFolder)
 {
     const Paths found = ContentBrowser::SearchTypes("scenepre");
     EXPECT_NE(std::find(found.begin(), found.end(), "ScenePreset"), found.end());
-    // Records only: no pointer, no container (std::vector<...>), no number, text or enumeration.
-    for (const std::string& type : ContentBrowser::SearchTypes(""))
-    {
-        const Reflection::TypeInfo& info = Reflection::Database::GetTypeByName(type);
-        EXPECT_FALSE(info.isPointer) << type;
-        EXPECT_EQ(info.kind & (Reflection::Sequence | Reflection::Arithmetic | Reflection::String | Reflection::Enum), 0u)
-            << type;
-        EXPECT_EQ(type.find("std::"), std::string::npos) << type;
-    }
     EXPECT_TRUE(ContentBrowser::SearchTypes("vector").empty());
 
     browser.OpenFolder(".\\Content\\Scenes");
@@ -254,4 +277,35 @@ TEST_F(BrowserTest, AddItemCreatesAssetsAndOneNewFolderInTheCurrentFolder)
     browser.AddFolder();
     EXPECT_TRUE(fs::is_directory(content.Root() / "Content/Scenes/New_Folder"));
     EXPECT_EQ(std::distance(fs::directory_iterator(content.Root() / "Content/Scenes"), fs::directory_iterator()), 4);
+}
+
+
+// Add Item offers what it can make, under the names users know: every offered type is built, written
+// and loaded back as an asset of that type without a complaint; what cannot be built (a family's
+// base, a part of a scene's file), what is of no use alone (a curve of numbers) and a script, which
+// is made from its Lua file, are not offered.
+TEST_F(BrowserTest, AddItemOffersOnlyWhatItCanBuildByDisplayName)
+{
+    const Paths offered = ContentBrowser::SearchTypes("");
+    for (const char* wanted : {"ScenePreset", "Archetype", "BehaviorTree", "Texture", "Shader", "ShapeData",
+                               "Transform", "ParticleEmitter", "Selector"})
+        EXPECT_TRUE(std::find(offered.begin(), offered.end(), wanted) != offered.end()) << wanted;
+    for (const char* refused : {"ECS::ScenePreset::Folder", "SimpleAnimCurve_uint64_t", "Range_float", "vec2",
+                                "BehaviorNode", "CompositeNode", "Component", "Script", "ScriptData"})
+        EXPECT_TRUE(std::find(offered.begin(), offered.end(), refused) == offered.end()) << refused;
+
+    browser.OpenFolder(".\\Content\\Empty");
+    for (const std::string& type : offered)
+    {
+        EXPECT_EQ(type.find_first_of(":<>*"), std::string::npos) << "not a display name: " << type;
+        TestSupport::LogCapture log;
+        browser.CreateAsset(type);
+        const std::string file = "New" + type + ".json";
+        ASSERT_TRUE(fs::exists(content.Root() / "Content/Empty" / file)) << type;
+        EXPECT_EQ(BrowserContent::TypeOf(".\\Content\\Empty\\" + file), type);
+        void* asset = AssetManager::Get().GetAsset(".\\content\\empty\\" + Platform::ToLowerAscii(file));
+        EXPECT_NE(asset, nullptr) << type;
+        for (const std::string& entry : log.Texts())
+            EXPECT_EQ(entry.rfind("[Message]", 0), 0u) << type << ": " << entry;
+    }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -59,7 +60,8 @@ TEST(ContentFiles, RenameRefusesCollisionsAndNamesThatAreNotPlain)
     for (const Case& c : {Case{"Crate", "already exists"}, Case{"CRATE", "already exists"},
                           Case{"..", "not a plain file name"}, Case{"../Torch2", "not a plain file name"},
                           Case{"..\\Torch2", "not a plain file name"}, Case{"a/b", "not a plain file name"},
-                          Case{"a\\b", "not a plain file name"}, Case{"", "not a plain file name"}})
+                          Case{"a\\b", "not a plain file name"}, Case{"", "the new name is empty"},
+                          Case{"  ", "the new name is empty"}})
     {
         LogCapture log;
         std::string refusal;
@@ -251,4 +253,56 @@ TEST(ContentFiles, RenameAndMoveKeepEveryReferenceToTheFile)
               std::vector<std::string>{".\\Content\\Scenes\\Garden.json"});
     EXPECT_TRUE(AssetReferences::FilesNaming(Main).empty());
     EDITOR::Editor::SetActive(nullptr);
+}
+
+// Scripts and config files name things in words of their own: a rename rewrites none of them, but
+// says which of their lines name the old file, and the delete question lists them too.
+TEST(ContentFiles, ARenameNamesTheScriptAndConfigLinesThatStillNameTheOldFile)
+{
+    BrowserContent content;
+    const char* cellar = ".\\Content\\Scenes\\Cellar.json";
+    const std::string greeter = "-- F2 switches to the cellar and back\n"
+                                "local SCENES = { mainscene = \"Cellar\", cellar = \"MainScene\" }\n"
+                                "local CELLARS, saltcellar, Cellar_Door = 2, 1, 0\n"
+                                "Load(\"./Content/Scenes/Cellar.json\")\n";
+    const std::string config = "bind KEY_SPACE Jump\n  bindcmd KEY_F3 switch CELLAR  \n";
+    content.Write("Content/Scenes/Cellar.json", R"({"Type": "ScenePreset", "Data": {}})");
+    content.Write("Content/Scripts/Greeter.lua", greeter);
+    content.Write("Content/config.cfg", config);
+    content.Write("Content/Notes/cellar.txt", "Cellar"); // neither a script nor a config file
+    AssetDatabase::Get().Load();
+
+    using Line = AssetReferences::NamingLine;
+    const auto found = AssetReferences::ScriptLinesNaming(cellar);
+    const std::vector<std::pair<std::string, int>> expected = {
+        {".\\Content\\Scripts\\Greeter.lua", 1}, {".\\Content\\Scripts\\Greeter.lua", 2},
+        {".\\Content\\Scripts\\Greeter.lua", 4}, {".\\Content\\config.cfg", 2}};
+    std::vector<std::pair<std::string, int>> places;
+    for (const Line& line : found)
+        places.emplace_back(line.file, line.line);
+    std::sort(places.begin(), places.end());
+    EXPECT_EQ(places, expected);
+    const auto configLine = std::find_if(found.begin(), found.end(), [](const Line& l) { return l.line == 2 && l.file.find("config") != std::string::npos; });
+    ASSERT_NE(configLine, found.end());
+    EXPECT_EQ(AssetReferences::Describe(*configLine), ".\\Content\\config.cfg:2: bindcmd KEY_F3 switch CELLAR");
+
+    LogCapture log;
+    ASSERT_TRUE(ContentFiles::Rename(cellar, "Cellar2"));
+    EXPECT_EQ(ReadFile(content.Root() / "Content/Scripts/Greeter.lua"), greeter);
+    EXPECT_EQ(ReadFile(content.Root() / "Content/config.cfg"), config);
+    const std::string warning = "[Warning]: .\\Content\\Scenes\\Cellar.json is now .\\Content\\Scenes\\Cellar2.json, "
+                                "but scripts and config files are not rewritten: 4 lines still name \"Cellar\" "
+                                "(change them to \"Cellar2\"): ";
+    ASSERT_TRUE(EditorTests::Logged(log, warning)) << log.Texts().back();
+    for (const Line& line : found)
+        EXPECT_TRUE(EditorTests::Logged(log, AssetReferences::Describe(line))) << AssetReferences::Describe(line);
+
+    // A file no script names is renamed without a word about scripts; a script's own lines are not
+    // listed when it is renamed.
+    LogCapture quiet;
+    ASSERT_TRUE(ContentFiles::Rename(Torch, "Lantern"));
+    content.Write("Content/Scripts/Lamp.lua", "Lamp = {}\n");
+    AssetDatabase::Get().Load();
+    ASSERT_TRUE(ContentFiles::Rename(".\\Content\\Scripts\\Lamp.lua", "Lantern2"));
+    EXPECT_FALSE(EditorTests::Logged(quiet, "not rewritten"));
 }

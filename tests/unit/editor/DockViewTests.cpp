@@ -539,6 +539,31 @@ TEST_F(Docks, QuittingWithUnsavedWindowsWaitsForTheUsersChoice)
     EXPECT_FALSE(level->saved);
 }
 
+// The question lists documents: an edit in a document's outliner or properties (which mark
+// themselves unsaved too) is the document's, and a tool window unsaved alone is named after it.
+TEST_F(Docks, TheQuestionListsDocumentsNotTheirToolWindows)
+{
+    AddMain();
+    auto tree = Add("Guard", ".\\content\\trees\\guard.json");
+    auto treeProperties = Add("Guard", "##EditorProperties.\\content\\trees\\guard.json");
+    for (const auto& window : {level, properties, outliner})
+        window->MarkDirty();
+    treeProperties->MarkDirty(); // an edit of the tree that only its properties window knows of
+    Frame(2);
+    TestSupport::LogCapture log;
+    EXPECT_FALSE(view.MayQuit(editor));
+    Frame();
+    ASSERT_TRUE(ModalOpen());
+    EXPECT_EQ(view.Unsaved(), (std::vector<std::string>{"MainScene.json", ".\\content\\trees\\guard.json"}));
+    EXPECT_TRUE(log.Contains("[Warning]: Unsaved changes in MainScene.json, .\\content\\trees\\guard.json: save "
+                             "them, discard them or cancel"));
+    Answer(0); // Save all: every unsaved window is saved, tool windows too
+    EXPECT_EQ(quits, 1);
+    for (const auto& window : {level, properties, outliner, treeProperties})
+        EXPECT_EQ(window->saves, 1) << window->name;
+    EXPECT_EQ(tree->saves, 0);
+}
+
 // Undo may change a window that is not shown: the host then shows its dock, and picks its tab where
 // it shares a pane.
 TEST_F(Docks, AShownWindowBringsItsDockAndItsTabToTheFront)

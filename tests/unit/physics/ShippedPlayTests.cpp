@@ -39,10 +39,10 @@ namespace
 {
     // The first system of the loop: it presses keys for the frame about to run and says how long the
     // frame takes, so the fixed steps after it run as they would at that frame rate.
-    class Player : public System
+    class ScriptedPlayer : public System
     {
     public:
-        Player() : System("Scripted player") {}
+        ScriptedPlayer() : System("Scripted player") {}
         bool Startup() override { return true; }
         void Shutdown() override {}
         void Update() override
@@ -59,12 +59,12 @@ namespace
         std::int64_t now = 0;
     };
 
-    void Key(int key, bool down) { Input::KeyCallback(nullptr, key, 0, down ? GLFW_PRESS : GLFW_RELEASE, 0); }
+    void PressKey(int key, bool down) { Input::KeyCallback(nullptr, key, 0, down ? GLFW_PRESS : GLFW_RELEASE, 0); }
 
-    void Tap(int key)
+    void TapKey(int key)
     {
-        Key(key, true);
-        Key(key, false);
+        PressKey(key, true);
+        PressKey(key, false);
     }
 }
 
@@ -125,7 +125,7 @@ protected:
     void Play(std::function<double()> length, std::function<bool(double)> frame)
     {
         Engine::ResetForTests();
-        Player player;
+        ScriptedPlayer player;
         player.frame = std::move(frame);
         player.next = std::move(length);
         Engine::SetClock([&player] { return player.now; });
@@ -190,12 +190,12 @@ TEST_F(ShippedPlay, ThePlayerBetweenTwoCratesStandingOnOneWalksAndJumpsAway)
         // Pressed against the crate first, as it lands there.
         Play(Fps(60), [&](double t) {
             if (t == 0.0)
-                Key(move.key, true);
+                PressKey(move.key, true);
             const glm::vec2 d = At("Player") - from;
             reached = {move.x < 0.0f ? std::min(reached.x, d.x) : std::max(reached.x, d.x), std::max(reached.y, d.y)};
             return t < 0.5;
         });
-        Key(move.key, false);
+        PressKey(move.key, false);
         SCOPED_TRACE(move.key);
         if (move.x != 0.0f)
             EXPECT_GE(reached.x / move.x, 1.0f) << "stuck at " << from.x << ", " << from.y;
@@ -216,7 +216,7 @@ TEST_F(ShippedPlay, AKeyTapShorterThanAFrameWalks)
     frames = 0;
     Play(Fps(1.5), [&](double) {
         if (++frames == 2)
-            Tap(GLFW_KEY_LEFT);
+            TapKey(GLFW_KEY_LEFT);
         return frames < 4;
     });
     EXPECT_LT(At("Player").x, before - 100.0f);
@@ -258,12 +258,12 @@ TEST_F(ShippedPlay, AtTheHeightOfAJumpFromTheGatesTopTheWallsHold)
             int frames = 0;
             Play(Fps(rate), [&](double t) {
                 if (frames++ == 0)
-                    Key(side > 0.0f ? GLFW_KEY_RIGHT : GLFW_KEY_LEFT, true);
+                    PressKey(side > 0.0f ? GLFW_KEY_RIGHT : GLFW_KEY_LEFT, true);
                 farthest = std::max(farthest, side * At("Player").x + half.x);
                 return t < 3.0 && SceneSystem::Get().ActiveScene() == "mainscene";
             });
-            Key(GLFW_KEY_RIGHT, false);
-            Key(GLFW_KEY_LEFT, false);
+            PressKey(GLFW_KEY_RIGHT, false);
+            PressKey(GLFW_KEY_LEFT, false);
             EXPECT_LE(farthest, inner + 0.01f) << "the player left the hall";
             Switch("MainScene");
         }
@@ -281,7 +281,7 @@ TEST_F(ShippedPlay, TheOpenGateLetsThePlayerThroughIntoTheCellar)
     float farthest = -1e9f;
     Play(Fps(30), [&](double t) {
         if (t == 0.0)
-            Key(GLFW_KEY_RIGHT, true);
+            PressKey(GLFW_KEY_RIGHT, true);
         else
             Alarm(true); // once the gate's script has started
         farthest = std::max(farthest, At("Player").x);
@@ -292,7 +292,7 @@ TEST_F(ShippedPlay, TheOpenGateLetsThePlayerThroughIntoTheCellar)
 
     Alarm(false);
     Play(Fps(30), [&](double t) { return t < 6.0 && SceneSystem::Get().ActiveScene() == "mainscene"; });
-    Key(GLFW_KEY_RIGHT, false);
+    PressKey(GLFW_KEY_RIGHT, false);
     EXPECT_EQ(SceneSystem::Get().ActiveScene(), "cellar");
 }
 
@@ -341,17 +341,17 @@ TEST_F(ShippedPlay, RandomPlayNeverHoldsThePlayerAndKeepsEveryBodyInside)
                 {
                     if (direction != 0 && t - holdStarted >= 0.5)
                         holds.emplace_back(direction, glm::length(at - holdFrom));
-                    Key(GLFW_KEY_LEFT, false);
-                    Key(GLFW_KEY_RIGHT, false);
+                    PressKey(GLFW_KEY_LEFT, false);
+                    PressKey(GLFW_KEY_RIGHT, false);
                     direction = static_cast<int>(random() % 3) - 1;
                     if (direction != 0)
-                        Key(direction < 0 ? GLFW_KEY_LEFT : GLFW_KEY_RIGHT, true);
+                        PressKey(direction < 0 ? GLFW_KEY_LEFT : GLFW_KEY_RIGHT, true);
                     holdStarted = t;
                     holdFrom = at;
                     holdEnds = t + 0.2 + (random() % 2800) / 1000.0;
                 }
                 if (random() % 4 == 0)
-                    Tap(GLFW_KEY_SPACE);
+                    TapKey(GLFW_KEY_SPACE);
                 if (world.IsLive(Find("Gate")) && random() % 6 == 0)
                     Alarm(random() % 2 == 0);
                 return t < 180.0 && escapes.size() < 5;
@@ -370,7 +370,7 @@ TEST_F(ShippedPlay, RandomPlayNeverHoldsThePlayerAndKeepsEveryBodyInside)
         }
         EXPECT_GT(holds.size(), 40u);
         EXPECT_EQ(heldInPlace, 0);
-        Key(GLFW_KEY_LEFT, false);
-        Key(GLFW_KEY_RIGHT, false);
+        PressKey(GLFW_KEY_LEFT, false);
+        PressKey(GLFW_KEY_RIGHT, false);
     }
 }

@@ -11,6 +11,7 @@ Greeter = {
     frames = 0,
     walk = 0, -- -1 left, 1 right, 0 standing
     jump = false, -- a jump asked for since the last fixed step
+    depth = 0, -- how deep the body stood in what holds it up, at the last collision step
 }
 
 -- The player's script: it greets, counts the visits in the local save document, walks its body
@@ -18,15 +19,16 @@ Greeter = {
 -- (config.cfg binds it to space and the gamepad's A button) while it stands on something, makes a noise with each stride
 -- on the ground, and switches between the two scenes on F2 or the gamepad's Start button (keys that
 -- typing into the console never presses). Gravity, the floor, the walls and the gate are the physics
--- system's: the script only sets the body's velocity.
+-- system's: the script moves the body a step's walk at a time and gives it a jump's velocity.
 
 -- Gamepad buttons of joystick 0 are input codes 350 + the button (standard layout).
 local PAD_START, PAD_RIGHT, PAD_LEFT = 357, 362, 364
 local SCENES = { mainscene = "Cellar", cellar = "MainScene" }
 local PIXELS_PER_SPEED = 160 -- world units per second for each unit of `speed`
 local STRIDE = 96 -- world units between two footstep noises, and how far one carries
--- A body resting on the ground stays this far inside it, and the contact takes away any velocity
--- along it, upwards too: a jump first lifts the body clear of the contact.
+-- A body resting on the ground stays inside it (0.1, and deeper on a crate that its weight presses
+-- down), and the contact takes away any velocity along it, upwards too: a jump first lifts the body
+-- by the depth of its deepest upward contact of the last step and this much more.
 local JUMP_CLEARANCE = 1
 
 -- One visit is one run of the game: starting a scene again (F5) or switching scenes (F2) is not
@@ -37,9 +39,10 @@ local function Say(text)
     Logging.Log(text)
 end
 
+-- Down now, or pressed since the last frame: a tap shorter than a frame still counts for one.
 local function Held(...)
     for _, code in ipairs({ ... }) do
-        if Input.IsKeyDown(code) then
+        if Input.IsKeyDown(code) or Input.IsKeyPressed(code) then
             return true
         end
     end
@@ -97,22 +100,37 @@ function Greeter:onUpdate()
     end
 end
 
--- Every fixed step: a contact takes away the velocity along it, so the walk is set again before
--- each collision step, not once a frame.
+-- Every fixed step, before the collision step. The walk moves the body rather than setting its
+-- velocity: a contact takes away the velocity along it both ways, so a side touch (a crate's
+-- edge, a sliver of overlap that rounding leaves) would hold a walk away from it too. The
+-- collision step then pushes the body back out of whatever the step walked it into.
 function Greeter:onFixedUpdate()
     local transform = self.entity:GetTransform()
     local body = self.entity:GetPhysics()
     if not (transform and body) then
         return
     end
+    local step = vec3((self.walk or 0) * self.speed * PIXELS_PER_SPEED * Time.fixedDeltaTime, 0, 0)
     local velocity = body.velocity
-    velocity.x = (self.walk or 0) * self.speed * PIXELS_PER_SPEED
+    velocity.x = 0
     if self.jump and body.isGrounded then
-        -- Through the global position, which the collision step reads at once.
-        transform.GlobalPosition = transform.GlobalPosition + vec3(0, JUMP_CLEARANCE, 0)
+        step.y = (self.depth or 0) + JUMP_CLEARANCE
         velocity.y = self.jumpSpeed
     end
+    if step.x ~= 0 or step.y ~= 0 then
+        -- Through the global position, which the collision step reads at once.
+        transform.GlobalPosition = transform.GlobalPosition + step
+    end
     self.jump = false
+    self.depth = 0
+end
+
+-- The deepest upward contact of the step (the vector before the response shared it out).
+function Greeter:onCollision(info)
+    local push = info.MTV
+    if push.y > 0 and push.y > math.abs(push.x) then
+        self.depth = math.max(self.depth or 0, push.y)
+    end
 end
 
 function Greeter:onSceneChanged(scene)

@@ -57,6 +57,23 @@ def cameras(game, after=0):
     return [(float(m.group(1)), float(m.group(2))) for m in map(CAMERA_LINE.match, game.stdout_lines()[after:]) if m]
 
 
+def place(game, scene, positions):
+    """Moves entities of the run's copy of a scene (before start): {name: (x, y)}."""
+    path = game.work_path("Content", "Scenes", scene + ".json")
+    with open(path) as f:
+        document = json.load(f)
+    for entity in document["Data"]["entities"]["Data"]:
+        name = entity["Data"]["name"]["Data"]
+        if name in positions:
+            for component in entity["Data"]["components"]["Data"]:
+                if component["Type"] == "Transform":
+                    for key in ("position", "globalPosition"):
+                        for axis, value in zip("xy", positions[name]):
+                            component["Data"][key]["Data"][axis]["Data"] = value
+    with open(path, "w") as f:
+        json.dump(document, f, indent=4)
+
+
 class ThePlayerScript(unittest.TestCase):
     def test_counts_one_visit_a_run_in_the_save_document_and_switches_scenes_on_a_key(self):
         with PrivateDisplay(), GameRun() as game:
@@ -150,6 +167,63 @@ class ThePlayerScript(unittest.TestCase):
             unpainted = share(image, (1800, 0, 1920, 1080), lambda r, g, b: r + g + b <= 3)
             self.assertLess(unpainted, 0.01, "the window's right edge shows the black outside the scene")
 
+
+    def test_the_player_between_two_crates_standing_on_one_walks_and_jumps_away(self):
+        # Where walking right from the start and jumping over the first crates once left it: on Crate 3, its
+        # side against Crate 4, which hangs over Crate 3's edge. The doorway to the cellar is moved out of
+        # reach: a walk right that a slow frame draws out must not end the scene.
+        with PrivateDisplay(), GameRun() as game:
+            place(game, "MainScene", {"Player": (206.3, -274.1), "Crate 3": (200.0, -360.9), "Crate 4": (263.3, -296.1),
+                                      "Cellar Door": (0.0, 5000.0)})
+            game.append_to_script("Greeter.lua", PROBE)
+            window = game.start_and_find_window(self, "[Message]: Greeter: onUpdate frame 1")
+            last_lines = lambda: "\n".join(game.stdout_lines()[-30:])
+            self.assertTrue(game.wait_for(lambda: len(reports(game)) >= 3), last_lines())
+            keys = XInput(window)
+
+            def hold(key, moved):
+                """Holds the key until `moved(before, newest)` holds of the reports before the press and since."""
+                before = reports(game)[-1]
+                start = game.mark()
+                keys.key_down(key)
+                try:
+                    return game.wait_for(lambda: any(moved(before, now) for now in reports(game, start)))
+                finally:
+                    keys.key_up(key)
+
+            # Against Crate 4 (pushing it), away from it, and up (left of the crates nothing is overhead).
+            self.assertTrue(hold("Right", lambda first, last: last[0] > first[0] + 20), "no walk right:\n" + last_lines())
+            self.assertTrue(hold("Left", lambda first, last: last[0] < first[0] - 20), "no walk left:\n" + last_lines())
+            standing = reports(game)[-1][1]
+            start = game.mark()
+            keys.tap("space")
+            self.assertTrue(game.wait_for(lambda: any(top > standing + 100 for _, _, top, _ in reports(game, start))),
+                            "no jump:\n" + last_lines())
+            self.assertTrue(game.close_window())
+            game.wait()
+
+    def test_the_open_gate_lets_the_player_through_into_the_cellar(self):
+        # Past the crates, held right: the guard's alarm may drop the gate while it sees the player, and the
+        # all-clear raises it; once it is up the player walks under it into the doorway behind it.
+        with PrivateDisplay(), GameRun() as game:
+            place(game, "MainScene", {"Player": (400.0, -352.0)})
+            game.append_to_script("Greeter.lua", PROBE)
+            window = game.start_and_find_window(self, "[Message]: Greeter: onUpdate frame 1")
+            last_lines = lambda: "\n".join(game.stdout_lines()[-30:])
+            self.assertTrue(game.wait_for(lambda: len(reports(game)) >= 3), last_lines())
+            keys = XInput(window)
+            keys.key_down("Right")
+            try:
+                entered = game.wait_for_line(GREETING % ("the Cellar", "cellar", 1))
+            finally:
+                keys.key_up("Right")
+            self.assertTrue(entered, last_lines())
+            self.assertTrue(game.close_window())
+            game.wait()
+            out = game.stdout_lines()
+            self.assertIsNotNone(index_in_order(out, ["[Message]: Door: Player goes into Cellar",
+                                                      "[Message]: Applied Scene cellar.json"]), "\n".join(out[-40:]))
+            self.assertFalse([line for line in out if line.startswith("[Error]") or "Lua Error" in line], "\n".join(out))
 
 if __name__ == "__main__":
     unittest.main()

@@ -241,6 +241,21 @@ class EditorTestCase(unittest.TestCase):
             return None
         return round(mean([p[0] for p in blue])), round(mean([p[1] for p in blue]))
 
+    def drag_red_arrow(self, xdo, centre, steps):
+        """Drags the move gizmo's red arrow right by each of the steps in turn (pixels from the grab), each seen
+        before the next, and waits until the move is recorded."""
+        grab = (centre[0] + 30, centre[1])
+        xdo.move(*grab)
+        xdo.press()
+        self.wait_for("the arrow picked", lambda: self.handle_blue_at(*centre))
+        for step in steps:
+            xdo.move(grab[0] + step, grab[1])
+            self.wait_for("the gizmo following the mouse",
+                          lambda: (lambda c: c and abs(c[0] - (centre[0] + step)) <= 2)(
+                              self.handle_blue_at(centre[0] + step, centre[1])))
+        xdo.release()
+        self.wait_for("the move recorded", lambda: self.logged("[Message]: Action: Modify Transform"))
+
     def over_name_field(self, layout, field, colour):
         """Whether the name field's row, at its place in Properties, shows a run of the colour: FIELD while the
         field is drawn, SUGGESTIONS while a suggestion list covers it."""
@@ -296,17 +311,7 @@ class EditorAsALevelDesignerUsesIt(EditorTestCase):
                                             is_folder_yellow)), 500, "no folders in the browser")
 
             # Drag the horizontal arrow 150 pixels to the right, in steps, each seen before the next.
-            grab = (centre[0] + 30, centre[1])
-            xdo.move(*grab)
-            xdo.press()
-            self.wait_for("the arrow picked", lambda: self.handle_blue_at(*centre))
-            for step in (50, 100, 150):
-                xdo.move(grab[0] + step, grab[1])
-                self.wait_for("the gizmo following the mouse",
-                              lambda: (lambda c: c and abs(c[0] - (centre[0] + step)) <= 2)(
-                                  self.handle_blue_at(centre[0] + step, centre[1])))
-            xdo.release()
-            self.wait_for("the move recorded", lambda: self.logged("[Message]: Action: Modify Transform"))
+            self.drag_red_arrow(xdo, centre, (50, 100, 150))
             self.assertEqual(Layout.read(capture_window(self.window)).key(), layout.key(), "the panes moved")
 
             # A new name typed into Properties, then Return and Ctrl+S tapped right after it, the machine

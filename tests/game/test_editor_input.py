@@ -231,17 +231,7 @@ class LevelEditorInput(EditorTestCase):
             self.assertLessEqual(abs(centre[1] - torch[1]), 3, (centre, torch))
 
             # The red arrow dragged 100 pixels to the right, each step seen before the next.
-            grab = (centre[0] + 30, centre[1])
-            xdo.move(*grab)
-            xdo.press()
-            self.wait_for("the arrow picked", lambda: self.handle_blue_at(*centre))
-            for step in (50, 100):
-                xdo.move(grab[0] + step, grab[1])
-                self.wait_for("the gizmo following the mouse",
-                              lambda: (lambda c: c and abs(c[0] - (centre[0] + step)) <= 2)(
-                                  self.handle_blue_at(centre[0] + step, centre[1])))
-            xdo.release()
-            self.wait_for("the move recorded", lambda: self.logged("[Message]: Action: Modify Transform"))
+            self.drag_red_arrow(xdo, centre, (50, 100))
 
             # Crate.json dragged from the browser's Archetypes folder into the view. The dragged file's tooltip
             # ("File") follows the pointer: seen beside two points over the view, one after the other, the view has

@@ -13,8 +13,14 @@ TriggerSystem::TriggerSystem() : SystemSingleton("Trigger System") {}
 
 bool TriggerSystem::Startup()
 {
-    if (auto* message = Messaging::GetMessage<const std::string&>(SceneSystem::SwitchMessage))
+    // One listener however often the system starts: a second rebuild of the same switch would find
+    // every trigger registered by the first and leave the registry empty.
+    auto* message = Messaging::GetMessage<const std::string&>(SceneSystem::SwitchMessage);
+    if (message != nullptr && message != heard)
+    {
         message->Subscribe(Messaging::Bind(&TriggerSystem::OnSceneSwitch, this));
+        heard = message;
+    }
     return true;
 }
 

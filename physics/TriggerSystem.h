@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "engine/Messaging.h"
 #include "engine/System.h"
 
 // Keeps the channel registry in step with the active world.
@@ -18,4 +19,8 @@ public:
     // Fires every trigger of the channel once with a copy of the argument (a Lua registry
     // reference, released here); returns the sum of what they returned.
     static int FireChannel(const std::string& name, int argument);
+
+private:
+    // The scene-switch message this system listens to, once.
+    Messaging::Message<const std::string&>* heard = nullptr;
 };

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "assets/SceneSystem.h"
+#include "engine/Messaging.h"
+#include "engine/ecs/EntityManager.h"
 #include "physics/PhysicsScriptCalls.h"
 #include "physics/TriggerComponent.h"
 #include "physics/TriggerSystem.h"
@@ -95,6 +98,24 @@ TEST_F(TriggerFixture, FireCallsTheFiringTriggersFunctionOnEveryOther)
     EXPECT_EQ(SortedCalls(), (std::vector<std::string>{"A:Close:42", "A:Open:42", "B:Open:42", "B:Open:42",
                                                        "C:Close:42", "C:Open:42"}));
     EXPECT_EQ(liveReferences, 0);
+}
+
+// The system is started again in tests (and by a host that starts its systems twice): a scene switch
+// must still leave the active world's triggers on their channels.
+TEST_F(TriggerFixture, StartedTwiceTheSystemStillRegistersTheTriggersOfASwitch)
+{
+    Messaging::RegisterMessage<const std::string&>(SceneSystem::SwitchMessage);
+    ASSERT_TRUE(TriggerSystem::Get().Startup());
+    ASSERT_TRUE(TriggerSystem::Get().Startup());
+    EntityManager& world = EntityManager::Active();
+    const EntityID door = world.CreateEntity();
+    auto* trigger = EntityManager::AddComponent<ECS::TriggerComponent>(world, door);
+    ASSERT_NE(trigger, nullptr);
+    trigger->channel = "doors";
+
+    Messaging::GetMessage<const std::string&>(SceneSystem::SwitchMessage)->Send("hall");
+    EXPECT_TRUE(TriggerChannelRegistry::Holds("doors", trigger));
+    world.DestroyEntity(door);
 }
 
 TEST_F(TriggerFixture, LoneUnregisteredAndEmptyChannels)

@@ -74,7 +74,10 @@ void DebugSystem::Impl::DrawFrame()
         // The mode key never types: its character, repeated by the window system while the key is
         // held, would start the console's line.
         ImVector<ImWchar>& typed = ImGui::GetIO().InputQueueCharacters;
-        typed.erase(std::remove(typed.begin(), typed.end(), static_cast<ImWchar>('`')), typed.end());
+        // (ImVector's erase of an empty range still calls memmove, on a null buffer when nothing was typed.)
+        ImWchar* kept = std::remove(typed.begin(), typed.end(), static_cast<ImWchar>('`'));
+        if (kept != typed.end())
+            typed.erase(kept, typed.end());
 
         if (mode == Console)
             console->Draw();

@@ -75,6 +75,15 @@ namespace
                 PressAt(window, point, KeyA);
         }
 
+        // A wedge placed over a 64 x 32 backdrop and saved.
+        void SaveWedgeOverBackdrop(ShapeWindow& window, Texture& backdrop)
+        {
+            window.view.texture = &backdrop;
+            window.textureSize = glm::vec2(64.0f, 32.0f);
+            Place(window, {Centre + glm::vec2(64.0f, -32.0f), Centre, Centre + glm::vec2(64.0f, 0.0f)});
+            window.Save();
+        }
+
         std::string File() const { return TestSupport::ReadFile(Root() / "Content" / "Shapes" / "Wedge.json"); }
 
         TestSupport::HeadlessImGui gui;
@@ -169,10 +178,7 @@ TEST_F(ShapeEditor, OverATextureTheTextureSizeIsTheScale)
 {
     ShapeWindow window(ShapePath);
     Texture backdrop;
-    window.view.texture = &backdrop;
-    window.textureSize = glm::vec2(64.0f, 32.0f);
-    Place(window, {Centre + glm::vec2(64.0f, -32.0f), Centre, Centre + glm::vec2(64.0f, 0.0f)});
-    window.Save();
+    SaveWedgeOverBackdrop(window, backdrop);
     ASSERT_TRUE(window.saved);
     EXPECT_EQ(window.shape->magX, 64.0f);
     EXPECT_EQ(window.shape->magY, 32.0f);
@@ -186,10 +192,7 @@ TEST_F(ShapeEditor, ATypedTextureSizeMarksTheShapeUnsavedAndIsSaved)
 {
     ShapeWindow window(ShapePath);
     Texture backdrop;
-    window.view.texture = &backdrop;
-    window.textureSize = glm::vec2(64.0f, 32.0f);
-    Place(window, {Centre + glm::vec2(64.0f, -32.0f), Centre, Centre + glm::vec2(64.0f, 0.0f)});
-    window.Save();
+    SaveWedgeOverBackdrop(window, backdrop);
     ASSERT_TRUE(window.saved);
 
     const ImGuiWindow* sidebar = nullptr;

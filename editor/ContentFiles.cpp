@@ -103,7 +103,11 @@ namespace EDITOR::ContentFiles
             return entries;
         std::error_code ec;
         for (fs::directory_iterator it(*native, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-            entries.push_back(folder + "\\" + it->path().filename().string());
+        {
+            const std::string name = it->path().filename().string();
+            if (!name.empty() && name.front() != '.')
+                entries.push_back(folder + "\\" + name);
+        }
         return entries;
     }
 

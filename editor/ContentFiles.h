@@ -16,7 +16,8 @@ namespace EDITOR::ContentFiles
     bool IsFile(const std::string& path);
 
     // The stored paths of a folder's entries, in the order the file system lists them; empty
-    // when the folder cannot be listed.
+    // when the folder cannot be listed. Hidden entries (a name that begins with a dot, such as a
+    // version control's placeholder) are left out: nothing the user made is named so.
     std::vector<std::string> ListFolder(const std::string& folder);
     // The last element of a stored path.
     std::string FileName(const std::string& path);

@@ -5,6 +5,10 @@ foreach(folder Content EditorAssets)
   file(GLOB_RECURSE sources LIST_DIRECTORIES false RELATIVE "${MARROWFEN_SOURCE_DIR}/${folder}"
        "${MARROWFEN_SOURCE_DIR}/${folder}/*")
   foreach(relative IN LISTS sources)
+    # Hidden files (the repository's placeholders) are no content: never shipped.
+    if(relative MATCHES "(^|/)\\.")
+      continue()
+    endif()
     set(source "${MARROWFEN_SOURCE_DIR}/${folder}/${relative}")
     set(target "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${folder}/${relative}")
     # Equal times count as newer both ways: such a file is up to date.

@@ -55,8 +55,9 @@ def dock_tabs(image):
 
 
 def listed(work, folder):
-    """A folder's entries in the order the browser lays them out: the directory's own order."""
-    return os.listdir(os.path.join(work, *folder.split("/")))
+    """A folder's entries in the order the browser lays them out: the directory's own order, without the hidden
+    ones (a name that begins with a dot), which the browser does not show."""
+    return [name for name in os.listdir(os.path.join(work, *folder.split("/"))) if not name.startswith(".")]
 
 
 class BrowserGrid:

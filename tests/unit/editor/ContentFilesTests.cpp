@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -158,6 +159,34 @@ TEST(ContentFiles, DeleteRemovesFilesWithTheirEntryAndOnlyEmptyFolders)
     EXPECT_TRUE(fs::exists(content.Root() / "EditorAssets/Presets/Thing.json"));
     EXPECT_TRUE(fs::exists(content.Root() / "Outside.txt"));
     EXPECT_EQ(BrowserContent::TypeOf(Main), "ScenePreset");
+}
+
+// A repository's placeholder (".gitkeep") and other hidden entries are no content: the browser's
+// tiles and tree, both listed from here, never show them.
+TEST(ContentFiles, AFolderIsListedWithoutItsHiddenEntries)
+{
+    BrowserContent content;
+    for (const char* hidden : {"Content/.gitkeep", "Content/Scenes/.Main.json.swp", "Content/.cache/Stone.json"})
+    {
+        fs::create_directories((content.Root() / hidden).parent_path());
+        std::ofstream(content.Root() / hidden) << "{}";
+    }
+    const auto names = [](const std::string& folder)
+    {
+        std::vector<std::string> listed;
+        for (const std::string& entry : ContentFiles::ListFolder(folder))
+            listed.push_back(ContentFiles::FileName(entry));
+        std::sort(listed.begin(), listed.end());
+        return listed;
+    };
+    const std::vector<std::string> top = names(".\\Content");
+    EXPECT_TRUE(std::find(top.begin(), top.end(), "Scenes") != top.end());
+    for (const std::string& name : top)
+        EXPECT_NE(name.front(), '.') << name;
+    const std::vector<std::string> scenes = names(".\\Content\\Scenes");
+    EXPECT_TRUE(std::find(scenes.begin(), scenes.end(), "Main.json") != scenes.end());
+    for (const std::string& name : scenes)
+        EXPECT_NE(name.front(), '.') << name;
 }
 
 TEST(ContentFiles, NewFolderIsMadeOnceAndOnlyInTheContentFolder)

@@ -15,6 +15,7 @@
 #include "debug/PropertyInspector.h"
 #include "editor/ChildRegion.h"
 #include "editor/Editor.h"
+#include "editor/LevelEditor.h"
 #include "engine/LogSystem.h"
 #include "engine/ecs/Component.h"
 #include "engine/reflection/Database.h"
@@ -69,13 +70,12 @@ namespace EDITOR
                                                      : nullptr;
             if (!ImGui::BeginCombo("##Component", chosen != nullptr ? chosen->name.c_str() : ""))
                 return;
-            for (const auto& [id, type] : Reflection::Database::Get())
+            // The same list, in the same order, as the level editor's Add offers.
+            for (const Reflection::TypeInfo* type : LevelEditor::AddableComponentTypes())
             {
-                if (!IsComponentType(type))
-                    continue;
-                const bool selected = chosen != nullptr && chosen->name == type.name;
-                if (ImGui::Selectable(type.name.c_str(), selected))
-                    state.chosen = id;
+                const bool selected = chosen != nullptr && chosen->name == type->name;
+                if (ImGui::Selectable(type->name.c_str(), selected))
+                    state.chosen = type->id;
             }
             ImGui::EndCombo();
         }

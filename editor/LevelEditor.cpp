@@ -27,6 +27,7 @@
 #include "engine/LogSystem.h"
 #include "engine/ecs/ComponentInfo.h"
 #include "engine/ecs/Transform.h"
+#include "engine/platform/ContentPath.h"
 #include "engine/reflection/Database.h"
 #include "graphics/camera/Camera.h"
 #include "graphics/render/GraphicsSystem.h"
@@ -371,6 +372,20 @@ namespace EDITOR
             tools[static_cast<std::size_t>(currentTool)]->Update();
     }
 
+    std::vector<const Reflection::TypeInfo*> LevelEditor::AddableComponentTypes()
+    {
+        // The database is kept by type id: its order means nothing to the user.
+        std::vector<const Reflection::TypeInfo*> types;
+        for (const auto& [id, info] : Reflection::Database::Get())
+            if (IsStrictComponentType(info))
+                types.push_back(&info);
+        std::sort(types.begin(), types.end(), [](const Reflection::TypeInfo* a, const Reflection::TypeInfo* b) {
+            const std::string left = Platform::ToLowerAscii(a->name), right = Platform::ToLowerAscii(b->name);
+            return left != right ? left < right : a->name < b->name;
+        });
+        return types;
+    }
+
     void LevelEditor::DrawAddComponentPopup()
     {
         if (selection.size() != 1 || selection.front() >= Entities().size())
@@ -411,9 +426,9 @@ namespace EDITOR
         }
         else if (ImGui::BeginCombo("##Component", chosenComponentType->name.c_str()))
         {
-            for (const auto& [id, info] : Reflection::Database::Get())
-                if (IsStrictComponentType(info) && ImGui::Selectable(info.name.c_str(), info.name == chosenComponentType->name))
-                    chosenComponentType = &info;
+            for (const Reflection::TypeInfo* info : AddableComponentTypes())
+                if (ImGui::Selectable(info->name.c_str(), info->name == chosenComponentType->name))
+                    chosenComponentType = info;
             ImGui::EndCombo();
         }
         if (ImGui::Button("Add"))

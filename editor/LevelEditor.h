@@ -79,6 +79,9 @@ namespace EDITOR
         // The add-component popup over the one selected entity, opened by addComponentRequest. The
         // properties window draws it, so that it opens beside the button the user pressed.
         void DrawAddComponentPopup();
+        // The component types that popup's list offers, in the order it shows them: by name, ignoring
+        // letter case.
+        static std::vector<const Reflection::TypeInfo*> AddableComponentTypes();
 
         // What the view's item took this frame: the tools act only on a press the view received,
         // never on one that a tab, a button or a field took.

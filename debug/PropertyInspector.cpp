@@ -100,17 +100,41 @@ namespace
     // (or "1e400" into a double one) reads as an infinity. The field applies what is typed as each
     // key comes ("1e4" is 10000 on the way to "1e40"), so a refused entry takes the field back to the
     // value it held when the user took it, and says so once for that edit.
+    //
+    // For the same reason a number field marks its document only when its edit ends, and only when it
+    // then holds another value than when it was taken: an edit left with Escape (ImGui puts the typed
+    // text back) or typed back to where it was changes nothing. An edit that ends while its field is
+    // not drawn (a click elsewhere changed what the window shows) is marked by the window's next
+    // inspector call, through `owner`.
     struct HeldField
     {
         ImGuiID id = 0;
         double values[4] = {};
         bool told = false;
+        // The field took a value since it was taken, not yet marked.
+        bool changed = false;
+        // The inspector call (its window and saved flag) that drew the field.
+        ImGuiID window = 0;
+        const bool* owner = nullptr;
     };
 
     HeldField& HeldNumberField()
     {
         static HeldField held;
         return held;
+    }
+
+    // The saved flag of the outermost inspector call under way (null outside one).
+    bool*& OutermostSaved()
+    {
+        static bool* saved = nullptr;
+        return saved;
+    }
+
+    ImGuiID InspectorWindowId()
+    {
+        const ImGuiWindow* window = ImGui::GetCurrentWindow();
+        return window != nullptr ? window->ID : 0;
     }
 
     // The name of the property whose value is being drawn, for the fields' messages.
@@ -130,8 +154,47 @@ namespace
             held.id = ImGui::GetItemID();
             std::copy(before, before + 4, held.values);
             held.told = false;
+            held.changed = false;
+            held.window = InspectorWindowId();
+            held.owner = OutermostSaved();
         }
         return held.id == ImGui::GetItemID() && ImGui::IsItemActive() ? held.values : before;
+    }
+
+    // After a number field's item that took a finite value this frame.
+    void NoteNumberChanged()
+    {
+        HeldField& held = HeldNumberField();
+        if (held.id != 0 && held.id == ImGui::GetItemID())
+            held.changed = true;
+        else
+            held.changed = false; // an edit that never activated (none known): nothing to wait for
+    }
+
+    // After a number field's item: true once, when its edit ends holding other values than when it was
+    // taken (`now`, `count` of them).
+    bool NumberEditEndedChanged(const double* now, int count)
+    {
+        HeldField& held = HeldNumberField();
+        if (held.id == 0 || held.id != ImGui::GetItemID() || !ImGui::IsItemDeactivated())
+            return false;
+        const bool changed = held.changed && !std::equal(now, now + count, held.values);
+        held.changed = false;
+        held.id = 0;
+        return changed;
+    }
+
+    // At the end of the outermost inspector call: a changed field whose edit ended while it was not
+    // drawn marks the document of the call that drew it.
+    void MarkNumberEditEndedUnseen(bool* saved)
+    {
+        HeldField& held = HeldNumberField();
+        if (!held.changed || held.id == 0 || ImGui::GetActiveID() == held.id || held.owner != saved ||
+            held.window != InspectorWindowId())
+            return;
+        held.changed = false;
+        held.id = 0;
+        *saved = false;
     }
 
     void TellRefused()
@@ -167,13 +230,17 @@ namespace
         if (edited)
         {
             if (std::all_of(values, values + components, [](float v) { return std::isfinite(v); }))
-                *saved = false;
+                NoteNumberChanged();
             else
             {
                 std::copy(start, start + components, values);
                 TellRefused();
             }
         }
+        double now[4] = {};
+        std::copy(values, values + components, now);
+        if (NumberEditEndedChanged(now, components))
+            *saved = false;
         return true;
     }
 
@@ -265,7 +332,19 @@ namespace
         {
             // A 64-bit value shown through "%d" would show its low half only.
             const char* format = type.size < 8 ? "%d" : (type.kind & Reflection::Unsigned) != 0 ? "%llu" : "%lld";
-            if (ImGui::DragScalar("##VarInput", IntegerDataType(type), field, 1.0f, nullptr, nullptr, format))
+            // Compared as the bytes they are: a 64-bit value may not fit a double exactly.
+            std::uint64_t before = 0, after = 0;
+            const std::size_t size = std::min<std::size_t>(type.size, sizeof before);
+            std::memcpy(&before, field, size);
+            const double held[4] = {static_cast<double>(before)};
+            const bool edited =
+                ImGui::DragScalar("##VarInput", IntegerDataType(type), field, 1.0f, nullptr, nullptr, format);
+            HeldNumbers(held);
+            if (edited)
+                NoteNumberChanged();
+            std::memcpy(&after, field, size);
+            const double now[4] = {static_cast<double>(after)};
+            if (NumberEditEndedChanged(now, 1))
                 *saved = false;
         }
         else if (type.kind & Reflection::FloatingPoint)
@@ -279,7 +358,7 @@ namespace
             {
                 const double after = wide ? *static_cast<double*>(field) : *static_cast<float*>(field);
                 if (std::isfinite(after))
-                    *saved = false;
+                    NoteNumberChanged();
                 else
                 {
                     if (wide)
@@ -289,6 +368,9 @@ namespace
                     TellRefused();
                 }
             }
+            const double now[4] = {wide ? *static_cast<double*>(field) : *static_cast<float*>(field)};
+            if (NumberEditEndedChanged(now, 1))
+                *saved = false;
         }
         else if (type.kind & Reflection::Bool)
         {
@@ -456,6 +538,25 @@ namespace EDITOR
     void DrawReflectedProperties(const Reflection::TypeInfo& type, void* object, bool* saved,
                                  const CustomDrawers& drawers)
     {
+        // The outermost call keeps the document's flag for a number edit that ends unseen.
+        struct Outermost
+        {
+            bool* saved;
+            bool outermost;
+            explicit Outermost(bool* flag) : saved(flag), outermost(OutermostSaved() == nullptr)
+            {
+                if (outermost)
+                    OutermostSaved() = flag;
+            }
+            ~Outermost()
+            {
+                if (!outermost)
+                    return;
+                if (saved != nullptr)
+                    MarkNumberEditEndedUnseen(saved);
+                OutermostSaved() = nullptr;
+            }
+        } outermost(saved);
         if (const CustomDrawer* drawer = FindDrawer(drawers, type.id))
         {
             drawer->draw(object, saved);

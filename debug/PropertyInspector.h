@@ -35,8 +35,10 @@ namespace EDITOR
 
     // Every property of `object` (a value of `type`) grouped by its reflection group, groups in
     // name order, plus the type's special forms (layer masks, vectors, enumerations, scripts).
-    // Edits set *saved to false; the inspector never sets it to true. Plain values registered under
-    // one name (one key in the file) show as one field, whose edit sets all of them.
+    // Edits set *saved to false; the inspector never sets it to true. A number field's edit does so
+    // when it ends (Enter, Tab, a click elsewhere) with another value than the field held when it was
+    // taken: typed and left with Escape, it changes nothing. Plain values registered under one name
+    // (one key in the file) show as one field, whose edit sets all of them.
     void DrawReflectedProperties(const Reflection::TypeInfo& type, void* object, bool* saved,
                                  const CustomDrawers& drawers);
 

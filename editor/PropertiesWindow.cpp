@@ -5,11 +5,13 @@
 #include <vector>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "assets/Archetype.h"
 #include "assets/ScenePreset.h"
 #include "debug/PropertyInspector.h"
 #include "editor/LevelEditor.h"
+#include "editor/LevelEditorMapping.h"
 #include "engine/ecs/Transform.h"
 #include "engine/reflection/Database.h"
 
@@ -41,10 +43,60 @@ namespace EDITOR
             {
                 MarkDirty();
                 levelEditor->MarkDirty();
+                RecordPlacementEdit(*levelEditor, row);
             }
+            // Taken while none of this window's fields is being edited: what the next edit starts from.
+            const ImGuiContext& context = *ImGui::GetCurrentContext();
+            const bool editingHere = context.ActiveId != 0 && context.ActiveIdWindow != nullptr &&
+                                     context.ActiveIdWindow->RootWindow == ImGui::GetCurrentWindow()->RootWindow;
+            if (!editingHere)
+                placedBefore = PlacementOf(*levelEditor, row);
         }
         // The popup belongs to this window: it opens beside the "Add" button the user pressed.
         levelEditor->DrawAddComponentPopup();
+    }
+
+    PropertiesWindow::Placement PropertiesWindow::PlacementOf(LevelEditor& levelEditor, std::uint64_t row) const
+    {
+        Placement placement;
+        placement.row = row;
+        const auto& entities = levelEditor.Entities();
+        const ECS::Transform* transform = row < entities.size() ? LevelMapping::OwnTransform(entities[row]) : nullptr;
+        if (transform == nullptr)
+            return placement;
+        placement.held = true;
+        placement.position = transform->position;
+        placement.scale = transform->scale;
+        placement.rotation = transform->rotation;
+        placement.parent = levelEditor.view.scene.ParentPositions()[row];
+        return placement;
+    }
+
+    void PropertiesWindow::RecordPlacementEdit(LevelEditor& levelEditor, std::uint64_t row)
+    {
+        const Placement before = placedBefore;
+        const Placement after = PlacementOf(levelEditor, row);
+        placedBefore = after;
+        // A new parent moves the numbers to keep the entity in place: that is no typed placement.
+        if (!before.held || !after.held || before.row != row || before.parent != after.parent)
+            return;
+        if (before.position == after.position && before.scale == after.scale && before.rotation == after.rotation)
+            return;
+        LevelEditor* owner = &levelEditor;
+        const auto place = [owner, row](const Placement& placement)
+        {
+            if (row >= owner->Entities().size())
+                return;
+            if (ECS::Transform* transform = LevelMapping::OwnTransform(owner->Entities()[row]))
+            {
+                transform->position = placement.position;
+                transform->scale = placement.scale;
+                transform->rotation = placement.rotation;
+                transform->dirty = true;
+            }
+        };
+        owner->Record({"Modify Transform", owner->GuardEdit([place, after] { place(after); }),
+                       owner->GuardEdit([place, before] { place(before); })});
     }
 
     void PropertiesWindow::DrawParentPicker(LevelEditor& levelEditor, std::size_t row, bool* saved)

@@ -1,6 +1,10 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 
 #include "editor/EditorWindow.h"
 
@@ -14,7 +18,9 @@ namespace EDITOR
     class LevelEditor;
 
     // Shows a level editor's one selected entity through the property inspector, with a component
-    // list of its own (add, remove, and each component's fields or its preset's name).
+    // list of its own (add, remove, and each component's fields or its preset's name). Numbers typed
+    // or dragged into the entity's own Transform are one undo step per edit of a field ("Modify
+    // Transform", as a gizmo drag is).
     class PropertiesWindow : public EditorWindow
     {
     public:
@@ -34,6 +40,21 @@ namespace EDITOR
         static void DrawParentPicker(LevelEditor& levelEditor, std::size_t row, bool* saved);
 
     private:
+        // The selected entity's own Transform as it was before the edit under way in this window.
+        struct Placement
+        {
+            std::uint64_t row = ~std::uint64_t(0);
+            bool held = false;
+            glm::vec3 position{0.0f};
+            glm::vec2 scale{0.0f};
+            float rotation = 0.0f;
+            std::uint64_t parent = 0;
+        };
+        Placement placedBefore;
+        Placement PlacementOf(LevelEditor& levelEditor, std::uint64_t row) const;
+        // After an edit of the entity: a changed placement (its parent kept) becomes an undo step.
+        void RecordPlacementEdit(LevelEditor& levelEditor, std::uint64_t row);
+
         void DrawComponentList(LevelEditor& levelEditor, ECS::Archetype& archetype, std::size_t row, bool* saved);
     };
 }

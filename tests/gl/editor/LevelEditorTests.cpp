@@ -599,6 +599,169 @@ TEST_F(LevelEditorTest, AddComponentPopupAddsTheChosenType)
     EDITOR::LevelEditor::chosenComponentType = nullptr;
 }
 
+// The list of the Add popup is in name order (the database's own order is by type id), and picking
+// its first line picks the first name: the list drawn is the one sorted.
+TEST_F(LevelEditorTest, AddComponentListIsSortedByName)
+{
+    const auto types = EDITOR::LevelEditor::AddableComponentTypes();
+    std::vector<std::string> names;
+    for (const Reflection::TypeInfo* type : types)
+        names.push_back(type->name);
+    ASSERT_GT(names.size(), 5u);
+    for (const char* listed : {"Transform", "NavMesh", "Collider", "Light"})
+        EXPECT_NE(std::find(names.begin(), names.end(), listed), names.end()) << listed;
+    EXPECT_EQ(std::find(names.begin(), names.end(), "Component"), names.end());
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end(),
+                               [](const std::string& a, const std::string& b)
+                               { return Platform::ToLowerAscii(a) < Platform::ToLowerAscii(b); }))
+        << ::testing::PrintToString(names);
+
+    auto editor = MakeEditor();
+    editor->Entities().push_back(Entity("A", {0, 0}));
+    editor->selection = {0};
+    EDITOR::PropertiesWindow properties(editor);
+    const auto body = [&]
+    {
+        ImGui::SetNextWindowPos(ImVec2(1400.0f, 100.0f));
+        ImGui::SetNextWindowSize(ImVec2(500.0f, 800.0f));
+        ImGui::Begin(properties.name.c_str(), nullptr, ImGuiWindowFlags_NoMove);
+        properties.DoDraw();
+        ImGui::End();
+    };
+    EDITOR::LevelEditor::chosenComponentType = nullptr;
+    ImGui::GetIO().MousePos = ImVec2(1500.0f, 300.0f);
+    imgui.Frame(body);
+    editor->addComponentRequest = true;
+    imgui.Frame(body);
+    imgui.Frame(body);
+    const ImGuiWindow* popup = ImGui::GetCurrentContext()->OpenPopupStack.back().Window;
+    ASSERT_NE(popup, nullptr);
+    // The combo lies below the "Preset" checkbox; its list opens under it, the first line at its top.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float row = ImGui::GetFrameHeight() + style.ItemSpacing.y;
+    const float comboY = popup->Pos.y + style.WindowPadding.y + row + ImGui::GetFrameHeight() / 2.0f;
+    imgui.Click(popup->Pos.x + style.WindowPadding.x + 20.0f, comboY, body);
+    imgui.Frame(body);
+    imgui.Click(popup->Pos.x + style.WindowPadding.x + 20.0f,
+                comboY + ImGui::GetFrameHeight() / 2.0f + style.WindowPadding.y + ImGui::GetTextLineHeight() / 2.0f + 2.0f,
+                body);
+    ASSERT_NE(EDITOR::LevelEditor::chosenComponentType, nullptr);
+    EXPECT_EQ(EDITOR::LevelEditor::chosenComponentType->name, names.front());
+    EDITOR::LevelEditor::chosenComponentType = nullptr;
+}
+
+// Numbers typed into the selected entity's Transform in the properties window are an undo step each,
+// as a gizmo drag is (the guide's Ctrl+Z); a number left with Escape is no step and no change.
+TEST_F(LevelEditorTest, TypedTransformNumbersAreOneUndoStepEach)
+{
+    auto editor = MakeEditor();
+    editor->Entities().push_back(Entity("A", {10.0f, 20.0f}));
+    editor->selection = {0};
+    EDITOR::PropertiesWindow properties(editor);
+    const auto body = [&]
+    {
+        ImGui::SetNextWindowPos(ImVec2(1400.0f, 100.0f));
+        ImGui::SetNextWindowSize(ImVec2(500.0f, 900.0f));
+        ImGui::Begin(properties.name.c_str(), nullptr, ImGuiWindowFlags_NoMove);
+        properties.DoDraw();
+        ImGui::End();
+    };
+    ECS::Archetype& entity = editor->Entities()[0];
+    ECS::Transform* transform = entity.GetComponent<ECS::Transform>();
+    ASSERT_NE(transform, nullptr);
+
+    // The ids the inspector pushes down to the Transform's tree node and its fields.
+    const auto& archetypeType = Reflection::Database::GetType<ECS::Archetype>();
+    const auto& archetypeFields = archetypeType.properties;
+    const auto listed = std::find_if(archetypeFields.begin(), archetypeFields.end(),
+                                     [](const Reflection::Property& p) { return p.name == "components"; });
+    ASSERT_NE(listed, archetypeFields.end());
+    const auto pushPointer = [](const void* pointer, ImGuiID seed) { return ImHashData(&pointer, sizeof pointer, seed); };
+    const auto pushInt = [](int value, ImGuiID seed) { return ImHashData(&value, sizeof value, seed); };
+    ImGuiID seed = pushPointer(&entity, ImHashStr(properties.name.c_str()));
+    seed = pushInt(static_cast<int>(listed - archetypeFields.begin()), ImHashStr(listed->group.c_str(), 0, seed));
+    const auto position = std::find(entity.components.begin(), entity.components.end(), transform);
+    ASSERT_NE(position, entity.components.end());
+    seed = pushPointer(transform, pushInt(static_cast<int>(position - entity.components.begin()), seed));
+    const ImGuiID node = ImHashStr("Transform", 0, ImHashStr("Transform", 0, seed));
+    const auto& fields = Reflection::Database::GetType<ECS::Transform>().properties;
+    const auto fieldSeed = [&](const char* name)
+    {
+        const auto found = std::find_if(fields.begin(), fields.end(), [&](const Reflection::Property& p) { return p.name == name; });
+        return pushInt(static_cast<int>(found - fields.begin()),
+                       ImHashStr(found->group.c_str(), 0, pushPointer(transform, node)));
+    };
+    const ImGuiID rotation = ImHashStr("##VarInput", 0, fieldSeed("rotation"));
+    const ImGuiID positionX = ImHashStr("", 0, pushInt(0, ImHashStr("##VecName", 0, fieldSeed("position"))));
+    const ImGuiID positionY = ImHashStr("", 0, pushInt(1, ImHashStr("##VecName", 0, fieldSeed("position"))));
+
+    imgui.Frame(body);
+    ImGui::FindWindowByName(properties.name.c_str())->StateStorage.SetInt(node, 1); // the Transform opened
+    imgui.Frame(body);
+    ImGuiIO& io = ImGui::GetIO();
+    // Ctrl+click turns the drag field into a text field; the keys come a frame each, then the end key.
+    // A field is looked for down the window's middle (where a vector shows its second number, `row`),
+    // then along the row it lies on.
+    const auto typeInto = [&](ImGuiID id, ImGuiID row, const char* typed, int endKey)
+    {
+        float y = 100.0f;
+        for (; y < 1000.0f; y += 3.0f)
+        {
+            io.MousePos = ImVec2(1650.0f, y);
+            imgui.Frame(body);
+            if (GImGui->HoveredId == row || GImGui->HoveredId == id)
+                break;
+        }
+        for (float x = 1400.0f; x < 1900.0f; x += 8.0f)
+        {
+            io.MousePos = ImVec2(x, y);
+            imgui.Frame(body);
+            if (GImGui->HoveredId != id)
+                continue;
+            io.KeyCtrl = true;
+            imgui.Click(x, y, body);
+            io.KeyCtrl = false;
+            for (const char* key = typed; *key != '\0'; ++key)
+            {
+                io.AddInputCharacter(static_cast<unsigned char>(*key));
+                imgui.Frame(body);
+            }
+            imgui.Press(endKey, body);
+            imgui.Frame(body);
+            return true;
+        }
+        return false;
+    };
+
+    const float rotationBefore = transform->rotation;
+    ASSERT_TRUE(typeInto(rotation, rotation, "45", GLFW_KEY_ENTER));
+    EXPECT_EQ(transform->rotation, 45.0f);
+    ASSERT_TRUE(typeInto(positionX, positionY, "300", GLFW_KEY_ENTER));
+    EXPECT_EQ(transform->position.x, 300.0f);
+    EXPECT_EQ(EDITOR::UndoCount(), 2u) << "one step per field";
+    EXPECT_FALSE(editor->saved);
+
+    editor->saved = true;
+    properties.saved = true;
+    ASSERT_TRUE(typeInto(rotation, rotation, "90", GLFW_KEY_ESCAPE));
+    EXPECT_EQ(transform->rotation, 45.0f);
+    EXPECT_EQ(EDITOR::UndoCount(), 2u) << "Escape is no step";
+    EXPECT_TRUE(editor->saved) << "Escape leaves nothing unsaved";
+    EXPECT_TRUE(properties.saved);
+
+    EXPECT_EQ(EDITOR::Undo(), editor.get());
+    EXPECT_EQ(transform->position.x, 10.0f);
+    EXPECT_EQ(transform->rotation, 45.0f);
+    EXPECT_FALSE(editor->saved);
+    EDITOR::Undo();
+    EXPECT_EQ(transform->rotation, rotationBefore);
+    EDITOR::Redo();
+    EDITOR::Redo();
+    EXPECT_EQ(transform->rotation, 45.0f);
+    EXPECT_EQ(transform->position.x, 300.0f);
+    EXPECT_EQ(transform->position.y, 20.0f);
+}
+
 // A scene opens in a dock of its own from inside a frame (the browser's double click), after the
 // open level editors drew their toolbars with the shared icons: the icons they drew must still be
 // textures when ImGui renders the frame, or OpenGL reports an invalid operation.

@@ -309,6 +309,60 @@ TEST_F(PropertyInspector, ATypedNumberThatIsNotFiniteIsRefused)
     EXPECT_FALSE(inspector.saved);
 }
 
+// A number field applies each key as it is typed; its document is marked only when the edit ends
+// with another value than the field held. Left with Escape (ImGui puts the old text back) or typed
+// back to its own value, nothing is unsaved.
+TEST_F(PropertyInspector, ANumberFieldMarksItsDocumentWhenItsEditEndsChanged)
+{
+    struct Case
+    {
+        const char* what;
+        ImGuiID id;
+        const char* typed;
+        int endKey;
+        std::function<bool()> holds; // the value after the edit
+        bool unsaved;
+    };
+    constexpr int Escape = 256, Enter = 257, Tab = 258;
+    const ImGuiID speed = Row(record, "Default", Speed).Item("##VarInput");
+    const ImGuiID count = Row(record, "Default", Count).Item("##VarInput");
+    const ImGuiID precise = Row(record, "Emission", Precise).Item("##VarInput");
+    const ImGuiID offsetX = Row(record, "Default", Offset).Str("##VecName").Int(0).Item("");
+    const Case cases[] = {
+        {"a float left with Escape", speed, "75", Escape, [&] { return record.speed == 1.5f; }, false},
+        {"an integer left with Escape", count, "75", Escape, [&] { return record.count == 3; }, false},
+        {"a double left with Escape", precise, "75", Escape, [&] { return record.precise == 0.25; }, false},
+        {"a vector left with Escape", offsetX, "75", Escape, [&] { return record.offset.x == 1.0f; }, false},
+        {"a float typed back to its value", speed, "1.5", Enter, [&] { return record.speed == 1.5f; }, false},
+        {"a float taken with Enter", speed, "75", Enter, [&] { return record.speed == 75.0f; }, true},
+        {"an integer taken with Tab", count, "75", Tab, [&] { return record.count == 75; }, true},
+        {"a vector taken with Enter", offsetX, "75", Enter, [&] { return record.offset.x == 75.0f; }, true},
+    };
+    ImGuiIO& io = ImGui::GetIO();
+    for (const Case& c : cases)
+    {
+        record.speed = 1.5f;
+        record.count = 3;
+        record.precise = 0.25;
+        record.offset = {1.0f, 2.0f};
+        inspector.saved = true;
+        io.KeyCtrl = true; // Ctrl+click turns a drag field into a text field
+        ASSERT_TRUE(gui.ClickItem(c.id, std::ref(inspector))) << c.what;
+        io.KeyCtrl = false;
+        for (const char* key = c.typed; *key != '\0'; ++key)
+        {
+            io.AddInputCharacter(static_cast<unsigned char>(*key));
+            gui.Frame(std::ref(inspector));
+        }
+        EXPECT_TRUE(inspector.saved) << c.what << ": marked while still typed";
+        gui.Press(c.endKey, std::ref(inspector));
+        gui.Frame(std::ref(inspector));
+        EXPECT_NE(ImGui::GetActiveID(), c.id) << c.what << ": the edit is over";
+        EXPECT_TRUE(c.holds()) << c.what;
+        EXPECT_EQ(inspector.saved, !c.unsaved) << c.what;
+    }
+}
+
 TEST_F(PropertyInspector, DraggingANumberChangesIt)
 {
     struct Case

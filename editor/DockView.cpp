@@ -210,12 +210,25 @@ namespace EDITOR
         DrawStatusLine(status);
 
         // Judged by the state at the chord's own event: the queued input hands an Enter and the keys
-        // after it to different frames, so an edit the Enter ended is over by now.
-        if (ImGui::GetIO().KeyCtrl && !EditingText() && !Asking() && ImGui::IsKeyPressed(GLFW_KEY_S, false))
-            SaveShownDock(editor);
+        // after it to different frames, so an edit the Enter ended is over by now. A field still being
+        // edited is ended first, as a click elsewhere would end it: its window, drawn below, takes
+        // what was typed, and the save after the panes writes it.
+        bool saveAfterPanes = false;
+        if (ImGui::GetIO().KeyCtrl && !Asking() && ImGui::IsKeyPressed(GLFW_KEY_S, false))
+        {
+            if (EditingText())
+            {
+                ImGui::ClearActiveID();
+                saveAfterPanes = true;
+            }
+            else
+                SaveShownDock(editor);
+        }
         // Begun inside the host window, so that a pane that appears while the modal is open is
         // placed behind it.
         DrawPanes(editor, area);
+        if (saveAfterPanes)
+            SaveShownDock(editor);
         DrawModal();
         ImGui::End();
 

@@ -21,7 +21,8 @@ namespace EDITOR
     // panes side by side with splitters between them, and a status line with the newest warning
     // or error of the log. Each pane is a window of its own at its place; where two windows share
     // a pane, a tab bar picks one. A window whose drawing throws is logged and whatever it left
-    // open is ended. Ctrl+S saves the shown dock's unsaved windows. Closing windows that hold
+    // open is ended. Ctrl+S saves the shown dock's unsaved windows, ending first a text or number
+    // field still being edited so that what was typed there is saved too. Closing windows that hold
     // unsaved changes, or the whole editor, first asks in a modal: "Save all", "Discard", "Cancel".
     // A closed window's steps leave the undo history.
     class DockView

@@ -574,9 +574,17 @@ TEST_F(Docks, AShownWindowBringsItsDockAndItsTabToTheFront)
     auto cellar = Add("Cellar", "Cellar.json");
     Frame(2);
     ASSERT_EQ(view.shownDock, "Cellar"); // it just opened
+    const auto dockTabShown = [](const std::string& name)
+    {
+        const ImGuiTabBar* docks = TabBar("##Editor", "##Docks");
+        const ImGuiTabItem* tab = Tab("##Editor", "##Docks", name);
+        return docks != nullptr && tab != nullptr && docks->SelectedTabId == tab->ID && docks->VisibleTabId == tab->ID;
+    };
+    EXPECT_TRUE(dockTabShown("Cellar"));
     view.ShowWindow(editor, other.get());
     Frame(2);
     EXPECT_EQ(view.shownDock, "Main");
+    EXPECT_TRUE(dockTabShown("Main")) << "the tab row shows the dock the panes show";
     const ImGuiTabBar* tabs = TabBar("##Main/Centre", "##Windows");
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(tabs->SelectedTabId, Tab("##Main/Centre", "##Windows", "Other.json")->ID);
@@ -586,6 +594,7 @@ TEST_F(Docks, AShownWindowBringsItsDockAndItsTabToTheFront)
     view.ShowWindow(editor, cellar.get());
     Frame(2);
     EXPECT_EQ(view.shownDock, "Cellar");
+    EXPECT_TRUE(dockTabShown("Cellar"));
     Panel gone("Gone.json", {});
     view.ShowWindow(editor, &gone); // held by no dock: nothing changes
     Frame(2);
@@ -676,11 +685,6 @@ TEST_F(Docks, CtrlSRightAfterTheEnterThatEndsATextEditSaves)
     ASSERT_NE(ImGui::GetActiveID(), 0u) << "the name field is being edited";
 
     ImGuiIO& io = ImGui::GetIO();
-    io.KeyCtrl = true;
-    gui.Press(GLFW_KEY_S, draw);
-    EXPECT_EQ(level->saves, 0) << "not while the field is being edited";
-    io.KeyCtrl = false;
-
     io.KeysDown[GLFW_KEY_ENTER] = true;
     Frame();
     io.KeysDown[GLFW_KEY_ENTER] = false;
@@ -692,6 +696,43 @@ TEST_F(Docks, CtrlSRightAfterTheEnterThatEndsATextEditSaves)
     EXPECT_TRUE(level->saved);
     io.KeysDown[GLFW_KEY_S] = false;
     io.KeyCtrl = false;
+}
+
+// Ctrl+S while a field still has the keyboard: the field's edit ends, its window takes what was typed
+// (here a field that changes the document only when its edit ends, as the number fields do), and the
+// save writes it. The field no longer has the keyboard afterwards; without Ctrl nothing is saved.
+TEST_F(Docks, CtrlSWhileAFieldIsEditedEndsTheEditAndSavesWhatWasTyped)
+{
+    AddMain();
+    char name[32] = "Player";
+    std::string stored = "Player";
+    ImVec2 field;
+    properties->contents = [&] {
+        ImGui::InputText("name", name, sizeof name);
+        field = ImGui::GetItemRectMin();
+        if (ImGui::IsItemDeactivatedAfterEdit())
+        {
+            stored = name;
+            level->MarkDirty();
+        }
+    };
+    Frame(2);
+    gui.Click(field.x + 100.0f, field.y + 5.0f, draw);
+    ASSERT_NE(ImGui::GetActiveID(), 0u) << "the name field is being edited";
+    ImGuiIO& io = ImGui::GetIO();
+    for (char c : std::string("Hero"))
+        io.AddInputCharacter(static_cast<unsigned char>(c));
+    Frame();
+    ASSERT_STREQ(name, "PlayerHero");
+    ASSERT_EQ(stored, "Player") << "the edit is still under way";
+
+    io.KeyCtrl = true;
+    gui.Press(GLFW_KEY_S, draw);
+    io.KeyCtrl = false;
+    EXPECT_EQ(ImGui::GetActiveID(), 0u) << "the field's edit is over";
+    EXPECT_EQ(stored, "PlayerHero");
+    EXPECT_EQ(level->saves, 1);
+    EXPECT_TRUE(level->saved);
 }
 
 TEST(DockStatus, TheStatusLineShowsTheNewestWarningOrErrorWithItsRepeats)

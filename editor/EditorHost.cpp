@@ -66,6 +66,13 @@ namespace EDITOR
     {
         style.Colors[ImGuiCol_WindowBg].w = 1.0f;
         style.Colors[ImGuiCol_PopupBg].w = 1.0f;
+        // The chosen tab is the brightest of its row, hovered or not: with ImGui's own colours a tab
+        // under the pointer outshines it, so after an undo brings another dock forward the tab just
+        // clicked (the pointer still on it) looked chosen.
+        const ImVec4 hovered = style.Colors[ImGuiCol_TabHovered];
+        style.Colors[ImGuiCol_TabHovered] = style.Colors[ImGuiCol_TabActive];
+        style.Colors[ImGuiCol_TabActive] = hovered;
+        style.Colors[ImGuiCol_TabUnfocusedActive] = hovered;
     }
 
     void EditorHost::ClearUndoCopies()

@@ -54,8 +54,8 @@ def text_lines(image, box):
 
 
 def chosen_tab(image):
-    """The index of the dock tab drawn as the chosen one, brighter than the others (with the pointer off the
-    tabs: a hovered tab is brighter still); None while fewer than two tabs show."""
+    """The index of the dock tab drawn as the chosen one, brighter than the others (a tab under the pointer
+    too); None while fewer than two tabs show."""
     tabs = dock_tabs(image)
     if len(tabs) < 2:
         return None
@@ -219,12 +219,12 @@ class EditorAssets(EditorTestCase):
             self.wait_for("the entity added", lambda: self.logged("[Message]: Action: Add Entity")
                           and self.shown() == (1, cellar + 1))
 
-            # Main's tab, the pointer then off the tabs: Main's scene shows.
+            # Main's tab clicked: Main's scene shows. The pointer stays on that tab.
             xdo.click(*dock_tabs(capture_window(self.window))[0])
-            xdo.move((layout.view_left + layout.view_right) // 2, (layout.view_top + layout.view_bottom) // 2)
             self.wait_for("Main's dock", lambda: self.shown() == (0, main))
 
-            # Ctrl+Z takes the addition back and brings the Cellar's dock to the front, without the entity.
+            # Ctrl+Z takes the addition back and brings the Cellar's dock to the front, without the entity; the
+            # tab row shows the Cellar's tab chosen, brighter than Main's under the pointer.
             xdo.tap("ctrl+z")
             self.wait_for("the undo", lambda: self.logged("[Message]: Undo: Add Entity"))
             self.wait_for("the Cellar's dock in front without the entity", lambda: self.shown() == (1, cellar))

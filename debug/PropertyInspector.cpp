@@ -322,6 +322,24 @@ namespace
         *saved = false;
     }
 
+    // Files written while the program runs (a new script and its asset, made by hand) are offered
+    // from the frame after the user takes an asset field: the content is scanned once as it is taken.
+    void RescanWhenTaken()
+    {
+        static ImGuiID scannedFor = 0;
+        const ImGuiID field = ImGui::GetID("##AssetSearch");
+        if (ImGui::GetActiveID() != field)
+        {
+            if (scannedFor == field)
+                scannedFor = 0;
+            return;
+        }
+        if (scannedFor == field)
+            return;
+        scannedFor = field;
+        AssetDatabase::Get().ScanDirectory(".\\Content");
+    }
+
     void DrawTypedReference(const TypeInfo& pointerType, void** field, bool* saved,
                             const EDITOR::CustomDrawers& drawers)
     {
@@ -342,6 +360,7 @@ namespace
         if (pointerType.id == TypeHash<Texture*>() && *field != nullptr)
             DrawTexturePreview(static_cast<const Texture*>(*field));
 
+        RescanWhenTaken();
         std::vector<std::string> suggestions = AssetDatabase::Get().GetAllPaths();
         EDITOR::FilterAssetsByType(suggestions, pointerType);
         std::string& text = SearchTextFor(field);

@@ -508,7 +508,7 @@ namespace EDITOR
                 skip.push_back("Data");
         }
         else if (type.id == TypeHash<ScriptData>())
-            ScriptInspector::DrawScriptData(*static_cast<ScriptData*>(object));
+            ScriptInspector::DrawScriptData(*static_cast<ScriptData*>(object), saved);
 
         if (!type.parents.empty() && type.parents.front() != TypeHash<ECS::Component>())
         {
@@ -562,5 +562,33 @@ namespace EDITOR
             std::stable_partition(paths.begin(), paths.end(),
                                   [&](const std::string& path) { return database.GetTypeString(path) == wanted; });
         paths.erase(kept, paths.end());
+    }
+
+    bool DragFiniteFloats(const char* label, float* values, int count, const std::string& name)
+    {
+        const std::string* outer = DrawnProperty();
+        DrawnProperty() = &name;
+        double before[4] = {};
+        std::copy(values, values + count, before);
+        const bool edited =
+            count == 1 ? ImGui::DragScalar(label, ImGuiDataType_Float, values, 1.0f, nullptr, nullptr, "%.3f")
+                       : ImGui::DragScalarN(label, ImGuiDataType_Float, values, count, 1.0f, nullptr, nullptr, "%.3f");
+        const double* start = HeldNumbers(before);
+        bool changed = false;
+        if (edited)
+        {
+            if (std::all_of(values, values + count, [](float v) { return std::isfinite(v); }))
+                changed = true;
+            else
+            {
+                std::copy(start, start + count, values);
+                TellRefused();
+                // Keys typed before the refused one may have changed the value on the way.
+                for (int i = 0; i < count; ++i)
+                    changed = changed || values[i] != static_cast<float>(before[i]);
+            }
+        }
+        DrawnProperty() = outer;
+        return changed;
     }
 }

@@ -404,6 +404,24 @@ namespace
         *saved = false;
     }
 
+    // Files written while the program runs (a new script and its asset, made by hand) are offered
+    // from the frame after the user takes an asset field: the content is scanned once as it is taken.
+    void RescanWhenTaken()
+    {
+        static ImGuiID scannedFor = 0;
+        const ImGuiID field = ImGui::GetID("##AssetSearch");
+        if (ImGui::GetActiveID() != field)
+        {
+            if (scannedFor == field)
+                scannedFor = 0;
+            return;
+        }
+        if (scannedFor == field)
+            return;
+        scannedFor = field;
+        AssetDatabase::Get().ScanDirectory(".\\Content");
+    }
+
     void DrawTypedReference(const TypeInfo& pointerType, void** field, bool* saved,
                             const EDITOR::CustomDrawers& drawers)
     {
@@ -424,6 +442,7 @@ namespace
         if (pointerType.id == TypeHash<Texture*>() && *field != nullptr)
             DrawTexturePreview(static_cast<const Texture*>(*field));
 
+        RescanWhenTaken();
         std::vector<std::string> suggestions = AssetDatabase::Get().GetAllPaths();
         EDITOR::FilterAssetsByType(suggestions, pointerType);
         std::string& text = SearchTextFor(field);
@@ -590,7 +609,7 @@ namespace EDITOR
                 skip.push_back("Data");
         }
         else if (type.id == TypeHash<ScriptData>())
-            ScriptInspector::DrawScriptData(*static_cast<ScriptData*>(object));
+            ScriptInspector::DrawScriptData(*static_cast<ScriptData*>(object), saved);
 
         if (!type.parents.empty() && type.parents.front() != TypeHash<ECS::Component>())
         {
@@ -644,5 +663,33 @@ namespace EDITOR
             std::stable_partition(paths.begin(), paths.end(),
                                   [&](const std::string& path) { return database.GetTypeString(path) == wanted; });
         paths.erase(kept, paths.end());
+    }
+
+    bool DragFiniteFloats(const char* label, float* values, int count, const std::string& name)
+    {
+        const std::string* outer = DrawnProperty();
+        DrawnProperty() = &name;
+        double before[4] = {};
+        std::copy(values, values + count, before);
+        const bool edited =
+            count == 1 ? ImGui::DragScalar(label, ImGuiDataType_Float, values, 1.0f, nullptr, nullptr, "%.3f")
+                       : ImGui::DragScalarN(label, ImGuiDataType_Float, values, count, 1.0f, nullptr, nullptr, "%.3f");
+        const double* start = HeldNumbers(before);
+        bool changed = false;
+        if (edited)
+        {
+            if (std::all_of(values, values + count, [](float v) { return std::isfinite(v); }))
+                changed = true;
+            else
+            {
+                std::copy(start, start + count, values);
+                TellRefused();
+                // Keys typed before the refused one may have changed the value on the way.
+                for (int i = 0; i < count; ++i)
+                    changed = changed || values[i] != static_cast<float>(before[i]);
+            }
+        }
+        DrawnProperty() = outer;
+        return changed;
     }
 }

@@ -45,6 +45,11 @@ namespace EDITOR
     // One field: `field` is the object's address plus the property's offset.
     void DrawProperty(const Reflection::Property& property, void* field, bool* saved, const CustomDrawers& drawers);
 
+    // A drag field over 1 to 4 floats (speed 1, no limits, "%.3f") that holds only finite numbers: a
+    // value typed past the float range puts the field back to what it held when it was taken, with
+    // one warning naming the field `name`. True when the values changed (an edit kept, or one put back).
+    bool DragFiniteFloats(const char* label, float* values, int count, const std::string& name);
+
     // Keeps, in order, the asset paths whose database type is the pointee of `pointerType`.
     void FilterAssetsByType(std::vector<std::string>& paths, const Reflection::TypeInfo& pointerType);
 }

@@ -11,11 +11,11 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include "debug/PropertyInspector.h"
 #include "engine/reflection/Database.h"
 #include "scripting/Script.h"
 #include "scripting/ScriptComponent.h"
 #include "scripting/ScriptParser.h"
-#include "scripting/ScriptReload.h"
 #include "scripting/ScriptingSystem.h"
 #include "scripting/bind/Stack.h"
 
@@ -40,41 +40,44 @@ namespace
         }
     }
 
-    template <typename Vector> void DrawVector(const ScriptData& data, const std::string& name, const LuaRef& value)
+    // True when the vector was changed (the copy stored in the table).
+    template <typename Vector> bool DrawVector(const ScriptData& data, const std::string& name, const LuaRef& value)
     {
         static const char* const axes[] = {"x", "y", "z", "w"};
         constexpr int count = Vector::length();
         Vector copy;
         for (int i = 0; i < count; ++i)
             copy[i] = static_cast<float>(value[axes[i]].ToNumber());
-        if (!ImGui::DragScalarN(("##" + name).c_str(), ImGuiDataType_Float, &copy[0], count, 1.0f, nullptr, nullptr,
-                                "%.3f"))
-            return;
+        if (!EDITOR::DragFiniteFloats(("##" + name).c_str(), &copy[0], count, name))
+            return false;
         lua_State* L = data.table.State();
         luabridge::Stack<Vector>::Push(L, copy);
         data.table.Set(name.c_str(), LuaRef::FromTop(L));
+        return true;
     }
 
-    void DrawUserdata(const ScriptData& data, const std::string& name, const LuaRef& value)
+    bool DrawUserdata(const ScriptData& data, const std::string& name, const LuaRef& value)
     {
         using Reflection::Database;
         const std::string type = CallCType(value);
         if (type.empty())
-            return;
+            return false;
         if (type == Database::GetType<glm::vec2>().name)
-            DrawVector<glm::vec2>(data, name, value);
-        else if (type == Database::GetType<glm::vec3>().name)
-            DrawVector<glm::vec3>(data, name, value);
-        else if (type == Database::GetType<glm::vec4>().name)
-            DrawVector<glm::vec4>(data, name, value);
+            return DrawVector<glm::vec2>(data, name, value);
+        if (type == Database::GetType<glm::vec3>().name)
+            return DrawVector<glm::vec3>(data, name, value);
+        if (type == Database::GetType<glm::vec4>().name)
+            return DrawVector<glm::vec4>(data, name, value);
+        return false;
     }
 
-    void DrawField(const ScriptData& data, const std::string& name)
+    // True when the user changed the field's value.
+    bool DrawField(const ScriptData& data, const std::string& name)
     {
         const LuaRef value = data.table[name.c_str()];
         const int type = value.Type();
         if (type == LUA_TFUNCTION || type == LUA_TNIL || type == LUA_TTHREAD || type == LUA_TTABLE)
-            return;
+            return false;
         ImGui::Separator();
         ImGui::Spacing();
         ImGui::TextUnformatted(name.c_str());
@@ -82,29 +85,35 @@ namespace
         if (type != LUA_TUSERDATA)
             ImGui::SameLine();
         ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - 25.0f);
+        bool changed = false;
         if (type == LUA_TSTRING)
         {
             std::string text = value.ToString();
-            if (ImGui::InputText(id.c_str(), &text))
+            changed = ImGui::InputText(id.c_str(), &text);
+            if (changed)
                 data.table.Set(name.c_str(), text);
         }
         else if (type == LUA_TNUMBER)
         {
+            // The file keeps only finite numbers: "1e40" would be saved as null and lost.
             float number = static_cast<float>(value.ToNumber());
-            if (ImGui::DragFloat(id.c_str(), &number, 1.0f, 0.0f, 0.0f, "%.3f"))
+            changed = EDITOR::DragFiniteFloats(id.c_str(), &number, 1, name);
+            if (changed)
                 data.table.Set(name.c_str(), number);
         }
         else if (type == LUA_TBOOLEAN)
         {
             bool flag = value.ToBool();
-            if (ImGui::Checkbox(id.c_str(), &flag))
+            changed = ImGui::Checkbox(id.c_str(), &flag);
+            if (changed)
                 data.table.Set(name.c_str(), flag);
         }
         else if (type == LUA_TUSERDATA)
         {
-            DrawUserdata(data, name, value);
+            changed = DrawUserdata(data, name, value);
         }
         ImGui::Spacing();
+        return changed;
     }
 }
 
@@ -117,15 +126,18 @@ namespace ScriptInspector
             ImGui::TextColored(ImVec4(1.0f, 0.7f, 0.0f, 1.0f), "Cannot have NULL instance");
             return false;
         }
-        if (component.Data.path != component.instance->scriptFile)
-        {
+        // Data read from a file has no script path until it is tied to its script (the game's
+        // start-up refresh does that); a swapped script asset needs its own fields. Either way only
+        // this component follows its script: no other document is written or reloaded under the
+        // user, and the one drawing this component stays whole. A script whose file could not be
+        // read says nothing about the fields (its load said so).
+        const std::string& file = component.instance->scriptFile;
+        if (!file.empty() && component.Data.path != file)
             ECS::ScriptComponent::ReloadScript(&component);
-            ScriptReload::RefreshScriptAssets();
-        }
         return true;
     }
 
-    void DrawScriptData(ScriptData& data)
+    void DrawScriptData(ScriptData& data, bool* saved)
     {
         if (ScriptingSystem::luaState == nullptr)
             return; // no Lua: nothing can be read
@@ -144,6 +156,7 @@ namespace ScriptInspector
         if (!data.table.IsTable())
             return;
         for (const ScriptData::Field& field : fields)
-            DrawField(data, field.name);
+            if (DrawField(data, field.name) && saved != nullptr)
+                *saved = false;
     }
 }

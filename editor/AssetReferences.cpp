@@ -211,6 +211,55 @@ namespace EDITOR::AssetReferences
             return true;
         }
 
+        // The text as a JSON string literal ("Cellar Door" in its quotes).
+        std::string Quoted(const std::string& text)
+        {
+            return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        }
+
+        // The saved script fields below `node` whose text holds `word` and does not name the file;
+        // `owner` is the name of the entity or archetype that holds them ("" when none is known).
+        void CollectNamingFields(const nlohmann::json& node, const std::string& owner, const std::string& word,
+                                 const Reference& reference, const std::string& file, std::vector<NamingLine>& found)
+        {
+            if (node.is_array())
+            {
+                for (const nlohmann::json& child : node)
+                    CollectNamingFields(child, owner, word, reference, file, found);
+                return;
+            }
+            if (!node.is_object())
+                return;
+            const auto type = node.find("Type");
+            const auto data = node.find("Data");
+            const bool hasData = data != node.end() && data->is_object();
+            if (type != node.end() && *type == "ScriptData" && hasData)
+            {
+                for (const auto& [name, field] : data->items())
+                {
+                    const auto value = field.find("Data"); // end() of a field that is no object
+                    if (value == field.end() || !value->is_string())
+                        continue;
+                    const std::string& text = value->get_ref<const std::string&>();
+                    if (!HoldsWord(Platform::ToLowerAscii(text), word) || reference.Names(text))
+                        continue;
+                    const std::string held = name + " = " + Quoted(text);
+                    found.push_back({file, 0, owner.empty() ? held : Quoted(owner) + ": " + held});
+                }
+                return;
+            }
+            // An entity of a scene, or an archetype: a "name" beside its "components".
+            std::string inner = owner;
+            if (hasData && data->contains("components"))
+            {
+                const auto name = data->find("name");
+                if (name != data->end() && name->is_object() && name->contains("Data") && (*name)["Data"].is_string())
+                    inner = (*name)["Data"].get<std::string>();
+            }
+            for (const nlohmann::json& child : node)
+                CollectNamingFields(child, inner, word, reference, file, found);
+        }
+
         // Windows named after the file follow it, with their companions ("Properties##<name>") and
         // their dock; so does the list of open assets.
         void FollowInWindows(const Reference& reference)
@@ -282,11 +331,35 @@ namespace EDITOR::AssetReferences
         return found;
     }
 
+    std::vector<NamingLine> ScriptFieldsNaming(const std::string& file)
+    {
+        std::vector<NamingLine> found;
+        const std::string word = Platform::ToLowerAscii(ContentFiles::Stem(file));
+        if (word.empty())
+            return found;
+        const Reference reference{file, file, AssetDatabase::Get().CountMatches(ContentFiles::FileName(file)) == 1};
+        for (const std::string& candidate : JsonFiles(ContentFiles::Root))
+        {
+            if (Normal(candidate) == Normal(file))
+                continue;
+            const auto native = Platform::ContentPath(candidate);
+            const std::optional<std::string> text = native ? ReadBytes(*native) : std::nullopt;
+            // Most documents hold neither the word nor a saved script field: passed over unparsed.
+            if (!text || Platform::ToLowerAscii(*text).find(word) == std::string::npos ||
+                text->find("\"ScriptData\"") == std::string::npos)
+                continue;
+            const nlohmann::json document = nlohmann::json::parse(*text, nullptr, false);
+            if (!document.is_discarded())
+                CollectNamingFields(document, "", word, reference, candidate, found);
+        }
+        return found;
+    }
+
     std::string Describe(const NamingLine& line)
     {
         constexpr std::size_t Longest = 80;
         const std::string text = line.text.size() > Longest ? line.text.substr(0, Longest) + "..." : line.text;
-        return line.file + ":" + std::to_string(line.line) + ": " + text;
+        return line.file + (line.line > 0 ? ":" + std::to_string(line.line) : std::string()) + ": " + text;
     }
 
     std::vector<std::string> FollowMovedFile(const std::string& oldPath, const std::string& newPath, bool uniqueName)

@@ -23,7 +23,14 @@ namespace EDITOR::AssetReferences
     // not in "Cellars"). A script builds names from text as it likes, so these are never rewritten:
     // the author is told where to look.
     std::vector<NamingLine> ScriptLinesNaming(const std::string& file);
-    // "<file>:<line>: <text>", the text cut after 80 characters.
+    // The script fields saved in the JSON files below ".\Content" (scenes, archetypes, script
+    // components), other than the file itself, whose text holds the file's name without its
+    // extension as a word of its own ("Cellar" in a door's `scene` field, which the door's script
+    // reads instead of its default). A text that names the file by its path or file name is not
+    // among them: a rename rewrites it and a delete lists its document. `line` is 0; `text` says
+    // which entity's field holds what ("Cellar Door": scene = "Cellar").
+    std::vector<NamingLine> ScriptFieldsNaming(const std::string& file);
+    // "<file>:<line>: <text>" ("<file>: <text>" for a saved field), the text cut after 80 characters.
     std::string Describe(const NamingLine& line);
 
     // After a file of the content moved or was renamed from `oldPath` to `newPath` (stored paths):

@@ -417,7 +417,10 @@ namespace EDITOR
                     for (const std::string& user : AssetReferences::FilesNaming(path))
                         if (std::find(deleteUsers.begin(), deleteUsers.end(), user) == deleteUsers.end())
                             deleteUsers.push_back(user);
-                    for (const AssetReferences::NamingLine& line : AssetReferences::ScriptLinesNaming(path))
+                    std::vector<AssetReferences::NamingLine> named = AssetReferences::ScriptLinesNaming(path);
+                    const std::vector<AssetReferences::NamingLine> fields = AssetReferences::ScriptFieldsNaming(path);
+                    named.insert(named.end(), fields.begin(), fields.end());
+                    for (const AssetReferences::NamingLine& line : named)
                     {
                         const std::string described = AssetReferences::Describe(line);
                         if (std::find(deleteScriptLines.begin(), deleteScriptLines.end(), described) ==
@@ -529,7 +532,7 @@ namespace EDITOR
         }
         if (!deleteScriptLines.empty())
         {
-            ImGui::TextColored(ImVec4(1.0f, 0.8f, 0.3f, 1.0f), "Named in scripts and config files (fix them by hand):");
+            ImGui::TextColored(ImVec4(1.0f, 0.8f, 0.3f, 1.0f), "Named in scripts, config files and saved script fields (fix them by hand):");
             for (const std::string& line : deleteScriptLines)
                 ImGui::BulletText("%s", line.c_str());
         }

@@ -38,33 +38,47 @@ namespace EDITOR::ContentFiles
         }
 
         // The scenes, archetypes and assets that named the file name its new path; says how many.
-        void FollowReferences(const char* done, const std::string& from, const std::string& to, bool uniqueName)
+        // `namesLeft`: other places (script lines, saved script fields) still name it in words.
+        void FollowReferences(const char* done, const std::string& from, const std::string& to, bool uniqueName,
+                              bool namesLeft = false)
         {
             const std::vector<std::string> updated = AssetReferences::FollowMovedFile(from, to, uniqueName);
             std::string list;
             for (const std::string& file : updated)
                 list += (list.empty() ? ": " : ", ") + file;
-            if (updated.empty())
+            if (updated.empty() && namesLeft)
+                LogMessage("%s %s to %s; no file named it by its path or file name", done, from.c_str(), to.c_str());
+            else if (updated.empty())
                 LogMessage("%s %s to %s; no file named it", done, from.c_str(), to.c_str());
             else
                 LogMessage("%s %s to %s; updated the references in %zu file%s%s", done, from.c_str(), to.c_str(),
                            updated.size(), updated.size() == 1 ? "" : "s", list.c_str());
         }
 
-        // Scripts and console files name things in words of their own, which no rename follows: the
-        // author is told which lines still name the old file, and the new name to put there.
+        // Scripts and console files name things in words of their own, which no rename follows, and
+        // so do the script fields saved with scenes and archetypes (a door's scene "Cellar"): the
+        // author is told which lines and fields still name the old file, and the new name to put there.
         void NameScriptLines(const std::string& from, const std::string& to,
-                             const std::vector<AssetReferences::NamingLine>& lines)
+                             const std::vector<AssetReferences::NamingLine>& lines,
+                             const std::vector<AssetReferences::NamingLine>& fields)
         {
-            if (lines.empty())
+            if (lines.empty() && fields.empty())
                 return;
-            std::string list;
-            for (const AssetReferences::NamingLine& line : lines)
-                list += (list.empty() ? "" : "; ") + AssetReferences::Describe(line);
-            LogWarning("%s is now %s, but scripts and config files are not rewritten: %zu line%s still name \"%s\" "
-                       "(change %s to \"%s\"): %s",
-                       from.c_str(), to.c_str(), lines.size(), lines.size() == 1 ? "" : "s", Stem(from).c_str(),
-                       lines.size() == 1 ? "it" : "them", Stem(to).c_str(), list.c_str());
+            std::string list, counted;
+            for (const auto* group : {&lines, &fields})
+                for (const AssetReferences::NamingLine& line : *group)
+                    list += (list.empty() ? "" : "; ") + AssetReferences::Describe(line);
+            if (!lines.empty())
+                counted = std::to_string(lines.size()) + (lines.size() == 1 ? " line" : " lines");
+            if (!fields.empty())
+                counted += (counted.empty() ? "" : " and ") + std::to_string(fields.size()) +
+                           (fields.size() == 1 ? " saved script field" : " saved script fields");
+            const std::size_t count = lines.size() + fields.size();
+            LogWarning("%s is now %s, but %s are not rewritten: %s still name%s \"%s\" (change %s to \"%s\"): %s",
+                       from.c_str(), to.c_str(),
+                       fields.empty() ? "scripts and config files" : "scripts, config files and saved script fields",
+                       counted.c_str(), count == 1 ? "s" : "", Stem(from).c_str(), count == 1 ? "it" : "them",
+                       Stem(to).c_str(), list.c_str());
         }
     } // namespace
 
@@ -246,11 +260,12 @@ namespace EDITOR::ContentFiles
             return refuse("Cannot rename " + file + ": " + target + " already exists");
         const bool unique = NameIsUnique(file);
         const std::vector<AssetReferences::NamingLine> scriptLines = AssetReferences::ScriptLinesNaming(file);
+        const std::vector<AssetReferences::NamingLine> savedFields = AssetReferences::ScriptFieldsNaming(file);
         AssetDatabase::Get().RenameFile(AssetDatabase::GetRelativePath(file), newName);
         if (IsFile(target) && !IsFile(file))
         {
-            FollowReferences("Renamed", file, target, unique);
-            NameScriptLines(file, target, scriptLines);
+            FollowReferences("Renamed", file, target, unique, !scriptLines.empty() || !savedFields.empty());
+            NameScriptLines(file, target, scriptLines, savedFields);
             return true;
         }
         return refuse("Could not rename " + file + " to " + target);

@@ -7,7 +7,7 @@
 struct Script;
 
 // Brings the script data saved in scenes, archetypes and script-component assets in line with the
-// current ".lua" files: run once at start-up and on request of the property inspector.
+// current ".lua" files: run once at start-up (RefreshScriptAssets writes and reloads them all at once).
 namespace ScriptReload
 {
     // True when no script had changed (nothing was refreshed).

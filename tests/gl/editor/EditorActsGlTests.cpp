@@ -35,6 +35,7 @@
 #include "graphics/camera/Camera.h"
 #include "engine/platform/ContentPath.h"
 #include "engine/reflection/Database.h"
+#include "scripting/ScriptComponent.h"
 #include "gl/graphics/render/RendererTestSupport.h"
 #include "graphics/particles/ParticleEmitter.h"
 #include "support/HeadlessImGui.h"
@@ -141,6 +142,89 @@ namespace EditorActsTest
             }
             return false;
         }
+        // Hovers down the region's right half until the item of that id is hovered; clicks it there
+        // (with Ctrl held when `ctrl`: a number's drag field turns into a text field).
+        bool ClickInColumn(const EDITOR::EditorWindow& window, ImGuiID id, bool ctrl = false)
+        {
+            const ImGuiWindow* region = Region(window);
+            if (region == nullptr)
+                return false;
+            const float x = region->Pos.x + region->Size.x * 0.75f;
+            for (float y = region->Pos.y + 2.0f; y < region->Pos.y + region->Size.y; y += 4.0f)
+            {
+                MoveTo({x, y});
+                if (GImGui->HoveredId != id)
+                    continue;
+                ImGui::GetIO().KeyCtrl = ctrl;
+                Click({x, y});
+                ImGui::GetIO().KeyCtrl = false;
+                return true;
+            }
+            return false;
+        }
+        // The id seed inside a component's tree node, opened first when it is closed (its id: the
+        // seed given, then the node's label). `object` is the component as its type is drawn.
+        static ImGuiID Seed(ImGuiID seed, const void* pointer)
+        {
+            return ImHashData(&pointer, sizeof(pointer), seed);
+        }
+        static ImGuiID Seed(ImGuiID seed, int value) { return ImHashData(&value, sizeof(value), seed); }
+        static ImGuiID Seed(ImGuiID seed, const char* text) { return ImHashStr(text, 0, seed); }
+        // A tree node's label is hovered only where its text is: the row is found by the "X" button
+        // that the component lists draw first on it (in the columns `left` to `right` of the region),
+        // then the row is hovered rightwards until the node is; clicked there.
+        bool ClickNodeBesideItsX(const EDITOR::EditorWindow& window, ImGuiID node, float left, float right)
+        {
+            const ImGuiWindow* region = Region(window);
+            if (region == nullptr)
+                return false;
+            const ImGuiID button = ImHashStr("X", 0, node), label = ImHashStr("ScriptComponent", 0, node);
+            // A button is a frame high (19 pixels) and at least 15 wide.
+            for (float y = region->Pos.y + 2.0f; y < region->Pos.y + region->Size.y; y += 8.0f)
+                for (float x = region->Pos.x + left; x < region->Pos.x + right; x += 8.0f)
+                {
+                    MoveTo({x, y});
+                    if (GImGui->HoveredId != button)
+                        continue;
+                    for (float along = x; along < region->Pos.x + region->Size.x; along += 4.0f)
+                    {
+                        MoveTo({along, y});
+                        if (GImGui->HoveredId == label)
+                        {
+                            Click({along, y});
+                            return true;
+                        }
+                    }
+                    return false;
+                }
+            return false;
+        }
+        // The field "##<name>" that the inspector draws for a saved script field of the component,
+        // whose tree node "ScriptComponent" has the id seed `node` (its "X" button in the columns
+        // `left` to `right`); the node is opened first.
+        bool TypeIntoScriptField(const EDITOR::EditorWindow& window, ImGuiID node, float left, float right,
+                                 const ECS::ScriptComponent* script, const std::string& name, const std::string& text,
+                                 bool byHand = false)
+        {
+            const ImGuiID open = Seed(node, "ScriptComponent");
+            if (!ClickNodeBesideItsX(window, node, left, right))
+                return false;
+            Frame();
+            const auto& properties = Reflection::Database::GetType<ECS::ScriptComponent>().properties;
+            const auto data = std::find_if(properties.begin(), properties.end(),
+                                           [](const Reflection::Property& p) { return p.name == "Data"; });
+            const ImGuiID seed =
+                Seed(Seed(Seed(open, static_cast<const void*>(script)), data->group.c_str()),
+                     static_cast<int>(data - properties.begin()));
+            if (!ClickInColumn(window, ImHashStr(("##" + name).c_str(), 0, seed), true))
+                return false;
+            if (byHand)
+                gui.TypeByHand(text, draw);
+            else
+                gui.Type(text, draw);
+            Frame();
+            return true;
+        }
         // Hovers a box of the window's region (from its corner), a few pixels at a time, until the
         // item is hovered; clicks it there.
         bool ClickItem(const EDITOR::EditorWindow& window, ImGuiID id, glm::vec2 from, glm::vec2 size)
@@ -178,6 +262,45 @@ namespace EditorActsTest
                    glm::vec2(BTNode::Width * 0.5f, BTNode::BarHeight + box->topGap + 4.0f);
         }
     };
+
+    // The id seed of the "ScriptComponent" tree node of the entity's component list in the
+    // properties window: the archetype, its components' group and place, the component's place,
+    // the component and its type's name.
+    ImGuiID ScriptNodeInProperties(const EDITOR::EditorWindow& properties, const ECS::Archetype& entity,
+                                   const ECS::Component* component)
+    {
+        const ImGuiWindow* region = Session::Region(properties);
+        const auto& fields = Reflection::Database::GetType<ECS::Archetype>().properties;
+        const auto list = std::find_if(fields.begin(), fields.end(),
+                                       [](const Reflection::Property& p) { return p.name == "components"; });
+        const auto place = std::find(entity.components.begin(), entity.components.end(), component);
+        if (region == nullptr || list == fields.end() || place == entity.components.end())
+            return 0;
+        ImGuiID seed = Session::Seed(region->ID, static_cast<const void*>(&entity));
+        seed = Session::Seed(Session::Seed(seed, list->group.c_str()), static_cast<int>(list - fields.begin()));
+        seed = Session::Seed(seed, static_cast<int>(place - entity.components.begin()));
+        return Session::Seed(Session::Seed(seed, static_cast<const void*>(component)), "ScriptComponent");
+    }
+
+    // The entity's script component and, through `component`, the list's pointer to it.
+    const ECS::ScriptComponent* ScriptOf(const ECS::Archetype& entity, const ECS::Component** component)
+    {
+        for (const ECS::Component* held : entity.components)
+            if (const auto* script = dynamic_cast<const ECS::ScriptComponent*>(held))
+            {
+                *component = held;
+                return script;
+            }
+        return nullptr;
+    }
+
+    // MainScene's player, whatever it is named by then: the entity whose script saves a `speed`.
+    bool IsThePlayer(const ECS::Archetype& entity)
+    {
+        const ECS::Component* component = nullptr;
+        const ECS::ScriptComponent* script = ScriptOf(entity, &component);
+        return script != nullptr && script->Data.HasField("speed");
+    }
 
     struct Act
     {
@@ -275,6 +398,22 @@ TEST_F(EditorActs, EveryActMarksItsWindowUnsavedAndCtrlSWritesIt)
                                          Reflection::Database::GetType<ECS::Archetype>(), "name", "Hero"));
                   EXPECT_EQ(level(s)->Entities()[0].name, "Hero");
               }},
+             {"a script field typed in the properties",
+              [&](Session& s) {
+                  auto& entities = level(s)->Entities();
+                  const auto player = std::find_if(entities.begin(), entities.end(), IsThePlayer);
+                  ASSERT_NE(player, entities.end());
+                  level(s)->SelectSingle(static_cast<std::size_t>(player - entities.begin()));
+                  s.Frame();
+                  const ECS::Component* component = nullptr;
+                  const ECS::ScriptComponent* script = ScriptOf(*player, &component);
+                  ASSERT_NE(script, nullptr);
+                  const auto properties = s.Find<EDITOR::PropertiesWindow>();
+                  // The component list's buttons lie two indents in (the archetype's fields, their group).
+                  ASSERT_TRUE(s.TypeIntoScriptField(*properties, ScriptNodeInProperties(*properties, *player, component),
+                                                    30.0f, 90.0f, script, "speed", "3.5"));
+                  EXPECT_EQ(script->Data.table["speed"].ToNumber(), 3.5);
+              }},
              {"an entity moved with the gizmo",
               [&](Session& s) {
                   level(s)->SelectSingle(0);
@@ -338,6 +477,22 @@ TEST_F(EditorActs, EveryActMarksItsWindowUnsavedAndCtrlSWritesIt)
                   // Its buttons stand beside the preview.
                   ASSERT_TRUE(s.ClickItem(*window, id, {960.0f, 0.0f}, {80.0f, 200.0f}));
               }},
+             {"a script field typed in its ScriptComponent",
+              [&](Session& s) {
+                  const auto window = s.Find<EDITOR::AssetWindow>();
+                  const auto* crate = static_cast<const ECS::Archetype*>(window->asset);
+                  const ECS::Component* component = nullptr;
+                  const ECS::ScriptComponent* script = ScriptOf(*crate, &component);
+                  ASSERT_NE(script, nullptr);
+                  const ImGuiWindow* region = Session::Region(*window);
+                  ASSERT_NE(region, nullptr);
+                  // Its buttons stand beside the preview.
+                  ASSERT_TRUE(s.TypeIntoScriptField(*window, Session::Seed(region->ID, static_cast<const void*>(component)),
+                                                    960.0f, 1040.0f, script, "quietTime", "0.75"));
+                  // The same component, edited where it lies: nothing was reloaded under the window.
+                  EXPECT_EQ(ScriptOf(*crate, &component), script);
+                  EXPECT_EQ(script->Data.table["quietTime"].ToNumber(), 0.75);
+              }},
          }},
         {"Scripts/PressCounter.json",
          {
@@ -380,6 +535,66 @@ TEST_F(EditorActs, EveryActMarksItsWindowUnsavedAndCtrlSWritesIt)
                 << "Ctrl+S wrote nothing new";
         }
     }
+    EDITOR::ClearHistory();
+    EDITOR::Editor::SetActive(nullptr);
+}
+
+// A number typed into a script's field past the float range would be saved as null, which the next
+// game start replaces with the script's default. Typed a key at a time ("1e4" is 10000 on the way to
+// "1e40"), the field goes back to the value it held when it was taken, says so, and the scene saves that.
+TEST_F(EditorActs, AScriptNumberThatIsNotFiniteIsRefusedAndTheSceneKeepsItsValue)
+{
+    using namespace EditorActsTest;
+    TestSupport::ShippedContentSession content({"Scenes", "Archetypes", "Scripts", "Shaders", "Textures", "RawAssets",
+                                                "BehaviorTrees", "Shapes"});
+    TakeShaders();
+    Session session;
+    EDITOR::Editor::SetActive(&session.editor);
+    EDITOR::ClearHistory();
+
+    EDITOR::OpenAsset(".\\content\\scenes\\mainscene.json", false);
+    session.dock = "MainScene.json";
+    session.view.shownDock = session.dock;
+    session.Frame(3);
+    const auto level = session.Find<EDITOR::LevelEditor>();
+    ASSERT_NE(level, nullptr);
+    auto& entities = level->Entities();
+    const auto player = std::find_if(entities.begin(), entities.end(), IsThePlayer);
+    ASSERT_NE(player, entities.end());
+    level->SelectSingle(static_cast<std::size_t>(player - entities.begin()));
+    session.Frame();
+    const ECS::Component* component = nullptr;
+    const ECS::ScriptComponent* script = ScriptOf(*player, &component);
+    ASSERT_NE(script, nullptr);
+    const double before = script->Data.table["speed"].ToNumber();
+
+    const auto properties = session.Find<EDITOR::PropertiesWindow>();
+    TestSupport::LogCapture log;
+    ASSERT_TRUE(session.TypeIntoScriptField(*properties, ScriptNodeInProperties(*properties, *player, component),
+                                            30.0f, 90.0f, script, "speed", "1e40", true));
+    EXPECT_EQ(script->Data.table["speed"].ToNumber(), before);
+    const auto texts = log.Texts();
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                            [](const std::string& text) {
+                                return text.rfind("[Warning]: speed: the number typed is not a finite number", 0) == 0;
+                            }),
+              1)
+        << ::testing::PrintToString(texts);
+
+    session.CtrlS();
+    const json scene = json::parse(TestSupport::ReadFile(content.Path() / "Content/Scenes/MainScene.json"));
+    bool found = false;
+    for (const json& entity : scene["Data"]["entities"]["Data"])
+        if (entity["Data"]["name"]["Data"] == player->name)
+            for (const json& held : entity["Data"]["components"]["Data"])
+                if (held["Type"] == "ScriptComponent")
+                {
+                    const json& speed = held["Data"]["Data"]["Data"]["speed"]["Data"];
+                    ASSERT_TRUE(speed.is_number()) << speed.dump();
+                    EXPECT_EQ(speed.get<double>(), before);
+                    found = true;
+                }
+    EXPECT_TRUE(found);
     EDITOR::ClearHistory();
     EDITOR::Editor::SetActive(nullptr);
 }

@@ -486,6 +486,17 @@ TEST_F(AssetReference, OnlyAnOfferedNameOfTheFieldsTypeIsLoaded)
     }
 }
 
+// A script and its asset written by hand while the editor runs: the field offers the new asset as
+// soon as the user takes it, with no restart.
+TEST_F(AssetReference, AFileWrittenAfterTheStartIsOfferedOnceTheFieldIsTaken)
+{
+    content.Write("Content/Crates/Blue.json", R"({"Type": "Crate", "Data": {}})");
+    const char* blue = ".\\content\\crates\\blue.json";
+    TypeIntoCrate(blue);
+    EXPECT_NE(record.crate, nullptr);
+    EXPECT_EQ(record.crate, AssetManager::Get().GetAsset(blue));
+}
+
 TEST_F(AssetReference, AnInstanceIsShownAsSuchAndTogglesBackToItsBase)
 {
     AssetManager& assets = AssetManager::Get();

@@ -189,17 +189,23 @@ TEST_F(BrowserTest, DeleteAsksOnlyWhileTheBrowserIsHoveredWithASelection)
 }
 
 // The question names the files that would lose the asset: the texture asset uses its image. A script
-// that names it is listed by its line, as nothing else would tell its author.
+// that names it is listed by its line, and a saved script field by its entity, as nothing else would
+// tell their author.
 TEST_F(BrowserTest, DeleteNamesTheFilesThatUseWhatItDeletes)
 {
     content.Write("Content/Scripts/Field.lua", "-- grassy\nlocal GROUND = \"grass.png\"\n");
+    content.Write("Content/Archetypes/Lawn.json",
+                  R"({"Type": "Archetype", "Data": {"name": {"Data": "Lawn"}, "components": {"Data": [)"
+                  R"({"Type": "ScriptComponent", "Data": {"Data": {"Type": "ScriptData", "Data": )"
+                  R"({"ground": {"Type": "string", "Data": "Grass"}}}}}]}}})");
     browser.OpenFolder(".\\Content\\Textures");
     ImGui::GetIO().MousePos = driver.EmptySpace();
     browser.selection = {".\\Content\\Textures\\grass.png"};
     gui.Press(DeleteKey, [this] { driver.Draw(); });
     EXPECT_TRUE(driver.PopupOpen("Delete?"));
     EXPECT_EQ(browser.DeleteUsers(), Paths{".\\Content\\Textures\\grass.png.json"});
-    EXPECT_EQ(browser.DeleteScriptLines(), Paths{".\\Content\\Scripts\\Field.lua:2: local GROUND = \"grass.png\""});
+    EXPECT_EQ(browser.DeleteScriptLines(), (Paths{".\\Content\\Scripts\\Field.lua:2: local GROUND = \"grass.png\"",
+                                               ".\\Content\\Archetypes\\Lawn.json: \"Lawn\": ground = \"Grass\""}));
 }
 
 TEST_F(BrowserTest, SelectionCommandsKeepTheDatabaseInStep)

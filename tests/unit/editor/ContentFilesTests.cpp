@@ -335,3 +335,57 @@ TEST(ContentFiles, ARenameNamesTheScriptAndConfigLinesThatStillNameTheOldFile)
     ASSERT_TRUE(ContentFiles::Rename(".\\Content\\Scripts\\Lamp.lua", "Lantern2"));
     EXPECT_FALSE(EditorTests::Logged(quiet, "not rewritten"));
 }
+
+// A door's saved `scene` field holds the scene by the name its script reads, and overrides the
+// script's default: no rename can follow such a word, so the rename's warning lists the field by
+// file and entity. A field naming the file by path is rewritten instead and not listed.
+TEST(ContentFiles, ARenameNamesTheSavedScriptFieldsThatStillHoldTheOldName)
+{
+    BrowserContent content;
+    const auto field = [](const char* value) { return "{\"Type\": \"string\", \"Data\": \"" + std::string(value) + "\"}"; };
+    const auto entity = [&field](const char* name, const std::string& fields)
+    {
+        return R"({"Type": "Archetype", "Data": {"name": {"Data": ")" + std::string(name) +
+               R"("}, "components": {"Data": [{"Type": "ScriptComponent", "Embedded": true, "Data": {"Data": )"
+               R"({"Type": "ScriptData", "Data": {)" + fields + "}}}}]}}}";
+    };
+    content.Write("Content/Scenes/Cellar.json", R"({"Type": "ScenePreset", "Data": {}})");
+    content.Write("Content/Scenes/Attic.json", R"({"Type": "ScenePreset", "Data": {}})");
+    content.Write("Content/Scenes/Hall.json",
+                  R"({"Type": "ScenePreset", "Data": {"entities": {"Data": [)" +
+                      entity("Cellar Door", "\"scene\": " + field("Cellar") + ", \"next\": " +
+                                                field("./Content/Scenes/Cellar.json") + ", \"note\": " +
+                                                field("Cellars") + ", \"above\": " + field("Attic") +
+                                                R"(, "count": {"Type": "int", "Data": 3})") +
+                      "]}}}");
+    content.Write("Content/Archetypes/Door.json", entity("Door", "\"target\": " + field("CELLAR to the left")));
+    AssetDatabase::Get().Load();
+
+    const char* cellar = ".\\Content\\Scenes\\Cellar.json";
+    std::vector<std::string> described;
+    for (const AssetReferences::NamingLine& line : AssetReferences::ScriptFieldsNaming(cellar))
+        described.push_back(AssetReferences::Describe(line));
+    const std::vector<std::string> expected = {
+        ".\\Content\\Archetypes\\Door.json: \"Door\": target = \"CELLAR to the left\"",
+        ".\\Content\\Scenes\\Hall.json: \"Cellar Door\": scene = \"Cellar\""};
+    EXPECT_EQ(described, expected);
+
+    LogCapture log;
+    ASSERT_TRUE(ContentFiles::Rename(cellar, "Vault"));
+    const std::string hall = ReadFile(content.Root() / "Content/Scenes/Hall.json");
+    EXPECT_NE(hall.find("\"./Content/Scenes/Vault.json\""), std::string::npos) << hall;
+    EXPECT_NE(hall.find("\"Cellar\""), std::string::npos) << hall;
+    ASSERT_TRUE(EditorTests::Logged(log, "[Warning]: .\\Content\\Scenes\\Cellar.json is now .\\Content\\Scenes\\Vault.json, "
+                                         "but scripts, config files and saved script fields are not rewritten: "
+                                         "2 saved script fields still name \"Cellar\" (change them to \"Vault\"): "))
+        << log.Texts().back();
+    for (const std::string& line : expected)
+        EXPECT_TRUE(EditorTests::Logged(log, line)) << line;
+
+    // Named by a saved field alone: the rename does not say that nothing names it.
+    LogCapture attic;
+    ASSERT_TRUE(ContentFiles::Rename(".\\Content\\Scenes\\Attic.json", "Loft"));
+    EXPECT_TRUE(EditorTests::Logged(attic, "no file named it by its path or file name"));
+    EXPECT_TRUE(EditorTests::Logged(attic, "1 saved script field still names \"Attic\" (change it to \"Loft\"): "
+                                           ".\\Content\\Scenes\\Hall.json: \"Cellar Door\": above = \"Attic\""));
+}

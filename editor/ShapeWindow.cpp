@@ -40,7 +40,7 @@ namespace EDITOR
 
         ImVec2 ToImVec(glm::vec2 v) { return ImVec2(v.x, v.y); }
 
-        bool FinitePoint(glm::vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+        bool ShapePointIsFinite(glm::vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
         // The farthest any point lies from the centre: the extent of a shape saved without a backdrop.
         float ShapeRadius(const std::vector<glm::vec2>& points, glm::vec2 origin)
@@ -51,7 +51,7 @@ namespace EDITOR
             return radius;
         }
 
-        std::string SizeRefusal(glm::vec2 size)
+        std::string ShapeSizeRefusal(glm::vec2 size)
         {
             char text[256];
             std::snprintf(text, sizeof text,
@@ -172,7 +172,7 @@ namespace EDITOR
         }
         else if (!typing)
         {
-            LogWarning("%s: %s", name.c_str(), SizeRefusal(typedSize).c_str());
+            LogWarning("%s: %s", name.c_str(), ShapeSizeRefusal(typedSize).c_str());
             typedSize = textureSize;
         }
     }
@@ -210,7 +210,7 @@ namespace EDITOR
             std::vector<glm::vec2> scaled = points;
             for (glm::vec2& point : scaled)
                 point = origin + (point - origin) * (mag / radius);
-            if (!std::all_of(scaled.begin(), scaled.end(), FinitePoint))
+            if (!std::all_of(scaled.begin(), scaled.end(), ShapePointIsFinite))
             {
                 LogWarning("%s: mag %g is too large to draw", name.c_str(), mag);
                 return false;
@@ -225,7 +225,7 @@ namespace EDITOR
             std::vector<glm::vec2> placedPoints;
             for (const glm::vec2& v : edited.verticies)
                 placedPoints.push_back(origin + glm::vec2(v.x * scale.x, -v.y * scale.y));
-            if (!std::all_of(placedPoints.begin(), placedPoints.end(), FinitePoint))
+            if (!std::all_of(placedPoints.begin(), placedPoints.end(), ShapePointIsFinite))
             {
                 LogWarning("%s: a vertex that large cannot be drawn; the shape was left as it was", name.c_str());
                 return false;
@@ -323,7 +323,7 @@ namespace EDITOR
         }
 
         if (view.texture != nullptr && !FileHoldsSize(textureSize))
-            throw std::runtime_error(SizeRefusal(textureSize));
+            throw std::runtime_error(ShapeSizeRefusal(textureSize));
 
         const ECS::ShapeData written = Written();
         shape->verticies = written.verticies;

@@ -156,7 +156,7 @@ namespace
     };
 
     // Whether a logged line holds the text.
-    bool LoggedPart(const TestSupport::LogCapture& log, const std::string& text)
+    bool ShapeLogHolds(const TestSupport::LogCapture& log, const std::string& text)
     {
         const auto texts = log.Texts();
         return std::any_of(texts.begin(), texts.end(),
@@ -277,7 +277,7 @@ TEST_F(ShapeEditor, ATextureSizeTheFileCannotHoldIsNeverSaved)
         window.MarkDirty();
         window.Save();
         EXPECT_FALSE(window.saved) << size.x;
-        EXPECT_TRUE(LoggedPart(log, "cannot be kept: the shape's file holds one size for width and height")) << size.x;
+        EXPECT_TRUE(ShapeLogHolds(log, "cannot be kept: the shape's file holds one size for width and height")) << size.x;
         EXPECT_EQ(File(), before) << size.x;
     }
 }
@@ -294,7 +294,7 @@ TEST_F(ShapeEditor, ATypedTextureSizeIsSavedWhenTheFileCanHoldItAndRefusedWithAM
     {
         TestSupport::LogCapture log;
         TypeInto(window, TextureSizePart(0), "40", false); // 40 x 64, the field then left with Enter
-        EXPECT_TRUE(LoggedPart(log, "Texture Size 40 x 64 cannot be kept")) << ::testing::PrintToString(log.Texts());
+        EXPECT_TRUE(ShapeLogHolds(log, "Texture Size 40 x 64 cannot be kept")) << ::testing::PrintToString(log.Texts());
         EXPECT_EQ(window.textureSize, glm::vec2(64.0f, 64.0f));
         EXPECT_EQ(window.typedSize, glm::vec2(64.0f, 64.0f));
         EXPECT_TRUE(window.saved);
@@ -318,7 +318,7 @@ TEST_F(ShapeEditor, ATypedTextureSizeIsSavedWhenTheFileCanHoldItAndRefusedWithAM
     gui.TypeByHand("96", Host(window));
     EXPECT_EQ(window.textureSize, glm::vec2(96.0f, 96.0f));
     EXPECT_FALSE(window.saved);
-    EXPECT_FALSE(LoggedPart(log, "cannot be kept")) << ::testing::PrintToString(log.Texts());
+    EXPECT_FALSE(ShapeLogHolds(log, "cannot be kept")) << ::testing::PrintToString(log.Texts());
     window.Save();
     ASSERT_TRUE(window.saved);
     EXPECT_EQ(nlohmann::json::parse(File())["Data"]["mag"]["Data"], 96.0);
@@ -413,7 +413,7 @@ TEST_F(ShapeEditor, ASidebarValueTheCanvasCannotDrawIsRefused)
         const std::vector<glm::vec2> before = window->points;
         TestSupport::LogCapture log;
         c.edit(*window);
-        EXPECT_TRUE(LoggedPart(log, c.message)) << ::testing::PrintToString(log.Texts());
+        EXPECT_TRUE(ShapeLogHolds(log, c.message)) << ::testing::PrintToString(log.Texts());
         ExpectNear(window->points, before);
         EXPECT_TRUE(window->saved);
     }

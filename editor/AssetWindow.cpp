@@ -105,6 +105,8 @@ namespace EDITOR
         void DrawShader(void* value, bool*)
         {
             const auto* shader = static_cast<const Shader*>(value);
+            if (shader->program == 0 && shader->vertexSource.empty() && shader->fragmentSource.empty())
+                ImGui::TextWrapped("%s", AssetWindow::NoSourcesNotice);
             ImGui::Text("Vertex: %s", shader->vertexSource.c_str());
             ImGui::Text("Fragment: %s", shader->fragmentSource.c_str());
         }

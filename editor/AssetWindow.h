@@ -40,6 +40,11 @@ namespace EDITOR
         };
         static AddPopupState& AddPopup();
 
+        // Shown over a shader that names no files (one made by Add Item): it builds no program.
+        static constexpr const char* NoSourcesNotice =
+            "This shader names no vertex or fragment file, so it has no program and draws nothing. "
+            "Name them in its file (\"vertex\" and \"fragment\", under Data) and reload it.";
+
         // The asset manager's object; null when the asset did not load.
         void* asset = nullptr;
         // The asset database's type string, such as "ECS::Archetype".

@@ -1,8 +1,11 @@
 #include "editor/ShapeWindow.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <stdexcept>
+#include <string>
 
 #include <glm/geometric.hpp>
 #include <imgui.h>
@@ -36,6 +39,27 @@ namespace EDITOR
         }
 
         ImVec2 ToImVec(glm::vec2 v) { return ImVec2(v.x, v.y); }
+
+        bool ShapePointIsFinite(glm::vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+        // The farthest any point lies from the centre: the extent of a shape saved without a backdrop.
+        float ShapeRadius(const std::vector<glm::vec2>& points, glm::vec2 origin)
+        {
+            float radius = 0.0f;
+            for (const glm::vec2& point : points)
+                radius = std::max(radius, glm::length(point - origin));
+            return radius;
+        }
+
+        std::string ShapeSizeRefusal(glm::vec2 size)
+        {
+            char text[256];
+            std::snprintf(text, sizeof text,
+                          "Texture Size %g x %g cannot be kept: the shape's file holds one size for width and height "
+                          "(\"mag\"); type the same number, above 0, in both",
+                          static_cast<double>(size.x), static_cast<double>(size.y));
+            return text;
+        }
     }
 
     ShapeWindow::ShapeWindow(std::string path)
@@ -55,6 +79,33 @@ namespace EDITOR
         placed = false;
         view.texture = shape->texture;
         textureSize = glm::vec2(shape->magX, shape->magY);
+        typedSize = textureSize;
+    }
+
+    bool ShapeWindow::FileHoldsSize(glm::vec2 size)
+    {
+        return std::isfinite(size.x) && size.x > 0.0f && size.x == size.y;
+    }
+
+    ECS::ShapeData ShapeWindow::Written() const
+    {
+        ECS::ShapeData written;
+        if (view.texture != nullptr)
+        {
+            written.magX = textureSize.x;
+            written.magY = textureSize.y;
+            written.fromTexture = true;
+            written.texture = view.texture;
+        }
+        else
+        {
+            written.magX = ShapeRadius(points, origin);
+            written.magY = written.magX;
+        }
+        for (const glm::vec2& point : points)
+            written.verticies.emplace_back(Normalise(point.x - origin.x, written.magX),
+                                           Normalise(point.y - origin.y, -written.magY));
+        return written;
     }
 
     bool ShapeWindow::IsConvex(const std::vector<glm::vec2>& polygon)
@@ -75,18 +126,114 @@ namespace EDITOR
     {
         DrawChildRegion("Sidebar", sidebarWidth, 0.0f, false, 0, [this] {
             DrawReflectedProperties(Reflection::Database::GetType<TextureView>(), &view, &saved, {});
-            // With a backdrop, the size is the extents the shape is saved with.
-            if (ImGui::InputFloat2("Texture Size", &textureSize.x))
-                MarkDirty();
+            DrawTextureSize();
             ImGui::Separator();
-            if (shape != nullptr)
-                DrawReflectedProperties(Reflection::Database::GetType<ECS::ShapeData>(), shape, &saved, {});
+            if (shape == nullptr)
+                return;
+            // The inspector edits a copy of what a save writes; the edit is then made on the canvas,
+            // so the file gets what the sidebar showed. The mark comes only with a change made.
+            // (The inspector draws the member, whose address names its fields from frame to frame.)
+            shown = Written();
+            const ECS::ShapeData before = shown;
+            bool untouched = true;
+            DrawReflectedProperties(Reflection::Database::GetType<ECS::ShapeData>(), &shown, &untouched, {});
+            if (!untouched && ApplyShownEdit(before, shown))
+                MarkDirty();
         });
         // ImGui 1.86 child regions cannot be resized: a splitter beside the sidebar widens it.
         ImGui::SameLine(0.0f, 0.0f);
         ImGui::InvisibleButton("##SidebarSplitter", ImVec2(SidebarSplitterWidth, std::max(1.0f, ImGui::GetContentRegionAvail().y)));
         if (ImGui::IsItemActive())
             sidebarWidth = std::max(MinSidebarWidth, sidebarWidth + ImGui::GetIO().MouseDelta.x);
+    }
+
+    void ShapeWindow::DrawTextureSize()
+    {
+        // Without a backdrop a save sizes the shape by its farthest point: nothing typed here would
+        // reach the file.
+        if (view.texture == nullptr)
+        {
+            ImGui::BeginDisabled();
+            glm::vec2 size = textureSize;
+            ImGui::InputFloat2("Texture Size", &size.x);
+            ImGui::EndDisabled();
+            typedSize = textureSize;
+            return;
+        }
+        // Width and height are typed one at a time: a pair is judged once the field is left.
+        ImGui::InputFloat2("Texture Size", &typedSize.x);
+        const bool typing = ImGui::IsItemActive();
+        if (typedSize == textureSize)
+            return;
+        if (FileHoldsSize(typedSize))
+        {
+            textureSize = typedSize;
+            MarkDirty();
+        }
+        else if (!typing)
+        {
+            LogWarning("%s: %s", name.c_str(), ShapeSizeRefusal(typedSize).c_str());
+            typedSize = textureSize;
+        }
+    }
+
+    bool ShapeWindow::ApplyShownEdit(const ECS::ShapeData& before, const ECS::ShapeData& edited)
+    {
+        // The backdrop, chosen here or in the view's field above: the same texture either way.
+        if (edited.texture != before.texture)
+        {
+            view.texture = edited.texture;
+            return true;
+        }
+        // "mag" shows once and sets both extents.
+        const float mag = edited.magX != before.magX ? edited.magX : edited.magY;
+        if (mag != before.magX || mag != before.magY)
+        {
+            if (!std::isfinite(mag) || mag <= 0.0f)
+            {
+                LogWarning("%s: mag %g cannot be kept: the shape's size must be a number above 0", name.c_str(), mag);
+                return false;
+            }
+            if (view.texture != nullptr)
+            {
+                // Over a backdrop the extent is the texture size.
+                textureSize = typedSize = glm::vec2(mag, mag);
+                return true;
+            }
+            // Without one it is the farthest point's distance: the polygon grows or shrinks to it.
+            const float radius = ShapeRadius(points, origin);
+            if (radius == 0.0f)
+            {
+                LogWarning("%s: mag cannot be set: no point lies away from the centre to size the shape by", name.c_str());
+                return false;
+            }
+            std::vector<glm::vec2> scaled = points;
+            for (glm::vec2& point : scaled)
+                point = origin + (point - origin) * (mag / radius);
+            if (!std::all_of(scaled.begin(), scaled.end(), ShapePointIsFinite))
+            {
+                LogWarning("%s: mag %g is too large to draw", name.c_str(), mag);
+                return false;
+            }
+            points = std::move(scaled);
+            return true;
+        }
+        if (edited.verticies != before.verticies)
+        {
+            // Each vertex put where it lies at the shown size (a shape with no size yet: one pixel a unit).
+            const glm::vec2 scale(before.magX > 0.0f ? before.magX : 1.0f, before.magY > 0.0f ? before.magY : 1.0f);
+            std::vector<glm::vec2> placedPoints;
+            for (const glm::vec2& v : edited.verticies)
+                placedPoints.push_back(origin + glm::vec2(v.x * scale.x, -v.y * scale.y));
+            if (!std::all_of(placedPoints.begin(), placedPoints.end(), ShapePointIsFinite))
+            {
+                LogWarning("%s: a vertex that large cannot be drawn; the shape was left as it was", name.c_str());
+                return false;
+            }
+            points = std::move(placedPoints);
+            return true;
+        }
+        return false;
     }
 
     void ShapeWindow::AddPoint(glm::vec2 point)
@@ -117,26 +264,27 @@ namespace EDITOR
 
     void ShapeWindow::DoDraw()
     {
+        // Placed before the sidebar shows what a save of the points would write.
+        const ImVec2 position = ImGui::GetWindowPos();
+        const ImVec2 size = ImGui::GetWindowSize();
+        origin = glm::vec2(position.x + size.x * 0.5f, position.y + size.y * 0.5f);
+        if (!placed)
+        {
+            for (glm::vec2& point : points)
+                point += origin;
+            placed = true;
+        }
+
         DrawSidebar();
 
         ImDrawList* drawList = ImGui::GetWindowDrawList();
         drawList->ChannelsSplit(2);
-        const ImVec2 position = ImGui::GetWindowPos();
-        const ImVec2 size = ImGui::GetWindowSize();
-        origin = glm::vec2(position.x + size.x * 0.5f, position.y + size.y * 0.5f);
 
         drawList->ChannelsSetCurrent(0);
         if (view.texture != nullptr && view.texture->tex != 0)
         {
             const auto id = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(view.texture->tex));
             drawList->AddImage(id, ToImVec(origin - textureSize), ToImVec(origin + textureSize));
-        }
-
-        if (!placed)
-        {
-            for (glm::vec2& point : points)
-                point += origin;
-            placed = true;
         }
 
         if (WindowKeyPressed(ImGuiKey_A))
@@ -174,28 +322,15 @@ namespace EDITOR
             throw std::runtime_error("the shape is not convex");
         }
 
-        shape->verticies.clear();
-        if (view.texture != nullptr)
-        {
-            shape->magX = textureSize.x;
-            shape->magY = textureSize.y;
-            shape->fromTexture = true;
-            shape->texture = view.texture;
-        }
-        else
-        {
-            float radius = 0.0f;
-            for (const glm::vec2& point : points)
-                radius = std::max(radius, glm::length(point - origin));
-            shape->magX = radius;
-            shape->magY = radius;
-            shape->fromTexture = false;
-            shape->texture = nullptr;
-        }
-        for (const glm::vec2& point : points)
-            shape->verticies.emplace_back(Normalise(point.x - origin.x, shape->magX),
-                                          Normalise(point.y - origin.y, -shape->magY));
+        if (view.texture != nullptr && !FileHoldsSize(textureSize))
+            throw std::runtime_error(ShapeSizeRefusal(textureSize));
 
+        const ECS::ShapeData written = Written();
+        shape->verticies = written.verticies;
+        shape->magX = written.magX;
+        shape->magY = written.magY;
+        shape->fromTexture = written.fromTexture;
+        shape->texture = written.texture;
         if (!AssetManager::Get().SaveAsset("ECS::ShapeData", name, shape))
             throw std::runtime_error("the shape could not be written");
     }

@@ -7,17 +7,15 @@
 
 #include "editor/EditorWindow.h"
 #include "editor/TextureView.h"
-
-namespace ECS
-{
-    struct ShapeData;
-}
+#include "physics/Shape.h"
 
 namespace EDITOR
 {
     // Edits a custom collision polygon by placing points with the mouse (the A key) over an optional
     // backdrop texture. Points are kept in screen pixels while editing; saving turns them into the
     // asset's form: relative to the window's centre, divided by the extents, y pointing up.
+    // The canvas is the one owner of the polygon: the sidebar shows what a save would write, and an
+    // edit typed there is turned into the canvas state that writes it.
     class ShapeWindow : public EditorWindow
     {
     public:
@@ -29,8 +27,8 @@ namespace EDITOR
         void Load(ECS::ShapeData* asset);
 
         void DoDraw() override;
-        // Throws, leaving the asset and its file untouched, when there is no shape asset or the
-        // polygon fails the convexity test.
+        // Throws, leaving the asset and its file untouched, when there is no shape asset, the
+        // polygon fails the convexity test or the texture size is one the file cannot hold.
         void DoSave() override;
         // Cuts the window off from the undo history: its point additions can no longer be replayed.
         void OnClose() override;
@@ -41,6 +39,13 @@ namespace EDITOR
 
         static constexpr const char* NotConvexMessage = "SHAPE NEEDS TO BE CONVEX\n";
 
+        // The file keeps one extent for both axes (the key "mag"), so a shape drawn over a backdrop
+        // must be drawn at one finite size above 0 in both.
+        static bool FileHoldsSize(glm::vec2 size);
+
+        // What a save would write into the asset, worked out from the canvas.
+        ECS::ShapeData Written() const;
+
         std::vector<glm::vec2> points;
         ECS::ShapeData* shape = nullptr;
         // The window's centre, refreshed every frame.
@@ -50,10 +55,19 @@ namespace EDITOR
         TextureView view;
         // Half the size at which the backdrop is drawn; also the extents of a shape saved over it.
         glm::vec2 textureSize{1.0f, 1.0f};
+        // "Texture Size" as typed: it takes effect once the file can hold it, and is put back when
+        // the field is left holding a size the file cannot.
+        glm::vec2 typedSize{1.0f, 1.0f};
+        // The shape as the sidebar shows it this frame (`Written`); its edits go to the canvas.
+        ECS::ShapeData shown;
 
     private:
         void DrawSidebar();
+        void DrawTextureSize();
         void AddPoint(glm::vec2 point);
+        // The canvas made to write `edited`, an edit in the sidebar of what it showed; false (with
+        // a warning) when it cannot be, the canvas then unchanged.
+        bool ApplyShownEdit(const ECS::ShapeData& before, const ECS::ShapeData& edited);
 
         float sidebarWidth = 200.0f;
         // Held by the recorded actions through weak pointers: they act only while it lives.

@@ -9,6 +9,10 @@ namespace EDITOR
     {
         if (!ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows) || EditingText())
             return false;
+        // A chord (Ctrl+A, Alt+Delete) is meant for something else, never the plain key's act.
+        const ImGuiIO& io = ImGui::GetIO();
+        if (io.KeyCtrl || io.KeyAlt || io.KeySuper)
+            return false;
         return ImGui::IsKeyPressed(ImGui::GetKeyIndex(imguiKey), true);
     }
 

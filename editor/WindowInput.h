@@ -3,8 +3,9 @@
 namespace EDITOR
 {
     // A key (an ImGuiKey_ value, looked up through the key map) pressed this frame, key repeat
-    // included, while the current window or one of its child regions has focus and no text field
-    // is being edited: keys act only on the window the user is working in.
+    // included, while the current window or one of its child regions has focus, no text field is
+    // being edited and no Ctrl, Alt or Super is held: keys act only on the window the user is
+    // working in, and a chord is never taken for its plain key.
     bool WindowKeyPressed(int imguiKey);
 
     // A key (a GLFW key number, as Dear ImGui's key state is indexed) pressed this frame, without

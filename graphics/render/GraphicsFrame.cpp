@@ -331,7 +331,9 @@ std::vector<Shader*> GraphicsSystem::LoadedShaders() const
 {
     std::vector<Shader*> loaded;
     for (const auto& [name, record] : AssetManager::Get().assets)
-        if (record && record->kind == AssetType::Shader && record->loaded && record->builtType != 0 && record->data)
+        // A shader that names no sources has no program: there is nothing to upload to.
+        if (record && record->kind == AssetType::Shader && record->loaded && record->builtType != 0 && record->data &&
+            static_cast<Shader*>(record->data)->program != 0)
             loaded.push_back(static_cast<Shader*>(record->data));
     return loaded;
 }

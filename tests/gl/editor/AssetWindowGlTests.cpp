@@ -14,6 +14,7 @@
 #include "assets/AssetManager.h"
 #include "editor/AssetWindow.h"
 #include "editor/BehaviorTreeEditor.h"
+#include "editor/ContentBrowser.h"
 #include "editor/LevelEditor.h"
 #include "editor/ParticleEditor.h"
 #include "editor/ShapeWindow.h"
@@ -149,4 +150,44 @@ TEST_F(AssetWindowGl, EveryKindSavesUnchangedAsItWasRead)
             }
         }
     }
+}
+
+// A Shader made by Add Item names no files. Opened, it says so, and no frame of the renderer (with its
+// window open or closed) makes a GL call on the program it does not have.
+TEST_F(AssetWindowGl, AShaderMadeByAddItemOpensWithANoticeAndTheRendererLeavesIt)
+{
+    TestSupport::ShippedContentSession session({"Shaders", "Textures", "RawAssets"});
+    TakeShaders();
+    EDITOR::ContentBrowser browser{""};
+    browser.OpenFolder(".\\Content\\Shaders");
+    browser.CreateAsset("Shader");
+    const std::string key = ".\\content\\shaders\\newshader.json";
+    ASSERT_TRUE(std::filesystem::exists(session.Path() / "Content" / "Shaders" / "NewShader.json"));
+
+    TestSupport::LogCapture log;
+    TestSupport::HeadlessImGui imgui;
+    auto window = std::make_shared<EDITOR::AssetWindow>(key);
+    ASSERT_NE(window->asset, nullptr);
+    std::string shown;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        imgui.Frame([&] {
+            ImGui::SetNextWindowSize(ImVec2(1600.0f, 900.0f));
+            ImGui::Begin("Host");
+            ImGui::LogToBuffer(0);
+            window->DoDraw();
+            shown = GImGui->LogBuffer.c_str();
+            ImGui::End();
+        });
+        graphics.Update();
+    }
+    EXPECT_NE(shown.find("This shader names no vertex or fragment file"), std::string::npos) << shown;
+    window->OnClose();
+    window.reset();
+    for (int frame = 0; frame < 3; ++frame)
+        graphics.Update();
+    const auto texts = log.Texts();
+    EXPECT_TRUE(std::none_of(texts.begin(), texts.end(),
+                             [](const std::string& text) { return text.find("GL_ERROR") != std::string::npos; }))
+        << ::testing::PrintToString(texts);
 }

@@ -115,7 +115,22 @@ namespace EditorActsTest
         bool TypeInto(const EDITOR::EditorWindow& window, const void* object, const Reflection::TypeInfo& type,
                       const std::string& property, const std::string& text)
         {
+            return TypeInto(Region(window), object, type, property, text);
+        }
+        // The same in a child region of the window's (found by its name).
+        bool TypeInto(const EDITOR::EditorWindow& window, const std::string& child, const void* object,
+                      const Reflection::TypeInfo& type, const std::string& property, const std::string& text)
+        {
             const ImGuiWindow* region = Region(window);
+            for (ImGuiWindow* drawn : GImGui->Windows)
+                if (region != nullptr && drawn->Active && drawn->ParentWindow == region &&
+                    std::string(drawn->Name).find("/" + child + "_") != std::string::npos)
+                    return TypeInto(drawn, object, type, property, text);
+            return false;
+        }
+        bool TypeInto(const ImGuiWindow* region, const void* object, const Reflection::TypeInfo& type,
+                      const std::string& property, const std::string& text)
+        {
             const auto& properties = type.properties;
             const auto found = std::find_if(properties.begin(), properties.end(),
                                             [&](const Reflection::Property& p) { return p.name == property; });
@@ -440,6 +455,13 @@ TEST_F(EditorActs, EveryActMarksItsWindowUnsavedAndCtrlSWritesIt)
          }},
         {"Shapes/Boulder.json",
          {
+             {"mag typed in the sidebar",
+              [&](Session& s) {
+                  const auto shape = s.Find<EDITOR::ShapeWindow>();
+                  ASSERT_TRUE(s.TypeInto(*shape, "Sidebar", &shape->shown,
+                                         Reflection::Database::GetType<ECS::ShapeData>(), "mag", "30"));
+                  EXPECT_EQ(shape->shown.magX, 30.0f);
+              }},
              {"the points cleared with Delete",
               [&](Session& s) {
                   const glm::vec2 origin = s.Find<EDITOR::ShapeWindow>()->origin;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ namespace
     const ImVec2 WindowSize(600.0f, 400.0f);
     const glm::vec2 Centre(400.0f, 300.0f);
     const std::string ShapePath = ".\\content\\shapes\\wedge.json";
+    const std::string BoulderPath = ".\\content\\shapes\\boulder.json";
 
     // A triangle that runs counter-clockwise on the screen (y down): top, bottom left, bottom right.
     const std::vector<glm::vec2> Wedge = {Centre + glm::vec2(0.0f, -50.0f), Centre + glm::vec2(-100.0f, 50.0f),
@@ -75,19 +77,91 @@ namespace
                 PressAt(window, point, KeyA);
         }
 
-        // A wedge placed over a 64 x 32 backdrop and saved.
+        // A wedge placed over a 64 x 64 backdrop and saved.
         void SaveWedgeOverBackdrop(ShapeWindow& window, Texture& backdrop)
         {
             window.view.texture = &backdrop;
-            window.textureSize = glm::vec2(64.0f, 32.0f);
+            window.textureSize = window.typedSize = glm::vec2(64.0f, 64.0f);
             Place(window, {Centre + glm::vec2(64.0f, -32.0f), Centre, Centre + glm::vec2(64.0f, 0.0f)});
             window.Save();
         }
 
         std::string File() const { return TestSupport::ReadFile(Root() / "Content" / "Shapes" / "Wedge.json"); }
 
+        // The shipped boulder (mag 24, no texture), opened and placed.
+        std::unique_ptr<ShapeWindow> OpenBoulder()
+        {
+            Write("Content/Shapes/Boulder.json", TestSupport::ReadFile(std::filesystem::path(MARROWFEN_SOURCE_DIR) /
+                                                                       "Content" / "Shapes" / "Boulder.json"));
+            AssetDatabase::Get().AddFile(BoulderPath);
+            AssetManager::Get().ReloadAsset(BoulderPath); // as the file now holds it
+            auto window = std::make_unique<ShapeWindow>(BoulderPath);
+            gui.Frame(Host(*window));
+            return window;
+        }
+        std::string BoulderFile() const
+        {
+            return TestSupport::ReadFile(Root() / "Content" / "Shapes" / "Boulder.json");
+        }
+
+        static ImGuiID SidebarId()
+        {
+            for (const ImGuiWindow* drawn : GImGui->Windows)
+                if (std::string(drawn->Name).find("/Sidebar_") != std::string::npos)
+                    return drawn->ID;
+            return 0;
+        }
+        // The sidebar's "Texture Size": the text field of its width (0) or height (1).
+        static ImGuiID TextureSizePart(int part)
+        {
+            return ImHashStr("", 0, ImHashData(&part, sizeof part, ImHashStr("Texture Size", 0, SidebarId())));
+        }
+        // Where the inspector draws the shape's property at that place: its ids start there.
+        static ImGuiID ShapeProperty(const ShapeWindow& window, int place)
+        {
+            const void* object = &window.shown;
+            const ImGuiID seed = ImHashStr("Default", 0, ImHashData(&object, sizeof object, SidebarId()));
+            return ImHashData(&place, sizeof place, seed);
+        }
+        // Clicks a text field (a number's drag field with Ctrl, which turns it into one) and types,
+        // a character a frame or (`byHand` false) all at once.
+        void TypeInto(ShapeWindow& window, ImGuiID id, const std::string& text, bool drag, bool byHand = true)
+        {
+            ImGui::GetIO().KeyCtrl = drag;
+            const bool found = gui.ClickItem(id, Host(window), 700.0f, 500.0f);
+            ImGui::GetIO().KeyCtrl = false;
+            ASSERT_TRUE(found) << text;
+            if (byHand)
+                gui.TypeByHand(text, Host(window));
+            else
+                gui.Type(text, Host(window));
+        }
+        // "mag": the inspector shows the shape's two extents as one field.
+        void TypeMag(ShapeWindow& window, const std::string& text, bool byHand = true)
+        {
+            TypeInto(window, ImHashStr("##VarInput", 0, ShapeProperty(window, 1)), text, true, byHand);
+        }
+        // A vertex's X or Y (`part` 0 or 1): its closed list entry opened, then its field typed.
+        void TypeVertex(ShapeWindow& window, int vertex, int part, const std::string& text, bool byHand = true)
+        {
+            const ImGuiID entry = ImHashData(&vertex, sizeof vertex, ShapeProperty(window, 0));
+            const std::string label = std::to_string(vertex);
+            ASSERT_TRUE(gui.ClickItem(ImHashStr(label.c_str(), 0, entry), Host(window), 700.0f, 500.0f));
+            const ImGuiID field = ImHashStr(
+                "", 0, ImHashData(&part, sizeof part, ImHashStr("##VecName", 0, ImHashStr(label.c_str(), 0, entry))));
+            TypeInto(window, field, text, true, byHand);
+        }
+
         TestSupport::HeadlessImGui gui;
     };
+
+    // Whether a logged line holds the text.
+    bool ShapeLogHolds(const TestSupport::LogCapture& log, const std::string& text)
+    {
+        const auto texts = log.Texts();
+        return std::any_of(texts.begin(), texts.end(),
+                           [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    }
 
     void ExpectNear(const std::vector<glm::vec2>& actual, const std::vector<glm::vec2>& expected)
     {
@@ -181,34 +255,168 @@ TEST_F(ShapeEditor, OverATextureTheTextureSizeIsTheScale)
     SaveWedgeOverBackdrop(window, backdrop);
     ASSERT_TRUE(window.saved);
     EXPECT_EQ(window.shape->magX, 64.0f);
-    EXPECT_EQ(window.shape->magY, 32.0f);
+    EXPECT_EQ(window.shape->magY, 64.0f);
     EXPECT_TRUE(window.shape->fromTexture);
     EXPECT_EQ(window.shape->texture, &backdrop);
-    ExpectNear(window.shape->verticies, {{1.0f, 1.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}});
+    ExpectNear(window.shape->verticies, {{1.0f, 0.5f}, {0.0f, 0.0f}, {1.0f, 0.0f}});
 }
 
-// Over a backdrop the texture size is the extents the shape is saved with: typing one is an edit.
-TEST_F(ShapeEditor, ATypedTextureSizeMarksTheShapeUnsavedAndIsSaved)
+// The file keeps one "mag" for both axes: a backdrop drawn wider than high would reopen with the
+// shape squeezed, so such a size is never saved, whether typed or set some other way.
+TEST_F(ShapeEditor, ATextureSizeTheFileCannotHoldIsNeverSaved)
+{
+    ShapeWindow window(ShapePath);
+    Texture backdrop;
+    SaveWedgeOverBackdrop(window, backdrop);
+    const std::string before = File();
+    for (const glm::vec2 size : {glm::vec2(40.0f, 24.0f), glm::vec2(0.0f, 0.0f), glm::vec2(-8.0f, -8.0f),
+                                 glm::vec2(INFINITY, INFINITY)})
+    {
+        TestSupport::LogCapture log;
+        window.textureSize = size;
+        window.MarkDirty();
+        window.Save();
+        EXPECT_FALSE(window.saved) << size.x;
+        EXPECT_TRUE(ShapeLogHolds(log, "cannot be kept: the shape's file holds one size for width and height")) << size.x;
+        EXPECT_EQ(File(), before) << size.x;
+    }
+}
+
+// Over a backdrop the texture size is the extents the shape is saved with: typing one is an edit,
+// judged when the field is left, since width and height are typed one at a time.
+TEST_F(ShapeEditor, ATypedTextureSizeIsSavedWhenTheFileCanHoldItAndRefusedWithAMessageWhenNot)
 {
     ShapeWindow window(ShapePath);
     Texture backdrop;
     SaveWedgeOverBackdrop(window, backdrop);
     ASSERT_TRUE(window.saved);
 
-    const ImGuiWindow* sidebar = nullptr;
-    for (const ImGuiWindow* drawn : GImGui->Windows)
-        if (std::string(drawn->Name).find("/Sidebar_") != std::string::npos)
-            sidebar = drawn;
-    ASSERT_NE(sidebar, nullptr);
-    // The width's text field: the label's id, then the first of its two parts.
-    const int width = 0;
-    const ImGuiID id = ImHashStr("", 0, ImHashData(&width, sizeof width, ImHashStr("Texture Size", 0, sidebar->ID)));
-    ASSERT_TRUE(gui.ClickItem(id, Host(window), 700.0f, 500.0f));
-    gui.Type("128", Host(window));
-    EXPECT_EQ(window.textureSize.x, 128.0f);
+    {
+        TestSupport::LogCapture log;
+        TypeInto(window, TextureSizePart(0), "40", false); // 40 x 64, the field then left with Enter
+        EXPECT_TRUE(ShapeLogHolds(log, "Texture Size 40 x 64 cannot be kept")) << ::testing::PrintToString(log.Texts());
+        EXPECT_EQ(window.textureSize, glm::vec2(64.0f, 64.0f));
+        EXPECT_EQ(window.typedSize, glm::vec2(64.0f, 64.0f));
+        EXPECT_TRUE(window.saved);
+    }
+
+    // Width, then height: the pair takes effect once both agree.
+    TestSupport::LogCapture log;
+    ASSERT_TRUE(gui.ClickItem(TextureSizePart(0), Host(window), 700.0f, 500.0f));
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyCtrl = true;
+    gui.Press(65, Host(window));
+    io.KeyCtrl = false;
+    io.AddInputCharacter('9');
+    gui.Frame(Host(window));
+    io.AddInputCharacter('6');
+    gui.Frame(Host(window));
+    EXPECT_EQ(window.textureSize, glm::vec2(64.0f, 64.0f)) << "half typed";
+    gui.Press(258, Host(window)); // Tab, to the height
+    gui.Frame(Host(window));
+    EXPECT_EQ(window.textureSize, glm::vec2(64.0f, 64.0f)) << "half typed";
+    gui.TypeByHand("96", Host(window));
+    EXPECT_EQ(window.textureSize, glm::vec2(96.0f, 96.0f));
     EXPECT_FALSE(window.saved);
+    EXPECT_FALSE(ShapeLogHolds(log, "cannot be kept")) << ::testing::PrintToString(log.Texts());
     window.Save();
-    EXPECT_EQ(window.shape->magX, 128.0f);
+    ASSERT_TRUE(window.saved);
+    EXPECT_EQ(nlohmann::json::parse(File())["Data"]["mag"]["Data"], 96.0);
+}
+
+// Whatever the sidebar shows of the shape is what Ctrl+S writes: an edit there is made on the canvas,
+// so the next save cannot write the old values over it. Without a backdrop the size is the farthest
+// point's distance, so "mag" grows the polygon, and "Texture Size" (no part of the file) cannot be typed.
+TEST_F(ShapeEditor, AnEditInTheSidebarIsSavedAsTheSidebarShowsIt)
+{
+    const std::vector<glm::vec2> boulder = {{1.0f, 0.0f},    {0.5f, 0.625f},  {-0.5f, 0.625f},
+                                            {-1.0f, 0.0f},   {-0.5f, -0.625f}, {0.5f, -0.625f}};
+    struct Case
+    {
+        const char* name;
+        std::function<void(ShapeWindow&)> edit;
+        float mag;
+        std::vector<glm::vec2> verticies;
+    };
+    std::vector<glm::vec2> movedX = boulder, movedY = boulder;
+    movedX[1].x = 0.25f;
+    movedY[4].y = -0.25f;
+    const Case cases[] = {
+        {"mag 24 to 30", [this](ShapeWindow& w) { TypeMag(w, "30"); }, 30.0f, boulder},
+        {"a vertex's X", [this](ShapeWindow& w) { TypeVertex(w, 1, 0, "0.25"); }, 24.0f, movedX},
+        {"a vertex's Y", [this](ShapeWindow& w) { TypeVertex(w, 4, 1, "-0.25"); }, 24.0f, movedY},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EDITOR::ClearHistory();
+        const std::unique_ptr<ShapeWindow> window = OpenBoulder();
+        ASSERT_TRUE(window->saved);
+        c.edit(*window);
+        EXPECT_FALSE(window->saved);
+        gui.Frame(Host(*window));
+        const ECS::ShapeData shown = window->shown;
+        EXPECT_NEAR(shown.magX, c.mag, 1e-3f);
+        ExpectNear(shown.verticies, c.verticies);
+
+        window->Save();
+        ASSERT_TRUE(window->saved);
+        const nlohmann::json file = nlohmann::json::parse(BoulderFile());
+        EXPECT_NEAR(file["Data"]["mag"]["Data"].get<float>(), shown.magX, 1e-4f);
+        const auto& saved = file["Data"]["verticies"]["Data"];
+        ASSERT_EQ(saved.size(), shown.verticies.size());
+        for (std::size_t i = 0; i < saved.size(); ++i)
+        {
+            EXPECT_EQ(saved[i]["Data"]["x"]["Data"].get<float>(), shown.verticies[i].x) << i;
+            EXPECT_EQ(saved[i]["Data"]["y"]["Data"].get<float>(), shown.verticies[i].y) << i;
+        }
+        // Reopened, the canvas has the shape the sidebar showed.
+        AssetManager::Get().ReloadAsset(BoulderPath);
+        ShapeWindow reopened(BoulderPath);
+        gui.Frame(Host(reopened));
+        ExpectNear(reopened.shown.verticies, c.verticies);
+        EXPECT_NEAR(reopened.shown.magX, c.mag, 1e-3f);
+    }
+
+    // Without a texture, the texture size field is shown greyed and takes no typing; with one, it does.
+    const std::unique_ptr<ShapeWindow> window = OpenBoulder();
+    ASSERT_TRUE(gui.ClickItem(TextureSizePart(0), Host(*window), 700.0f, 500.0f));
+    EXPECT_NE(ImGui::GetActiveID(), TextureSizePart(0));
+    gui.TypeByHand("40", Host(*window));
+    EXPECT_EQ(window->textureSize, glm::vec2(24.0f, 24.0f));
+    EXPECT_TRUE(window->saved);
+    Texture backdrop;
+    window->view.texture = &backdrop;
+    ASSERT_TRUE(gui.ClickItem(TextureSizePart(0), Host(*window), 700.0f, 500.0f));
+    EXPECT_EQ(ImGui::GetActiveID(), TextureSizePart(0));
+}
+
+// What the sidebar cannot turn into a drawable shape is refused with a message, the canvas unchanged.
+TEST_F(ShapeEditor, ASidebarValueTheCanvasCannotDrawIsRefused)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(ShapeWindow&)> edit;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"mag 0", [this](ShapeWindow& w) { TypeMag(w, "0", false); }, "mag 0 cannot be kept"},
+        {"mag below 0", [this](ShapeWindow& w) { TypeMag(w, "-3", false); }, "mag -3 cannot be kept"},
+        {"a vertex too far to draw", [this](ShapeWindow& w) { TypeVertex(w, 0, 0, "1e38", false); },
+         "a vertex that large cannot be drawn"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<ShapeWindow> window = OpenBoulder();
+        const std::vector<glm::vec2> before = window->points;
+        TestSupport::LogCapture log;
+        c.edit(*window);
+        EXPECT_TRUE(ShapeLogHolds(log, c.message)) << ::testing::PrintToString(log.Texts());
+        ExpectNear(window->points, before);
+        EXPECT_TRUE(window->saved);
+    }
 }
 
 TEST_F(ShapeEditor, PointsOnTheCentreAloneSaveAsZeroesNotAsUnwritableNumbers)
@@ -247,6 +455,11 @@ TEST_F(ShapeEditor, KeysActOnlyOnTheFocusedWindowAndUndoNeverReachesAClosedOne)
 {
     ShapeWindow window(ShapePath);
     Place(window, {Wedge[0]});
+    // Ctrl+A is a chord meant for something else: no point under the mouse.
+    ImGui::GetIO().KeyCtrl = true;
+    PressAt(window, Wedge[1], KeyA);
+    ImGui::GetIO().KeyCtrl = false;
+    ExpectNear(window.points, {Wedge[0]});
     // Another window takes the focus: A and Delete no longer act on the shape.
     const auto both = [&] {
         Host(window)();

@@ -45,3 +45,40 @@ TEST(WindowInput, AKeyReachesOnlyTheFocusedWindowAndNeverATextField)
     gui.Press(KeyA, body);
     EXPECT_FALSE(pressed);
 }
+
+// A chord is meant for something else (Ctrl+A selects, Ctrl+S saves): it never acts as its plain key.
+TEST(WindowInput, AKeyHeldWithCtrlAltOrSuperIsNotThePlainKey)
+{
+    constexpr int KeyA = 65;
+    struct Case
+    {
+        const char* name;
+        bool ImGuiIO::*modifier;
+        bool acts;
+    };
+    const Case cases[] = {
+        {"Ctrl", &ImGuiIO::KeyCtrl, false},
+        {"Alt", &ImGuiIO::KeyAlt, false},
+        {"Super", &ImGuiIO::KeySuper, false},
+        {"Shift", &ImGuiIO::KeyShift, true},
+    };
+    for (const Case& c : cases)
+    {
+        TestSupport::HeadlessImGui gui;
+        bool pressed = false;
+        const auto body = [&] {
+            ImGui::Begin("Target");
+            pressed = pressed || EDITOR::WindowKeyPressed(ImGuiKey_A);
+            ImGui::End();
+        };
+        gui.Frame(body);
+        ImGui::GetIO().*c.modifier = true;
+        gui.Press(KeyA, body);
+        ImGui::GetIO().*c.modifier = false;
+        EXPECT_EQ(pressed, c.acts) << c.name;
+        // Let go of the modifier, the key alone acts.
+        pressed = false;
+        gui.Press(KeyA, body);
+        EXPECT_TRUE(pressed) << c.name;
+    }
+}

@@ -14,7 +14,8 @@ from Xlib import X, display as xdisplay
 
 from harness import EDITOR_EXE, GameRun, PrivateDisplay, XInput
 from screenshot import capture_until, capture_window
-from test_editor import STARTED, EditorTestCase, Layout, coloured, is_bright, json_values, player
+from test_editor import (PADDING, STARTED, EditorTestCase, Layout, coloured, is_blue, is_bright, json_values, player,
+                         runs, tagged_player, text_fields)
 from test_editor_browser import folder_centres, listed, start_with_wide_browser
 
 # MainScene's first torch, drawn at (-192, -160) beside the player at (-660, -352), whose scale is (32, 48).
@@ -103,6 +104,48 @@ def root_tile(test, image, grid, work, name):
             test.assertLess(index, 2 * per_row, "the tile is not on the first two rows")
             return int(grid.first + (index % per_row) * grid.pitch), rows[index // per_row][0]
     test.fail("the browser's tiles do not lie where the listing puts them")
+
+
+def script_value(scene_path, field):
+    """The value the scene stores for a saved script field of its entity tagged "Player"."""
+    _, components = tagged_player(scene_path)
+    for component in components:
+        if component["Type"] == "ScriptComponent":
+            return component["Data"]["Data"]["Data"][field]["Data"]
+    return None
+
+
+def properties_box(image, layout):
+    return layout.right_splitter[1] + PADDING, layout.top, image.width, layout.bottom_splitter[0]
+
+
+def property_fields(image, layout):
+    """The fields of Properties, top to bottom, each once: a field holding text shows as runs above and below its
+    text, which are joined (a field is 19 pixels high, two fields lie farther apart)."""
+    fields = []
+    for field in text_fields(image, properties_box(image, layout)):
+        if fields and field[0] - fields[-1][0] < 19:
+            fields[-1][1] = field[1]
+        else:
+            fields.append(field)
+    return fields
+
+
+def remove_buttons(image, layout):
+    """The middles of the component list's "X" buttons in Properties, top to bottom: blue squares 12 to 20 pixels
+    wide, one above the other (the list's wider "Add" button is not among them)."""
+    left, top, right, bottom = properties_box(image, layout)
+    rows = {}
+    for y in range(top, bottom):
+        for start, end in runs(is_blue(image, x, y) for x in range(left, right)):
+            if 12 <= end - start <= 20:
+                rows.setdefault(left + start, []).append(y)
+    if not rows:
+        return []
+    x = max(rows.items(), key=lambda item: len(item[1]))[0]
+    # Down the buttons' left margin, which their letter does not reach.
+    return [(x + 7, top + (a + b - 1) // 2) for a, b in runs(is_blue(image, x + 1, y) for y in range(top, bottom))
+            if b - a >= 10]
 
 
 class OtherWindow:
@@ -208,6 +251,42 @@ class LevelEditorInput(EditorTestCase):
             self.assertLessEqual(abs(centre[1] - player_at[1]), 3, (centre, player_at))
             self.assertEqual(editor.stdout_lines().count("[Message]: Action: Set Selection"), 1,
                              "the click chose another entity")
+
+            self.assertTrue(editor.close_window())
+            self.assertEqual(editor.wait(timeout=120), 0, "\n".join(editor.stdout_lines()[-30:]))
+
+    def test_a_number_typed_into_a_script_field_is_saved_with_ctrl_s(self):
+        """The player's ScriptComponent opened in Properties, 3.5 typed into its `speed`: the typed field marks the
+        scene, so Ctrl+S writes it with the number."""
+        with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
+            layout, xdo = self.start_editor(editor)
+            scene = editor.work_path("Content", "Scenes", "MainScene.json")
+            self.assertEqual(script_value(scene, "speed"), 2.5)
+            # The outliner's first row is the Player: the pane's padding, then the row's middle.
+            xdo.click(40, layout.top + 8 + 7)
+            self.wait_for("the player chosen", lambda: self.logged("[Message]: Action: Set Selection"))
+            # Its components: Transform, Tag, ScriptComponent, ...; a click on the third one's name opens it.
+            buttons = self.wait_for("the components' X buttons",
+                                    lambda: (lambda found: found if len(found) == 7 else None)(
+                                        remove_buttons(capture_window(self.window), layout)))
+            closed = property_fields(capture_window(self.window), layout)
+            xdo.click(buttons[2][0] + 60, buttons[2][1])
+            # Open: its script asset's field, then the script's saved fields (greeting, speed, jumpSpeed, visits)
+            # above the entity's name.
+            opened = self.wait_for("the script's fields", lambda: (lambda found: found if len(found) == len(closed) + 5
+                                                                   else None)(
+                property_fields(capture_window(self.window), layout)))
+            below = [f for f in opened if buttons[2][1] < f[0] < opened[-1][0]]
+            speed = below[2]
+            # Ctrl+click turns the number's drag field into a text field; the typed number replaces its text.
+            xdo.key_down("ctrl")
+            xdo.click((speed[2] + speed[3]) // 2, (speed[0] + speed[1]) // 2)
+            xdo.key_up("ctrl")
+            before = os.stat(scene).st_mtime_ns
+            xdo.type("3.5")
+            xdo.tap("Return", "ctrl+s")
+            self.wait_for("the scene saved", lambda: os.stat(scene).st_mtime_ns != before)
+            self.assertEqual(script_value(scene, "speed"), 3.5)
 
             self.assertTrue(editor.close_window())
             self.assertEqual(editor.wait(timeout=120), 0, "\n".join(editor.stdout_lines()[-30:]))

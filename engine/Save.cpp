@@ -38,7 +38,7 @@ namespace
 
     // Each document as its file held it when read, or as this process last wrote it: what the
     // run changed is told from it.
-    json& Loaded(bool global)
+    json& LoadedDocument(bool global)
     {
         static json globalLoaded;
         static json localLoaded;
@@ -61,7 +61,7 @@ namespace
     }
 
     // The document a file holds; nothing when there is no file (first run) or it could not be read.
-    std::optional<json> ReadDocument(const fs::path& file)
+    std::optional<json> ReadSaveFile(const fs::path& file)
     {
         const auto text = Platform::ReadTextFile(file);
         if (!text)
@@ -93,9 +93,9 @@ namespace
             return;
         // A save killed half-way leaves its torn temporary beside the file.
         Temporaries::RemoveAbandoned(*folder, SaveFileName);
-        if (auto read = ReadDocument(*folder / SaveFileName))
+        if (auto read = ReadSaveFile(*folder / SaveFileName))
             Document(global) = std::move(*read);
-        Loaded(global) = Document(global);
+        LoadedDocument(global) = Document(global);
     }
 
     // JSON has no form for NaN and the infinities (the library writes null, which reads back as
@@ -136,7 +136,7 @@ namespace
             return;
         const fs::path file = *folder / SaveFileName;
         json& document = Document(global);
-        const json& loaded = Loaded(global);
+        const json& loaded = LoadedDocument(global);
         std::error_code ec;
         const bool exists = fs::exists(file, ec);
         if (document == loaded && exists)
@@ -144,7 +144,7 @@ namespace
 
         json result = document;
         if (exists && document.is_object())
-            if (std::optional<json> now = ReadDocument(file); now && (now->is_object() || now->is_null()))
+            if (std::optional<json> now = ReadSaveFile(file); now && (now->is_object() || now->is_null()))
             {
                 result = now->is_object() ? std::move(*now) : json::object();
                 for (const auto& [key, value] : document.items())
@@ -164,7 +164,7 @@ namespace
             return;
         }
         document = std::move(result);
-        Loaded(global) = document;
+        LoadedDocument(global) = document;
     }
 }
 
@@ -268,7 +268,7 @@ namespace Save
         const std::lock_guard lock(Guard());
         Document(true) = json();
         Document(false) = json();
-        Loaded(true) = json();
-        Loaded(false) = json();
+        LoadedDocument(true) = json();
+        LoadedDocument(false) = json();
     }
 }

@@ -39,15 +39,10 @@ namespace AI
         NavObstacles obstacles;
         for (const ECS::Archetype& archetype : scene.entities)
         {
-            const ECS::Collider* collider = nullptr;
-            const ECS::Transform* transform = nullptr;
-            for (ECS::Component* component : archetype.components)
-            {
-                if (collider == nullptr)
-                    collider = dynamic_cast<const ECS::Collider*>(component);
-                if (transform == nullptr)
-                    transform = dynamic_cast<const ECS::Transform*>(component);
-            }
+            // The components the entity has in the game: its own, else its base archetype's (a
+            // dropped archetype holds only its own Transform).
+            const auto* collider = archetype.GetComponent<ECS::Collider>();
+            const auto* transform = archetype.GetComponent<ECS::Transform>();
             if (collider != nullptr && transform != nullptr)
                 obstacles.Add(*collider, Collision::PoseOf(*transform));
         }

@@ -25,8 +25,9 @@ namespace AI
     public:
         // The live entities of a world that have a Transform and a Collider, in index order.
         static NavObstacles FromWorld(EntityManager& world);
-        // Each archetype of a scene with the first Collider and the first Transform of its own
-        // components; the preset transforms' current global values place them.
+        // Each archetype of a scene with a Collider and a Transform, its own or else its base
+        // archetype's (as the entity is built in the game); the preset transforms' current global
+        // values place them.
         static NavObstacles FromPreset(const ECS::ScenePreset& scene);
 
         void Add(const ECS::Collider& collider, const Collision::Pose& pose);

@@ -382,6 +382,12 @@ namespace EDITOR::AssetReferences
         }
         AssetManager::Get().RenameAsset(AssetDatabase::GetRelativePath(oldPath), AssetDatabase::GetRelativePath(newPath));
         FollowInWindows(reference);
+        if (Editor* editor = Editor::Active())
+            for (const std::string& file : rewritten)
+                if (const auto native = Platform::ContentPath(file))
+                    for (Dock& dock : editor->docks)
+                        for (const auto& window : dock.windows)
+                            window->NoteWrittenByEditor(*native);
         return rewritten;
     }
 }

@@ -201,6 +201,9 @@ namespace EDITOR
         const std::shared_ptr<BehaviorTreeEditor> editor = treeEditor.lock();
         if (editor == nullptr)
             throw std::runtime_error("its tree editor is closed");
+        // The tree editor's save was just refused for a changed file: the user decides on a second one.
+        if (editor->WaitsForASecondSave())
+            throw std::runtime_error("the behaviour tree's file was changed on disk; save again to write over it");
         editor->Save();
         if (!editor->saved)
             throw std::runtime_error("the behaviour tree was not written");

@@ -1,5 +1,6 @@
 #include "editor/BuildAndRun.h"
 
+#include <filesystem>
 #include <utility>
 
 #include "engine/LogSystem.h"
@@ -41,9 +42,23 @@ namespace EDITOR
 
     void ReportScriptEnd(const std::string& script, int exitCode)
     {
-        if (exitCode != 0)
-            LogError("%s ended with status %d: the game was not built or did not run to its end", script.c_str(),
+        // Run.sh ends as the game it becomes; Build.sh as its build, or then as Run.sh. The scripts'
+        // own failures use the shell's statuses for a program that cannot be run, and 125 for a
+        // failed build, which a game may give too: those are named both ways.
+        const bool builds = std::filesystem::path(script).filename() == "Build.sh";
+        if (exitCode == 0)
+            return;
+        if (exitCode < 0)
+            LogError("%s was ended by a signal: %s crashed or was killed", script.c_str(),
+                     builds ? "the build or the game" : "the game");
+        else if (exitCode == 126 || exitCode == 127)
+            LogError("%s ended with status %d: the game could not be started, or it quit with that status",
+                     script.c_str(), exitCode);
+        else if (builds && (exitCode == 125))
+            LogError("%s ended with status %d: the game was not built, or it quit with that status", script.c_str(),
                      exitCode);
+        else
+            LogWarning("%s ended with status %d: the game quit with that status", script.c_str(), exitCode);
     }
 
     const char* ConfigurationName(int configuration)

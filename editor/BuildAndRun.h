@@ -12,7 +12,9 @@ namespace EDITOR
     // Builds the game and then starts it on the scene: Build.sh Run scene configuration.
     void BuildAndRunGame(const std::string& scene, int configuration);
 
-    // A script that ended with a failure is reported as an error (the editor's log shows it).
+    // How a script ended, in the editor's log: the game's own status when it quit with one (a
+    // warning), an error when the game could not be built or started or was ended by a signal
+    // (exit code -1); nothing for 0.
     void ReportScriptEnd(const std::string& script, int exitCode);
 
     // "Release" for 1, "Debug" for anything else.

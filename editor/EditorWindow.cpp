@@ -1,19 +1,75 @@
 #include "editor/EditorWindow.h"
 
 #include <exception>
+#include <system_error>
 
+#include "assets/AssetDatabase.h"
 #include "engine/LogSystem.h"
+#include "engine/platform/ContentPath.h"
 
 namespace EDITOR
 {
+    namespace
+    {
+        // The one file a document's name names; nothing for a name of no file.
+        std::optional<std::filesystem::path> DocumentFile(const std::string& name)
+        {
+            AssetDatabase& database = AssetDatabase::Get();
+            if (name.empty() || database.CountMatches(name) != 1)
+                return std::nullopt;
+            return Platform::ContentPath(database.ResolveShorthand(name));
+        }
+
+        std::optional<std::filesystem::file_time_type> DocumentWriteTime(const std::string& name)
+        {
+            const auto native = DocumentFile(name);
+            if (!native)
+                return std::nullopt;
+            std::error_code ec;
+            const auto time = std::filesystem::last_write_time(*native, ec);
+            if (ec)
+                return std::nullopt;
+            return time;
+        }
+    }
+
     EditorWindow::EditorWindow(std::string windowName, bool flag) : hostFlag(flag), name(std::move(windowName)) {}
+
+    void EditorWindow::NoteFileTime()
+    {
+        fileTime = DocumentWriteTime(name);
+        changedFileSeen.reset();
+    }
+
+    void EditorWindow::NoteWrittenByEditor(const std::filesystem::path& file)
+    {
+        if (!fileTime)
+            return;
+        std::error_code ec;
+        if (const auto own = DocumentFile(name); own && std::filesystem::equivalent(*own, file, ec))
+            NoteFileTime();
+    }
 
     void EditorWindow::Save()
     {
+        if (fileTime)
+            if (const auto now = DocumentWriteTime(name); now && *now != *fileTime && now != changedFileSeen)
+            {
+                // Another program (or the same file opened elsewhere) wrote it: this window's older copy
+                // would replace that without a word.
+                changedFileSeen = now;
+                LogWarning("%s was not saved: its file was changed on disk after this window loaded it, and saving "
+                           "would replace that change. Save again to write over it, or close the window "
+                           "without saving and open the file again",
+                           name.c_str());
+                return;
+            }
         try
         {
             DoSave();
             saved = true;
+            if (fileTime)
+                NoteFileTime();
         }
         catch (const std::exception& e)
         {

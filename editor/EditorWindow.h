@@ -1,4 +1,6 @@
 #pragma once
+#include <filesystem>
+#include <optional>
 #include <string>
 
 namespace EDITOR
@@ -22,14 +24,28 @@ namespace EDITOR
         // The window's document moved or was renamed: it is known, and written, under the new name.
         virtual void Rename(const std::string& newName) { name = newName; }
 
-        // `DoSave`, then marks the window saved; a failed save leaves the flag as it was.
+        // `DoSave`, then marks the window saved; a failed save leaves the flag as it was. A document
+        // whose file was written by someone else since this window loaded it is not written over at
+        // once: the save is refused with a warning, and a second save writes it.
         void Save();
         void MarkDirty() { saved = false; }
+        // A document window records its file's write time once it has loaded it.
+        void NoteFileTime();
+        // The editor itself rewrote this file (the references a rename follows), which the window's
+        // copy follows too: no change by someone else.
+        void NoteWrittenByEditor(const std::filesystem::path& file);
+        // The last save was refused because the file changed on disk: windows that save this one
+        // for their own changes leave the second save to the user.
+        bool WaitsForASecondSave() const { return changedFileSeen.has_value(); }
 
         bool open = true;
         bool hostFlag = true;
         bool saved = true;
         // The window's identity and title (the text before "##"); a document's path for document windows.
         std::string name;
+
+    private:
+        // The file's write time when loaded or last written here; the changed time a save was refused for.
+        std::optional<std::filesystem::file_time_type> fileTime, changedFileSeen;
     };
 }

@@ -1,5 +1,6 @@
 #include "editor/EmitterDetails.h"
 
+#include <stdexcept>
 #include <vector>
 
 #include "debug/PropertyInspector.h"
@@ -70,7 +71,11 @@ namespace EDITOR
         const std::shared_ptr<ParticleEditor> editor = this->editor.lock();
         if (editor == nullptr)
             return;
-        editor->DoSave();
-        editor->saved = true;
+        // Saved as the particle editor saves, so a file changed on disk is not written over unasked.
+        if (editor->WaitsForASecondSave())
+            throw std::runtime_error("the emitter's file was changed on disk; save again to write over it");
+        editor->Save();
+        if (!editor->saved)
+            throw std::runtime_error("the emitter was not written");
     }
 }

@@ -276,11 +276,20 @@ namespace EDITOR
                 const auto start = std::chrono::steady_clock::now();
                 ECS::BakeNavigationMesh(*mesh, transform, &view.scene);
                 const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-                std::size_t links = 0;
+                std::size_t links = 0, ground = 0;
                 for (const ECS::NavNode& node : mesh->Data)
+                {
                     links += node.Links.size();
+                    ground += node.NodeType != ECS::NavNode::Air ? 1 : 0;
+                }
                 LogMessage("Bake Nav: %s baked %zu nodes and %zu links in %.3f s", entity.name.c_str(),
                            mesh->Data.size(), links, seconds);
+                // Nodes that all float are a mesh nothing can walk on: most likely no floor reaches the area.
+                if (!mesh->Data.empty() && ground == 0)
+                    LogWarning("Bake Nav: %s found no ground: no collider of the scene blocks a cell of its area, "
+                               "so every node is Air and joined by Fly links (a floor needs a collider, its own "
+                               "or its archetype's, inside the area)",
+                               entity.name.c_str());
             }
             catch (const std::exception& e)
             {

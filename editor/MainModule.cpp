@@ -22,6 +22,7 @@ namespace EDITOR
         editor->AddDock("Main", false, false);
         // The windows load their scene, icons and presets as they are made.
         auto level = std::make_shared<LevelEditor>("MainScene.json");
+        level->NoteFileTime();
         auto browser = std::make_shared<ContentBrowser>("");
         editor->AddWindow("Main", browser);
         editor->AddWindow("Main", level);

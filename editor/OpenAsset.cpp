@@ -123,7 +123,8 @@ namespace EDITOR
                     LogWarning("%s is open in another kind of window already", path.c_str());
                 return document;
             }
-            auto document = std::make_shared<T>(path);
+            auto document = std::make_shared<T>(path); // loads the document
+            document->NoteFileTime();
             editor.AddWindow(dockName, document);
             return document;
         }

@@ -36,6 +36,15 @@ namespace
         return global ? globalDocument : localDocument;
     }
 
+    // Each document as its file held it when read, or as this process last wrote it: what the
+    // run changed is told from it.
+    json& LoadedDocument(bool global)
+    {
+        static json globalLoaded;
+        static json localLoaded;
+        return global ? globalLoaded : localLoaded;
+    }
+
     std::optional<fs::path> SaveFolder(bool global)
     {
         auto folder = Platform::UserFolder(global ? Platform::Folder::Roaming : Platform::Folder::Local);
@@ -51,21 +60,16 @@ namespace
         return folder;
     }
 
-    void LoadOne(bool global)
+    // The document a file holds; nothing when there is no file (first run) or it could not be read.
+    std::optional<json> ReadSaveFile(const fs::path& file)
     {
-        auto folder = SaveFolder(global);
-        if (!folder)
-            return;
-        // A save killed half-way leaves its torn temporary beside the file.
-        Temporaries::RemoveAbandoned(*folder, SaveFileName);
-        const fs::path file = *folder / SaveFileName;
         const auto text = Platform::ReadTextFile(file);
         if (!text)
-            return; // first run
+            return std::nullopt;
         try
         {
             // Like a stream read, one document is taken and anything after it ignored.
-            Document(global) = JsonReader::Parse(*text, true);
+            return JsonReader::Parse(*text, true);
         }
         catch (const std::exception& e)
         {
@@ -78,7 +82,20 @@ namespace
             else
                 LogWarning("%s could not be read (%s); it was moved to %s and an empty document is used",
                            file.string().c_str(), e.what(), bad.string().c_str());
+            return std::nullopt;
         }
+    }
+
+    void LoadOne(bool global)
+    {
+        auto folder = SaveFolder(global);
+        if (!folder)
+            return;
+        // A save killed half-way leaves its torn temporary beside the file.
+        Temporaries::RemoveAbandoned(*folder, SaveFileName);
+        if (auto read = ReadSaveFile(*folder / SaveFileName))
+            Document(global) = std::move(*read);
+        LoadedDocument(global) = Document(global);
     }
 
     // JSON has no form for NaN and the infinities (the library writes null, which reads back as
@@ -109,17 +126,45 @@ namespace
         return std::nullopt;
     }
 
+    // Another program may have written the file since it was read (the game that the editor's
+    // Play started, a second game): a document this run left as it was is not written, and the
+    // values this run changed are written into the file as it is now, the others kept.
     void SaveOne(bool global)
     {
         auto folder = SaveFolder(global);
         if (!folder)
             return;
         const fs::path file = *folder / SaveFileName;
+        json& document = Document(global);
+        const json& loaded = LoadedDocument(global);
+        std::error_code ec;
+        const bool exists = fs::exists(file, ec);
+        if (document == loaded && exists)
+            return;
+
+        json result = document;
+        if (exists && document.is_object())
+            if (std::optional<json> now = ReadSaveFile(file); now && (now->is_object() || now->is_null()))
+            {
+                result = now->is_object() ? std::move(*now) : json::object();
+                for (const auto& [key, value] : document.items())
+                {
+                    const auto before = loaded.find(key); // end() for a document that is no object
+                    if (before == loaded.end() || *before != value)
+                        result[key] = value;
+                }
+            }
+
         // Text that is not UTF-8 (a script may store any bytes) is written with replacement
         // characters rather than making the whole document unwritable.
-        const std::string text = Document(global).dump(-1, ' ', false, json::error_handler_t::replace);
+        const std::string text = result.dump(-1, ' ', false, json::error_handler_t::replace);
         if (const auto written = Platform::WriteFileAtomic(file, text); !written)
+        {
             LogWarning("Could not write %s: %s", file.string().c_str(), written.error.c_str());
+            return;
+        }
+        document = std::move(result);
+        LoadedDocument(global) = document;
     }
 }
 
@@ -223,5 +268,7 @@ namespace Save
         const std::lock_guard lock(Guard());
         Document(true) = json();
         Document(false) = json();
+        LoadedDocument(true) = json();
+        LoadedDocument(false) = json();
     }
 }

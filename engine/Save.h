@@ -6,6 +6,9 @@
 namespace Save
 {
     void LoadFiles();
+    // Writes each document that this run changed, or whose file is missing. Another program may
+    // have written the file since it was read: only the values this run changed are written over
+    // what the file holds then.
     void SaveFiles();
 
     // Throws the JSON library's type error when the stored value is neither a number nor a bool

@@ -4,6 +4,7 @@ same per-user folder, and each program keeps what is its own there.
 The work folder is laid out as the install folder is (the editor, the game and Run.sh beside Content/ and
 EditorAssets/), since Play starts Run.sh beside the editor. Every step waits for what the programs report.
 """
+import json
 import os
 import re
 import shutil
@@ -74,8 +75,13 @@ class PlayFromTheEditor(EditorTestCase):
             xdo.tap("F1")
             game = self.wait_for("the game started", lambda: children(editor.process.pid))[0]
             self.wait_for("the game's start-up", lambda: self.logged(STARTED, times=2))
+            # The player's script counts the visit in the player's save, written when the game ends.
+            self.wait_for("the player's greeting", lambda: [line for line in editor.stdout_lines()
+                                                            if "Greeter: " in line and "(visit 1," in line])
             self.assertTrue(editor.close_window(pid=game), "the game's window was not found")
             self.wait_for("the game ended", lambda: game not in children(editor.process.pid))
+            # The game wrote its visit into the player's save, which the editor had read before it.
+            self.assertEqual(json.loads(editor.read_user_file("local", "save.json")).get("visits"), 1)
 
             # Two more edits in the editor, then it is closed without saving them.
             XInput(self.window)  # the keyboard back to the editor
@@ -89,6 +95,8 @@ class PlayFromTheEditor(EditorTestCase):
             self.assertEqual(editor.wait(timeout=120), 0, "\n".join(editor.stdout_lines()[-30:]))
             out = editor.stdout_lines()
             self.assertFalse([line for line in out if "ended with status" in line], "\n".join(out))
+            # Closing the editor leaves the player's save as the game wrote it.
+            self.assertEqual(json.loads(editor.read_user_file("local", "save.json")).get("visits"), 1)
 
             # The game's log is whole and its own: its start and end, no undo copy loaded, no editor line.
             game_log = self.read_log("Log.txt")

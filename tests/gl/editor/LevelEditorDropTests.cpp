@@ -1,6 +1,7 @@
 #include <filesystem>
 
 #include "LevelEditorFixture.h"
+#include "ai/NavMesh.h"
 #include "assets/AssetDatabase.h"
 #include "assets/AssetManager.h"
 #include "editor/PropertiesWindow.h"
@@ -96,6 +97,78 @@ TEST_F(LevelEditorDrop, ArchetypeFileAddsAnEntityBasedOnItUnderTheMouse)
     EDITOR::Undo();
     EDITOR::Redo();
     EXPECT_EQ(editor->Entities().back().name, "Crate 8");
+}
+
+// The newcomer's guide drops a stone block (a Ground collider) and a crate, then bakes an area over
+// them: the dropped entities hold only their Transform, and the bake blocks cells with the colliders
+// their archetypes give them, as the game builds them. Without the block it finds no ground and says so.
+TEST_F(LevelEditorDrop, BakeNavBlocksCellsWithTheCollidersDroppedArchetypesGive)
+{
+    const auto archetype = [](const std::string& name, glm::vec2 scale, ECS::ColliderLayer layer)
+    {
+        ECS::Archetype made = Entity(name, {0, 0}, scale, 1);
+        made.ownsCopies = true;
+        made.AddComponent(ECS::ComponentId<ECS::Collider>());
+        auto* collider = made.GetComponent<ECS::Collider>();
+        collider->colliderShape = ECS::Square;
+        collider->colliderLayer = layer;
+        const std::string path = ".\\content\\bake" + Platform::ToLowerAscii(name) + ".json";
+        EXPECT_TRUE(AssetManager::Get().SaveAsset("Archetype", path, &made));
+        return path;
+    };
+    const std::string stone = archetype("StoneBlock", {400, 40}, ECS::Ground);
+    const std::string crate = archetype("Crate", {32, 32}, ECS::Obstacle);
+
+    for (const bool withStone : {true, false})
+    {
+        auto editor = MakeEditor();
+        Draw(*editor);
+        if (withStone)
+        {
+            DropFile(*editor, stone, At(0, -50)); // from y -90 to -10
+            DropFile(*editor, crate, At(0, 22));  // standing on it
+        }
+        else
+            DropFile(*editor, crate, At(800, 400)); // beside the area
+        for (const ECS::Archetype& dropped : editor->Entities())
+            ASSERT_EQ(dropped.components.size(), 1u) << dropped.name; // its Transform only
+        editor->Entities().push_back(Entity("Area", {-500, -100}, {1000, 400}));
+        editor->Entities().back().AddComponent(ECS::ComponentId<ECS::NavMeshComponent>());
+        editor->Entities().back().GetComponent<ECS::NavMeshComponent>()->GridSize = 50.0f;
+        Draw(*editor); // the scene's global transform values, as every frame brings them up to date
+
+        TestSupport::LogCapture log;
+        editor->BakeNavMeshes();
+        const auto* mesh = editor->Entities().back().GetComponent<ECS::NavMeshComponent>();
+        ASSERT_NE(mesh, nullptr);
+        const auto node = [&](int row, int column) -> const ECS::NavNode*
+        {
+            for (const ECS::NavNode& found : mesh->Data)
+                if (found.Coordinates == glm::ivec2(row, column))
+                    return &found;
+            return nullptr;
+        };
+        const std::string noGround = "[Warning]: Bake Nav: Area found no ground: no collider of the scene blocks "
+                                     "a cell of its area, so every node is Air and joined by Fly links (a floor "
+                                     "needs a collider, its own or its archetype's, inside the area)";
+        if (withStone)
+        {
+            // Cells of 50 from (-500, -100): rows 0 and 1 hold the block, row 2 stands on it; the
+            // crate (y -10 to 54) fills rows 1 to 3 of columns 9 and 10.
+            EXPECT_EQ(node(1, 5), nullptr);
+            ASSERT_NE(node(2, 5), nullptr);
+            EXPECT_EQ(node(2, 5)->NodeType, ECS::NavNode::Platform);
+            EXPECT_EQ(node(2, 10), nullptr);
+            EXPECT_FALSE(log.Contains(noGround)) << ::testing::PrintToString(log.Texts());
+        }
+        else
+        {
+            // No collider reaches the area.
+            ASSERT_NE(node(1, 5), nullptr);
+            EXPECT_EQ(node(1, 5)->NodeType, ECS::NavNode::Air);
+            EXPECT_TRUE(log.Contains(noGround)) << ::testing::PrintToString(log.Texts());
+        }
+    }
 }
 
 // A component preset becomes an entity holding the shared asset, which the properties window

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include <glad/gl.h>
@@ -20,6 +21,7 @@
 #include "engine/platform/ContentPath.h"
 #include "engine/reflection/Database.h"
 #include "physics/Collider.h"
+#include "support/TestSupport.h"
 
 namespace
 {
@@ -368,6 +370,52 @@ TEST_F(LevelEditorTest, SavesTheSceneAndReopensIt)
     blocked->MarkDirty();
     blocked->Save();
     EXPECT_FALSE(blocked->saved);
+}
+
+// A scene written on disk by another program while its window is open is not replaced by the
+// window's older copy without a word: the save is refused with a warning, and a second one writes.
+TEST_F(LevelEditorTest, ASceneChangedOnDiskIsWrittenOverOnlyByASecondSave)
+{
+    const std::string path = ".\\content\\levelchanged.json";
+    {
+        auto first = MakeEditor(path);
+        first->Entities().push_back(Entity("Wall", {0, 0}));
+        first->MarkDirty();
+        first->Save();
+        ASSERT_TRUE(first->saved);
+    }
+    AssetManager::Get().UnloadAsset(path);
+    const std::filesystem::path file = *Platform::ContentPath(path);
+    auto editor = MakeEditor(path);
+    editor->NoteFileTime();
+    const std::string refused = "[Warning]: " + path + " was not saved: its file was changed on disk after this "
+                                "window loaded it, and saving would replace that change. Save again to write over "
+                                "it, or close the window without saving and open the file again";
+    const auto save = [&](const char* step, bool written)
+    {
+        TestSupport::LogCapture log;
+        const std::string before = TestSupport::ReadFile(file);
+        editor->Entities().push_back(Entity(step, {1, 2})); // an edit of the window's own
+        editor->MarkDirty();
+        editor->Save();
+        EXPECT_EQ(editor->saved, written) << step;
+        EXPECT_EQ(TestSupport::ReadFile(file) != before, written) << step;
+        EXPECT_EQ(log.Contains(refused), !written) << step << ::testing::PrintToString(log.Texts());
+    };
+    const auto writtenElsewhere = [&]
+    {
+        // Another program's copy, a second later than what the window saw.
+        TestSupport::WriteFile(file, TestSupport::ReadFile(file) + "\n");
+        std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(1));
+    };
+
+    save("unchanged on disk: written at once", true);
+    writtenElsewhere();
+    save("changed on disk: refused", false);
+    save("saved again: written over", true);
+    save("its own write is no change", true);
+    writtenElsewhere();
+    save("changed once more: refused again", false);
 }
 
 TEST_F(LevelEditorTest, GizmoToolWithoutSelectionFallsBackToSelection)

@@ -238,6 +238,58 @@ TEST(NavMeshBake, ArcsAreBlockedByCollidersOfEveryLayerButNoCheck)
         EXPECT_EQ(node.NodeType, NavNode::Air);
 }
 
+// An entity dropped from an archetype holds only its own Transform; the game builds it with its
+// base archetype's components besides, and the bake blocks cells with the collider it really has.
+TEST(NavMeshBake, AnEntityBlocksWithTheColliderItHasOwnOrFromItsBaseArchetype)
+{
+    struct Case
+    {
+        const char* name;
+        bool ownCollider;
+        ECS::ColliderLayer ownLayer;
+        bool baseCollider;
+        bool blocked;
+    };
+    const std::vector<Case> cases = {
+        {"its own Ground collider", true, ECS::Ground, false, true},
+        {"its base archetype's Ground collider", false, ECS::Ground, true, true},
+        {"its own NoCheck collider, which wins over the base's", true, ECS::NoCheck, true, false},
+        {"no collider, own or inherited", false, ECS::Ground, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        // A floor filling row 0 of a 4 x 2 grid of 50-unit cells.
+        auto transform = TestSupport::MakeTransform({100, 22.5f}, {100, 22.5f});
+        // The base's own Transform lies far away: the entity's own one places it.
+        auto baseTransform = TestSupport::MakeTransform({5000, 5000}, {1, 1});
+        ECS::Collider own, inherited;
+        for (ECS::Collider* collider : {&own, &inherited})
+            collider->colliderShape = ECS::Square;
+        own.colliderLayer = c.ownLayer;
+        inherited.colliderLayer = ECS::Ground;
+
+        ECS::Archetype base;
+        base.name = "StoneBlock";
+        base.components = {baseTransform.get()};
+        if (c.baseCollider)
+            base.components.push_back(&inherited);
+        NavTests::PresetScene scene;
+        ECS::Archetype entity;
+        entity.name = "StoneBlock";
+        entity.BaseArchetype = &base;
+        entity.components = {transform.get()};
+        if (c.ownCollider)
+            entity.components.push_back(&own);
+        scene.preset.entities.push_back(std::move(entity));
+
+        const ECS::NavMeshComponent mesh = Bake(scene, {0, 0}, {200, 100});
+        EXPECT_EQ(mesh.Data.size(), c.blocked ? 4u : 8u) << c.name;
+        for (const NavNode& node : mesh.Data)
+            EXPECT_EQ(node.NodeType == NavNode::Air, !c.blocked) << c.name;
+        scene.preset.entities.clear();
+    }
+}
+
 TEST(NavMeshBake, UnusableAreasGiveAnEmptyMeshWithAWarning)
 {
     struct Case

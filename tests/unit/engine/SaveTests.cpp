@@ -121,6 +121,47 @@ TEST_F(SaveTest, DamagedFileIsKeptAsideNotOverwritten)
     EXPECT_EQ(ReadFile(folders.Local() / "save.json.bad"), damaged);
 }
 
+// Another program (the game that the editor's Play started) writes the file while this one runs:
+// what this run did not change is never written back over it.
+TEST_F(SaveTest, OnlyTheValuesThisRunChangedAreWrittenOverWhatAnotherProgramWroteSince)
+{
+    const struct
+    {
+        const char* name;
+        const char* atStart; // nullptr: no file when the run starts
+        void (*run)();
+        const char* expected;
+    } cases[] = {
+        {"nothing set", R"({"musicVolume":1.0})", [] {}, R"({"musicVolume":1.0,"visits":1})"},
+        {"a value set as it was", R"({"musicVolume":1.0})", [] { Save::SetFloat("musicVolume", 1.0f, false); },
+         R"({"musicVolume":1.0,"visits":1})"},
+        {"another value changed", R"({"musicVolume":1.0})", [] { Save::SetFloat("sfxVolume", 0.5f, false); },
+         R"({"musicVolume":1.0,"sfxVolume":0.5,"visits":1})"},
+        {"the other's value changed too", R"({"musicVolume":1.0})", [] { Save::SetInt("visits", 7, false); },
+         R"({"musicVolume":1.0,"visits":7})"},
+        {"no file at the start", nullptr, [] { Save::SetFloat("musicVolume", 1.0f, false); },
+         R"({"musicVolume":1.0,"visits":1})"},
+    };
+    const fs::path file = folders.Local() / "save.json";
+    for (const auto& c : cases)
+    {
+        Save::ResetForTests();
+        fs::remove(file);
+        if (c.atStart != nullptr)
+            WriteFile(file, c.atStart);
+        Save::LoadFiles();
+        WriteFile(file, R"({"musicVolume":1.0,"visits":1})"); // the other program's shutdown
+        c.run();
+        Save::SaveFiles();
+        EXPECT_EQ(ReadFile(file), c.expected) << c.name;
+        // Once written, nothing is changed since: a second save (the frozen game's, then the one at
+        // the end) leaves what another program wrote in between.
+        WriteFile(file, R"({"later":true})");
+        Save::SaveFiles();
+        EXPECT_EQ(ReadFile(file), R"({"later":true})") << c.name;
+    }
+}
+
 TEST_F(SaveTest, AFailedWriteNamesTheFileAndTheReason)
 {
     WriteFile(folders.Local() / "save.json", R"({"kept":1.0})");

@@ -9,6 +9,7 @@
 
 #include <glm/geometric.hpp>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "assets/AssetManager.h"
 #include "assets/Texture.h"
@@ -138,7 +139,11 @@ namespace EDITOR
             bool untouched = true;
             DrawReflectedProperties(Reflection::Database::GetType<ECS::ShapeData>(), &shown, &untouched, {});
             if (!untouched && ApplyShownEdit(before, shown))
+            {
+                refusal.clear();
                 MarkDirty();
+            }
+            TellPendingRefusal();
         });
         // ImGui 1.86 child regions cannot be resized: a splitter beside the sidebar widens it.
         ImGui::SameLine(0.0f, 0.0f);
@@ -191,7 +196,10 @@ namespace EDITOR
         {
             if (!std::isfinite(mag) || mag <= 0.0f)
             {
-                LogWarning("%s: mag %g cannot be kept: the shape's size must be a number above 0", name.c_str(), mag);
+                char text[128];
+                std::snprintf(text, sizeof text, "mag %g cannot be kept: the shape's size must be a number above 0",
+                              static_cast<double>(mag));
+                Refuse(text);
                 return false;
             }
             if (view.texture != nullptr)
@@ -204,7 +212,7 @@ namespace EDITOR
             const float radius = ShapeRadius(points, origin);
             if (radius == 0.0f)
             {
-                LogWarning("%s: mag cannot be set: no point lies away from the centre to size the shape by", name.c_str());
+                Refuse("mag cannot be set: no point lies away from the centre to size the shape by");
                 return false;
             }
             std::vector<glm::vec2> scaled = points;
@@ -212,7 +220,7 @@ namespace EDITOR
                 point = origin + (point - origin) * (mag / radius);
             if (!std::all_of(scaled.begin(), scaled.end(), ShapePointIsFinite))
             {
-                LogWarning("%s: mag %g is too large to draw", name.c_str(), mag);
+                Refuse("mag is too large to draw");
                 return false;
             }
             points = std::move(scaled);
@@ -227,13 +235,29 @@ namespace EDITOR
                 placedPoints.push_back(origin + glm::vec2(v.x * scale.x, -v.y * scale.y));
             if (!std::all_of(placedPoints.begin(), placedPoints.end(), ShapePointIsFinite))
             {
-                LogWarning("%s: a vertex that large cannot be drawn; the shape was left as it was", name.c_str());
+                Refuse("a vertex that large cannot be drawn; the shape was left as it was");
                 return false;
             }
             points = std::move(placedPoints);
             return true;
         }
         return false;
+    }
+
+    void ShapeWindow::Refuse(const std::string& message)
+    {
+        refusedField = ImGui::GetActiveID();
+        refusal = message;
+        if (refusedField == 0)
+            TellPendingRefusal();
+    }
+
+    void ShapeWindow::TellPendingRefusal()
+    {
+        if (refusal.empty() || (refusedField != 0 && ImGui::GetActiveID() == refusedField))
+            return;
+        LogWarning("%s: %s", name.c_str(), refusal.c_str());
+        refusal.clear();
     }
 
     void ShapeWindow::AddPoint(glm::vec2 point)

@@ -68,6 +68,14 @@ namespace EDITOR
         // The canvas made to write `edited`, an edit in the sidebar of what it showed; false (with
         // a warning) when it cannot be, the canvas then unchanged.
         bool ApplyShownEdit(const ECS::ShapeData& before, const ECS::ShapeData& edited);
+        // Warns of a refused sidebar edit; one met while its field is still typed in waits until the
+        // field is left, and is dropped if the typing reaches a value that is kept ("0" on the way
+        // to "0.5").
+        void Refuse(const std::string& message);
+        void TellPendingRefusal();
+
+        unsigned int refusedField = 0;
+        std::string refusal;
 
         float sidebarWidth = 200.0f;
         // Held by the recorded actions through weak pointers: they act only while it lives.

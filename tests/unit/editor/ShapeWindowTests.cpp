@@ -416,7 +416,19 @@ TEST_F(ShapeEditor, ASidebarValueTheCanvasCannotDrawIsRefused)
         EXPECT_TRUE(ShapeLogHolds(log, c.message)) << ::testing::PrintToString(log.Texts());
         ExpectNear(window->points, before);
         EXPECT_TRUE(window->saved);
+        const auto texts = log.Texts();
+        EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                                [&](const std::string& line) { return line.find(c.message) != std::string::npos; }),
+                  1);
     }
+
+    // A value refused on the way to one that is kept ("0" of "0.5") is no refusal.
+    const std::unique_ptr<ShapeWindow> window = OpenBoulder();
+    TestSupport::LogCapture log;
+    TypeMag(*window, "0.5");
+    gui.Frame(Host(*window));
+    EXPECT_NEAR(window->shown.magX, 0.5f, 1e-5f);
+    EXPECT_FALSE(ShapeLogHolds(log, "cannot be kept")) << ::testing::PrintToString(log.Texts());
 }
 
 TEST_F(ShapeEditor, PointsOnTheCentreAloneSaveAsZeroesNotAsUnwritableNumbers)

@@ -91,7 +91,7 @@ namespace Platform
             return name;
         }
 
-        bool SameFile(const char* a, const char* b)
+        bool IsSameFileOnDisk(const char* a, const char* b)
         {
             struct stat first{}, second{};
             return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
@@ -103,7 +103,7 @@ namespace Platform
         bool SelfIsTheProgram()
         {
             const char* name = ProgramNameFromAuxiliaryVector();
-            return name != nullptr && SameFile(name, "/proc/self/exe");
+            return name != nullptr && IsSameFileOnDisk(name, "/proc/self/exe");
         }
 
         std::filesystem::path FindExecutableFolder()

@@ -10,6 +10,7 @@
 #include "debug/ConsoleCommands.h"
 #include "engine/Save.h"
 #include "engine/WindowSystem.h"
+#include "engine/platform/QuitSignals.h"
 #include "engine/platform/WindowClose.h"
 #include "graphics/render/GraphicsSystem.h"
 #include "graphics/gpu/ShaderLoader.h"
@@ -80,7 +81,7 @@ namespace
     // has closed; a finalizer that never ends would keep that from happening. They are written
     // first (with the volumes the audio system keeps in them), and again at the end as always.
     // A call that the time limit cannot stop freezes the game during play too: a close request
-    // then writes them and ends the process.
+    // (or a quit signal: Ctrl+C, `kill`) then writes them and ends the process.
     void ConnectSaves()
     {
         const auto writeSaves = [] {
@@ -89,8 +90,9 @@ namespace
             Save::SaveFiles();
         };
         ScriptingSystem::Get().beforeStateCloses = writeSaves;
-        luabridge::Watchdog::SetCloseWhileStuck([] { return Platform::TakeCloseRequest(WindowSystem::Get().window); },
-                                                writeSaves);
+        luabridge::Watchdog::SetCloseWhileStuck(
+            [] { return Platform::QuitSignal() != 0 || Platform::TakeCloseRequest(WindowSystem::Get().window); },
+            writeSaves);
     }
 }
 

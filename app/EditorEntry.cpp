@@ -6,6 +6,7 @@
 #include "engine/Engine.h"
 #include "engine/LogSystem.h"
 #include "engine/WindowSystem.h"
+#include "engine/platform/QuitSignals.h"
 
 namespace EditorEntry
 {
@@ -13,6 +14,8 @@ namespace EditorEntry
     {
         if (!Entry::FindsContent("the editor"))
             return 1;
+        // From here on an interrupt ends the program through its shutdown, as a window close does.
+        Platform::CatchQuitSignals();
         Program::Prepare();
         WindowSystem& window = WindowSystem::Get();
         window.title = "Marrowfen Editor";

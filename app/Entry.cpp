@@ -1,6 +1,7 @@
 #include "app/Entry.h"
 
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include <GLFW/glfw3.h>
@@ -8,6 +9,7 @@
 #include "ai/BehaviorSystem.h"
 #include "ai/PerceptionSystem.h"
 #include "app/Program.h"
+#include "assets/AssetDatabase.h"
 #include "assets/AssetManager.h"
 #include "assets/SceneSystem.h"
 #include "audio/AudioSystem.h"
@@ -18,6 +20,7 @@
 #include "engine/TransformSystem.h"
 #include "engine/platform/ContentPath.h"
 #include "engine/platform/Process.h"
+#include "engine/platform/QuitSignals.h"
 #include "engine/WindowSystem.h"
 #include "graphics/widgets/ButtonSystem.h"
 #include "graphics/camera/CameraSystem.h"
@@ -75,16 +78,43 @@ namespace Entry
         return true;
     }
 
+    namespace
+    {
+        // What neither program can start without: the text system's font and shaders. Anything else
+        // missing is reported where it is used, and the program goes on.
+        constexpr const char* RequiredContentFiles[] = {TextSystem::FontPath, TextSystem::VertexShaderPath,
+                                                        TextSystem::FragmentShaderPath};
+    }
+
     bool FindsContent(const char* program)
     {
         std::error_code error;
         const std::optional<std::filesystem::path> content = Platform::ContentPath("Content");
+        std::string_view missing;
         if (content && std::filesystem::is_directory(*content, error))
-            return true;
+        {
+            for (std::string_view file : RequiredContentFiles)
+            {
+                const std::optional<std::filesystem::path> path = Platform::ContentPath(file);
+                if (!path || !std::filesystem::is_regular_file(*path, error))
+                {
+                    missing = file.starts_with("./") ? file.substr(2) : file;
+                    break;
+                }
+            }
+            if (missing.empty())
+                return true;
+        }
         const std::filesystem::path here = std::filesystem::current_path(error);
         const std::filesystem::path install = Platform::ExecutableFolder();
-        LogError("There is no Content folder in the working directory %s: start %s from its install folder, %s",
-                 here.empty() ? "(unknown)" : here.c_str(), program, install.empty() ? "(unknown)" : install.c_str());
+        const char* hereText = here.empty() ? "(unknown)" : here.c_str();
+        const char* installText = install.empty() ? "(unknown)" : install.c_str();
+        if (missing.empty())
+            LogError("There is no Content folder in the working directory %s: start %s from its install folder, %s",
+                     hereText, program, installText);
+        else
+            LogError("The Content folder in the working directory %s lacks %.*s: start %s from its install folder, %s",
+                     hereText, static_cast<int>(missing.size()), missing.data(), program, installText);
         return false;
     }
 
@@ -93,6 +123,8 @@ namespace Entry
         // Without its content the game would fail in many unrelated ways and write files there.
         if (!FindsContent("the game"))
             return 1;
+        // From here on an interrupt ends the program through its shutdown, as a window close does.
+        Platform::CatchQuitSignals();
         Program::Prepare();
         AddEngineSystems();
         Engine::AddSystem(&DebugSystem::Get());
@@ -116,12 +148,14 @@ namespace Entry
             if (!arguments.empty() && !arguments[0].empty())
                 EntrySceneName() = arguments[0];
             const std::string entry = EntrySceneName();
-            std::string reason;
-            if (scenes.IsLoaded(entry) || scenes.LoadScene(entry, reason))
+            // A name that finds no single file is said here alone: the lookup would say it once more.
+            const std::string scene = SceneSystem::NormaliseName(entry);
+            const int matches = AssetDatabase::Get().CountMatches(scene);
+            std::string reason = matches == 0 ? "no file has that name" : "more than one file has that name";
+            if (scenes.IsLoaded(entry) || (matches == 1 && scenes.LoadScene(entry, reason)))
                 scenes.SwitchScene(entry);
             else
-                LogError("The entry scene %s could not be loaded: %s", SceneSystem::NormaliseName(entry).c_str(),
-                         reason.c_str());
+                LogError("The entry scene %s could not be loaded: %s", scene.c_str(), reason.c_str());
         }
 
         Engine::Run();

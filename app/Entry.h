@@ -14,9 +14,10 @@ namespace Entry
     // false when the scene cannot be loaded. The start-up shows it while the slower work runs.
     bool DrawLoadingScene();
 
-    // Whether the working directory holds the content the program reads (`Content/`, any case).
-    // When it does not, one error line says so and names the install folder to start from (the
-    // executable's), and the program must end before it writes anything there.
+    // Whether the working directory holds the content the program reads (`Content/`, any case, with
+    // the files no start can do without). When it does not, one error line says so and names the
+    // install folder to start from (the executable's), and the program must end before it writes
+    // anything there.
     bool FindsContent(const char* program);
 
     // The whole program: builds the system list, starts, runs the loop and shuts down. The first

@@ -5,6 +5,7 @@
 
 #include "app/Entry.h"
 #include "engine/platform/Process.h"
+#include "engine/platform/QuitSignals.h"
 
 // Hybrid-graphics drivers read these to pick the discrete GPU.
 extern "C"
@@ -17,5 +18,7 @@ int main(int argc, char** argv)
 {
     Platform::RestartWithLargePages(argv);
     // The editor's Run.sh names the scene to start on.
-    return Entry::Main(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+    const int status = Entry::Main(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+    Platform::EndByQuitSignal();
+    return status;
 }

@@ -409,12 +409,24 @@ bool AssetDatabase::MoveFile(const std::string& name, const std::string& folder)
 
 std::string AssetDatabase::ResolveShorthand(const std::string& name, const std::string& kind) const
 {
-    if (Contains(name, "\\"))
-        return Platform::ToLowerAscii(name);
     if (name.empty())
         return "";
-
-    std::vector<std::string> found = FindShorthand(name);
+    std::vector<std::string> found;
+    if (Contains(name, "\\"))
+    {
+        // A key as it is; else a folder/name path written with backslashes ("Archetypes\Crate.json").
+        // A key of no file is still taken as it is: it may name a file about to be written.
+        const std::string key = Platform::ToLowerAscii(name);
+        if (Entry(document->value, GetRelativePath(key)) != nullptr)
+            return key;
+        std::string path = name;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        found = FindShorthand(path);
+        if (found.empty())
+            return key;
+    }
+    else
+        found = FindShorthand(name);
     // Files of other kinds that bear the same name (a texture's description beside an archetype)
     // do not make the one of the kind asked for ambiguous.
     if (found.size() > 1 && !kind.empty())
@@ -438,7 +450,14 @@ std::string AssetDatabase::ResolveShorthand(const std::string& name, const std::
 int AssetDatabase::CountMatches(const std::string& name) const
 {
     if (Contains(name, "\\"))
-        return Entry(document->value, GetRelativePath(name)) != nullptr ? 1 : 0;
+    {
+        // A key, else a folder/name path written with backslashes, as ResolveShorthand takes it.
+        if (Entry(document->value, GetRelativePath(name)) != nullptr)
+            return 1;
+        std::string path = name;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        return static_cast<int>(FindShorthand(path).size());
+    }
     return static_cast<int>(FindShorthand(name).size());
 }
 

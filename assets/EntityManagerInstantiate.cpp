@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "assets/Archetype.h"
+#include "assets/ArchetypeLookup.h"
 #include "assets/AssetDatabase.h"
 #include "assets/AssetManager.h"
 #include "assets/ScenePreset.h"
@@ -71,22 +72,38 @@ EntityID EntityManager::InstantiateArchetype(const ECS::Archetype& archetype)
     return InstantiateComponents(archetype.name, archetype.components, useBase ? &base->components : nullptr);
 }
 
+const ECS::Archetype* ECS::FindArchetype(const std::string& assetName, const char* action)
+{
+    if (assetName.empty())
+    {
+        LogWarning("Cannot %s \"\": the name is empty; give an archetype's file name, such as \"Crate.json\"", action);
+        return nullptr;
+    }
+    // An archetype is asked for: a texture's description of the same name is no rival.
+    AssetDatabase& database = AssetDatabase::Get();
+    const std::string key = database.ResolveShorthand(assetName, "Archetype");
+    if (key.empty())
+        return nullptr; // the lookup has said why
+    if (database.CountMatches(key) == 0)
+    {
+        LogWarning("Cannot %s %s: no file of that name under Content or EditorAssets", action, assetName.c_str());
+        return nullptr;
+    }
+    if (database.GetTypeString(key) != "Archetype")
+    {
+        LogWarning("Cannot %s %s: it is not an archetype", action, assetName.c_str());
+        return nullptr;
+    }
+    return static_cast<const ECS::Archetype*>(AssetManager::Get().GetAsset(key));
+}
+
 EntityID EntityManager::Instantiate(const std::string& assetName)
 {
-    // An archetype is asked for: a texture's description of the same name is no rival.
-    const std::string key = AssetDatabase::Get().ResolveShorthand(assetName, "Archetype");
-    if (key.empty())
-        return EntityID::Invalid();
-    if (AssetDatabase::Get().GetTypeString(key) != "Archetype")
-    {
-        LogWarning("Cannot instantiate %s: it is not an archetype", assetName.c_str());
-        return EntityID::Invalid();
-    }
-    void* asset = AssetManager::Get().GetAsset(key);
-    if (asset == nullptr)
+    const ECS::Archetype* archetype = ECS::FindArchetype(assetName);
+    if (archetype == nullptr)
         return EntityID::Invalid();
     EntityManager& active = Active();
-    const EntityID id = active.InstantiateArchetype(*static_cast<const ECS::Archetype*>(asset));
+    const EntityID id = active.InstantiateArchetype(*archetype);
     if (InstantiatedHook() && id != EntityID::Invalid())
         InstantiatedHook()(active, id);
     return id;

@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "assets/AssetDatabase.h"
 #include "assets/AssetManager.h"
 #include "assets/Archetype.h"
+#include "assets/ArchetypeLookup.h"
 #include "assets/SceneSystem.h"
 #include "debug/CommandLine.h"
 #include "debug/ConsoleLua.h"
@@ -134,16 +134,11 @@ namespace
 
     void Spawn(Args& args)
     {
-        if (args.empty())
-            return;
-        const std::string key = AssetDatabase::Get().ResolveShorthand(args[0], "Archetype");
-        if (key.empty() || AssetDatabase::Get().GetTypeString(key) != "Archetype")
-            return;
-        void* asset = AssetManager::Get().GetAsset(key);
-        if (asset == nullptr)
+        const ECS::Archetype* archetype = ECS::FindArchetype(args.empty() ? std::string() : args[0], "spawn");
+        if (archetype == nullptr)
             return;
         EntityManager& world = EntityManager::Active();
-        const EntityID id = world.InstantiateArchetype(*static_cast<const ECS::Archetype*>(asset));
+        const EntityID id = world.InstantiateArchetype(*archetype);
         if (!id.IsValid())
             return;
         if (args.size() < 3 || args[1].empty() || args[2].empty())

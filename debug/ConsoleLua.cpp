@@ -58,6 +58,7 @@ namespace ConsoleLua
             return false;
         const int top = lua_gettop(L);
         bool ok = false;
+        bool report = true;
         {
             // A typed line that never ends is stopped like any other Lua the engine runs.
             const luabridge::CallTimeLimit limit(L, ConsoleName);
@@ -74,9 +75,11 @@ namespace ConsoleLua
                     ok = lua_pcall(L, 0, 0, 0) == LUA_OK;
                 }
             }
+            // Asked while the limit holds: a line that os.exit ended is no error, as a script's is not.
+            report = ok || luabridge::CallTimeLimit::ClaimReport();
         }
         // Reported once the limit has ended, so that a stop is logged as it is.
-        if (!ok)
+        if (!ok && report)
             Report(L);
         lua_settop(L, top);
         return ok;

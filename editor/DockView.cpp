@@ -567,6 +567,18 @@ namespace EDITOR
         return names;
     }
 
+    std::vector<std::string> DockView::UnsavedDocuments(Editor& editor)
+    {
+        std::vector<std::string> names;
+        for (const Dock& dock : editor.docks)
+            for (const auto& window : dock.windows)
+                if (!window->saved)
+                    if (std::string title = DocumentTitle(editor, {dock.name, window, {}});
+                        std::find(names.begin(), names.end(), title) == names.end())
+                        names.push_back(std::move(title));
+        return names;
+    }
+
     bool DockView::MayQuit(Editor& editor)
     {
         if (request.quit)

@@ -44,6 +44,8 @@ namespace EDITOR
         // The documents the modal lists, by their titles, each once: an unsaved tool window beside a
         // document (its outliner, its properties) is listed as that document.
         std::vector<std::string> Unsaved() const;
+        // Every document with unsaved changes now, named as the modal names them, each once.
+        static std::vector<std::string> UnsavedDocuments(Editor& editor);
         // The log's newest warning or error, "[n]" before it when repeated; empty when there is none.
         static std::string StatusText();
         // What the status line shows: that problem with the time it came ("14:02:31 [Warning]: ..."),

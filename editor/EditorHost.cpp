@@ -22,6 +22,7 @@
 #include "engine/WindowSystem.h"
 #include "engine/platform/ContentPath.h"
 #include "engine/platform/Platform.h"
+#include "engine/platform/QuitSignals.h"
 
 namespace EDITOR
 {
@@ -159,6 +160,19 @@ namespace EDITOR
     {
         if (!Engine::IsQuitting() || quitConfirmed || editor == nullptr || context == nullptr)
             return;
+        // Ended by a signal there is nobody to ask, and saving unasked could write over a file the
+        // user meant to keep: the files stay as they were last saved, and the log names what was not.
+        if (const int signal = Platform::QuitSignal(); signal != 0)
+        {
+            quitConfirmed = true;
+            std::string names;
+            for (const std::string& name : DockView::UnsavedDocuments(*editor))
+                names += (names.empty() ? "" : ", ") + name;
+            if (!names.empty())
+                LogWarning("Ended by %s with unsaved changes in %s: they are not saved; the files stay as last saved",
+                           Platform::QuitSignalName(signal), names.c_str());
+            return;
+        }
         if (docks.MayQuit(*editor))
             return;
         Engine::SetQuit(false);

@@ -8,6 +8,7 @@
 #include "engine/Input.h"
 #include "engine/LogSystem.h"
 #include "engine/Save.h"
+#include "engine/platform/QuitSignals.h"
 
 bool WindowSystem::Startup()
 {
@@ -73,8 +74,21 @@ bool WindowSystem::Startup()
     return true;
 }
 
+namespace
+{
+    // The quit signal has been answered: the quit is asked for once.
+    bool windowQuitSignalSeen = false;
+}
+
 void WindowSystem::PostUpdate()
 {
+    // Ctrl+C, `kill` or a closed terminal ends the program as the window's close button does.
+    if (const int signal = Platform::QuitSignal(); signal != 0 && !windowQuitSignalSeen)
+    {
+        windowQuitSignalSeen = true;
+        LogMessage("%s received: the program ends as when its window is closed", Platform::QuitSignalName(signal));
+        Engine::Quit();
+    }
     if (window == nullptr)
         return;
     glfwPollEvents();

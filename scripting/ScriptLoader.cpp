@@ -117,9 +117,14 @@ void ScriptLoader::CheckScript(const std::string& name, const char* text, const 
     {
         if (luabridge::CallTimeLimit::StopCount() != stops)
             ScriptParser::MarkStopped(text);
-        const char* message = lua_tostring(L, -1);
+        const char* text = lua_tostring(L, -1);
+        std::string message = text != nullptr ? text : "";
+        // Lua refuses a compiled chunk without naming its file: the error names it.
+        if (const std::string file = chunkName.starts_with('@') ? chunkName.substr(1) : std::string();
+            !file.empty() && !message.starts_with(file))
+            message.insert(0, file + ": ");
         if (luabridge::CallTimeLimit::ClaimReport())
-            Logging::LogError("Failed to Import Script: " + name + "\n\t" + (message ? message : ""));
+            Logging::LogError("Failed to Import Script: " + name + "\n\t" + message);
     }
     lua_settop(L, top);
 }

@@ -9,7 +9,7 @@ packages=(
   liblua5.4-dev libstb-dev libopenal-dev libsndfile1-dev
   libgtest-dev libgmock-dev libbenchmark-dev libbox2d-dev
   xvfb xauth x11-utils python3-xlib mesa-utils libgl1-mesa-dri
-  sox fonts-dejavu-core xdotool stress-ng
+  sox fonts-dejavu-core xdotool stress-ng tmux
   clang libclang-rt-14-dev
 )
 

@@ -1,8 +1,10 @@
 #include "engine/platform/Process.h"
 
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
+#include <string_view>
 #include <link.h>
 #include <spawn.h>
 #include <sys/auxv.h>
@@ -16,15 +18,6 @@ extern char** environ;
 
 namespace Platform
 {
-    std::filesystem::path ExecutableFolder()
-    {
-        std::error_code error;
-        const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-        if (error)
-            return {};
-        return self.parent_path();
-    }
-
     namespace
     {
         std::vector<char*> ArgumentVector(const std::vector<std::string>& arguments)
@@ -79,13 +72,12 @@ namespace Platform
 
     namespace
     {
-        // Whether /proc/self/exe is this program's own file. Started through the dynamic loader
-        // ("ld-linux-x86-64.so.2 ./Marrowfen"), it is the loader, which run again with our arguments
-        // takes the first one for the program to load.
-        bool SelfIsTheProgram()
+        // The name this program was started by, as the auxiliary vector gives it. Started through
+        // the dynamic loader ("ld-linux-x86-64.so.2 ./Marrowfen"), the kernel ran the loader, and
+        // the loader hands the program its own name and program headers there; an older one leaves
+        // the kernel's, the loader's own, whose headers are not the program's: then null.
+        const char* ProgramNameFromAuxiliaryVector()
         {
-            // The loader hands the program its own name and program headers in the auxiliary vector;
-            // an older one leaves the kernel's, the loader's own, whose headers are not the program's.
             const auto* name = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
             ElfW(Addr) programHeaders = 0;
             dl_iterate_phdr(
@@ -95,11 +87,50 @@ namespace Platform
                 },
                 &programHeaders);
             if (name == nullptr || programHeaders == 0 || getauxval(AT_PHDR) != programHeaders)
-                return false;
-            struct stat program{}, self{};
-            return stat(name, &program) == 0 && stat("/proc/self/exe", &self) == 0 && program.st_dev == self.st_dev &&
-                   program.st_ino == self.st_ino;
+                return nullptr;
+            return name;
         }
+
+        bool IsSameFileOnDisk(const char* a, const char* b)
+        {
+            struct stat first{}, second{};
+            return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+                   first.st_ino == second.st_ino;
+        }
+
+        // Whether /proc/self/exe is this program's own file. Started through the dynamic loader, it
+        // is the loader, which run again with our arguments takes the first one for the program to load.
+        bool SelfIsTheProgram()
+        {
+            const char* name = ProgramNameFromAuxiliaryVector();
+            return name != nullptr && IsSameFileOnDisk(name, "/proc/self/exe");
+        }
+
+        std::filesystem::path FindExecutableFolder()
+        {
+            std::error_code error;
+            if (SelfIsTheProgram())
+            {
+                const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+                return error ? std::filesystem::path() : self.parent_path();
+            }
+            // Started through the loader: the name it was given for the program (relative to the
+            // working folder it started in, which the program never leaves), from the auxiliary
+            // vector, else the program's first argument.
+            const char* name = ProgramNameFromAuxiliaryVector();
+            if (name == nullptr)
+                name = program_invocation_name;
+            if (name == nullptr || std::string_view(name).find('/') == std::string_view::npos)
+                return {};
+            const std::filesystem::path program = std::filesystem::canonical(name, error);
+            return error ? std::filesystem::path() : program.parent_path();
+        }
+    }
+
+    std::filesystem::path ExecutableFolder()
+    {
+        static const std::filesystem::path folder = FindExecutableFolder();
+        return folder;
     }
 
     void RestartWithLargePages(char** argv)

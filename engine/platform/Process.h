@@ -7,7 +7,8 @@
 // Starting other programs: always with an argument vector, never through a command string.
 namespace Platform
 {
-    // The folder of the running executable; empty when the system does not tell.
+    // The folder of the running executable, the program's own also when it was started through the
+    // dynamic loader; empty when the system does not tell.
     std::filesystem::path ExecutableFolder();
 
     // Starts arguments[0] (a path: no search) with the whole vector as its arguments and the

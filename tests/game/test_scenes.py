@@ -78,7 +78,9 @@ class SceneSwitchAtStartup(unittest.TestCase):
                 game.wait()
                 out = game.stdout_lines()
                 self.assertTrue(found, "\n".join(out))
-                self.assertEqual(out.count(error), 1)
+                # One line says it: the failed lookup is not said again.
+                self.assertEqual([line for line in out if line.startswith("[Error]") and "mainscene.json" in line.lower()],
+                                 [error])
                 self.assertIn(LOADING[-1], out)
         finally:
             shutil.rmtree(root, ignore_errors=True)

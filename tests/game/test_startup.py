@@ -5,7 +5,7 @@ import shutil
 import subprocess
 import unittest
 
-from harness import EDITOR_EXE, EXE, GameRun, SOURCE_DIR, index_in_order
+from harness import EDITOR_EXE, EXE, GameRun, SOURCE_DIR, copy_text_content, index_in_order
 
 STARTUP = [
     "[Message]: Running Engine...",
@@ -117,26 +117,55 @@ class StartupAndShutdown(unittest.TestCase):
             self.assertEqual([name for name in shipped if after[name] != shipped[name]], [])
 
     def test_started_without_content_the_program_names_the_folder_to_start_from(self):
-        """Content/ is read from the working directory: without one there, the game and the editor end at
-        once with one line that names that folder and the install folder, and write nothing there."""
+        """Content/ is read from the working directory: without one there, or with one that lacks what a start
+        needs, the game and the editor end at once with one line that names that folder and the install folder
+        (the executable's, also when the dynamic loader starts it, by an absolute or a relative path), and write
+        nothing, neither there nor in the per-user folders."""
+        loader = program_interpreter(EXE)
+        # What the working folder holds, and what the line says of it.
+        contents_and_lines = {
+            "none": "There is no Content folder in the working directory {work}",
+            "empty": "The Content folder in the working directory {work} lacks "
+                     "Content/RawAssets/fonts/PellamFuture/Pellam Future.ttf",
+            "no fragment shader": "The Content folder in the working directory {work} lacks "
+                                  "Content/RawAssets/shaders/TextShader_Fragment.glsl",
+        }
         for exe, program in ((EXE, "the game"), (EDITOR_EXE, "the editor")):
-            with self.subTest(program=program), GameRun(exe=exe) as game:
-                shutil.rmtree(game.work)
-                os.makedirs(game.work)
-                game.start()
-                code = game.wait()
-                out = game.stdout_lines()
-                self.assertEqual(out, [f"[Error]: There is no Content folder in the working directory "
-                                       f"{os.path.realpath(game.work)}: start {program} from its install folder, "
-                                       f"{os.path.dirname(os.path.realpath(exe))}"])
-                self.assertNotEqual(code, 0)
-                self.assertEqual(os.listdir(game.work), [])
+            for content, line in contents_and_lines.items():
+                for launcher in ([], [loader]):
+                    for path in ("absolute", "relative"):
+                        with self.subTest(program=program, content=content, launcher=launcher, path=path), \
+                                GameRun(exe=exe) as game:
+                            shutil.rmtree(game.work)
+                            os.makedirs(game.work)
+                            if content != "none":
+                                os.makedirs(game.work_path("Content"))
+                            if content == "no fragment shader":
+                                copy_text_content(game.work_path("Content"))
+                                os.remove(game.work_path("Content", "RawAssets", "Shaders", "TextShader_Fragment.glsl"))
+                            before = entries(game.work)
+                            if path == "relative":
+                                game.exe = os.path.relpath(exe, game.work)
+                            game.start(launcher=launcher)
+                            code = game.wait()
+                            self.assertEqual(game.stdout_lines(), [
+                                "[Error]: " + line.format(work=os.path.realpath(game.work)) +
+                                f": start {program} from its install folder, {os.path.dirname(os.path.realpath(exe))}"])
+                            self.assertNotEqual(code, 0)
+                            self.assertEqual(entries(game.work), before)
+                            self.assertFalse(os.path.exists(game.roaming) or os.path.exists(game.local))
 
 
 def program_interpreter(exe):
     """The dynamic loader the executable names (its PT_INTERP), as `readelf -l` shows it."""
     headers = subprocess.run(["readelf", "-l", exe], capture_output=True, text=True, check=True).stdout
     return re.search(r"Requesting program interpreter: ([^\]]+)\]", headers).group(1)
+
+
+def entries(folder):
+    """Every folder and file under the folder, by relative path."""
+    return sorted(os.path.relpath(os.path.join(parent, name), folder)
+                  for parent, folders, files in os.walk(folder) for name in folders + files)
 
 
 def contents(folder):

@@ -375,7 +375,7 @@ namespace LuaApiWriter
                "console's `set`.\n\n"
                "A string that names an asset (`EntityManager.Instantiate`, `SceneSystem.LoadScene`, ...) is the\n"
                "file's name with its extension, in any case (`\"Crate.json\"`; `\"Crate\"` names nothing), a path\n"
-               "written with forward slashes that ends in it (`\"Archetypes/Crate.json\"`), or its key\n"
+               "that ends in it (`\"Archetypes/Crate.json\"`, `\"Archetypes\\\\Crate.json\"`), or its key\n"
                "(`\".\\\\content\\\\archetypes\\\\crate.json\"`). A name that several files bear names none, except\n"
                "where just one of them is of the kind asked for: `EntityManager.Instantiate` and `InstantiateAt`\n"
                "take the one archetype among them.\n\n"

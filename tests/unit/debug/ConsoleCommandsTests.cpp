@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "debug/KeyNames.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
+#include "engine/LogSystem.h"
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/NameComponent.h"
 #include "engine/ecs/Tag.h"
@@ -35,6 +37,7 @@ function Jumper:onStart() end
 function Jumper:onUpdate() end
 function Jumper:onJump() table.insert(Globals.calls, "jump " .. self.height) end
 function Jumper:explode() error("boom", 0) end
+function Jumper:leave() os.exit(3) end
 )";
 
     std::vector<EntityID> LiveEntities()
@@ -162,6 +165,68 @@ TEST_F(ConsoleCommandsTest, SpawnPlacesANewEntityFromAnArchetype)
     Line("spawn crate.json 5 6");
     Line("spawn Archetypes/Ghost.json");
     EXPECT_EQ(LiveEntities().size(), 6u) << ::testing::PrintToString(Logged());
+}
+
+// What a script, the console or a loaded file gets wrong is said in one line that names it; what is
+// no fault (an os.exit typed in the console, as a script's own) is not logged at all.
+TEST_F(ConsoleCommandsTest, EachMistakeIsSaidOnceByNameAndAnExitIsNoError)
+{
+    Write("Content/Textures/Stone.json", R"({"Type": "Texture", "Data": {}})");
+    Write("Content/Textures/Stone.png", "not read");
+    // A compiled chunk where Lua text belongs: the scripts load text only.
+    Write("Content/Scripts/Compiled.lua", std::string("\x1bLua\x54\x00\x19\x93\r\n\x1a\n", 12));
+    Write("Content/Scripts/Compiled.json",
+          R"({"Type": "Script", "Data": {"name": {"Data": "Compiled"},
+              "scriptFile": {"Data": ".\\content\\scripts\\compiled.lua"}}})");
+    for (const char* key : {".\\content\\textures\\stone.json", ".\\content\\textures\\stone.png",
+                            ".\\content\\scripts\\compiled.lua", ".\\content\\scripts\\compiled.json"})
+        AssetDatabase::Get().AddFile(key);
+    Tagged("p", "Player");
+    ScriptingSystem::Get().PreUpdate();
+    const std::size_t entities = LiveEntities().size();
+
+    const auto lua = [this](const std::string& code) { return [this, code] { Run(code); }; };
+    const auto line = [this](const std::string& text) { return [this, text] { Line(text); }; };
+    const std::string empty = "the name is empty; give an archetype's file name, such as \"Crate.json\"";
+    const struct
+    {
+        std::string what;
+        std::function<void()> run;
+        Words logged;
+    } cases[] = {
+        {"Instantiate(\"\")", lua("EntityManager.Instantiate('')"), {"[Warning]: Cannot instantiate \"\": " + empty}},
+        {"InstantiateAt(\"\", v)", lua("EntityManager.InstantiateAt('', vec3(1, 2, 0))"),
+         {"[Warning]: Cannot instantiate \"\": " + empty}},
+        {"spawn", line("spawn"), {"[Warning]: Cannot spawn \"\": " + empty}},
+        {"spawn a texture's description", line("spawn Stone.json 1 2"),
+         {"[Warning]: Cannot spawn Stone.json: it is not an archetype"}},
+        {"spawn a texture", line("spawn Stone.png"), {"[Warning]: Cannot spawn Stone.png: it is not an archetype"}},
+        {"a folder/name with backslashes", lua("EntityManager.Instantiate('Archetypes\\\\Crate.json')"),
+         {"[Message]: Loaded: .\\content\\archetypes\\crate.json"}},
+        {"a folder/name with backslashes of no file", lua("EntityManager.Instantiate('Archetypes\\\\Nothing.json')"),
+         {"[Warning]: Cannot instantiate Archetypes\\Nothing.json: no file of that name under Content or "
+          "EditorAssets"}},
+        // The console's own environment has no os.exit; a line reaches it through a script's function.
+        {"os.exit from a console line", line("lua Player e:leave()"), {}},
+        {"a compiled script", [] { AssetManager::Get().GetAsset("Compiled.json"); },
+         {"[Error]: Failed to Import Script: .\\content\\scripts\\compiled.json\n\t"
+          "Scripts/Compiled.lua: attempt to load a binary chunk (mode is 't')",
+          "[Error]: GetRawTable - .\\content\\scripts\\compiled.lua doesn't contain a valid script table.",
+          "[Message]: Loaded: Compiled.json"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LogMessage("-- case --"); // a repeat of the line before is no new entry
+        NewlyLogged();
+        c.run();
+        EXPECT_EQ(NewlyLogged(), c.logged);
+    }
+    // The backslashed name made its crate; the exit asked the engine to end with its status.
+    EXPECT_EQ(LiveEntities().size(), entities + 1);
+    EXPECT_TRUE(Engine::IsQuitting());
+    EXPECT_EQ(Engine::ExitStatus(), 3);
+    Engine::QuitWithStatus(0);
 }
 
 TEST_F(ConsoleCommandsTest, FireAndLuaReachTaggedScriptsOnly)

@@ -40,9 +40,11 @@ public:
 
     // The key a name stands for, or "" (logged) when it names no file or more than one. A name is
     // a file's name with its extension ("Crate.json", any case), a path ending in folders of its
-    // own written with forward slashes ("Archetypes/Crate.json"), or a key (any name with a
-    // backslash, ".\content\archetypes\crate.json", taken as it is). Where several files bear
-    // the name and exactly one of them has the database Type `kind` ("Archetype"), that one.
+    // own written with forward or back slashes ("Archetypes/Crate.json"), or a key
+    // (".\content\archetypes\crate.json"; a name with a backslash that is neither a known key
+    // nor a path to a file is taken as a key: it may name a file about to be written). Where
+    // several files bear the name and exactly one of them has the database Type `kind`
+    // ("Archetype"), that one.
     std::string ResolveShorthand(const std::string& name, const std::string& kind = {}) const;
     // How many entries a short name or a path names, without logging.
     int CountMatches(const std::string& name) const;

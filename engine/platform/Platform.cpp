@@ -8,6 +8,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -215,5 +216,38 @@ namespace Platform
         }
         text.resize(kept);
         return text;
+    }
+
+    long CurrentThreadId()
+    {
+        return static_cast<long>(::syscall(SYS_gettid));
+    }
+
+    std::int64_t ThreadCpuTime()
+    {
+        timespec now{};
+        if (::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0)
+            return 0;
+        return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    }
+
+    std::optional<std::int64_t> ThreadCpuWait(long threadId)
+    {
+        // "<time running> <time waiting to run> <time slices>", in nanoseconds.
+        char path[64];
+        std::snprintf(path, sizeof(path), "/proc/self/task/%ld/schedstat", threadId);
+        const int file = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (file < 0)
+            return std::nullopt;
+        char text[128];
+        const ssize_t count = ::read(file, text, sizeof(text) - 1);
+        ::close(file);
+        if (count <= 0)
+            return std::nullopt;
+        text[count] = '\0';
+        unsigned long long running = 0, waiting = 0;
+        if (std::sscanf(text, "%llu %llu", &running, &waiting) != 2)
+            return std::nullopt;
+        return static_cast<std::int64_t>(waiting);
     }
 }

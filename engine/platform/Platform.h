@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -53,4 +54,13 @@ namespace Platform
     // system's reason in `error`, where given).
     std::optional<std::string> ReadTextFile(const std::filesystem::path& path);
     std::optional<std::string> ReadTextFile(const std::filesystem::path& path, std::error_code& error);
+
+    // Time limits on a busy machine: a thread kept waiting for a processor has not been running.
+    // The calling thread's id in the system (its tid), for ThreadCpuWait.
+    long CurrentThreadId();
+    // The processor time the calling thread has used, in nanoseconds.
+    std::int64_t ThreadCpuTime();
+    // How long a thread of this process has waited for a processor while ready to run, in
+    // nanoseconds since it began (the scheduler's own count); empty where the system keeps none.
+    std::optional<std::int64_t> ThreadCpuWait(long threadId);
 }

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "engine/LogSystem.h"
+#include "engine/platform/Platform.h"
 #include "scripting/bind/CallTimeLimit.h"
 
 namespace luabridge
@@ -24,6 +27,7 @@ namespace luabridge
             std::condition_variable wake;
             std::thread thread;
             std::thread::id watched;
+            long watchedId = 0; // the system's id of the watched thread
             bool running = false;
             bool stopping = false;
 
@@ -33,6 +37,14 @@ namespace luabridge
             bool reported = false;
             Clock::time_point since;
             std::string name;
+            // Time the watched thread spent waiting for a processor does not count: on a busy
+            // machine work that runs as long as it should is not stuck. The count is read at each
+            // wake; a piece of work counts from the reading before it began (the earlier reading
+            // can only make it look shorter, never stuck sooner).
+            std::uint64_t work = 0; // a number for each piece of outermost work
+            std::uint64_t countedWork = 0;
+            std::optional<std::int64_t> lastWait;
+            std::int64_t waitAtStart = 0;
 
             std::function<void(int)> end = [](int status) { std::_Exit(status); };
             std::function<bool()> closeRequested;
@@ -67,6 +79,20 @@ namespace luabridge
             {
                 const milliseconds limit = CallTimeLimit::Limit();
                 s.wake.wait_for(lock, Period(limit));
+                if (s.stopping)
+                    continue;
+                const long watchedId = s.watchedId;
+                lock.unlock();
+                const std::optional<std::int64_t> waited =
+                    watchedId > 0 ? Platform::ThreadCpuWait(watchedId) : std::nullopt;
+                lock.lock();
+                if (s.busy && s.countedWork != s.work)
+                {
+                    s.countedWork = s.work;
+                    s.waitAtStart = s.lastWait ? *s.lastWait : waited.value_or(0);
+                }
+                if (waited)
+                    s.lastWait = waited;
                 if (s.stopping || !s.busy || limit.count() <= 0)
                     continue;
                 if (s.reported)
@@ -88,7 +114,9 @@ namespace luabridge
                     lock.lock();
                     continue;
                 }
-                const auto elapsed = Clock::now() - s.since;
+                const std::int64_t waitedNs = s.lastWait ? std::max<std::int64_t>(0, *s.lastWait - s.waitAtStart) : 0;
+                const auto kept = std::chrono::nanoseconds(waitedNs);
+                const auto elapsed = Clock::now() - s.since - kept;
                 if (elapsed < 2 * limit)
                     continue;
                 s.reported = true;
@@ -122,6 +150,8 @@ namespace luabridge
         Shared& s = State();
         std::lock_guard lock(s.mutex);
         s.watched = std::this_thread::get_id();
+        s.watchedId = Platform::CurrentThreadId();
+        s.lastWait.reset();
         if (s.running)
             return;
         s.stopping = false;
@@ -178,6 +208,7 @@ namespace luabridge
         ++depth;
         counted = true;
         s.busy = true;
+        ++s.work;
         s.since = Clock::now();
         s.name = name;
         s.endProcess = endProcessWhenStuck;

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -231,23 +232,37 @@ namespace Platform
         return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
     }
 
-    std::optional<std::int64_t> ThreadCpuWait(long threadId)
+    std::optional<ThreadSchedule> ReadThreadSchedule(long threadId)
     {
+        const auto read = [threadId](const char* file, char* text, std::size_t size)
+        {
+            char path[64];
+            std::snprintf(path, sizeof(path), "/proc/self/task/%ld/%s", threadId, file);
+            const int handle = ::open(path, O_RDONLY | O_CLOEXEC);
+            if (handle < 0)
+                return false;
+            const ssize_t count = ::read(handle, text, size - 1);
+            ::close(handle);
+            if (count <= 0)
+                return false;
+            text[count] = '\0';
+            return true;
+        };
         // "<time running> <time waiting to run> <time slices>", in nanoseconds.
-        char path[64];
-        std::snprintf(path, sizeof(path), "/proc/self/task/%ld/schedstat", threadId);
-        const int file = ::open(path, O_RDONLY | O_CLOEXEC);
-        if (file < 0)
+        char text[512];
+        unsigned long long ran = 0, waited = 0;
+        if (!read("schedstat", text, sizeof(text)) || std::sscanf(text, "%llu %llu", &ran, &waited) != 2)
             return std::nullopt;
-        char text[128];
-        const ssize_t count = ::read(file, text, sizeof(text) - 1);
-        ::close(file);
-        if (count <= 0)
+        ThreadSchedule schedule;
+        schedule.ran = static_cast<std::int64_t>(ran);
+        schedule.waited = static_cast<std::int64_t>(waited);
+        // "<id> (<name>) <state> ...": the name may hold spaces and brackets, the state follows the last ')'.
+        if (!read("stat", text, sizeof(text)))
             return std::nullopt;
-        text[count] = '\0';
-        unsigned long long running = 0, waiting = 0;
-        if (std::sscanf(text, "%llu %llu", &running, &waiting) != 2)
+        const char* end = std::strrchr(text, ')');
+        if (end == nullptr || end[1] != ' ')
             return std::nullopt;
-        return static_cast<std::int64_t>(waiting);
+        schedule.runnable = end[2] == 'R';
+        return schedule;
     }
 }

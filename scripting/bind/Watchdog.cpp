@@ -38,13 +38,15 @@ namespace luabridge
             Clock::time_point since;
             std::string name;
             // Time the watched thread spent waiting for a processor does not count: on a busy
-            // machine work that runs as long as it should is not stuck. The count is read at each
-            // wake; a piece of work counts from the reading before it began (the earlier reading
-            // can only make it look shorter, never stuck sooner).
+            // machine work that runs as long as it should is not stuck. The scheduler's counts are
+            // read at each wake, and a piece of work counts from the reading before it began. While
+            // the thread is ready to run, its time is the processor time it ran (the count of the
+            // time it waits now is brought up to date only once it runs again); while it sleeps or
+            // blocks, the wall clock less the time it waited.
             std::uint64_t work = 0; // a number for each piece of outermost work
             std::uint64_t countedWork = 0;
-            std::optional<std::int64_t> lastWait;
-            std::int64_t waitAtStart = 0;
+            std::optional<Platform::ThreadSchedule> last;
+            Platform::ThreadSchedule atStart;
 
             std::function<void(int)> end = [](int status) { std::_Exit(status); };
             std::function<bool()> closeRequested;
@@ -83,16 +85,15 @@ namespace luabridge
                     continue;
                 const long watchedId = s.watchedId;
                 lock.unlock();
-                const std::optional<std::int64_t> waited =
-                    watchedId > 0 ? Platform::ThreadCpuWait(watchedId) : std::nullopt;
+                const std::optional<Platform::ThreadSchedule> schedule =
+                    watchedId > 0 ? Platform::ReadThreadSchedule(watchedId) : std::nullopt;
                 lock.lock();
                 if (s.busy && s.countedWork != s.work)
                 {
                     s.countedWork = s.work;
-                    s.waitAtStart = s.lastWait ? *s.lastWait : waited.value_or(0);
+                    s.atStart = s.last ? *s.last : schedule.value_or(Platform::ThreadSchedule{});
                 }
-                if (waited)
-                    s.lastWait = waited;
+                s.last = schedule;
                 if (s.stopping || !s.busy || limit.count() <= 0)
                     continue;
                 if (s.reported)
@@ -114,9 +115,11 @@ namespace luabridge
                     lock.lock();
                     continue;
                 }
-                const std::int64_t waitedNs = s.lastWait ? std::max<std::int64_t>(0, *s.lastWait - s.waitAtStart) : 0;
-                const auto kept = std::chrono::nanoseconds(waitedNs);
-                const auto elapsed = Clock::now() - s.since - kept;
+                Clock::duration elapsed = Clock::now() - s.since;
+                if (s.last && s.last->runnable)
+                    elapsed = std::chrono::nanoseconds(s.last->ran - s.atStart.ran);
+                else if (s.last)
+                    elapsed -= std::chrono::nanoseconds(std::max<std::int64_t>(0, s.last->waited - s.atStart.waited));
                 if (elapsed < 2 * limit)
                     continue;
                 s.reported = true;
@@ -151,7 +154,7 @@ namespace luabridge
         std::lock_guard lock(s.mutex);
         s.watched = std::this_thread::get_id();
         s.watchedId = Platform::CurrentThreadId();
-        s.lastWait.reset();
+        s.last.reset();
         if (s.running)
             return;
         s.stopping = false;

@@ -6,8 +6,9 @@
 #include <exception>
 #include <string>
 
-#include "engine/Profiler.h"
+#include "engine/Input.h"
 #include "engine/LogSystem.h"
+#include "engine/Profiler.h"
 #include "engine/System.h"
 #include "engine/ecs/ComponentInfo.h"
 
@@ -118,6 +119,11 @@ namespace Engine
             last = Now();
             accumulator += static_cast<double>(state.deltaTime);
 
+            // The steps below simulate the frame just polled: taps seen at its poll get their steps.
+            int steps = 0;
+            for (double left = accumulator; left >= FixedStepWide; left -= FixedStepWide)
+                ++steps;
+            Input::BeginFixedSteps(steps);
             while (accumulator >= FixedStepWide)
             {
                 RunPhase([](System& s) {
@@ -126,6 +132,7 @@ namespace Engine
                 });
                 RunPhase([](System& s) { s.FixedUpdate(); });
                 RunPhase([](System& s) { s.PostFixedUpdate(); });
+                Input::EndFixedStep();
                 accumulator -= FixedStepWide;
             }
             state.timeSinceStartup += state.deltaTime;

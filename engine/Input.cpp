@@ -1,5 +1,6 @@
 #include "engine/Input.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <map>
@@ -16,6 +17,10 @@ namespace
     {
         std::array<int, Input::KeyCount> keys{};
         std::array<int, Input::GamepadButtons> gamepad{};
+        // Keys and mouse buttons pressed or let go since the fixed steps last began, and how many
+        // more fixed steps a tap counts as down.
+        std::array<bool, Input::KeyCount> changed{};
+        std::array<int, Input::KeyCount> tapLeft{};
         float cursorX = 0.0f;
         float cursorY = 0.0f;
         std::map<std::string, InputAction> actions;
@@ -47,15 +52,27 @@ namespace
         return nullptr;
     }
 
+    bool TapDown(int keyIndex)
+    {
+        return State().tapLeft[static_cast<std::size_t>(keyIndex)] > 0;
+    }
+
     bool Test(int code, int bit)
     {
         const int* entry = Select(code);
-        return entry != nullptr && (*entry & bit) != 0;
+        if (entry == nullptr)
+            return false;
+        if ((*entry & bit) != 0)
+            return true;
+        const int keyIndex = code <= 349 ? code : (code >= 500 ? code - 150 : -1);
+        return bit == Input::Down && keyIndex >= 0 && TapDown(keyIndex);
     }
 
     bool TestMouse(int button, int bit)
     {
-        return button >= 0 && button <= 7 && (State().keys[350 + button] & bit) != 0;
+        if (button < 0 || button > 7)
+            return false;
+        return (State().keys[350 + button] & bit) != 0 || (bit == Input::Down && TapDown(350 + button));
     }
 
     bool TestAction(const std::string& name, int bit)
@@ -99,6 +116,8 @@ namespace Input
         if (InterfaceWantsKeyboard() || key < 0 || key > 349)
             return;
         auto& s = State();
+        if (action == GLFW_PRESS || action == GLFW_RELEASE)
+            s.changed[static_cast<std::size_t>(key)] = true;
         if (action == GLFW_PRESS)
         {
             Press(s.keys[key]);
@@ -127,6 +146,8 @@ namespace Input
         if (InterfaceWantsMouse() || button < 0 || button > 7)
             return;
         int& entry = State().keys[350 + button];
+        if (action == GLFW_PRESS || action == GLFW_RELEASE)
+            State().changed[static_cast<std::size_t>(350 + button)] = true;
         if (action == GLFW_PRESS)
             Press(entry);
         else if (action == GLFW_RELEASE)
@@ -219,6 +240,25 @@ namespace Input
             entry &= ~(Pressed | Released);
     }
 
+    void BeginFixedSteps(int steps)
+    {
+        auto& s = State();
+        const int tap = std::clamp(steps, 1, TapSteps);
+        for (std::size_t i = 0; i < s.keys.size(); ++i)
+        {
+            if (!s.changed[i])
+                continue;
+            s.changed[i] = false;
+            s.tapLeft[i] = (s.keys[i] & Down) ? 0 : tap;
+        }
+    }
+
+    void EndFixedStep()
+    {
+        for (int& left : State().tapLeft)
+            left = std::max(0, left - 1);
+    }
+
     void SetCommandExecutor(std::function<void(const std::string&)> executor)
     {
         State().commandExecutor = std::move(executor);
@@ -234,6 +274,8 @@ namespace Input
         auto& s = State();
         s.keys.fill(0);
         s.gamepad.fill(0);
+        s.changed.fill(false);
+        s.tapLeft.fill(0);
         s.cursorX = s.cursorY = 0.0f;
         s.actions.clear();
         s.gamepadSource = nullptr;

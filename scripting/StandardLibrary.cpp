@@ -275,6 +275,16 @@ namespace StandardLibrary
             lua_pushcfunction(L, &Exit);
             lua_setfield(L, -2, "exit");
         }
+        lua_settop(L, globals);
+
+        // The time limit is a hook of the engine's: a script that could set its own, or none, would
+        // turn the limit off (a state holds one hook per thread). package.loaded.debug is the same
+        // table.
+        if (lua_getglobal(L, "debug") == LUA_TTABLE)
+        {
+            lua_pushnil(L);
+            lua_setfield(L, -2, "sethook");
+        }
         lua_settop(L, top);
     }
 }

@@ -13,7 +13,8 @@ struct lua_State;
 // finishes, then the shutdown writes the saves), with its status as the process's exit status, and
 // stops the calling script there, inside a coroutine and the code that resumed it too (the
 // coroutine functions and xpcall are wrapped so that a stopped call, by os.exit or by its time,
-// stops the code that resumed it at once and runs no message handler of the script).
+// stops the code that resumed it at once and runs no message handler of the script). There is no
+// `debug.sethook`: the time limit is the engine's hook, which a script's own would replace.
 namespace StandardLibrary
 {
     // After luaL_openlibs.

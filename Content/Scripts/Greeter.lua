@@ -39,10 +39,11 @@ local function Say(text)
     Logging.Log(text)
 end
 
--- Down now, or pressed since the last frame: a tap shorter than a frame still counts for one.
+-- Down at this fixed step. A tap that a slow frame saw only as a press counts as down for the
+-- first few steps of that frame, a held key for all of them: each walks about as long as it was held.
 local function Held(...)
     for _, code in ipairs({ ... }) do
-        if Input.IsKeyDown(code) or Input.IsKeyPressed(code) then
+        if Input.IsKeyDown(code) then
             return true
         end
     end
@@ -70,7 +71,6 @@ function Greeter:onUpdate()
     end
 
     -- Read here, where key presses are seen; the body is driven at the fixed step.
-    self.walk = Axis(Held(Input.KEY_LEFT, PAD_LEFT), Held(Input.KEY_RIGHT, PAD_RIGHT))
     if Input.IsActionPressed("Jump") then
         self.jump = true
     end
@@ -110,7 +110,8 @@ function Greeter:onFixedUpdate()
     if not (transform and body) then
         return
     end
-    local step = vec3((self.walk or 0) * self.speed * PIXELS_PER_SPEED * Time.fixedDeltaTime, 0, 0)
+    self.walk = Axis(Held(Input.KEY_LEFT, PAD_LEFT), Held(Input.KEY_RIGHT, PAD_RIGHT))
+    local step = vec3(self.walk * self.speed * PIXELS_PER_SPEED * Time.fixedDeltaTime, 0, 0)
     local velocity = body.velocity
     velocity.x = 0
     if self.jump and body.isGrounded then

@@ -5,9 +5,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -215,5 +217,52 @@ namespace Platform
         }
         text.resize(kept);
         return text;
+    }
+
+    long CurrentThreadId()
+    {
+        return static_cast<long>(::syscall(SYS_gettid));
+    }
+
+    std::int64_t ThreadCpuTime()
+    {
+        timespec now{};
+        if (::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0)
+            return 0;
+        return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    }
+
+    std::optional<ThreadSchedule> ReadThreadSchedule(long threadId)
+    {
+        const auto read = [threadId](const char* file, char* text, std::size_t size)
+        {
+            char path[64];
+            std::snprintf(path, sizeof(path), "/proc/self/task/%ld/%s", threadId, file);
+            const int handle = ::open(path, O_RDONLY | O_CLOEXEC);
+            if (handle < 0)
+                return false;
+            const ssize_t count = ::read(handle, text, size - 1);
+            ::close(handle);
+            if (count <= 0)
+                return false;
+            text[count] = '\0';
+            return true;
+        };
+        // "<time running> <time waiting to run> <time slices>", in nanoseconds.
+        char text[512];
+        unsigned long long ran = 0, waited = 0;
+        if (!read("schedstat", text, sizeof(text)) || std::sscanf(text, "%llu %llu", &ran, &waited) != 2)
+            return std::nullopt;
+        ThreadSchedule schedule;
+        schedule.ran = static_cast<std::int64_t>(ran);
+        schedule.waited = static_cast<std::int64_t>(waited);
+        // "<id> (<name>) <state> ...": the name may hold spaces and brackets, the state follows the last ')'.
+        if (!read("stat", text, sizeof(text)))
+            return std::nullopt;
+        const char* end = std::strrchr(text, ')');
+        if (end == nullptr || end[1] != ' ')
+            return std::nullopt;
+        schedule.runnable = end[2] == 'R';
+        return schedule;
     }
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -53,4 +54,22 @@ namespace Platform
     // system's reason in `error`, where given).
     std::optional<std::string> ReadTextFile(const std::filesystem::path& path);
     std::optional<std::string> ReadTextFile(const std::filesystem::path& path, std::error_code& error);
+
+    // Time limits on a busy machine: a thread kept waiting for a processor has not been running.
+    // The calling thread's id in the system (its tid), for ReadThreadSchedule.
+    long CurrentThreadId();
+    // The processor time the calling thread has used, in nanoseconds.
+    std::int64_t ThreadCpuTime();
+    // What the scheduler counts of a thread of this process since it began: the processor time it
+    // has run and the time it has waited for a processor while ready to run, in nanoseconds (both
+    // brought up to date when it is next switched in or out, or at the scheduler's next tick), and
+    // whether it is ready to run now (running or waiting for a processor) rather than asleep or
+    // blocked. Empty where the system keeps no such count.
+    struct ThreadSchedule
+    {
+        std::int64_t ran = 0;
+        std::int64_t waited = 0;
+        bool runnable = false;
+    };
+    std::optional<ThreadSchedule> ReadThreadSchedule(long threadId);
 }

@@ -7,6 +7,8 @@
 
 #include <lua.hpp>
 
+#include "engine/platform/Platform.h"
+
 namespace luabridge
 {
     namespace
@@ -22,7 +24,14 @@ namespace luabridge
         {
             int depth = 0;
             bool limited = false; // the limit was on when it started
+            // The time that counts is the processor time the thread spends on the call: on a busy
+            // machine a call kept waiting for a processor is not running. The wall clock, cheap to
+            // read, goes first: the call cannot have used its time before `deadline`. The thread's
+            // processor time is read from the call's first check on (the few thousand
+            // instructions before it are not counted) and each time `deadline` passes.
             Clock::time_point deadline;
+            bool cpuTaken = false;
+            std::int64_t cpuAtStart = 0;
             std::string name; // a copy: the call may unload what named it
             bool expired = false;
             bool reported = false;
@@ -66,12 +75,32 @@ namespace luabridge
             lua_error(L);
         }
 
+        // Whether the outermost call has used its time; if not, moves `deadline` to the earliest
+        // moment it could have.
+        bool TimeIsUp()
+        {
+            if (!watch.cpuTaken)
+            {
+                watch.cpuTaken = true;
+                watch.cpuAtStart = Platform::ThreadCpuTime();
+            }
+            const Clock::time_point now = Clock::now();
+            if (now < watch.deadline)
+                return false;
+            const std::chrono::nanoseconds used(Platform::ThreadCpuTime() - watch.cpuAtStart);
+            const std::chrono::nanoseconds left = std::chrono::nanoseconds(CurrentLimit()) - used;
+            if (left.count() <= 0)
+                return true;
+            watch.deadline = now + std::chrono::duration_cast<Clock::duration>(left);
+            return false;
+        }
+
         void Hook(lua_State* L, lua_Debug*)
         {
             if (watch.depth == 0 || !watch.expired)
             {
                 // A coroutine keeps the hook it was made with; it costs nothing between calls.
-                if (watch.depth == 0 || !watch.limited || Clock::now() < watch.deadline)
+                if (watch.depth == 0 || !watch.limited || !TimeIsUp())
                 {
                     if (lua_gethookcount(L) != CheckEvery)
                         lua_sethook(L, &Hook, LUA_MASKCOUNT, CheckEvery);
@@ -96,6 +125,7 @@ namespace luabridge
             const std::chrono::milliseconds limit = CurrentLimit();
             watch.limited = limit.count() > 0;
             watch.deadline = Clock::now() + limit;
+            watch.cpuTaken = false;
             SetName(owner, function);
             watch.expired = false;
             watch.reported = false;

@@ -12,10 +12,12 @@ namespace luabridge
     // this thread starts the clock, and once the limit has passed, the running Lua code fails with
     // a Lua error ("<script>.<function> ran past the time limit of 5 s and was stopped") at its next
     // check, and at every instruction after it, so a script's own pcall cannot keep it running.
-    // Nested calls share the outermost call's time. A count hook reads the clock every few thousand
-    // instructions; while no limit is held the state carries no hook. The hook cannot reach a
-    // library function that runs long, nor a finalizer (Lua runs those with hooks off): the
-    // outermost call is also shown to the Watchdog, which reports what runs on.
+    // Nested calls share the outermost call's time. The time is the processor time the thread
+    // spends on the call (time spent waiting for a processor on a busy machine does not count, nor
+    // does a library call blocked on something outside, which only the Watchdog sees). A count hook
+    // reads the clock every few thousand instructions; while no limit is held the state carries no hook. The hook
+    // cannot reach a library function that runs long, nor a finalizer (Lua runs those with hooks off): the outermost
+    // call is also shown to the Watchdog, which reports what runs on.
     class CallTimeLimit
     {
     public:

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "engine/LogSystem.h"
+#include "engine/platform/Platform.h"
 #include "scripting/bind/CallTimeLimit.h"
 
 namespace luabridge
@@ -24,6 +27,7 @@ namespace luabridge
             std::condition_variable wake;
             std::thread thread;
             std::thread::id watched;
+            long watchedId = 0; // the system's id of the watched thread
             bool running = false;
             bool stopping = false;
 
@@ -33,6 +37,16 @@ namespace luabridge
             bool reported = false;
             Clock::time_point since;
             std::string name;
+            // Time the watched thread spent waiting for a processor does not count: on a busy
+            // machine work that runs as long as it should is not stuck. The scheduler's counts are
+            // read at each wake, and a piece of work counts from the reading before it began. While
+            // the thread is ready to run, its time is the processor time it ran (the count of the
+            // time it waits now is brought up to date only once it runs again); while it sleeps or
+            // blocks, the wall clock less the time it waited.
+            std::uint64_t work = 0; // a number for each piece of outermost work
+            std::uint64_t countedWork = 0;
+            std::optional<Platform::ThreadSchedule> last;
+            Platform::ThreadSchedule atStart;
 
             std::function<void(int)> end = [](int status) { std::_Exit(status); };
             std::function<bool()> closeRequested;
@@ -67,6 +81,19 @@ namespace luabridge
             {
                 const milliseconds limit = CallTimeLimit::Limit();
                 s.wake.wait_for(lock, Period(limit));
+                if (s.stopping)
+                    continue;
+                const long watchedId = s.watchedId;
+                lock.unlock();
+                const std::optional<Platform::ThreadSchedule> schedule =
+                    watchedId > 0 ? Platform::ReadThreadSchedule(watchedId) : std::nullopt;
+                lock.lock();
+                if (s.busy && s.countedWork != s.work)
+                {
+                    s.countedWork = s.work;
+                    s.atStart = s.last ? *s.last : schedule.value_or(Platform::ThreadSchedule{});
+                }
+                s.last = schedule;
                 if (s.stopping || !s.busy || limit.count() <= 0)
                     continue;
                 if (s.reported)
@@ -88,7 +115,11 @@ namespace luabridge
                     lock.lock();
                     continue;
                 }
-                const auto elapsed = Clock::now() - s.since;
+                Clock::duration elapsed = Clock::now() - s.since;
+                if (s.last && s.last->runnable)
+                    elapsed = std::chrono::nanoseconds(s.last->ran - s.atStart.ran);
+                else if (s.last)
+                    elapsed -= std::chrono::nanoseconds(std::max<std::int64_t>(0, s.last->waited - s.atStart.waited));
                 if (elapsed < 2 * limit)
                     continue;
                 s.reported = true;
@@ -122,6 +153,8 @@ namespace luabridge
         Shared& s = State();
         std::lock_guard lock(s.mutex);
         s.watched = std::this_thread::get_id();
+        s.watchedId = Platform::CurrentThreadId();
+        s.last.reset();
         if (s.running)
             return;
         s.stopping = false;
@@ -178,6 +211,7 @@ namespace luabridge
         ++depth;
         counted = true;
         s.busy = true;
+        ++s.work;
         s.since = Clock::now();
         s.name = name;
         s.endProcess = endProcessWhenStuck;

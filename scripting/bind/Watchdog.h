@@ -8,7 +8,8 @@ namespace luabridge
     // cannot stop. The limit's count hook runs only between Lua instructions, so two kinds of work
     // run on past it: one long call of a library function written in C (string.find with a
     // pattern that backtracks for years), and a finalizer (`__gc`), during which Lua turns hooks
-    // off. Once the outermost piece of work has run for twice the time limit, the watchdog logs it
+    // off. Once the outermost piece of work has run for twice the time limit (the time its thread
+    // spent waiting for a processor on a busy machine not counted), the watchdog logs it
     // by name, once; work marked as ending the process (the close of the state at shutdown, which
     // runs every finalizer, after the save documents are written) ends the process instead of
     // hanging it for good, and other work ends it when the user asks to close the frozen game

@@ -3,6 +3,15 @@
     cd build && MARROWFEN_EXE=$PWD/Marrowfen MARROWFEN_SOURCE_DIR=$PWD/.. xvfb-run -a /usr/bin/python3 \\
         ../tests/game/soak_player.py [seconds per scene] [seed]
 
+MARROWFEN_EXE names the game to run and MARROWFEN_SOURCE_DIR the folder whose Content/ each run copies.
+To soak an installed game, point both at its install folder (build/install/ after `make install`, or
+any folder the game was installed to), from the source folder:
+
+    MARROWFEN_EXE=/path/to/install/Marrowfen MARROWFEN_SOURCE_DIR=/path/to/install xvfb-run -a /usr/bin/python3 \\
+        tests/game/soak_player.py [seconds per scene] [seed]
+
+Use /usr/bin/python3, the system's, which has the X library (python3-xlib) the harness needs.
+
 In each scene (MainScene, then the Cellar through F2) a scripted player holds Left, Right or nothing for
 0.2 to 3 seconds at a time and taps Space now and then. It reports every hold that moved the player less
 than a unit while the hold before it, the other way, did not move it either (held in place both ways),

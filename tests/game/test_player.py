@@ -1,5 +1,7 @@
 import json
+import os
 import re
+import time
 import unittest
 
 from harness import GameRun, PrivateDisplay, XInput, index_in_order
@@ -224,6 +226,57 @@ class ThePlayerScript(unittest.TestCase):
             self.assertIsNotNone(index_in_order(out, ["[Message]: Door: Player goes into Cellar",
                                                       "[Message]: Applied Scene cellar.json"]), "\n".join(out[-40:]))
             self.assertFalse([line for line in out if line.startswith("[Error]") or "Lua Error" in line], "\n".join(out))
+    def test_a_tap_in_a_slow_frame_walks_a_tap_not_the_whole_frame(self):
+        # The frame is held for three seconds (0.33 frames a second) while a file of the test's exists,
+        # and the key goes down and up within it: the frame's poll sees the tap only as a press and a
+        # release. Its fixed steps then simulate the three seconds; a tap walks six of them (40 units),
+        # where it walked them all (1,200 units, or up to the first crate).
+        with PrivateDisplay(), GameRun() as game:
+            hold = game.work_path("hold-the-frame")
+            game.append_to_script("Greeter.lua", PROBE + """
+local probeUpdate = Greeter.onUpdate
+function Greeter:onUpdate()
+    probeUpdate(self)
+    local held = false
+    while true do
+        local flag = io.open(%s)
+        if not flag then break end
+        flag:close()
+        if not held then
+            held = true
+            print("probe: frame held")
+            io.stdout:flush()
+        end
+    end
+end
+""" % json.dumps(hold))
+            window = game.start_and_find_window(self, "[Message]: Greeter: onUpdate frame 1")
+            last_lines = lambda: "\n".join(game.stdout_lines()[-30:])
+            # Standing on the floor, still.
+            self.assertTrue(game.wait_for(lambda: len(reports(game)) >= 4 and
+                                          len({round(x, 2) for x, _, _, g in reports(game)[-3:] if g}) == 1),
+                            last_lines())
+            keys = XInput(window)
+            with open(hold, "w"):
+                pass
+            try:
+                self.assertTrue(game.wait_for_line("probe: frame held"), last_lines())
+                began = time.time()
+                before = reports(game)[-1][0]
+                keys.key_down("Right")
+                time.sleep(0.1)
+                keys.key_up("Right")
+                time.sleep(max(0.0, 3.0 - (time.time() - began)))
+            finally:
+                os.remove(hold)
+            after = game.mark()
+            self.assertTrue(game.wait_for(lambda: len(reports(game, after)) >= 3), last_lines())
+            walked = reports(game, after)[-1][0] - before
+            self.assertTrue(game.close_window())
+            game.wait()
+            self.assertGreater(walked, 20.0, last_lines())
+            self.assertLess(walked, 80.0, "the tap walked for the whole frame:\n" + last_lines())
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,9 +1,11 @@
+import json
 import os
 import re
 import unittest
 
 from harness import GameRun, PrivateDisplay
-from screenshot import blank, capture_window, check_against_reference
+from screenshot import blank, capture_window, check_against_reference, pixel
+from test_player import CAMERA_PROBE, cameras, place
 
 ENTRY_APPLIED = "[Message]: Applied Scene mainscene.json"
 
@@ -55,6 +57,45 @@ class ShippedSceneIsDrawn(unittest.TestCase):
             self.assertTrue(rested, "the crates did not come to rest:\n" + "\n".join(out[-30:]))
             self.assertFalse(blank(image))
             check_against_reference(self, image, "mainscene.png")
+
+    def test_the_doorway_behind_the_gate_is_drawn_where_the_cellar_door_is(self):
+        # The "Cellar Door" trigger leads into the cellar; a doorway is drawn over it: a dark opening in a
+        # frame of stone, where the backdrop showed before.
+        with PrivateDisplay(), GameRun() as game:
+            place(game, "MainScene", {"Player": (500.0, -352.0)})
+            with open(game.work_path("Content", "Scenes", "MainScene.json")) as f:
+                scene = json.load(f)
+            door = [e for e in scene["Data"]["entities"]["Data"] if e["Data"]["name"]["Data"] == "Cellar Door"][0]
+            transform = [c for c in door["Data"]["components"]["Data"] if c["Type"] == "Transform"][0]["Data"]
+            cx, cy = (transform["position"]["Data"][a]["Data"] for a in "xy")
+            sx, sy = (transform["scale"]["Data"][a]["Data"] for a in "xy")
+            game.append_to_script("CameraFollow.lua", CAMERA_PROBE)
+            window = game.start_and_find_window(self, ENTRY_APPLIED)
+            last_lines = lambda: "\n".join(game.stdout_lines()[-30:])
+            # Once the player has landed, the camera that follows it reports where it is.
+            self.assertTrue(game.wait_for(lambda: len(cameras(game)) >= 30), last_lines())
+            shown = game.mark()
+            self.assertTrue(game.wait_for(lambda: len(cameras(game, shown)) >= 2), last_lines())
+            image = capture_window(window)
+            camera = cameras(game)[-1]
+            self.assertTrue(game.close_window())
+            game.wait()
+
+            # One unit a pixel, the camera at the window's centre, y up.
+            def mean(left, right, top, bottom):
+                """Mean brightness of the world box (x left..right, y top..bottom) on screen."""
+                xs = range(int(image.width / 2 + left - camera[0]), int(image.width / 2 + right - camera[0]))
+                ys = range(int(image.height / 2 - (top - camera[1])), int(image.height / 2 - (bottom - camera[1])))
+                values = [sum(pixel(image, x, y)) / 3.0 for y in ys for x in xs]
+                self.assertTrue(values, "the box is not on screen")
+                return sum(values) / len(values)
+
+            opening = mean(cx - 0.35 * sx, cx + 0.35 * sx, cy + 0.35 * sy, cy - 0.15 * sy)
+            jambs = (mean(cx - 0.95 * sx, cx - 0.8 * sx, cy, cy - 0.7 * sy) +
+                     mean(cx + 0.8 * sx, cx + 0.95 * sx, cy, cy - 0.7 * sy)) / 2.0
+            self.assertLess(opening, 30.0, "no dark doorway where the Cellar Door is (%.1f)" % opening)
+            self.assertGreater(jambs, 2.0 * opening + 15.0,
+                               "no frame of stone around the doorway (opening %.1f, frame %.1f)" % (opening, jambs))
 
 
 if __name__ == "__main__":

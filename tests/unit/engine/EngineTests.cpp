@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <GLFW/glfw3.h>
+
 #include "engine/Engine.h"
+#include "engine/Input.h"
 #include "engine/System.h"
 #include "support/TestSupport.h"
 
@@ -199,4 +202,96 @@ TEST_F(EngineTest, AddSystemRefusesDuplicateNamesAndInitStartsEachOnce)
     Engine::Run();
     EXPECT_EQ(journal, (std::vector<std::string>{"Failing.Shutdown", "Log.Shutdown"}));
     EXPECT_FALSE(first.started);
+}
+
+// The fixed steps after a frame simulate that frame's time. A key held at the frame's poll is down
+// through all of them; one pressed and let go between two polls (all the frame can see of a short
+// tap), or let go after a hold, is down for the first six of them (a tenth of a second), at most the
+// frame's: at a frame of seconds a tap walks a tap's way, not the whole frame.
+TEST_F(EngineTest, ATapBetweenTwoPollsIsDownForATapsStepsAndAHeldKeyForTheWholeFrame)
+{
+    struct Event
+    {
+        int code; // a key, or 500 + a mouse button
+        bool down;
+    };
+    struct Case
+    {
+        const char* what;
+        std::int64_t frameNs;
+        std::vector<Event> before; // in an earlier frame
+        std::vector<Event> atPoll; // what the frame's poll delivers
+        int stepsDown;
+        int steps;
+    };
+    const int left = GLFW_KEY_LEFT;
+    const std::vector<Case> cases = {
+        {"a tap at 0.22 frames a second", 4'500'000'000, {}, {{left, true}, {left, false}}, 6, 269},
+        {"a held key at 0.22 frames a second", 4'500'000'000, {}, {{left, true}}, 269, 269},
+        {"a hold let go at 1.5 frames a second", 666'666'667, {{left, true}}, {{left, false}}, 6, 39},
+        {"a tap at 60 frames a second", 17'000'000, {}, {{left, true}, {left, false}}, 1, 1},
+        {"a tap at 25 frames a second", 40'000'000, {}, {{left, true}, {left, false}}, 2, 2},
+        {"a mouse click at 0.5 frames a second", 2'000'000'000, {}, {{500, true}, {500, false}}, 6, 119},
+        {"a held key tapped again", 1'000'000'000, {{left, true}}, {{left, false}, {left, true}}, 59, 59},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Engine::ResetForTests();
+        Input::ResetForTests();
+        auto deliver = [](const std::vector<Event>& events)
+        {
+            for (const Event& e : events)
+            {
+                if (e.code >= 500)
+                    Input::MouseButtonCallback(nullptr, e.code - 500, e.down ? GLFW_PRESS : GLFW_RELEASE, 0);
+                else
+                    Input::KeyCallback(nullptr, e.code, 0, e.down ? GLFW_PRESS : GLFW_RELEASE, 0);
+            }
+        };
+        deliver(c.before);
+        // An earlier frame's steps: what was pressed then is no tap of this frame.
+        Input::BeginFixedSteps(1);
+        Input::EndFixedStep();
+
+        // As the window system does: the frame's events arrive at the end of its update, then the
+        // engine runs the frame's fixed steps.
+        class PollAndCount : public System
+        {
+        public:
+            PollAndCount(const Case& c, std::function<void(const std::vector<Event>&)> deliver)
+                : System("Poll and count"), c(c), deliver(std::move(deliver))
+            {
+            }
+            bool Startup() override { return true; }
+            void Shutdown() override {}
+            void PostUpdate() override
+            {
+                deliver(c.atPoll);
+                Engine::Quit();
+            }
+            void FixedUpdate() override
+            {
+                ++steps;
+                const int code = c.atPoll.front().code;
+                const bool down = code >= 500 ? Input::IsMouseButtonDown(code - 500) : Input::IsKeyDown(code);
+                // Down for the first steps only, never again once up.
+                EXPECT_TRUE(!down || downSteps == steps - 1) << "step " << steps;
+                downSteps += down ? 1 : 0;
+            }
+            const Case& c;
+            std::function<void(const std::vector<Event>&)> deliver;
+            int steps = 0;
+            int downSteps = 0;
+        } probe(c, deliver);
+        ScriptClock({0, c.frameNs, c.frameNs});
+        Engine::AddSystem(&probe);
+        ASSERT_TRUE(Engine::Init());
+        Engine::Run();
+        EXPECT_EQ(probe.steps, c.steps);
+        EXPECT_EQ(probe.downSteps, c.stepsDown);
+        // Once the steps are done the tap is over: the next frame's update sees the key up.
+        EXPECT_EQ(Input::IsKeyDown(left), c.stepsDown == c.steps && c.atPoll.back().down);
+    }
+    Input::ResetForTests();
 }

@@ -205,7 +205,8 @@ TEST_F(ShippedPlay, ThePlayerBetweenTwoCratesStandingOnOneWalksAndJumpsAway)
     }
 }
 
-// A key pressed and let go between two frames (0.45 s at 1.5 frames a second) still walks.
+// A key pressed and let go between two frames (0.67 s at 1.5 frames a second) still walks, about
+// as far as a tap does (a tenth of a second at 400 units a second), not for the whole frame.
 TEST_F(ShippedPlay, AKeyTapShorterThanAFrameWalks)
 {
     Switch("Cellar");
@@ -219,7 +220,8 @@ TEST_F(ShippedPlay, AKeyTapShorterThanAFrameWalks)
             TapKey(GLFW_KEY_LEFT);
         return frames < 4;
     });
-    EXPECT_LT(At("Player").x, before - 100.0f);
+    EXPECT_LT(At("Player").x, before - 30.0f);
+    EXPECT_GT(At("Player").x, before - 60.0f);
 }
 
 // Under the cellar's West Ledge the 96-unit player stands on the floor, not pressed into it.

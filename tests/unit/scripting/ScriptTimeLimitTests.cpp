@@ -125,4 +125,48 @@ function Endless:onUpdate() end
         EXPECT_EQ(Stops(log), 2) << ::testing::PrintToString(log.Texts());
         EXPECT_EQ(ScriptingSystem::EvaluateLua("return 1 + 1").ToInteger(), 2);
     }
+
+    // debug.sethook would replace the engine's hook (one a thread): a script that took it off, or
+    // set its own with a count of a billion, was never stopped. There is none to call, and every
+    // form leaves the loop after it to the limit. The loop ends by itself after a few seconds of
+    // the processor's time, so that a limit turned off fails the test instead of hanging it.
+    TEST_F(ScriptTimeLimitTest, NoScriptCanTakeTheTimeLimitsHookAway)
+    {
+        const std::vector<std::string> attempts = {
+            "debug.sethook()",
+            "debug.sethook(function() end, '', 1e9)",
+            "debug.sethook(coroutine.running(), nil)",
+            "coroutine.wrap(function() debug.sethook() end)()",
+        };
+        for (std::size_t i = 0; i < attempts.size(); ++i)
+        {
+            const std::string name = "Hooked" + std::to_string(i + 1);
+            WriteScript(name, "---@class " + name + " : Script\n" + name + " = {}\nfunction " + name +
+                                  ":onStart() end\nfunction " + name + R"(:onUpdate()
+    Globals.sethook = type(debug.sethook) .. " " .. type(package.loaded.debug.sethook)
+    pcall(function() )" + attempts[i] +
+                                  R"( end)
+    local began = os.clock()
+    while os.clock() - began < 3 do end
+    table.insert(Globals.calls, "ran on")
+end
+)");
+        }
+        Start();
+        for (std::size_t i = 0; i < attempts.size(); ++i)
+            AddScripted("hooked " + std::to_string(i + 1), "Hooked" + std::to_string(i + 1));
+        TestSupport::LogCapture log;
+        Frame();
+        EXPECT_EQ(Stops(log), 4) << ::testing::PrintToString(log.Texts());
+        for (std::size_t i = 0; i < attempts.size(); ++i)
+        {
+            const std::string name = "Hooked" + std::to_string(i + 1);
+            EXPECT_TRUE(log.Contains("[Error]: Lua Error: " + name + " Scripts/" + name + ".lua:8: " + name +
+                                     ".onUpdate ran past the time limit of 0.05 s and was stopped "))
+                << attempts[i] << "\n"
+                << ::testing::PrintToString(log.Texts());
+        }
+        EXPECT_THAT(Calls(), ElementsAre());
+        EXPECT_EQ(Eval("Globals.sethook").ToString(), "nil nil");
+    }
 }

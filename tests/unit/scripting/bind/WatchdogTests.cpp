@@ -5,6 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
+#include <pthread.h>
+#include <sched.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -249,4 +252,108 @@ TEST_F(WatchdogTest, AfterAStuckCallIsReportedACloseRequestWritesTheSavesAndEnds
                                 return e.text == "[Error]: The game was closed while Stuck.onUpdate could not be "
                                                  "stopped; the save documents are written and the process ends now";
                             }));
+}
+
+namespace
+{
+    // Threads that keep one processor busy while they live, to starve a thread pinned beside them.
+    class SpinnersOnOneProcessor
+    {
+    public:
+        SpinnersOnOneProcessor(int cpu, int count)
+        {
+            for (int i = 0; i < count; ++i)
+                threads.emplace_back(
+                    [this, cpu]
+                    {
+                        PinWatchdogTestThread(cpu);
+                        while (!stop)
+                        {
+                        }
+                    });
+        }
+        ~SpinnersOnOneProcessor()
+        {
+            stop = true;
+            for (std::thread& t : threads)
+                t.join();
+        }
+        static bool PinWatchdogTestThread(int cpu)
+        {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            CPU_SET(cpu, &set);
+            return pthread_setaffinity_np(pthread_self(), sizeof(set), &set) == 0;
+        }
+
+    private:
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> threads;
+    };
+} // namespace
+
+// On a starved machine a call waits for a processor for much of its time. A call that runs for 30 ms
+// of a 50 ms limit, on a processor it shares with five threads that never rest (so it takes about
+// 180 ms by the wall clock, past twice the limit), is neither stopped nor reported as stuck: the
+// limit counts the time the call runs, not the time it waits. A call that loops for good is still
+// stopped there.
+TEST_F(WatchdogTest, ACallKeptWaitingForAProcessorIsNeitherStoppedNorReported)
+{
+    cpu_set_t before;
+    ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof(before), &before), 0);
+    int cpu = 0;
+    while (!CPU_ISSET(cpu, &before))
+        ++cpu;
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    Watchdog::Start();
+
+    // How many turns of an empty loop take 30 ms of this thread's processor time.
+    auto cpuNow = []
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    };
+    long long turns = 100000;
+    for (;;)
+    {
+        const auto began = cpuNow();
+        {
+            const CallTimeLimit limit(L, "Calibration");
+            ASSERT_EQ(LuaTest::Run(L, "for i = 1, " + std::to_string(turns) + " do end"), "");
+        }
+        const auto used = cpuNow() - began;
+        if (used >= 5ms)
+        {
+            turns = static_cast<long long>(static_cast<double>(turns) * 30.0 / (used / 1.0ms));
+            break;
+        }
+        turns *= 4;
+    }
+
+    std::string mostOfTheLimit, forGood;
+    std::chrono::steady_clock::duration wall{};
+    {
+        ASSERT_TRUE(SpinnersOnOneProcessor::PinWatchdogTestThread(cpu));
+        const SpinnersOnOneProcessor spinners(cpu, 5);
+        const auto began = std::chrono::steady_clock::now();
+        {
+            const CallTimeLimit limit(L, "Greeter", "onUpdate");
+            mostOfTheLimit = LuaTest::Run(L, "for i = 1, " + std::to_string(turns) + " do end");
+        }
+        wall = std::chrono::steady_clock::now() - began;
+        {
+            const CallTimeLimit limit(L, "Endless", "onUpdate");
+            forGood = LuaTest::Run(L, "while true do end");
+        }
+    }
+    ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof(before), &before), 0);
+    Watchdog::Stop();
+    lua_close(L);
+
+    EXPECT_EQ(mostOfTheLimit, "") << "after " << std::chrono::duration<double>(wall).count() << " s";
+    EXPECT_GT(wall, 100ms); // the starving worked: the call took more than twice the limit
+    EXPECT_THAT(forGood, HasSubstr("Endless.onUpdate ran past the time limit of 0.05 s and was stopped"));
+    EXPECT_THAT(Reports(), ::testing::IsEmpty());
 }

@@ -344,6 +344,16 @@ class EditorAsALevelDesignerUsesIt(EditorTestCase):
                 self.wait_for("the suggestion list closed by " + close,
                               lambda: self.over_name_field(layout, field, FIELD))
 
+            # Ctrl+S while the name field still has the keyboard ends the edit and writes what was typed, with no
+            # Enter; the chord itself types nothing.
+            before = os.stat(scene).st_mtime_ns
+            xdo.click(*field)
+            xdo.type("Z")
+            xdo.tap("ctrl+s")
+            self.wait_for("the scene saved with the name typed", lambda: os.stat(scene).st_mtime_ns != before)
+            self.assertTrue(tagged_player(scene)[0].endswith("Z"), tagged_player(scene)[0])
+            x, y = player(scene)
+
             # Ctrl+Z takes the move back: the scene is unsaved again.
             xdo.tap("ctrl+z")
             self.wait_for("the move undone", lambda: self.logged("[Message]: Undo: Modify Transform"))

@@ -42,14 +42,14 @@ namespace EDITOR
             if (auto* emitter = dynamic_cast<ECS::ParticleEmitter*>(component))
             {
                 // What the emitter cannot run is refused as it is typed: the field keeps its value.
+                // Checked every frame: a number field applies each key as it comes and tells of its
+                // edit only when the edit ends.
                 const std::vector<float*> checked = NeverNegative(*emitter);
                 std::vector<float> before;
                 for (const float* value : checked)
                     before.push_back(*value);
                 bool unchanged = true;
                 DrawReflectedProperties(Reflection::Database::GetType<ECS::ParticleEmitter>(), emitter, &unchanged, {});
-                if (unchanged)
-                    return;
                 bool refused = false;
                 for (std::size_t i = 0; i < checked.size(); ++i)
                     if (!(*checked[i] >= 0.0f))
@@ -57,7 +57,7 @@ namespace EDITOR
                         *checked[i] = before[i];
                         refused = true;
                     }
-                if (!refused)
+                if (!unchanged && !refused)
                 {
                     MarkDirty();
                     editor->MarkDirty();

@@ -388,10 +388,12 @@ namespace EDITOR
         for (const auto& [id, info] : Reflection::Database::Get())
             if (IsStrictComponentType(info))
                 types.push_back(&info);
-        std::sort(types.begin(), types.end(), [](const Reflection::TypeInfo* a, const Reflection::TypeInfo* b) {
-            const std::string left = Platform::ToLowerAscii(a->name), right = Platform::ToLowerAscii(b->name);
-            return left != right ? left < right : a->name < b->name;
-        });
+        std::sort(types.begin(), types.end(),
+                  [](const Reflection::TypeInfo* a, const Reflection::TypeInfo* b)
+                  {
+                      const std::string left = Platform::ToLowerAscii(a->name), right = Platform::ToLowerAscii(b->name);
+                      return left != right ? left < right : a->name < b->name;
+                  });
         return types;
     }
 

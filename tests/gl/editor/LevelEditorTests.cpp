@@ -691,7 +691,8 @@ TEST_F(LevelEditorTest, AddComponentListIsSortedByName)
     imgui.Click(popup->Pos.x + style.WindowPadding.x + 20.0f, comboY, body);
     imgui.Frame(body);
     imgui.Click(popup->Pos.x + style.WindowPadding.x + 20.0f,
-                comboY + ImGui::GetFrameHeight() / 2.0f + style.WindowPadding.y + ImGui::GetTextLineHeight() / 2.0f + 2.0f,
+                comboY + ImGui::GetFrameHeight() / 2.0f + style.WindowPadding.y + ImGui::GetTextLineHeight() / 2.0f +
+                    2.0f,
                 body);
     ASSERT_NE(EDITOR::LevelEditor::chosenComponentType, nullptr);
     EXPECT_EQ(EDITOR::LevelEditor::chosenComponentType->name, names.front());
@@ -724,7 +725,8 @@ TEST_F(LevelEditorTest, TypedTransformNumbersAreOneUndoStepEach)
     const auto listed = std::find_if(archetypeFields.begin(), archetypeFields.end(),
                                      [](const Reflection::Property& p) { return p.name == "components"; });
     ASSERT_NE(listed, archetypeFields.end());
-    const auto pushPointer = [](const void* pointer, ImGuiID seed) { return ImHashData(&pointer, sizeof pointer, seed); };
+    const auto pushPointer = [](const void* pointer, ImGuiID seed)
+    { return ImHashData(&pointer, sizeof pointer, seed); };
     const auto pushInt = [](int value, ImGuiID seed) { return ImHashData(&value, sizeof value, seed); };
     ImGuiID seed = pushPointer(&entity, ImHashStr(properties.name.c_str()));
     seed = pushInt(static_cast<int>(listed - archetypeFields.begin()), ImHashStr(listed->group.c_str(), 0, seed));
@@ -735,7 +737,8 @@ TEST_F(LevelEditorTest, TypedTransformNumbersAreOneUndoStepEach)
     const auto& fields = Reflection::Database::GetType<ECS::Transform>().properties;
     const auto fieldSeed = [&](const char* name)
     {
-        const auto found = std::find_if(fields.begin(), fields.end(), [&](const Reflection::Property& p) { return p.name == name; });
+        const auto found =
+            std::find_if(fields.begin(), fields.end(), [&](const Reflection::Property& p) { return p.name == name; });
         return pushInt(static_cast<int>(found - fields.begin()),
                        ImHashStr(found->group.c_str(), 0, pushPointer(transform, node)));
     };

@@ -707,7 +707,8 @@ TEST_F(Docks, CtrlSWhileAFieldIsEditedEndsTheEditAndSavesWhatWasTyped)
     char name[32] = "Player";
     std::string stored = "Player";
     ImVec2 field;
-    properties->contents = [&] {
+    properties->contents = [&]
+    {
         ImGui::InputText("name", name, sizeof name);
         field = ImGui::GetItemRectMin();
         if (ImGui::IsItemDeactivatedAfterEdit())

@@ -15,6 +15,7 @@
 #include "debug/PropertyInspector.h"
 #include "editor/ChildRegion.h"
 #include "editor/Editor.h"
+#include "editor/TypedAsset.h"
 #include "engine/LogSystem.h"
 #include "engine/ecs/Component.h"
 #include "engine/reflection/Database.h"
@@ -228,6 +229,12 @@ namespace EDITOR
             throw std::runtime_error("the asset is not loaded");
         if (!AssetManager::Get().SaveAsset(typeName, name, asset))
             throw std::runtime_error("the asset could not be written");
+    }
+
+    void AssetWindow::Revert()
+    {
+        if (asset != nullptr)
+            RevertAssetToFile(name);
     }
 
     void AssetWindow::OnClose()

@@ -34,7 +34,8 @@ public:
     BlackBoard* Blackboard() const;
 
     BehaviorTree* OwnerTree = nullptr;
-    std::int64_t Parent = 0; // used by the editor only
+    // The parent's index, -1 for the entry, -2 for none (a node not yet linked); the editor's only.
+    std::int64_t Parent = -2;
     std::vector<Decorator> Decorators;
     std::vector<Service> Services;
     std::uint64_t Priority = 0; // start order among siblings, lowest first

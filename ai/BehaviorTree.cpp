@@ -162,6 +162,26 @@ std::string BehaviorTree::ShapeFault() const
                            Describe(*this, index);
                 first = index;
             }
+
+    // The Parent fields the editor keeps beside the children: following them up from any node
+    // must end at the entry or at no node, never come back to where it started.
+    std::vector<std::int64_t> walkedFrom(static_cast<std::size_t>(count), -1);
+    for (std::int64_t start = 0; start < count; ++start)
+    {
+        if (Nodes[static_cast<std::size_t>(start)] == nullptr)
+            continue;
+        if (Nodes[static_cast<std::size_t>(start)]->Parent == start)
+            return Describe(*this, start) + " is its own parent";
+        for (std::int64_t at = start; NodeAt(at) != nullptr; at = Nodes[static_cast<std::size_t>(at)]->Parent)
+        {
+            std::int64_t& mark = walkedFrom[static_cast<std::size_t>(at)];
+            if (mark == start)
+                return Describe(*this, at) + " is its own ancestor: its Parent leads back to it";
+            if (mark != -1)
+                break; // walked from an earlier node already, without meeting itself
+            mark = start;
+        }
+    }
     return {};
 }
 

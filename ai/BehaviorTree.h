@@ -58,8 +58,8 @@ public:
 
     // Why the composites' Children do not form a tree under the entry, naming the first node at
     // fault: a child index that names no node, a cycle (a node listing itself or one of its
-    // ancestors), or a node with two parents (listed twice, or by the entry and a composite).
-    // Empty for a tree.
+    // ancestors), a node with two parents (listed twice, or by the entry and a composite), or a
+    // node whose Parent names itself or one of its descendants. Empty for a tree.
     std::string ShapeFault() const;
 
     // The node at an index, or null when the index names none (-1 is not a list index).

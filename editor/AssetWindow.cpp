@@ -16,6 +16,7 @@
 #include "editor/ChildRegion.h"
 #include "editor/Editor.h"
 #include "editor/LevelEditor.h"
+#include "editor/TypedAsset.h"
 #include "engine/LogSystem.h"
 #include "engine/ecs/Component.h"
 #include "engine/reflection/Database.h"
@@ -230,6 +231,12 @@ namespace EDITOR
             throw std::runtime_error("the asset is not loaded");
         if (!AssetManager::Get().SaveAsset(typeName, name, asset))
             throw std::runtime_error("the asset could not be written");
+    }
+
+    void AssetWindow::Revert()
+    {
+        if (asset != nullptr)
+            RevertAssetToFile(name);
     }
 
     void AssetWindow::OnClose()

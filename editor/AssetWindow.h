@@ -25,6 +25,8 @@ namespace EDITOR
         // Throws (the window stays unsaved) when there is no asset or it could not be written.
         void DoSave() override;
         void OnClose() override;
+        // The asset is loaded again from its file.
+        void Revert() override;
 
         // The inspector's drawer for archetypes: an "Add" popup and the component list.
         void DrawMember(ECS::Archetype* archetype, bool* savedFlag);

@@ -1,6 +1,9 @@
 #include "editor/BTEditorProperties.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
 #include <exception>
 #include <stdexcept>
 
@@ -9,6 +12,7 @@
 
 #include "ai/BehaviorSystem.h"
 #include "ai/BehaviorTree.h"
+#include "ai/Composites.h"
 #include "debug/ImGuiRecovery.h"
 #include "debug/PropertyInspector.h"
 #include "editor/BehaviorTreeEditor.h"
@@ -50,6 +54,14 @@ namespace EDITOR
         CustomDrawer ParentDrawer()
         {
             return {Reflection::Hashing::TypeHash<std::int64_t>(), &BTEditorProperties::DrawParent, "Parent"};
+        }
+
+        // "node 3 ("Walk")", or "node 9 (names no node)".
+        std::string DescribeTreeNode(const BehaviorTree& tree, std::int64_t index)
+        {
+            const BehaviorNode* node = tree.NodeAt(index);
+            std::string text = "node " + std::to_string(index);
+            return node == nullptr ? text + " (names no node)" : text + " (\"" + node->Name + "\")";
         }
 
         // The most derived registered node type that accepts the node, walking down from
@@ -170,30 +182,94 @@ namespace EDITOR
         saved = editor.saved;
         BehaviorTree& tree = *editor.tree;
 
+        // The tree's shape (its nodes, their children, the entry's node) is changed only as the
+        // graph changes it, so that the indices stay renumbered and the graph shows the file: the
+        // lists here have no "Add", their "X" deletes or unlinks as the graph does, and the indices
+        // are shown, not typed.
+        CustomDrawers drawers = {
+            {Database::GetType<Decorator>().id, &BTEditorProperties::DrawDecorator},
+            {Database::GetType<Service>().id, &BTEditorProperties::DrawService},
+            {Database::GetType<LogicNode>().id, &BTEditorProperties::DrawLogicNode},
+            ParentDrawer(),
+            {Reflection::Hashing::TypeHash<std::int64_t>(),
+             [&tree](void* value, bool*) {
+                 const std::int64_t entry = *static_cast<const std::int64_t*>(value);
+                 ImGui::TextUnformatted(entry < 0 ? "none" : DescribeTreeNode(tree, entry).c_str());
+             },
+             "Entry"},
+            {Reflection::Hashing::TypeHash<std::vector<std::int64_t>>(),
+             [&editor](void* value, bool*) { DrawChildren(editor, *static_cast<std::vector<std::int64_t>*>(value)); },
+             "Children"},
+        };
+        drawers.push_back({Reflection::Hashing::TypeHash<std::vector<BehaviorNode*>>(),
+                           [&editor, &drawers](void*, bool* flag) { DrawNodes(editor, drawers, flag); }, "Nodes"});
+
         SeparatorText("Tree");
-        DrawReflectedProperties(Database::GetType<BehaviorTree>(), &tree, &saved, {});
+        DrawReflectedProperties(Database::GetType<BehaviorTree>(), &tree, &saved, drawers);
         ImGui::Spacing();
         SeparatorText("Selected Node");
         ImGui::Spacing();
 
         const std::int64_t index = editor.GetSelectedNodeIndex();
-        BehaviorNode* node = tree.NodeAt(index);
-        if (node != nullptr)
-        {
-            void* object = nullptr;
-            if (const TypeInfo* type = MostDerivedNodeType(node, object))
-            {
-                const CustomDrawers drawers = {
-                    {Database::GetType<Decorator>().id, &BTEditorProperties::DrawDecorator},
-                    {Database::GetType<Service>().id, &BTEditorProperties::DrawService},
-                    {Database::GetType<LogicNode>().id, &BTEditorProperties::DrawLogicNode},
-                    ParentDrawer(),
-                };
-                DrawReflectedProperties(*type, object, &saved, drawers);
-            }
-        }
+        if (BehaviorNode* node = tree.NodeAt(index))
+            DrawNode(node, drawers, &saved);
         if (!saved)
             editor.saved = false;
+    }
+
+    void BTEditorProperties::DrawNode(BehaviorNode* node, const CustomDrawers& drawers, bool* flag)
+    {
+        void* object = nullptr;
+        if (const TypeInfo* type = MostDerivedNodeType(node, object))
+            DrawReflectedProperties(*type, object, flag, drawers);
+    }
+
+    void BTEditorProperties::DrawNodes(BehaviorTreeEditor& editor, const CustomDrawers& drawers, bool* flag)
+    {
+        BehaviorTree& tree = *editor.tree;
+        for (std::size_t i = 0; i < tree.Nodes.size(); ++i)
+        {
+            BehaviorNode* node = tree.Nodes[i];
+            ImGui::PushID(static_cast<int>(i));
+            ImGui::Dummy(ImVec2(0.0f, 0.0f));
+            if (node != nullptr && ImGui::Button("X"))
+            {
+                // The rest of the list is drawn from the next frame on.
+                editor.DeleteNodeAt(static_cast<std::int64_t>(i));
+                ImGui::PopID();
+                return;
+            }
+            ImGui::SameLine();
+            if (ImGui::TreeNode("##Node", "%zu %s", i, node != nullptr ? node->Name.c_str() : "(no node)"))
+            {
+                if (node != nullptr)
+                    DrawNode(node, drawers, flag);
+                ImGui::TreePop();
+            }
+            ImGui::PopID();
+        }
+    }
+
+    void BTEditorProperties::DrawChildren(BehaviorTreeEditor& editor, std::vector<std::int64_t>& children)
+    {
+        // The composite that holds the list.
+        BehaviorNode* owner = nullptr;
+        for (BehaviorNode* node : editor.tree->Nodes)
+            if (auto* composite = dynamic_cast<CompositeNode*>(node); composite != nullptr && &composite->Children == &children)
+                owner = node;
+        for (std::size_t place = 0; place < children.size(); ++place)
+        {
+            ImGui::PushID(static_cast<int>(place));
+            if (owner != nullptr && ImGui::Button("X"))
+            {
+                editor.UnlinkChildAt(owner, place);
+                ImGui::PopID();
+                return;
+            }
+            ImGui::SameLine();
+            ImGui::TextUnformatted(DescribeTreeNode(*editor.tree, children[place]).c_str());
+            ImGui::PopID();
+        }
     }
 
     void BTEditorProperties::DoSave()

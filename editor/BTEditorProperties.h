@@ -1,10 +1,13 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "debug/PropertyInspector.h"
 #include "editor/EditorWindow.h"
 
+class BehaviorNode;
 struct Script;
 
 namespace EDITOR
@@ -13,7 +16,8 @@ namespace EDITOR
 
     // The companion of a tree editor: the tree's own fields and those of the selected node through
     // the property inspector, with pickers for the Lua functions that logic nodes, decorators and
-    // services name. Edits mark the tree editor unsaved; saving here saves the tree.
+    // services name. Edits mark the tree editor unsaved; saving here saves the tree. The tree's
+    // shape (nodes, children, the entry's node) changes here only as the graph changes it.
     class BTEditorProperties : public EditorWindow
     {
     public:
@@ -45,5 +49,11 @@ namespace EDITOR
 
     private:
         void DrawContents(BehaviorTreeEditor& editor);
+        // A node drawn as its most derived type.
+        static void DrawNode(BehaviorNode* node, const CustomDrawers& drawers, bool* flag);
+        // The tree's node list: each node's fields and an "X" that deletes it as the graph does.
+        static void DrawNodes(BehaviorTreeEditor& editor, const CustomDrawers& drawers, bool* flag);
+        // A composite's children, shown by index and name, each with an "X" that unlinks it.
+        static void DrawChildren(BehaviorTreeEditor& editor, std::vector<std::int64_t>& children);
     };
 } // namespace EDITOR

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <exception>
 #include <limits>
 #include <new>
@@ -18,6 +19,7 @@
 #include "debug/ImGuiRecovery.h"
 #include "editor/BTNode.h"
 #include "editor/Editor.h"
+#include "editor/TypedAsset.h"
 #include "engine/LogSystem.h"
 #include "engine/reflection/Database.h"
 
@@ -234,6 +236,48 @@ namespace EDITOR
         MarkDirty();
     }
 
+    int BehaviorTreeEditor::GraphIndexOf(const BehaviorNode* node) const
+    {
+        for (std::size_t i = 0; i < graph.nodes.size(); ++i)
+            if (const auto* box = dynamic_cast<const BTNode*>(graph.nodes[i].get()); box != nullptr && box->node == node)
+                return static_cast<int>(i);
+        return -1;
+    }
+
+    void BehaviorTreeEditor::DeleteNodeAt(std::int64_t index)
+    {
+        if (tree == nullptr)
+            return;
+        BehaviorNode* node = tree->NodeAt(index);
+        if (node == nullptr)
+            return;
+        if (const int shown = GraphIndexOf(node); shown >= 0)
+            graph.DeleteNode(shown); // tells OnNodeDeleted, which removes and renumbers
+        else
+        {
+            tree->RemoveNode(index);
+            MarkDirty();
+        }
+    }
+
+    void BehaviorTreeEditor::UnlinkChildAt(BehaviorNode* parent, std::size_t place)
+    {
+        auto* composite = dynamic_cast<CompositeNode*>(parent);
+        if (tree == nullptr || composite == nullptr || place >= composite->Children.size())
+            return;
+        const std::int64_t child = composite->Children[place];
+        const int parentBox = GraphIndexOf(parent);
+        const int childBox = GraphIndexOf(tree->NodeAt(child));
+        if (parentBox >= 0 && childBox >= 0)
+        {
+            auto& from = static_cast<BTNode&>(*graph.nodes[static_cast<std::size_t>(parentBox)]);
+            BTNode::UnlinkChild(from, static_cast<BTNode&>(*graph.nodes[static_cast<std::size_t>(childBox)]).input);
+        }
+        else // an index that names no node has no line to cut
+            composite->Children.erase(composite->Children.begin() + static_cast<std::ptrdiff_t>(place));
+        MarkDirty();
+    }
+
     std::int64_t BehaviorTreeEditor::GetSelectedNodeIndex() const
     {
         const auto* shown = dynamic_cast<const BTNode*>(graph.Selected());
@@ -248,6 +292,12 @@ namespace EDITOR
             throw std::runtime_error("the behaviour tree is not loaded");
         if (!AssetManager::Get().SaveAsset("BehaviorTree", name, tree))
             throw std::runtime_error("the behaviour tree was not written");
+    }
+
+    void BehaviorTreeEditor::Revert()
+    {
+        if (tree != nullptr)
+            RevertAssetToFile(name);
     }
 
     void BehaviorTreeEditor::OnClose()

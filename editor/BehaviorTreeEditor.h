@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -25,6 +26,8 @@ namespace EDITOR
         // Throws when the tree was not written.
         void DoSave() override;
         void OnClose() override;
+        // The tree is loaded again from its file.
+        void Revert() override;
 
         // The selected node's index in the tree: -1 for none or the entry node, -2 when its node is
         // not in the tree's list.
@@ -35,6 +38,12 @@ namespace EDITOR
         void OnNodeAdded();
         // Drops the graph node's behaviour node from the tree; the window turns unsaved.
         void OnNodeDeleted(const std::shared_ptr<EditorNode>& node);
+        // What the graph's Delete does to the box of the tree's node at that index (its links go,
+        // the indices behind it are renumbered, the window turns unsaved); nothing for no node.
+        void DeleteNodeAt(std::int64_t index);
+        // What a Ctrl+click on a link does: the child at that place of the composite's list is
+        // unlinked (its Parent becomes none) and the window turns unsaved.
+        void UnlinkChildAt(BehaviorNode* parent, std::size_t place);
         // Adds a node of a reflected node type ("Selector", "WaitNode", ...) named "NewNode"; false
         // (with an error logged) when the type is not registered.
         bool CreateNode(const std::string& kind);
@@ -53,5 +62,7 @@ namespace EDITOR
 
     private:
         void DrawOptions();
+        // The graph's box showing the behaviour node; -1 when none does.
+        int GraphIndexOf(const BehaviorNode* node) const;
     };
 } // namespace EDITOR

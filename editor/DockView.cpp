@@ -83,6 +83,18 @@ namespace EDITOR
                                     dock->windows.end());
         }
 
+        void RevertWindow(EditorWindow& window)
+        {
+            try
+            {
+                window.Revert();
+            }
+            catch (const std::exception& error)
+            {
+                LogError("%s: %s", window.name.c_str(), error.what());
+            }
+        }
+
         // The log's newest warning or error; a count of 0 when there is none.
         LogSystem::Entry NewestProblem()
         {
@@ -686,6 +698,12 @@ namespace EDITOR
             return;
         }
         for (const Closing& closing : done.windows)
+        {
+            // Still unsaved once the question is answered: its edits were discarded.
+            const bool discarded = !closing.window->saved;
             Close(editor, closing.dock, closing.window);
+            if (discarded)
+                RevertWindow(*closing.window);
+        }
     }
 } // namespace EDITOR

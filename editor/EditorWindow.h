@@ -21,6 +21,9 @@ namespace EDITOR
         virtual void DoSave() = 0;
         // Called once when the host closes the window.
         virtual void OnClose() {}
+        // The user closed the window and discarded its unsaved edits (after OnClose): a window that
+        // edits a loaded asset in place puts it back as its file holds it.
+        virtual void Revert() {}
         // The window's document moved or was renamed: it is known, and written, under the new name.
         virtual void Rename(const std::string& newName) { name = newName; }
 

@@ -156,6 +156,12 @@ namespace EDITOR
             throw std::runtime_error("the particle emitter could not be written");
     }
 
+    void ParticleEditor::Revert()
+    {
+        if (Emitter() != nullptr)
+            RevertAssetToFile(name);
+    }
+
     void ParticleEditor::OnClose()
     {
         if (ECS::ParticleEmitter* emitter = Emitter())

@@ -30,6 +30,8 @@ namespace EDITOR
         void DoSave() override;
         // Releases the emitter's particles and drops the path from the open assets.
         void OnClose() override;
+        // The emitter is loaded again from its file.
+        void Revert() override;
 
         // The "Controls" region: counts, "Play", "Pause"/"Unpause", "Stop" and "BG Color".
         void DrawControls();

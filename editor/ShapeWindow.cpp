@@ -360,4 +360,10 @@ namespace EDITOR
     }
 
     void ShapeWindow::OnClose() { self.reset(); }
+
+    void ShapeWindow::Revert()
+    {
+        if (shape != nullptr)
+            RevertAssetToFile(name);
+    }
 }

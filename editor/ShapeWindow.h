@@ -32,6 +32,8 @@ namespace EDITOR
         void DoSave() override;
         // Cuts the window off from the undo history: its point additions can no longer be replayed.
         void OnClose() override;
+        // The shape (which the sidebar edits in place) is loaded again from its file.
+        void Revert() override;
 
         // The saving test: every corner turns the same way, counter-clockwise as seen on the screen
         // (y down). Collinear corners and fewer than three points pass.

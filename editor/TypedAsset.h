@@ -11,6 +11,11 @@ namespace EDITOR
     // kind of asset for another.
     void* FindAssetOfType(const std::string& path, std::uint64_t typeId);
 
+    // Puts the loaded asset at `path` back as its file holds it, in the storage its users point
+    // into. A file that no longer reads as a document is not loaded over what is there: false, with
+    // a warning, and the asset stays as it is.
+    bool RevertAssetToFile(const std::string& path);
+
     template <typename T>
     T* FindTypedAsset(const std::string& path)
     {

@@ -39,7 +39,7 @@ namespace TestSupport
         ImGui::Render();
     }
 
-    std::string HeadlessImGui::CaptureText(const std::function<void()>& contents)
+    std::string HeadlessImGui::CaptureText(const std::function<void()>& contents, int openDepth)
     {
         std::string text;
         const auto window = [&](bool capture)
@@ -48,7 +48,7 @@ namespace TestSupport
             ImGui::SetNextWindowSize(ImVec2(700.0f, 1000.0f));
             ImGui::Begin("Capture", nullptr, ImGuiWindowFlags_NoTitleBar);
             if (capture)
-                ImGui::LogToBuffer(0);
+                ImGui::LogToBuffer(openDepth);
             contents();
             // The window's End stops the capture and drops its buffer: read it first.
             if (capture)

@@ -26,8 +26,8 @@ namespace TestSupport
         void Click(float x, float y, const std::function<void()>& body);
         // The texts that the contents draw (labels, text lines, table cells) in a window of 700 x 1000
         // at the top left, one item per line as ImGui's text log writes them; taken in the window's
-        // second frame. Tree nodes are not opened by the capture.
-        std::string CaptureText(const std::function<void()>& contents);
+        // second frame. Tree nodes are opened by the capture down to `openDepth` levels (none by default).
+        std::string CaptureText(const std::function<void()>& contents, int openDepth = 0);
 
         // Where each item can be hovered: the mouse visits a grid over the rectangle, one frame per
         // point, and the first point at which an item is hovered is kept under its id.

@@ -38,6 +38,7 @@
 #include "scripting/ScriptComponent.h"
 #include "gl/graphics/render/RendererTestSupport.h"
 #include "graphics/particles/ParticleEmitter.h"
+#include "physics/Shape.h"
 #include "support/HeadlessImGui.h"
 #include "support/ShippedContentSession.h"
 #include "support/TestSupport.h"
@@ -259,6 +260,41 @@ namespace EditorActsTest
                     }
                 }
             return false;
+        }
+
+        // A dock's tab closed with the middle button, as ImGui lets the user close a tab.
+        bool CloseDock(const std::string& name)
+        {
+            const ImGuiWindow* host = ImGui::FindWindowByName("##Editor");
+            ImGuiTabBar* tabs = host == nullptr ? nullptr : GImGui->TabBars.GetByKey(ImHashStr("##Docks", 0, host->ID));
+            if (tabs == nullptr)
+                return false;
+            for (const ImGuiTabItem& tab : tabs->Tabs)
+                if (tabs->GetTabName(&tab) == name)
+                {
+                    MoveTo({tabs->BarRect.Min.x + tab.Offset + tab.Width * 0.5f,
+                            (tabs->BarRect.Min.y + tabs->BarRect.Max.y) * 0.5f});
+                    ImGui::GetIO().MouseDown[2] = true;
+                    Frame();
+                    ImGui::GetIO().MouseDown[2] = false;
+                    Frame();
+                    return true;
+                }
+            return false;
+        }
+        // The modal's button (0 Save all, 1 Discard, 2 Cancel), on its last row, 120 pixels wide each.
+        bool Answer(int button)
+        {
+            Frame(2); // an auto-sized window takes its size and place over its first frames
+            const ImGuiWindow* modal = ImGui::FindWindowByName(EDITOR::DockView::ModalName);
+            if (modal == nullptr || !modal->Active)
+                return false;
+            const ImGuiStyle& style = ImGui::GetStyle();
+            Click({modal->Pos.x + style.WindowPadding.x + static_cast<float>(button) * (120.0f + style.ItemSpacing.x) +
+                       60.0f,
+                   modal->Pos.y + modal->Size.y - style.WindowPadding.y - ImGui::GetFrameHeight() * 0.5f});
+            Frame();
+            return true;
         }
 
         // The tree editor's graph node showing the behaviour node of that name, and points on it.
@@ -617,6 +653,135 @@ TEST_F(EditorActs, AScriptNumberThatIsNotFiniteIsRefusedAndTheSceneKeepsItsValue
                     found = true;
                 }
     EXPECT_TRUE(found);
+    EDITOR::ClearHistory();
+    EDITOR::Editor::SetActive(nullptr);
+}
+
+// Discard puts every document that a window edits in place (a behaviour tree, an archetype, an
+// emitter, a shape's fields, any other asset) back as its file holds it: reopened, the window shows
+// the file and is not marked, and saving it writes what the file held.
+TEST_F(EditorActs, DiscardPutsEachDocumentBackAsItsFileHoldsIt)
+{
+    using namespace EditorActsTest;
+    TestSupport::ShippedContentSession content({"Scenes", "Archetypes", "Scripts", "Shaders", "Textures", "RawAssets",
+                                                "BehaviorTrees", "Shapes"});
+    TakeShaders();
+    ECS::ParticleEmitter sparks;
+    TestSupport::WriteFile(content.Path() / "Content" / "Particles" / "Sparks.json", "{}");
+    AssetDatabase::Get().AddFile(".\\content\\particles\\sparks.json", "ParticleEmitter");
+    ASSERT_TRUE(AssetManager::Get().SaveAsset("ParticleEmitter", ".\\content\\particles\\sparks.json", &sparks));
+
+    Session session;
+    EDITOR::Editor::SetActive(&session.editor);
+    EDITOR::ClearHistory();
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_Delete] = GLFW_KEY_DELETE;
+    // A scene's dock stays open beside each document's: the docks' tab bar shows.
+    EDITOR::OpenAsset(".\\content\\scenes\\mainscene.json", false);
+    session.Frame(3);
+
+    const auto tree = [](Session& s) { return s.Find<EDITOR::BehaviorTreeEditor>(); };
+    const Document documents[] = {
+        {"BehaviorTrees/GuardPatrol.json",
+         {{"a linked node deleted in the graph",
+           [&](Session& s) {
+               s.Click(s.OnBox("Patrol"));
+               ASSERT_EQ(tree(s)->graph.Selected(), s.TreeNode("Patrol"));
+               s.Press(GLFW_KEY_DELETE);
+               ASSERT_EQ(s.TreeNode("Patrol"), nullptr);
+               ASSERT_EQ(tree(s)->tree->Nodes.size(), 5u);
+           }}}},
+        {"Archetypes/Crate.json",
+         {{"its ParticleEmitter removed as its X removes it",
+           [&](Session& s) {
+               const auto window = s.Find<EDITOR::AssetWindow>();
+               auto* crate = static_cast<ECS::Archetype*>(window->asset);
+               ASSERT_GE(crate->components.size(), 5u);
+               ASSERT_NE(dynamic_cast<const ECS::ParticleEmitter*>(crate->components[4]), nullptr);
+               crate->RemoveComponentAt(4);
+               window->MarkDirty();
+           }}}},
+        {"Particles/Sparks.json",
+         {{"a field typed in the details",
+           [&](Session& s) {
+               const ECS::ParticleEmitter* emitter = s.Find<EDITOR::ParticleEditor>()->Emitter();
+               ASSERT_TRUE(s.TypeInto(*s.Find<EDITOR::EmitterDetails>(), emitter,
+                                      Reflection::Database::GetType<ECS::ParticleEmitter>(), "duration", "3"));
+               ASSERT_EQ(emitter->duration, 3.0f);
+           }}}},
+        {"Shapes/Boulder.json",
+         {{"its extents set as its sidebar sets them",
+           [&](Session& s) {
+               const auto window = s.Find<EDITOR::ShapeWindow>();
+               ASSERT_NE(window->shape, nullptr);
+               window->shape->magX = window->shape->magY = 30.0f;
+               window->MarkDirty();
+           }}}},
+        {"Scripts/PressCounter.json",
+         {{"a field typed in the asset window",
+           [&](Session& s) {
+               const auto window = s.Find<EDITOR::AssetWindow>();
+               ASSERT_TRUE(s.TypeInto(*window, window->asset, Reflection::Database::GetTypeByName(window->typeName),
+                                      "name", "Counter"));
+           }}}},
+    };
+
+    for (const Document& document : documents)
+    {
+        SCOPED_TRACE(document.file);
+        const std::filesystem::path file = content.Path() / "Content" / document.file;
+        std::string key = ".\\content\\" + Platform::ToLowerAscii(document.file);
+        std::replace(key.begin(), key.end(), '/', '\\');
+        const std::string held = TestSupport::ReadFile(file);
+        const auto open = [&] {
+            EDITOR::OpenAsset(key, false);
+            session.dock = file.filename().string();
+            session.view.shownDock = session.dock;
+            session.Frame(3);
+        };
+        open();
+        ASSERT_FALSE(session.Windows().empty());
+        for (const Act& act : document.acts)
+        {
+            SCOPED_TRACE(act.name);
+            act.act(session);
+        }
+        session.Frame();
+        const auto edited = session.Windows();
+        ASSERT_TRUE(std::any_of(edited.begin(), edited.end(), [](const auto& window) { return !window->saved; }));
+
+        ASSERT_TRUE(session.CloseDock(session.dock));
+        session.Frame();
+        ASSERT_TRUE(session.Answer(1)); // Discard
+        session.Frame();
+        ASSERT_TRUE(session.Windows().empty()) << "the dock's windows closed";
+        EXPECT_EQ(TestSupport::ReadFile(file), held) << "nothing written";
+
+        open();
+        const auto windows = session.Windows();
+        ASSERT_FALSE(windows.empty());
+        for (const auto& window : windows)
+            EXPECT_TRUE(window->saved) << window->name;
+        if (const auto shape = session.Find<EDITOR::ShapeWindow>())
+        {
+            // Its save rebuilds the file from the canvas: the loaded shape is compared instead.
+            const json stored = json::parse(held)["Data"];
+            EXPECT_FLOAT_EQ(shape->shape->magX, stored["mag"]["Data"].get<float>());
+            EXPECT_FLOAT_EQ(shape->shape->magY, stored["mag"]["Data"].get<float>());
+        }
+        else
+        {
+            for (const auto& window : windows)
+                if (window->name == key)
+                    window->Save();
+            EXPECT_TRUE(json::diff(json::parse(held), json::parse(TestSupport::ReadFile(file))).empty())
+                << "saved again, the document is what its file held: " << TestSupport::ReadFile(file);
+        }
+        if (const auto reopened = tree(session))
+            EXPECT_NE(session.TreeNode("Patrol"), nullptr) << "the graph shows the node again";
+        ASSERT_TRUE(session.CloseDock(session.dock));
+        session.Frame(2);
+    }
     EDITOR::ClearHistory();
     EDITOR::Editor::SetActive(nullptr);
 }

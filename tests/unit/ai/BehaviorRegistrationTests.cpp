@@ -233,14 +233,16 @@ TEST_F(BehaviorTreeFileTest, TheShippedGuardTreeSavesAsItIsStored)
 }
 
 // The editor walks a tree from its entry every frame and the game runs it: a "tree" whose
-// children loop, share a node or name no node is still loaded and run, with one warning that
-// names its file and the node at fault, and nothing walks it without end.
+// children loop, share a node or name no node, or whose Parent fields lead a node back to itself,
+// is still loaded and run, with one warning that names its file and the node at fault, and
+// nothing walks it without end.
 TEST_F(BehaviorTreeFileTest, NodesThatDoNotFormATreeLoadWithOneWarningNamingTheFileAndTheNode)
 {
     struct Node
     {
         const char* type;
         std::vector<int> children;
+        long long parent = -3; // -3: the file holds no Parent
     };
     struct Case
     {
@@ -266,6 +268,19 @@ TEST_F(BehaviorTreeFileTest, NodesThatDoNotFormATreeLoadWithOneWarningNamingTheF
          "node 1 (\"N1\") has two parents: the entry and node 0 (\"N0\")"},
         {"Beyond.json", {{"Sequencer", {1, 5}}, {"WaitNode", {}}}, 0, "node 0 (\"N0\") lists child 5, which names no node"},
         {"Tree.json", {{"Sequencer", {2, 1}}, {"WaitNode", {}}, {"Selector", {3}}, {"WaitNode", {}}}, 0, ""},
+        {"Parented.json",
+         {{"Sequencer", {2, 1}, 4294967295ll}, {"WaitNode", {}, 0}, {"Selector", {3}, 0}, {"WaitNode", {}, 2}},
+         0,
+         ""},
+        // A node left out of the list with no renumbering: node 1 took the place of its own parent.
+        {"OwnParent.json",
+         {{"Selector", {1}, -1}, {"LogicNode", {}, 1}, {"WaitNode", {}, 1}},
+         0,
+         "node 1 (\"N1\") is its own parent"},
+        {"OwnAncestor.json",
+         {{"Selector", {1}, -1}, {"Sequencer", {2}, 2}, {"WaitNode", {}, 1}},
+         0,
+         "node 1 (\"N1\") is its own ancestor: its Parent leads back to it"},
     };
     for (const Case& c : cases)
     {
@@ -273,6 +288,8 @@ TEST_F(BehaviorTreeFileTest, NodesThatDoNotFormATreeLoadWithOneWarningNamingTheF
         for (std::size_t i = 0; i < c.nodes.size(); ++i)
         {
             json data = {{"Name", Value("N" + std::to_string(i))}};
+            if (c.nodes[i].parent != -3)
+                data["Parent"] = Value(c.nodes[i].parent);
             if (std::string(c.nodes[i].type) != "WaitNode")
             {
                 json children = json::array();

@@ -13,9 +13,12 @@
 
 #include "ai/BehaviorSystem.h"
 #include "ai/BehaviorTree.h"
+#include "ai/Composites.h"
 #include "ai/Leaves.h"
 #include "assets/AssetManager.h"
+#include "editor/BTNode.h"
 #include "editor/ContentBrowser.h"
+#include "engine/reflection/Database.h"
 #include "scripting/Script.h"
 #include "scripting/ScriptingSystem.h"
 #include "scripting/bind/LuaRef.h"
@@ -244,6 +247,86 @@ TEST_F(TreeProperties, AnEditHereMarksBothWindowsAndSavingHereSavesTheTree)
     imgui.Frame(draw);
     EXPECT_TRUE(properties->saved);
     EXPECT_TRUE(treeEditor->saved);
+}
+
+// The side panels change the tree's shape only as the graph does: no list of nodes or children
+// offers "Add" (an empty node the graph never shows, a child index typed past the end or naming the
+// root), the indices are shown, not typed, and the Tree panel's "X" deletes a node with the
+// renumbering, its box and its links, as Delete in the graph does.
+TEST_F(TreeProperties, TheSidePanelsChangeTheTreesShapeOnlyAsTheGraphDoes)
+{
+    Frame();
+    Frame();
+    treeEditor->graph.selected = 1; // Root, the Selector
+    const std::string text = imgui.CaptureText([this] { properties->DoDraw(); }, 20);
+    // A list's "Add" would stand on its name's line, as the decorators' does.
+    int lists = 0;
+    for (std::size_t at = 0; at < text.size();)
+    {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        std::string line = text.substr(at, end - at);
+        line.erase(0, line.find_first_not_of(' '));
+        if (line.rfind("Nodes", 0) == 0 || line.rfind("Children", 0) == 0)
+        {
+            ++lists;
+            EXPECT_EQ(line.find("[ Add ]"), std::string::npos) << line << "\n" << text;
+        }
+        at = end + 1;
+    }
+    EXPECT_EQ(lists, 3) << "the Tree panel's Nodes, its Root's Children, the selected Root's Children:\n" << text;
+    EXPECT_NE(text.find("Children [ X ] node 1 (\"Walk\")"), std::string::npos) << text;
+    EXPECT_NE(text.find("Entry node 0 (\"Root\")"), std::string::npos) << "the entry's index is shown:\n" << text;
+
+    // The Tree panel's X before node 1 (Walk). Its id: the window, the tree, the field's group and
+    // place, the list's place.
+    const auto& fields = Reflection::Database::GetType<BehaviorTree>().properties;
+    const auto nodesField = std::find_if(fields.begin(), fields.end(), [](const auto& p) { return p.name == "Nodes"; });
+    ASSERT_NE(nodesField, fields.end());
+    const auto draw = [this] { DrawBoth(); };
+    imgui.Frame(draw);
+    const ImGuiWindow* window = ImGui::FindWindowByName(properties->name.c_str());
+    ASSERT_NE(window, nullptr);
+    BehaviorTree* tree = treeEditor->tree;
+    const int place = static_cast<int>(nodesField - fields.begin()), node = 1;
+    ImGuiID id = ImHashData(&tree, sizeof(tree), window->ID);
+    id = ImHashStr(nodesField->group.c_str(), 0, id);
+    id = ImHashData(&place, sizeof(place), id);
+    id = ImHashData(&node, sizeof(node), id);
+    id = ImHashStr("X", 0, id);
+    // Searched for along the panel's left part, where the lists' buttons stand.
+    bool clicked = false;
+    for (float y = window->Pos.y + 1.0f; y < window->Pos.y + window->Size.y && !clicked; y += 3.0f)
+        for (float x = window->Pos.x + 2.0f; x < window->Pos.x + 150.0f && !clicked; x += 6.0f)
+        {
+            ImGui::GetIO().MousePos = ImVec2(x, y);
+            imgui.Frame(draw);
+            if (GImGui->HoveredId == id)
+            {
+                imgui.Click(x, y, draw);
+                clicked = true;
+            }
+        }
+    ASSERT_TRUE(clicked) << "no X before node 1";
+    imgui.Frame(draw);
+
+    ASSERT_EQ(tree->Nodes.size(), 2u);
+    EXPECT_EQ(tree->Nodes[1]->Name, "Rest");
+    const auto* root = dynamic_cast<const CompositeNode*>(tree->Nodes[0]);
+    ASSERT_NE(root, nullptr);
+    EXPECT_THAT(root->Children, ElementsAre(1)) << "Rest renumbered";
+    EXPECT_EQ(tree->Nodes[1]->Parent, 0);
+    EXPECT_EQ(tree->ShapeFault(), "");
+    std::vector<std::string> shown;
+    for (const auto& box : treeEditor->graph.nodes)
+        shown.push_back(static_cast<const EDITOR::BTNode&>(*box).node->Name);
+    EXPECT_THAT(shown, ElementsAre("", "Root", "Rest")) << "the entry, then what the file will hold";
+    EXPECT_FALSE(treeEditor->saved);
+
+    // A child's X unlinks it as a Ctrl+click on its line does.
+    treeEditor->UnlinkChildAt(tree->Nodes[0], 0);
+    EXPECT_TRUE(root->Children.empty());
+    EXPECT_EQ(tree->Nodes[1]->Parent, -2);
+    EXPECT_TRUE(static_cast<const EDITOR::BTNode&>(*treeEditor->graph.nodes[1]).output->links.empty());
 }
 
 // A node's "Parent" is shown, not a number to type: the graph's links set it.

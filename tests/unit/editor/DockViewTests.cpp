@@ -43,6 +43,11 @@ namespace
             if (failSave)
                 throw std::runtime_error("the disk is full");
         }
+        void Revert() override
+        {
+            EXPECT_EQ(closes, 1) << "put back once closed";
+            ++reverts;
+        }
         void OnClose() override
         {
             ++closes;
@@ -54,6 +59,7 @@ namespace
         int draws = 0;
         int saves = 0;
         int closes = 0;
+        int reverts = 0;
         bool failSave = false;
         Rect drawnAt;
         int* closeCounter = nullptr; // outlives the window
@@ -483,12 +489,16 @@ TEST_F(Docks, ClosingUnsavedWindowsAsksFirst)
     EXPECT_TRUE(tree->saved);
     EXPECT_EQ(tree->closes, 1);
     EXPECT_EQ(treeProperties->closes, 1);
+    EXPECT_EQ(tree->reverts + treeProperties->reverts, 0) << "saved, not thrown away";
     EXPECT_TRUE(editor.FindDock("Guard")->windows.empty());
     EXPECT_EQ(level->closes, 0);
     EXPECT_EQ(quits, 0);
 }
 
-TEST_F(Docks, DiscardClosesWithoutSaving)
+// Discard closes without saving and tells each unsaved window that its edits were thrown away (a
+// window editing a loaded asset in place puts it back as its file holds it); a saved window closed
+// with it is not told.
+TEST_F(Docks, DiscardClosesWithoutSavingAndPutsTheUnsavedWindowsBack)
 {
     AddMain();
     auto cellar = Add("Main", "Cellar.json");
@@ -499,7 +509,20 @@ TEST_F(Docks, DiscardClosesWithoutSaving)
     Answer(1);
     EXPECT_EQ(cellar->saves, 0);
     EXPECT_EQ(cellar->closes, 1);
+    EXPECT_EQ(cellar->reverts, 1);
     EXPECT_EQ(editor.docks[0].windows.size(), 5u);
+
+    auto tree = Add("Guard", ".\\content\\trees\\guard.json");
+    auto treeProperties = Add("Guard", "##EditorProperties.\\content\\trees\\guard.json");
+    tree->MarkDirty();
+    Frame(3);
+    ASSERT_TRUE(CloseTab("##Editor", "##Docks", "Guard"));
+    Frame();
+    Answer(1);
+    EXPECT_EQ(tree->closes, 1);
+    EXPECT_EQ(tree->reverts, 1);
+    EXPECT_EQ(treeProperties->closes, 1);
+    EXPECT_EQ(treeProperties->reverts, 0);
 }
 
 // Closing the editor: at once when all is saved; otherwise the modal lists every unsaved window

@@ -1,7 +1,8 @@
 #pragma once
 
 // Every message the sound back end logs, once, by name: tests name the message instead of
-// retyping it. Placeholders are filled with "%s" arguments only.
+// retyping it. Placeholders are filled with "%s" arguments, except in the sound feed's account
+// (counts and milliseconds), written at shutdown when the feed was held up.
 namespace AudioBackend::Messages
 {
     // path, reason
@@ -10,4 +11,18 @@ namespace AudioBackend::Messages
     inline constexpr const char* NoReverb = "Audio: the sound device offers no EFX reverb; reverb is off";
     // reason
     inline constexpr const char* OutputFailed = "Audio: the sound output could not be set up: %s";
+    // count, the latest in milliseconds
+    inline constexpr const char* FeedWokeLate =
+        "Audio: the sound feed woke late %d times (waiting for a CPU), the latest %.0f ms late";
+    // count, the largest in milliseconds
+    inline constexpr const char* DeviceCaughtUp =
+        "Audio: the sound feed saw the device catch up at once %d times (its own thread ran late), the "
+        "largest %.0f ms ahead";
+    // count, the queue's latency in milliseconds
+    inline constexpr const char* FeedRanDry =
+        "Audio: the sound feed ran dry %d times: the device played silence; the queue grew to %.0f ms";
+    // count, total and longest in milliseconds
+    inline constexpr const char* FeedWaitedForCalls =
+        "Audio: the sound feed waited for the game's calls into the sound system %d times, %.0f ms in all, the "
+        "longest %.0f ms";
 } // namespace AudioBackend::Messages

@@ -41,7 +41,8 @@ namespace AudioBackend
     bool OpenALOutput::Setup(bool useLoopback, int rate, Queue shape)
     {
         loopback = useLoopback;
-        queue = {std::max(shape.buffers, 2), std::max(shape.blockFrames, 64)};
+        queue = {std::max(shape.buffers, 2), std::max(shape.blockFrames, 64), 0};
+        queue.mostBuffers = std::max(shape.mostBuffers, queue.buffers);
         sampleRate = rate;
         if (loopback)
         {
@@ -154,6 +155,23 @@ namespace AudioBackend
         alSourceQueueBuffers(source, 1, &buffer);
     }
 
+    void OpenALOutput::Deepen()
+    {
+        const int added = std::min(queue.buffers, queue.mostBuffers - static_cast<int>(buffers.size()));
+        if (added <= 0)
+            return;
+        std::vector<unsigned> more(static_cast<std::size_t>(added), 0u);
+        alGetError();
+        alGenBuffers(added, more.data());
+        if (alGetError() != AL_NO_ERROR)
+            return;
+        for (unsigned buffer : more)
+        {
+            buffers.push_back(buffer);
+            QueueBlock(buffer);
+        }
+    }
+
     void OpenALOutput::Start(MixFunction function)
     {
         Stop();
@@ -180,6 +198,8 @@ namespace AudioBackend
         feederWake.notify_all();
         if (feeder.joinable())
             feeder.join();
+        if (mix)
+            LogFeedStatistics();
         if (context != nullptr && source != 0)
         {
             alSourceStop(source);
@@ -188,11 +208,11 @@ namespace AudioBackend
         mix = nullptr;
     }
 
-    void OpenALOutput::Refill()
+    int OpenALOutput::Refill()
     {
         ALint processed = 0;
         alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
-        while (processed-- > 0)
+        for (ALint i = 0; i < processed; ++i)
         {
             ALuint buffer = 0;
             alSourceUnqueueBuffers(source, 1, &buffer);
@@ -202,10 +222,13 @@ namespace AudioBackend
         alGetSourcei(source, AL_SOURCE_STATE, &state);
         if (state != AL_PLAYING)
         {
-            // Ran dry: the device played silence. Start again with the full queue.
+            // Ran dry: the device played silence. Start again with the full queue, deeper than
+            // the wait that emptied it was long when it can be.
             ++underruns;
+            Deepen();
             alSourcePlay(source);
         }
+        return processed;
     }
 
     void OpenALOutput::Feed()
@@ -216,18 +239,46 @@ namespace AudioBackend
             alcSetThreadContext(context);
         // Woken a few times per block: a played buffer is refilled soon after, so the queue stays
         // near full for when this thread is next scheduled late. A waiting thread costs nothing.
+        using Clock = std::chrono::steady_clock;
         const auto interval = std::chrono::microseconds(250000LL * queue.blockFrames / sampleRate);
+        const double blockSeconds = static_cast<double>(queue.blockFrames) / sampleRate;
+        auto lastRefill = Clock::now();
         std::unique_lock lock(feederMutex);
         while (running)
         {
             lock.unlock();
-            Refill();
+            const auto now = Clock::now();
+            const int played = Refill();
+            const double beyond = played * blockSeconds - std::chrono::duration<double>(now - lastRefill).count();
+            if (beyond > 0.25 * queue.buffers * blockSeconds)
+            {
+                ++statistics.deviceBursts;
+                statistics.largestBurst = std::max(statistics.largestBurst, beyond);
+            }
+            lastRefill = now;
             lock.lock();
+            const auto asked = Clock::now() + interval;
             feederWake.wait_for(lock, interval, [this] { return !running; });
+            const double late = std::chrono::duration<double>(Clock::now() - asked).count();
+            if (running && late > blockSeconds)
+            {
+                ++statistics.lateWakes;
+                statistics.latestWake = std::max(statistics.latestWake, late);
+            }
         }
         lock.unlock();
         if (threadContext)
             alcSetThreadContext(nullptr);
+    }
+
+    void OpenALOutput::LogFeedStatistics() const
+    {
+        if (statistics.lateWakes > 0)
+            LogMessage(Messages::FeedWokeLate, statistics.lateWakes, statistics.latestWake * 1000.0);
+        if (statistics.deviceBursts > 0)
+            LogMessage(Messages::DeviceCaughtUp, statistics.deviceBursts, statistics.largestBurst * 1000.0);
+        if (underruns > 0)
+            LogMessage(Messages::FeedRanDry, underruns.load(), 1000.0 * QueuedFrames() / sampleRate);
     }
 
     void OpenALOutput::RenderLoopback(float* stereo, int frames, bool refill)

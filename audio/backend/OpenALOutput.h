@@ -26,13 +26,18 @@ namespace AudioBackend
         {
             int buffers;
             int blockFrames;
+            // Each time the source runs dry the queue deepens by `buffers`, up to this many.
+            int mostBuffers;
         };
         // A device's queue rides over a feeding thread that a busy machine runs late (and over a
         // device thread that catches up a late start in one burst) for up to about 0.15 s, at a
         // latency of 0.19 s at 44.1 kHz; short blocks keep the queue near full between refills.
-        static constexpr Queue DeviceQueue{16, 512};
+        // A machine that starves the feed for longer makes it run dry: the queue then deepens, as
+        // far as 0.74 s, so that the next such wait plays through (a busier machine pays in latency
+        // rather than in silence; a quiet one keeps the short queue).
+        static constexpr Queue DeviceQueue{16, 512, 64};
         // Rendering into memory has no thread to wait for: a short queue in long, cheap blocks.
-        static constexpr Queue LoopbackQueue{4, 2048};
+        static constexpr Queue LoopbackQueue{4, 2048, 4};
 
         // Null (the reason logged) when no device can be opened.
         static std::unique_ptr<OpenALOutput> OpenDevice(int sampleRate = 44100);
@@ -50,9 +55,25 @@ namespace AudioBackend
         // after each block, as a prompt feeding thread does; without, nothing refills it meanwhile,
         // as when the feeding thread is late.
         void RenderLoopback(float* stereo, int frames, bool refill = true);
-        int QueuedFrames() const { return queue.buffers * queue.blockFrames; }
+        // Frames in the queue when it is full: its latency. Grows after the source ran dry.
+        int QueuedFrames() const { return static_cast<int>(buffers.size()) * queue.blockFrames; }
         // How many times the source ran dry (the device played silence) and was started again.
         int Underruns() const { return underruns; }
+
+        // What held the device's feed up, counted by the feeding thread as it happens and logged
+        // when the output stops (the parts that are not zero). Read after Stop.
+        struct FeedStatistics
+        {
+            // The feeding thread woke more than a block after the time it asked for: it waited
+            // for a CPU.
+            int lateWakes = 0;
+            double latestWake = 0.0; // seconds past the time asked for
+            // The device took more than a quarter of the queue beyond what the time since the
+            // last refill plays: its own thread ran late and caught up at once.
+            int deviceBursts = 0;
+            double largestBurst = 0.0; // seconds of sound beyond the time since the last refill
+        };
+        FeedStatistics Statistics() const { return statistics; }
 
     private:
         OpenALOutput() = default;
@@ -60,9 +81,13 @@ namespace AudioBackend
         void Feed();
         // Puts a fresh block into each buffer the source has played, and starts the source again
         // when it ran dry.
-        void Refill();
+        // Returns the count of blocks played since the last refill.
+        int Refill();
         void QueueBlock(unsigned buffer);
+        // Adds a queue's worth of buffers, filled, up to the deepest queue.
+        void Deepen();
         void Release();
+        void LogFeedStatistics() const;
 
         ALCdevice* device = nullptr;
         ALCcontext* context = nullptr;
@@ -77,6 +102,7 @@ namespace AudioBackend
         MixFunction mix;
         std::vector<float> block;
         std::atomic<int> underruns{0};
+        FeedStatistics statistics; // the feeding thread's own until it is joined
         std::atomic<bool> running{false};
         // The feeding thread waits on this between refills, so that Stop wakes it at once.
         std::mutex feederMutex;

@@ -1,6 +1,7 @@
 #include "audio/backend/SoundSystem.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -119,6 +120,9 @@ namespace AudioBackend
         if (old)
             old->Stop();
         std::lock_guard lock(mutex);
+        if (mixWaits.count > 0)
+            LogMessage(Messages::FeedWaitedForCalls, mixWaits.count, mixWaits.total * 1000.0, mixWaits.longest * 1000.0);
+        mixWaits = {};
         ReleaseAll();
     }
 
@@ -548,7 +552,19 @@ namespace AudioBackend
     void SoundSystem::Render(float* stereo, int frames)
     {
         std::memset(stereo, 0, sizeof(float) * 2 * static_cast<std::size_t>(std::max(frames, 0)));
-        std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex, std::try_to_lock);
+        if (!lock.owns_lock())
+        {
+            const auto asked = std::chrono::steady_clock::now();
+            lock.lock();
+            const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+            if (waited > MixWaits::Counted)
+            {
+                ++mixWaits.count;
+                mixWaits.total += waited;
+                mixWaits.longest = std::max(mixWaits.longest, waited);
+            }
+        }
         FlushDenormals flush;
         std::array<VoiceJob, VoiceGroup> jobs;
         std::array<std::uint32_t, VoiceGroup> indices{};

@@ -109,6 +109,16 @@ namespace AudioBackend
         void ReleaseAll();
 
         mutable std::mutex mutex;
+        // The mix's waits for the lock held by a call from the game (a millisecond or more),
+        // logged at Close.
+        struct MixWaits
+        {
+            static constexpr double Counted = 0.001;
+            int count = 0;
+            double total = 0.0;
+            double longest = 0.0;
+        };
+        MixWaits mixWaits;
         std::unique_ptr<AudioOutput> output;
         std::vector<std::unique_ptr<Voice>> voices;
         std::vector<SoundSlot> sounds;

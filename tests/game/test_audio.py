@@ -7,6 +7,7 @@ import unittest
 from harness import GameRun, PrivateDisplay, XInput
 
 SCENE_APPLIED = "[Message]: Applied Scene mainscene.json"
+CELLAR_APPLIED = "[Message]: Applied Scene cellar.json"
 FULL_SCALE = 32767 / 32768.0
 
 # Appended to the slider's script in the run's Content copy: its value after each update.
@@ -62,9 +63,10 @@ def read_wave(path):
     return fmt[2], fmt[1], samples
 
 
-def record_into(game):
-    """Points OpenAL Soft's output of this run at a stereo 16-bit wave file; returns its path."""
-    wave = os.path.join(game.root, "out.wav")
+def record_into(game, folder=None):
+    """Points OpenAL Soft's output of this run at a stereo 16-bit wave file in `folder` (the run's own
+    folder when none is given); returns its path."""
+    wave = os.path.join(folder or game.root, "out.wav")
     conf = os.path.join(game.root, "alsoft.conf")
     with open(conf, "w") as f:
         f.write("[general]\nchannels = stereo\nsample-type = int16\n[wave]\nfile = %s\n" % wave)
@@ -93,6 +95,28 @@ def sound_starts(samples, channels, rate, threshold=0.01, window=0.02, quiet=0.1
             starts.append(begin / float(channels * rate))
         below = 0.0 if loud else below + window
     return starts
+
+
+# At most one in this many of the cellar's 20 ms windows may be silent in the play-through (a fifth: a busy
+# machine stays well below it, an output silent for five of twelve half seconds does not).
+CELLAR_GAPS_ALLOWED = 5
+
+# A window this far below the scene's median level is a gap: the scenes' own quietest 20 ms are within
+# a third of it, while a feed that ran dry leaves digital silence or, in the hall, a reverb tail near a tenth.
+GAP_BELOW_MEDIAN = 8.0
+
+
+def silent_windows(samples, channels, rate, first, last, window=0.02):
+    """The times (seconds) of the 20 ms windows between `first` and `last` whose RMS over both sides is
+    GAP_BELOW_MEDIAN times below the median of those windows: where the scene's sounds play on, the output
+    ran dry."""
+    size = int(rate * window) * channels
+    starts = range(int(first * rate) * channels, min(int(last * rate) * channels, len(samples)) - size + 1, size)
+    levels = [math.sqrt(sum(v * v for v in samples[begin:begin + size]) / size) for begin in starts]
+    if not levels:
+        return []
+    floor = sorted(levels)[len(levels) // 2] / GAP_BELOW_MEDIAN
+    return [round(begin / float(channels * rate), 2) for begin, level in zip(starts, levels) if level < floor]
 
 
 def loudness(samples, side, channels, rate, piece=0.5):
@@ -174,10 +198,11 @@ class Audio(unittest.TestCase):
             after_frames(4)
             pointer.key_up("Right")
             pointer.tap("F2")
-            self.assertTrue(game.wait_for_line("[Message]: Applied Scene cellar.json"), "\n".join(game.stdout_lines()[-20:]))
+            self.assertTrue(game.wait_for_line(CELLAR_APPLIED), "\n".join(game.stdout_lines()[-20:]))
             entered = wave_seconds(wave)
-            # Six seconds of the cellar, judged by what sounds most of the time: a moment of silence (the
-            # first frames of a slow machine, a gap) cannot make it silent.
+            # Six seconds of the cellar: heard most of the time, and silent in few of its 20 ms windows. A busy
+            # machine can starve the sound feed now and then (its queue deepens after running dry once), so a
+            # few gaps are allowed; an output that drops out for a third of the time is not.
             self.assertTrue(game.wait_for(lambda: wave_seconds(wave) > entered + 6),
                             "the sound output stopped at %.1f s" % wave_seconds(wave))
             left = wave_seconds(wave)
@@ -190,6 +215,10 @@ class Audio(unittest.TestCase):
             cellar = samples[int(entered * rate) * channels:int(left * rate) * channels]
             for side in (0, 1):
                 self.assertGreater(loudness(cellar, side, channels, rate), 0.02, "the cellar is silent on side %d" % side)
+            gaps = silent_windows(samples, channels, rate, entered, left)
+            windows = int((left - entered) / 0.02)
+            self.assertLessEqual(len(gaps), windows // CELLAR_GAPS_ALLOWED,
+                                 "%d of the cellar's %d windows of 20 ms are silent, at %s" % (len(gaps), windows, gaps))
 
     def test_dragging_the_slider_sounds_only_when_the_cursor_comes_to_it_and_when_the_drag_starts(self):
         """With the hall's music and torch muted, the recording holds the interface's sounds alone: one

@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 
+#include "audio/backend/BackendMessages.h"
 #include "audio/backend/OpenALOutput.h"
 #include "audio/backend/SoundSystem.h"
 #include "support/AudioSignals.h"
@@ -123,4 +125,56 @@ TEST_F(OpenALOutputTest, TheDeviceQueueRidesOverALateFeedingThread)
         if (AudioSignals::Rms(stereo, 0, first, first + window) < 0.25f)
             gaps.push_back(static_cast<double>(first) / Rate);
     EXPECT_TRUE(gaps.empty()) << gaps.size() << " silent windows, the first at " << gaps.front() << " s";
+}
+
+// A feeding thread late for longer than the queue (0.3 s against 0.19 s): the source runs dry once
+// and the queue deepens, so that the same wait again, and again, plays through. The shutdown's log
+// line says how often it ran dry and how deep the queue became.
+TEST_F(OpenALOutputTest, AfterRunningDryTheQueueDeepensSoTheSameLateFeedPlaysThrough)
+{
+    AudioSignals::WriteTone(dir.Path() / "long.wav", 440.0f, 4.0f);
+    auto output = OpenALOutput::OpenLoopback(Rate, OpenALOutput::DeviceQueue);
+    ASSERT_NE(output, nullptr);
+    OpenALOutput* device = output.get();
+    const int shortQueue = device->QueuedFrames();
+    TestSupport::LogCapture log;
+    SoundSystem system;
+    system.Init(DefaultChannelCount, std::move(output));
+    system.PlaySound(system.CreateSound((dir.Path() / "long.wav").string(), TwoD));
+
+    const int late = Rate * 3 / 10;
+    ASSERT_GT(late, shortQueue);
+    const int prompt = Rate / 20;
+    std::vector<float> stereo(static_cast<std::size_t>(shortQueue + 3 * (late + prompt)) * 2);
+    float* at = stereo.data();
+    device->RenderLoopback(at, shortQueue);
+    at += 2 * shortQueue;
+    // {underruns after the round, first frame of the round}
+    std::vector<std::pair<int, int>> rounds;
+    for (int round = 0; round < 3; ++round)
+    {
+        const int first = static_cast<int>((at - stereo.data()) / 2);
+        device->RenderLoopback(at, late, false);
+        at += 2 * late;
+        device->RenderLoopback(at, prompt);
+        at += 2 * prompt;
+        rounds.emplace_back(device->Underruns(), first);
+    }
+    EXPECT_EQ(rounds[0].first, 1) << "the first wait is longer than the short queue";
+    EXPECT_EQ(rounds[2].first, 1) << "the deeper queue rides over the same wait";
+    EXPECT_GE(device->QueuedFrames(), late);
+    EXPECT_LE(device->QueuedFrames(), OpenALOutput::DeviceQueue.mostBuffers * OpenALOutput::DeviceQueue.blockFrames);
+
+    // The last two rounds are heard whole: no 10 ms without the tone.
+    const int window = Rate / 100;
+    std::vector<double> gaps;
+    for (int first = rounds[1].second; first + window <= static_cast<int>(stereo.size() / 2); first += window)
+        if (AudioSignals::Rms(stereo, 0, first, first + window) < 0.25f)
+            gaps.push_back(static_cast<double>(first) / Rate);
+    EXPECT_TRUE(gaps.empty()) << gaps.size() << " silent windows, the first at " << gaps.front() << " s";
+
+    system.Close();
+    char ranDry[200];
+    std::snprintf(ranDry, sizeof ranDry, Messages::FeedRanDry, 1, 1000.0 * device->QueuedFrames() / Rate);
+    EXPECT_TRUE(log.Contains(std::string("[Message]: ") + ranDry)) << ::testing::PrintToString(log.Texts());
 }

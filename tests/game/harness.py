@@ -278,6 +278,13 @@ class XInput:
         self.release(button)
 
 
+def closing_line(lines):
+    """The log's last line, passing over the sound feed's account: the audio system's shutdown, which comes after
+    the engine's closing line, writes it when a busy machine held the feed up."""
+    kept = [line for line in lines if not line.startswith("[Message]: Audio: the sound feed ")]
+    return kept[-1] if kept else ""
+
+
 def index_in_order(lines, expected):
     """The positions of the expected lines, each found after the previous one; None when one is missing."""
     positions, start = [], 0

@@ -9,7 +9,7 @@ import os
 import time
 import unittest
 
-from harness import EDITOR_EXE, CpuLoad, GameRun, PrivateDisplay, XInput, index_in_order
+from harness import EDITOR_EXE, CpuLoad, GameRun, PrivateDisplay, XInput, closing_line, index_in_order
 from screenshot import capture_window, pixel, write_png
 
 STARTED = "[Message]:  - - - - - END SYSTEMS TEST - - - - - "
@@ -207,6 +207,19 @@ def name_field(image, layout):
     return None
 
 
+def modal_buttons_in(image):
+    """The modal's three buttons (Save all, Discard, Cancel): three blue runs 120 pixels wide and 8 apart on one
+    row near the display's middle; None while they are not drawn."""
+    for y in range(image.height // 3, 2 * image.height // 3, 2):
+        found = runs(is_blue(image, x, y) for x in range(image.width))
+        for i in range(len(found) - 2):
+            three = found[i:i + 3]
+            if all(115 <= end - start <= 125 for start, end in three) and \
+                    all(4 <= b[0] - a[1] <= 12 for a, b in zip(three, three[1:])):
+                return [((start + end) // 2, y) for start, end in three]
+    return None
+
+
 class EditorTestCase(unittest.TestCase):
     """What the editor's game tests wait for and read; self.editor and self.window are the running editor."""
 
@@ -264,17 +277,26 @@ class EditorTestCase(unittest.TestCase):
         return any(top <= field[1] <= bottom for top, bottom, _, _ in text_fields(image, box, colour))
 
     def modal_buttons(self):
-        """The modal's three buttons (Save all, Discard, Cancel): three blue runs 120 pixels wide and 8 apart
-        on one row near the display's middle; None while they are not drawn."""
-        image = capture_window(self.window)
-        for y in range(image.height // 3, 2 * image.height // 3, 2):
-            found = runs(is_blue(image, x, y) for x in range(image.width))
-            for i in range(len(found) - 2):
-                three = found[i:i + 3]
-                if all(115 <= end - start <= 125 for start, end in three) and \
-                        all(4 <= b[0] - a[1] <= 12 for a, b in zip(three, three[1:])):
-                    return [((start + end) // 2, y) for start, end in three]
-        return None
+        return modal_buttons_in(capture_window(self.window))
+
+    def tooltip_beside(self, point):
+        """Whether a tooltip's text is drawn to the lower right of the pointer at the point, as ImGui places it."""
+        box = (point[0] + 8, point[1], point[0] + 70, point[1] + 40)
+        return len(coloured(capture_window(self.window), box, is_bright)) > 10
+
+    def drop_file(self, xdo, tile, drop, what="the entity added", times=1):
+        """Drags a browser tile into the view and lets it go at `drop`: the dragged file's tooltip is seen beside
+        two points over the view, one after the other, before the button is let go, as a drop needs."""
+        short = (drop[0] - 80, drop[1])
+        xdo.move(*tile)
+        xdo.press()
+        for i in range(1, 11):
+            xdo.move(round(tile[0] + (short[0] - tile[0]) * i / 10), round(tile[1] + (short[1] - tile[1]) * i / 10))
+        self.wait_for("the dragged file beside the pointer", lambda: self.tooltip_beside(short))
+        xdo.move(*drop)
+        self.wait_for("the dragged file following the pointer", lambda: self.tooltip_beside(drop))
+        xdo.release()
+        self.wait_for(what, lambda: self.logged("[Message]: Action: Add Entity", times=times))
 
 
 class EditorAsALevelDesignerUsesIt(EditorTestCase):
@@ -387,7 +409,7 @@ class EditorAsALevelDesignerUsesIt(EditorTestCase):
             self.assertAlmostEqual(player(scene)[0], x, delta=1e-3)
             self.assertIsNotNone(index_in_order(out, ["[Message]: Running Engine...", STARTED, SHUTDOWN]),
                                  "\n".join(out))
-            self.assertTrue(out[-1].startswith("[Message]: TimeSinceStartup: "), out[-1])
+            self.assertTrue(closing_line(out).startswith("[Message]: TimeSinceStartup: "), closing_line(out))
             self.assertFalse([line for line in out if line.startswith("[Error]") or "GL_ERROR" in line],
                              "\n".join(out))
             # The editor is not the game: no scene is switched in and the debug console does not run.

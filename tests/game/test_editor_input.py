@@ -172,11 +172,6 @@ class OtherWindow:
 
 
 class LevelEditorInput(EditorTestCase):
-    def tooltip_beside(self, point):
-        """Whether a tooltip's text is drawn to the lower right of the pointer at the point, as ImGui places it."""
-        box = (point[0] + 8, point[1], point[0] + 70, point[1] + 40)
-        return len(coloured(capture_window(self.window), box, is_bright)) > 10
-
     def start_editor(self, editor):
         self.editor = editor
         self.window = editor.start_and_find_window(self, STARTED)
@@ -321,16 +316,7 @@ class LevelEditorInput(EditorTestCase):
             tile = (grid.tile(listed(editor.work, "Content/Archetypes").index("Crate.json")), grid.row)
             drop_world = (300.0, -100.0)
             drop = layout.screen(*drop_world)
-            short = (drop[0] - 80, drop[1])
-            xdo.move(*tile)
-            xdo.press()
-            for i in range(1, 11):
-                xdo.move(round(tile[0] + (short[0] - tile[0]) * i / 10), round(tile[1] + (short[1] - tile[1]) * i / 10))
-            self.wait_for("the dragged file beside the pointer", lambda: self.tooltip_beside(short))
-            xdo.move(*drop)
-            self.wait_for("the dragged file following the pointer", lambda: self.tooltip_beside(drop))
-            xdo.release()
-            self.wait_for("the crate added", lambda: self.logged("[Message]: Action: Add Entity"))
+            self.drop_file(xdo, tile, drop, "the crate added")
 
             before = os.stat(scene).st_mtime_ns
             xdo.tap("ctrl+s")

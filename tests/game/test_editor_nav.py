@@ -86,25 +86,6 @@ def bake_nav_button(image, layout):
 
 
 class BakeNavFollowingTheGuide(EditorTestCase):
-    def tooltip_beside(self, point):
-        """Whether a tooltip's text is drawn to the lower right of the pointer at the point, as ImGui places it."""
-        box = (point[0] + 8, point[1], point[0] + 70, point[1] + 40)
-        return len(coloured(capture_window(self.window), box, is_bright)) > 10
-
-    def drop_file(self, xdo, tile, drop, times):
-        """Drags a browser tile into the view and lets it go at `drop`: the dragged file's tooltip is seen beside
-        two points over the view, one after the other, before the button is let go, as a drop needs."""
-        short = (drop[0] - 80, drop[1])
-        xdo.move(*tile)
-        xdo.press()
-        for i in range(1, 11):
-            xdo.move(round(tile[0] + (short[0] - tile[0]) * i / 10), round(tile[1] + (short[1] - tile[1]) * i / 10))
-        self.wait_for("the dragged file beside the pointer", lambda: self.tooltip_beside(short))
-        xdo.move(*drop)
-        self.wait_for("the dragged file following the pointer", lambda: self.tooltip_beside(drop))
-        xdo.release()
-        self.wait_for("the entity added", lambda: self.logged("[Message]: Action: Add Entity", times=times))
-
     def test_the_mesh_stands_on_the_colliders_of_dropped_archetypes(self):
         with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
             scene = editor.work_path("Content", "Scenes", "MainScene.json")
@@ -120,7 +101,7 @@ class BakeNavFollowingTheGuide(EditorTestCase):
                                  "the Archetypes folder did not open")
             archetypes = listed(editor.work, "Content/Archetypes")
             for times, (name, at) in enumerate((("StoneBlock.json", STONE_AT), ("Crate.json", CRATE_AT)), 1):
-                self.drop_file(xdo, (grid.tile(archetypes.index(name)), grid.row), layout.screen(*at), times)
+                self.drop_file(xdo, (grid.tile(archetypes.index(name)), grid.row), layout.screen(*at), times=times)
 
             # Section 6: Bake Nav, then Ctrl+S.
             button = self.wait_for("the Bake Nav button", lambda: bake_nav_button(capture_window(self.window), layout))

@@ -6,7 +6,7 @@ import unittest
 
 from harness import EDITOR_EXE, GameRun, PrivateDisplay, XInput
 from screenshot import capture_until, capture_window, write_png
-from test_editor import is_blue, runs
+from test_editor import is_blue, modal_buttons_in, runs
 from test_editor_browser import dock_tabs, folder_centres, listed, root_box, start_with_wide_browser, tree_node_names
 
 # GuardPatrol's Sequencer ("Patrol") is the one box of that colour.
@@ -134,10 +134,10 @@ class EditorTree(unittest.TestCase):
             tab = dock_tabs(deleted)[1]
             mouse.move(*tab)
             mouse.click(*tab, button=2)
-            buttons = capture_until(window, lambda image: modal_buttons(image) is not None)
+            buttons = capture_until(window, lambda image: modal_buttons_in(image) is not None)
             self.assertIsNotNone(buttons, "closing the tab did not ask about the unsaved tree")
-            mouse.click(*modal_buttons(buttons)[1])
-            self.assertIsNotNone(capture_until(window, lambda image: modal_buttons(image) is None and root_box(image) is None),
+            mouse.click(*modal_buttons_in(buttons)[1])
+            self.assertIsNotNone(capture_until(window, lambda image: modal_buttons_in(image) is None and root_box(image) is None),
                                  "the tree's tab did not close")
             with open(saved) as f:
                 self.assertEqual(f.read(), held)
@@ -158,19 +158,6 @@ class EditorTree(unittest.TestCase):
 
             self.assertTrue(editor.close_window())
             self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()))
-
-
-def modal_buttons(image):
-    """The modal's three buttons (Save all, Discard, Cancel): three blue runs 120 pixels wide and 8 apart on one
-    row near the display's middle; None while they are not drawn."""
-    for y in range(image.height // 3, 2 * image.height // 3, 2):
-        found = runs(is_blue(image, x, y) for x in range(image.width))
-        for i in range(len(found) - 2):
-            three = found[i:i + 3]
-            if all(115 <= end - start <= 125 for start, end in three) and \
-                    all(4 <= b[0] - a[1] <= 12 for a, b in zip(three, three[1:])):
-                return [((start + end) // 2, y) for start, end in three]
-    return None
 
 
 if __name__ == "__main__":

@@ -10,7 +10,7 @@ import subprocess
 import time
 import unittest
 
-from harness import EDITOR_EXE, PATIENCE, GameRun, PrivateDisplay, XInput, index_in_order
+from harness import EDITOR_EXE, PATIENCE, GameRun, PrivateDisplay, XInput, closing_line, index_in_order
 from screenshot import capture_window
 from test_editor import SHUTDOWN, STARTED, EditorTestCase, Layout
 from test_scripts import content_fixture, script_entity
@@ -44,7 +44,7 @@ class TheGameEndsOnAQuitSignalWithItsSaves(unittest.TestCase):
     def assert_ended_with_saves(self, game, name):
         log = game.log_lines()
         self.assertIsNotNone(index_in_order(log, [received(name), SHUTDOWN]), "\n".join(log))
-        self.assertTrue(log[-1].startswith("[Message]: TimeSinceStartup: "), log[-1])
+        self.assertTrue(closing_line(log).startswith("[Message]: TimeSinceStartup: "), closing_line(log))
         self.assertEqual(json.loads(game.read_user_file("local", "save.json"))["gold"], 7)
         self.assertEqual(json.loads(game.read_user_file("roaming", "save.json")), {"name": "Ada"})
 
@@ -113,7 +113,7 @@ class TheEditorEndsOnAQuitSignal(EditorTestCase):
                 "[Warning]: Ended by SIGTERM with unsaved changes in MainScene.json: they are not saved; the files "
                 "stay as last saved",
                 SHUTDOWN]), "\n".join(log))
-            self.assertTrue(log[-1].startswith("[Message]: TimeSinceStartup: "), log[-1])
+            self.assertTrue(closing_line(log).startswith("[Message]: TimeSinceStartup: "), closing_line(log))
             with open(scene, "rb") as f:
                 self.assertEqual(f.read(), stored)
             # Nothing half written: no temporary left beside any file.

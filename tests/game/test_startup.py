@@ -5,7 +5,7 @@ import shutil
 import subprocess
 import unittest
 
-from harness import EDITOR_EXE, EXE, GameRun, SOURCE_DIR, copy_text_content, index_in_order
+from harness import EDITOR_EXE, EXE, GameRun, SOURCE_DIR, copy_text_content, closing_line, index_in_order
 
 STARTUP = [
     "[Message]: Running Engine...",
@@ -28,15 +28,15 @@ class StartupAndShutdown(unittest.TestCase):
 
             out = game.stdout_lines()
             self.assertIsNotNone(index_in_order(out, STARTUP + [SHUTDOWN]), "\n".join(out))
-            self.assertTrue(out[-1].startswith("[Message]: TimeSinceStartup: "), out[-1])
-            self.assertGreater(float(out[-1].split(": ")[2].split()[0]), 0.0)
+            self.assertTrue(closing_line(out).startswith("[Message]: TimeSinceStartup: "), closing_line(out))
+            self.assertGreater(float(closing_line(out).split(": ")[2].split()[0]), 0.0)
 
             # The log file starts with the log system: the earlier lines reach standard output only.
             log = game.log_lines()
             self.assertNotIn("[Message]: Running Engine...", log)
             self.assertNotIn("[Message]: Window Created", log)
             self.assertIsNotNone(index_in_order(log, STARTUP[2:] + [SHUTDOWN]), "\n".join(log))
-            self.assertTrue(log[-1].startswith("[Message]: TimeSinceStartup: "))
+            self.assertTrue(closing_line(log).startswith("[Message]: TimeSinceStartup: "))
 
             # Both save documents are written at shutdown, compact.
             for which in ("roaming", "local"):

@@ -364,6 +364,15 @@ namespace EditorActsTest
         const char* file; // under Content
         std::vector<Act> acts;
     };
+
+    // No emitter is shipped: one written the way the editor writes it, as Particles/Sparks.json.
+    bool WriteSparksEmitter(const TestSupport::ShippedContentSession& content)
+    {
+        ECS::ParticleEmitter sparks;
+        TestSupport::WriteFile(content.Path() / "Content" / "Particles" / "Sparks.json", "{}");
+        AssetDatabase::Get().AddFile(".\\content\\particles\\sparks.json", "ParticleEmitter");
+        return AssetManager::Get().SaveAsset("ParticleEmitter", ".\\content\\particles\\sparks.json", &sparks);
+    }
 }
 
 class EditorActs : public RendererTest
@@ -376,11 +385,7 @@ TEST_F(EditorActs, EveryActMarksItsWindowUnsavedAndCtrlSWritesIt)
     TestSupport::ShippedContentSession content({"Scenes", "Archetypes", "Scripts", "Shaders", "Textures", "RawAssets",
                                                 "BehaviorTrees", "Shapes"});
     TakeShaders();
-    // No emitter is shipped: one written the way the editor writes it.
-    ECS::ParticleEmitter sparks;
-    TestSupport::WriteFile(content.Path() / "Content" / "Particles" / "Sparks.json", "{}");
-    AssetDatabase::Get().AddFile(".\\content\\particles\\sparks.json", "ParticleEmitter");
-    ASSERT_TRUE(AssetManager::Get().SaveAsset("ParticleEmitter", ".\\content\\particles\\sparks.json", &sparks));
+    ASSERT_TRUE(WriteSparksEmitter(content));
 
     Session session;
     EDITOR::Editor::SetActive(&session.editor);
@@ -666,10 +671,7 @@ TEST_F(EditorActs, DiscardPutsEachDocumentBackAsItsFileHoldsIt)
     TestSupport::ShippedContentSession content({"Scenes", "Archetypes", "Scripts", "Shaders", "Textures", "RawAssets",
                                                 "BehaviorTrees", "Shapes"});
     TakeShaders();
-    ECS::ParticleEmitter sparks;
-    TestSupport::WriteFile(content.Path() / "Content" / "Particles" / "Sparks.json", "{}");
-    AssetDatabase::Get().AddFile(".\\content\\particles\\sparks.json", "ParticleEmitter");
-    ASSERT_TRUE(AssetManager::Get().SaveAsset("ParticleEmitter", ".\\content\\particles\\sparks.json", &sparks));
+    ASSERT_TRUE(WriteSparksEmitter(content));
 
     Session session;
     EDITOR::Editor::SetActive(&session.editor);

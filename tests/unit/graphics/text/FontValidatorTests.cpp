@@ -44,7 +44,7 @@ namespace
     }
 
     // A contour of n points around a circle, every other one off the curve.
-    Contour Circle(int n)
+    Contour RoundContour(int n)
     {
         Contour contour;
         for (int i = 0; i < n; ++i)
@@ -304,7 +304,7 @@ TEST(FontValidatorTest, DamagedFontsAreRefusedWithWhatIsWrong)
              return sample(
                  [](Font& f)
                  {
-                     const int heavy = f.AddOutline({Circle(2000)});
+                     const int heavy = f.AddOutline({RoundContour(2000)});
                      for (int c = 32; c <= 126; ++c)
                          f.Map(c, heavy);
                  });

@@ -173,8 +173,10 @@ TEST_F(OpenALOutputTest, AfterRunningDryTheQueueDeepensSoTheSameLateFeedPlaysThr
             gaps.push_back(static_cast<double>(first) / Rate);
     EXPECT_TRUE(gaps.empty()) << gaps.size() << " silent windows, the first at " << gaps.front() << " s";
 
+    // The account is written as the output closes, which ends the device: its queue is read first.
+    const double queuedMs = 1000.0 * device->QueuedFrames() / Rate;
     system.Close();
     char ranDry[200];
-    std::snprintf(ranDry, sizeof ranDry, Messages::FeedRanDry, 1, 1000.0 * device->QueuedFrames() / Rate);
+    std::snprintf(ranDry, sizeof ranDry, Messages::FeedRanDry, 1, queuedMs);
     EXPECT_TRUE(log.Contains(std::string("[Message]: ") + ranDry)) << ::testing::PrintToString(log.Texts());
 }

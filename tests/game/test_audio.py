@@ -171,10 +171,14 @@ class Audio(unittest.TestCase):
             self.assertTrue(game.wait_for(lambda: len(slider_reports(game)) >= 2), "no slider report")
             pointer = XInput(window)
 
+            def in_cellar():
+                return CELLAR_APPLIED in game.stdout_lines()
+
             def after_frames(count=2):
-                """Waits for `count` updates after this point: the input before it has been seen."""
+                """Waits for `count` updates after this point: the input before it has been seen. The hall's
+                slider reports them; in the cellar, reached on foot, there is no slider and nothing to wait for."""
                 mark = game.mark()
-                self.assertTrue(game.wait_for(lambda: len(slider_reports(game, mark)) >= count))
+                self.assertTrue(game.wait_for(lambda: len(slider_reports(game, mark)) >= count or in_cellar()))
 
             for _ in range(2):  # hover, click, leave: the button's two sounds each time
                 pointer.move(*ui_to_pixel(-0.7, -0.6))
@@ -197,7 +201,12 @@ class Audio(unittest.TestCase):
             pointer.tap("space")
             after_frames(4)
             pointer.key_up("Right")
-            pointer.tap("F2")
+            # At slow frames the walk can reach the gate the guard's alarm raised, and the door behind it: the
+            # cellar is then reached on foot. Once the player stands, F2 (which switches scenes either way)
+            # takes it there otherwise.
+            after_frames()
+            if not in_cellar():
+                pointer.tap("F2")
             self.assertTrue(game.wait_for_line(CELLAR_APPLIED), "\n".join(game.stdout_lines()[-20:]))
             entered = wave_seconds(wave)
             # Six seconds of the cellar: heard most of the time, and silent in few of its 20 ms windows. A busy

@@ -203,6 +203,7 @@ void* AssetManager::LoadInto(const std::string& key, const std::string& recordNa
         if (!Build(*record, type, path))
             return nullptr;
         record->loadLoss.clear();
+        record->lossesNoted.clear();
 
         loading.insert(key);
         void* result = loader->Load(key, *document, storage);
@@ -258,11 +259,14 @@ void* AssetManager::Allocate(const std::string& name, std::uint64_t size, std::u
     return record->data;
 }
 
-void AssetManager::NoteLoadLoss(const std::string& key, const std::string& reason)
+bool AssetManager::NoteLoadLoss(const std::string& key, const std::string& reason)
 {
     auto it = assets.find(Platform::ToLowerAscii(key));
-    if (it != assets.end() && it->second->loadLoss.empty())
+    if (it == assets.end())
+        return true;
+    if (it->second->loadLoss.empty())
         it->second->loadLoss = reason;
+    return it->second->lossesNoted.insert(reason).second;
 }
 
 std::string AssetManager::GetLoadLoss(const std::string& name) const

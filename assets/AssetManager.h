@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -31,6 +32,8 @@ struct Asset
     // Why the object does not hold all of its file (a value skipped, a member unknown); empty
     // when the last load took the whole file.
     std::string loadLoss;
+    // Every reason noted since the last load of the file (instances loaded from it note theirs again).
+    std::set<std::string> lossesNoted;
 };
 
 // Owns every loaded asset for the whole run. Callers receive plain pointers into storage that
@@ -71,7 +74,9 @@ public:
 
     // Notes, on the record of an asset being loaded, that its object does not take something its
     // file holds; the first reason is kept. Whoever writes the asset back can then spare the file.
-    void NoteLoadLoss(const std::string& key, const std::string& reason);
+    // False when the same reason was noted since the file was last loaded (an instance loaded
+    // from it again): its warning was given then.
+    bool NoteLoadLoss(const std::string& key, const std::string& reason);
     // The reason noted during the asset's last load (by short name or key); empty when it took
     // its whole file.
     std::string GetLoadLoss(const std::string& name) const;

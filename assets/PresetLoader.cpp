@@ -3,9 +3,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <nlohmann/json.hpp>
-#include <stdexcept>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "assets/AssetManager.h"
 #include "assets/ScenePreset.h"
@@ -19,14 +20,98 @@ namespace
 {
     bool Has(const TypeInfo& type, std::uint32_t bits) { return (type.kind & bits) != 0; }
 
-    const char* const SkippedValue = "a value in it could not be read (see the warning when it loaded)";
     // A repaired file is not written back either: the numbers it holds are the user's to fix.
     const char* const RepairedValue = "a Transform in it holds numbers that are not finite, read as 0 (see the "
                                       "warning when it loaded)";
 
-    // Something of the file that the object does not take (the warning is logged by the caller):
-    // noted on the asset, so that nothing writes its file back without it.
-    void NoteLoss(const std::string& asset, const std::string& reason = SkippedValue)
+    // The members being read, outermost first ("entities[3] (\"Door\")", "components[0] (Transform)",
+    // "position", "z"): the warnings name the member a problem is in. Per thread, as loads are.
+    thread_local std::vector<std::string> presetMemberPath;
+
+    class PresetMemberScope
+    {
+    public:
+        explicit PresetMemberScope(std::string segment) { presetMemberPath.push_back(std::move(segment)); }
+        ~PresetMemberScope() { presetMemberPath.pop_back(); }
+        PresetMemberScope(const PresetMemberScope&) = delete;
+        PresetMemberScope& operator=(const PresetMemberScope&) = delete;
+    };
+
+    // A file loaded while another is (an asset that one names) names its members from its own top.
+    class PresetFileScope
+    {
+    public:
+        PresetFileScope() { outer.swap(presetMemberPath); }
+        ~PresetFileScope() { outer.swap(presetMemberPath); }
+        PresetFileScope(const PresetFileScope&) = delete;
+        PresetFileScope& operator=(const PresetFileScope&) = delete;
+
+    private:
+        std::vector<std::string> outer;
+    };
+
+    std::string PresetMemberText()
+    {
+        std::string text;
+        for (const std::string& segment : presetMemberPath)
+            text += text.empty() || segment.front() == '[' ? segment : "." + segment;
+        return text;
+    }
+
+    // The segment of element `index` of a container: its name or its type, when its envelope holds one.
+    std::string PresetElementSegment(std::size_t index, const json& envelope)
+    {
+        std::string segment = "[" + std::to_string(index) + "]";
+        if (!envelope.is_object())
+            return segment;
+        const auto data = envelope.find("Data");
+        if (data != envelope.end() && data->is_object())
+            if (const auto name = data->find("name");
+                name != data->end() && name->is_object() && name->contains("Data") && (*name)["Data"].is_string())
+                return segment + " (\"" + (*name)["Data"].get<std::string>().substr(0, 60) + "\")";
+        if (const auto type = envelope.find("Type"); type != envelope.end() && type->is_string())
+            return segment + " (" + type->get<std::string>().substr(0, 60) + ")";
+        return segment;
+    }
+
+    // A JSON value as a warning shows it: short values whole, long ones by their kind and size.
+    std::string PresetValueText(const json& value)
+    {
+        if (value.is_string())
+        {
+            const std::string& text = value.get_ref<const std::string&>();
+            return text.size() <= 24 ? "the text " + value.dump()
+                                     : "a text of " + std::to_string(text.size()) + " characters";
+        }
+        if (value.is_object())
+            return value.empty() ? "an empty object" : "an object";
+        if (value.is_array())
+            return "an array of " + std::to_string(value.size());
+        if (value.is_null())
+            return "null";
+        return value.dump();
+    }
+
+    // A type as a warning names it, with its article: "a float", "an int", "a text".
+    std::string PresetKindText(const TypeInfo& type)
+    {
+        const std::string name = (type.kind & Reflection::TypeKind::String) != 0 ? "text" : type.name;
+        return (std::string("aeiouAEIOU").find(name.front()) != std::string::npos ? "an " : "a ") + name;
+    }
+
+    // Something of the file that the object does not take: one warning naming the file and the
+    // member, and a note on the asset, so that nothing writes its file back without it.
+    void ReportPresetLoss(const std::string& asset, const std::string& problem, const std::string& part = "")
+    {
+        std::string member = PresetMemberText();
+        if (!part.empty())
+            member += member.empty() ? part : "." + part;
+        const std::string where = member.empty() ? problem : member + ": " + problem;
+        if (AssetManager::Get().NoteLoadLoss(asset, where))
+            LogWarning("%s: %s; the file is left as it was", asset.c_str(), where.c_str());
+    }
+
+    void NoteLoss(const std::string& asset, const std::string& reason)
     {
         AssetManager::Get().NoteLoadLoss(asset, reason);
     }
@@ -81,14 +166,20 @@ namespace
     bool IsLeaf(const TypeInfo& type) { return Has(type, LeafBits); }
     bool IsEnum(const TypeInfo& type) { return Has(type, Reflection::TypeKind::Enum) && !IsLeaf(type); }
 
-    // The type that an envelope's "Type" names; null (and the reason logged) when it is not a
+    // The type that an envelope's "Type" names; null (and the loss reported) when it is not a
     // string or names no reflected type.
-    const TypeInfo* TypeOfEnvelope(const std::string& asset, const json& envelope, const char* member)
+    const TypeInfo* TypeOfEnvelope(const std::string& asset, const json& envelope)
     {
-        if (!envelope.is_object() || !envelope.contains("Type") || !envelope["Type"].is_string())
+        if (!envelope.is_object())
         {
-            LogWarning("%s: member \"%s\" has no \"Type\" text; skipped", asset.c_str(), member);
-            NoteLoss(asset);
+            ReportPresetLoss(asset,
+                             PresetValueText(envelope) +
+                                 " stands where an object with its \"Type\" and \"Data\" belongs, so it is skipped");
+            return nullptr;
+        }
+        if (!envelope.contains("Type") || !envelope["Type"].is_string())
+        {
+            ReportPresetLoss(asset, "it has no \"Type\" text, so it is skipped");
             return nullptr;
         }
         try
@@ -97,9 +188,8 @@ namespace
         }
         catch (const std::exception&)
         {
-            LogWarning("%s: member \"%s\" names the unknown type \"%s\"; skipped", asset.c_str(), member,
-                       envelope["Type"].get<std::string>().c_str());
-            NoteLoss(asset);
+            ReportPresetLoss(asset, "it names the unknown type \"" + envelope["Type"].get<std::string>().substr(0, 80) +
+                                        "\", so it is skipped");
             return nullptr;
         }
     }
@@ -126,22 +216,50 @@ namespace
         return static_cast<std::int64_t>(raw << shift) >> shift;
     }
 
-    // A JSON number as a 64-bit integer: integers whole, floating numbers truncated toward zero
-    // (and clamped, so no value is out of range).
-    std::int64_t IntegerOf(const json& d)
+    // The bits an integer member of `size` bytes stores for a JSON number, two's complement for a
+    // signed member; nothing when the member cannot hold the number as it is (a fraction, a
+    // value past its range). A whole floating number is read as that integer.
+    std::optional<std::uint64_t> PresetWholeNumberBits(const json& d, std::size_t size, bool isUnsigned)
     {
+        const unsigned bits = static_cast<unsigned>(std::min<std::size_t>(size, 8) * 8);
+        const std::uint64_t unsignedMax = bits >= 64 ? ~0ull : (1ull << bits) - 1;
+        const std::uint64_t signedMax = unsignedMax >> 1;
         if (d.is_number_unsigned())
-            return static_cast<std::int64_t>(d.get<std::uint64_t>());
+        {
+            const std::uint64_t value = d.get<std::uint64_t>();
+            if (value > (isUnsigned ? unsignedMax : signedMax))
+                return std::nullopt;
+            return value;
+        }
         if (d.is_number_integer())
-            return d.get<std::int64_t>();
-        const double v = d.get<double>();
-        if (!std::isfinite(v))
-            return 0;
-        if (v >= 9.2233720368547758e18)
-            return std::numeric_limits<std::int64_t>::max();
-        if (v <= -9.2233720368547758e18)
-            return std::numeric_limits<std::int64_t>::min();
-        return static_cast<std::int64_t>(std::trunc(v));
+        {
+            const std::int64_t value = d.get<std::int64_t>();
+            if (value >= 0 ? static_cast<std::uint64_t>(value) > (isUnsigned ? unsignedMax : signedMax)
+                           : isUnsigned || value < -static_cast<std::int64_t>(signedMax) - 1)
+                return std::nullopt;
+            return static_cast<std::uint64_t>(value);
+        }
+        const double value = d.get<double>();
+        if (!std::isfinite(value) || std::trunc(value) != value)
+            return std::nullopt;
+        // Powers of two, so the bounds are exact as doubles.
+        const double limit = std::ldexp(1.0, static_cast<int>(isUnsigned ? bits : bits - 1));
+        if (isUnsigned ? value < 0.0 || value >= limit : value < -limit || value >= limit)
+            return std::nullopt;
+        return isUnsigned ? static_cast<std::uint64_t>(value)
+                          : static_cast<std::uint64_t>(static_cast<std::int64_t>(value));
+    }
+
+    // Whether a floating member of `type` holds the number as a number: finite, not past the
+    // member's range, and not a value other than 0 that would become 0.
+    bool PresetFitsFloating(double value, const TypeInfo& type)
+    {
+        if (!std::isfinite(value))
+            return false;
+        if (type.size >= sizeof(double))
+            return true;
+        return std::fabs(value) <= std::numeric_limits<float>::max() &&
+               (value == 0.0 || static_cast<float>(value) != 0.0f);
     }
 
     void LoadLeaf(const std::string& asset, const json& d, void* address, const TypeInfo& type)
@@ -163,25 +281,27 @@ namespace
                 StoreFloating(address, type, *value);
                 return;
             }
-        if (d.is_number() && !Has(type, K::Bool))
+        if (d.is_number() && !Has(type, K::Bool) && (Has(type, K::FloatingPoint) || Has(type, K::Integral)))
         {
-            if (Has(type, K::FloatingPoint))
+            // An integer where a floating number belongs is that number; anything the member
+            // cannot hold as it is would be written back as another number.
+            if (Has(type, K::FloatingPoint) && PresetFitsFloating(d.get<double>(), type))
             {
                 StoreFloating(address, type, d.get<double>());
                 return;
             }
-            if (Has(type, K::Integral))
-            {
-                const std::uint64_t bits = d.is_number_unsigned() && !d.is_number_float()
-                                               ? d.get<std::uint64_t>()
-                                               : static_cast<std::uint64_t>(IntegerOf(d));
-                StoreBits(address, type.size, bits);
-                return;
-            }
+            if (!Has(type, K::FloatingPoint))
+                if (const auto bits = PresetWholeNumberBits(d, type.size, Has(type, K::Unsigned)))
+                {
+                    StoreBits(address, type.size, *bits);
+                    return;
+                }
+            ReportPresetLoss(asset, PresetValueText(d) + " is not a value " + PresetKindText(type) +
+                                        " can hold, so it keeps its default value");
+            return;
         }
-        LogWarning("%s: a value of type %s cannot be read from %s; left as it was", asset.c_str(), type.name.c_str(),
-                   d.type_name());
-        NoteLoss(asset);
+        ReportPresetLoss(asset, PresetKindText(type) + " cannot be read from " + PresetValueText(d) +
+                                    ", so it keeps its default value");
     }
 
     void SaveLeaf(json& data, const void* address, const TypeInfo& type)
@@ -213,22 +333,20 @@ namespace
         return kind == AssetType::Preset ? nullptr : AssetManager::Get().GetLoader(kind);
     }
 
-    void LoadMember(const std::string& asset, const json& envelope, void* address, const TypeInfo& declared,
-                    const char* member)
+    void LoadMember(const std::string& asset, const json& envelope, void* address, const TypeInfo& declared)
     {
         // The file's "Type" must agree with the declared type; the declared type is what is built.
         auto type = envelope.is_object() ? envelope.find("Type") : envelope.end();
         const bool sameName = type != envelope.end() && type->is_string() && type->get_ref<const std::string&>() == declared.name;
-        if (type != envelope.end() && !sameName)
+        if (!envelope.is_object() || (type != envelope.end() && !sameName))
         {
-            const TypeInfo* named = TypeOfEnvelope(asset, envelope, member);
+            const TypeInfo* named = TypeOfEnvelope(asset, envelope);
             if (named == nullptr)
                 return;
             if (named->id != declared.id)
             {
-                LogWarning("%s: member \"%s\" is a %s, not a %s; skipped", asset.c_str(), member, named->name.c_str(),
-                           declared.name.c_str());
-                NoteLoss(asset);
+                ReportPresetLoss(asset, "it is " + PresetKindText(*named) + ", not " + PresetKindText(declared) +
+                                            ", so it is skipped");
                 return;
             }
         }
@@ -258,6 +376,7 @@ namespace
 
 void* PresetLoader::Load(const std::string& name, const json& document, void* storage)
 {
+    const PresetFileScope file;
     const json& typeName = document.at("Type");
     const TypeInfo& type = Reflection::Database::GetTypeByName(typeName.get<std::string>());
     LoadValue(name, document, storage, type);
@@ -309,42 +428,42 @@ void PresetLoader::LoadLevels(const std::string& name, const json& envelope, voi
 
     if (IsStructure(type))
     {
+        // Data that is not an object is reported once, for all levels, by CheckMembers.
         if (!data.is_object())
-        {
-            if (!data.is_null())
-            {
-                LogWarning("%s: the data of a %s is not an object; left as it was", name.c_str(), type.name.c_str());
-                NoteLoss(name);
-            }
             return;
-        }
         for (const Reflection::Property& property : type.properties)
         {
             auto member = data.find(property.name);
             if (member == data.end())
                 continue;
+            const PresetMemberScope scope(property.name);
             const TypeInfo& propertyType = Reflection::Database::GetType(property.typeId);
             if (property.isPointer)
                 LoadPointer(name, *member, reinterpret_cast<void**>(bytes + property.offset), propertyType);
             else
-                LoadMember(name, *member, bytes + property.offset, propertyType, property.name.c_str());
+                LoadMember(name, *member, bytes + property.offset, propertyType);
         }
     }
     else if (IsContainer(type))
     {
         const std::size_t count = ValueCount(data);
         if (count != 0 && !data.is_array())
-            throw std::runtime_error("the data of a " + type.name + " is not an array but " + data.type_name());
+        {
+            ReportPresetLoss(name,
+                             "a list cannot be read from " + PresetValueText(data) + ", so it keeps its default value");
+            return;
+        }
         type.resize(address, count);
         const Reflection::Property element = type.elementProperty();
         const TypeInfo& elementType = Reflection::Database::GetType(element.typeId);
         for (std::size_t i = 0; i < count; ++i)
         {
+            const PresetMemberScope scope(PresetElementSegment(i, data[i]));
             void* slot = type.elementAt(address, i);
             if (element.isPointer)
                 LoadPointer(name, data[i], static_cast<void**>(slot), elementType);
             else
-                LoadMember(name, data[i], slot, elementType, type.name.c_str());
+                LoadMember(name, data[i], slot, elementType);
         }
     }
     else if (IsLeaf(type))
@@ -368,9 +487,7 @@ void PresetLoader::LoadEnum(const std::string& name, const json& data, void* add
         if (!value)
         {
             // An unknown name reads as 0, as it always has; the file keeps the name.
-            LogWarning("%s: \"%s\" names no value of %s; 0 is used", name.c_str(),
-                       data.get_ref<const std::string&>().c_str(), type.name.c_str());
-            NoteLoss(name);
+            ReportPresetLoss(name, PresetValueText(data) + " names no value of " + type.name + ", so it reads as 0");
             value = 0;
         }
     }
@@ -386,9 +503,8 @@ void PresetLoader::LoadEnum(const std::string& name, const json& data, void* add
     }
     if (!value)
     {
-        LogWarning("%s: a %s cannot be read from %s; left as it was", name.c_str(), type.name.c_str(),
-                   data.dump().c_str());
-        NoteLoss(name);
+        ReportPresetLoss(name, PresetKindText(type) + " cannot be read from " + PresetValueText(data) +
+                                   ", so it keeps its default value");
         return;
     }
     StoreBits(address, type.size, static_cast<std::uint64_t>(*value));
@@ -399,7 +515,7 @@ void PresetLoader::CheckMembers(const std::string& name, const json& envelope, c
     if (!envelope.is_object())
         return;
     auto data = envelope.find("Data");
-    if (data == envelope.end() || !data->is_object() || data->empty())
+    if (data == envelope.end())
         return;
     std::vector<const TypeInfo*> levels{&type};
     CollectParentTypes(type, levels);
@@ -408,6 +524,12 @@ void PresetLoader::CheckMembers(const std::string& name, const json& envelope, c
         structure = structure || IsStructure(*level);
     if (!structure)
         return;
+    if (!data->is_object())
+    {
+        ReportPresetLoss(name, PresetKindText(type) + " cannot be read from " + PresetValueText(*data) +
+                                   ", so it keeps its default value");
+        return;
+    }
     for (auto member = data->begin(); member != data->end(); ++member)
     {
         bool known = false;
@@ -416,8 +538,8 @@ void PresetLoader::CheckMembers(const std::string& name, const json& envelope, c
                 known = known || property.name == member.key();
         if (known)
             continue;
-        LogWarning("%s: a %s has no member \"%s\"; ignored", name.c_str(), type.name.c_str(), member.key().c_str());
-        NoteLoss(name, "it holds the member \"" + member.key() + "\", which a " + type.name + " does not have");
+        const PresetMemberScope scope(member.key().substr(0, 80));
+        ReportPresetLoss(name, PresetKindText(type) + " has no member of that name, so it is ignored");
     }
 }
 
@@ -480,6 +602,11 @@ void PresetLoader::SaveValue(const std::string& name, json& envelope, const void
     }
 }
 
+void PresetLoader::ReportLoss(const std::string& asset, const std::string& part, const std::string& problem)
+{
+    ReportPresetLoss(asset, problem, part);
+}
+
 bool PresetLoader::DerivesFrom(const TypeInfo& type, std::uint64_t baseId)
 {
     if (type.id == baseId)
@@ -492,13 +619,13 @@ bool PresetLoader::DerivesFrom(const TypeInfo& type, std::uint64_t baseId)
 
 void PresetLoader::LoadPointer(const std::string& name, const json& envelope, void** pointer, const TypeInfo& pointerType)
 {
-    const TypeInfo* type = TypeOfEnvelope(name, envelope, pointerType.name.c_str());
+    const TypeInfo* type = TypeOfEnvelope(name, envelope);
     if (type == nullptr)
         return;
     if (pointerType.pointee != 0 && !DerivesFrom(*type, pointerType.pointee))
     {
-        LogWarning("%s: a %s cannot point at a %s; skipped", name.c_str(), pointerType.name.c_str(), type->name.c_str());
-        NoteLoss(name);
+        ReportPresetLoss(name, PresetKindText(pointerType) + " cannot point at " + PresetKindText(*type) +
+                                   ", so it is skipped");
         return;
     }
     bool instance = false;
@@ -506,23 +633,21 @@ void PresetLoader::LoadPointer(const std::string& name, const json& envelope, vo
     {
         if (!envelope["Instance"].is_boolean())
         {
-            LogWarning("%s: \"Instance\" is not true or false; skipped", name.c_str());
-            NoteLoss(name);
+            ReportPresetLoss(name, "its \"Instance\" is not true or false, so it is skipped");
             return;
         }
         instance = envelope["Instance"].get<bool>();
     }
     const bool always = type->meta.count("AlwaysInstance") != 0;
 
-    if (!envelope.contains("Embedded") || !envelope.contains("Data"))
+    if (!envelope.contains("Data"))
         return;
     const json& data = envelope["Data"];
     if (data.is_null() || ((data.is_object() || data.is_array()) && data.empty()))
         return;
-    if (!envelope["Embedded"].is_boolean())
+    if (!envelope.contains("Embedded") || !envelope["Embedded"].is_boolean())
     {
-        LogWarning("%s: \"Embedded\" is not true or false; skipped", name.c_str());
-        NoteLoss(name);
+        ReportPresetLoss(name, "its \"Embedded\" is not true or false, so it is skipped");
         return;
     }
 
@@ -531,8 +656,7 @@ void PresetLoader::LoadPointer(const std::string& name, const json& envelope, vo
     {
         if (type->constructors.empty())
         {
-            LogWarning("%s: a %s cannot be built; skipped", name.c_str(), type->name.c_str());
-            NoteLoss(name);
+            ReportPresetLoss(name, PresetKindText(*type) + " cannot be built, so it is skipped");
             return;
         }
         void* storage = manager.Allocate(name, type->size, type->alignment, AssetType::Preset, true);
@@ -548,8 +672,8 @@ void PresetLoader::LoadPointer(const std::string& name, const json& envelope, vo
 
     if (!data.is_string())
     {
-        LogWarning("%s: a named %s is not a name but %s; skipped", name.c_str(), type->name.c_str(), data.type_name());
-        NoteLoss(name);
+        ReportPresetLoss(name, "a named " + type->name + " is not a name but " + PresetValueText(data) +
+                                   ", so it is skipped");
         return;
     }
     const std::string assetName = data.get<std::string>();
@@ -567,16 +691,14 @@ void PresetLoader::LoadPointer(const std::string& name, const json& envelope, vo
         const TypeInfo& actual = Reflection::Database::GetTypeByName(assetType);
         if (pointerType.pointee != 0 && !DerivesFrom(actual, pointerType.pointee))
         {
-            LogWarning("%s: %s is a %s, which a %s cannot point at; skipped", name.c_str(), assetName.c_str(),
-                       actual.name.c_str(), pointerType.name.c_str());
-            NoteLoss(name);
+            ReportPresetLoss(name, assetName + " is " + PresetKindText(actual) + ", which " +
+                                       PresetKindText(pointerType) + " cannot point at, so it is skipped");
             return;
         }
     }
     catch (const std::exception&)
     {
-        LogWarning("%s: %s is of the unknown type %s; skipped", name.c_str(), assetName.c_str(), assetType.c_str());
-        NoteLoss(name);
+        ReportPresetLoss(name, assetName + " is of the unknown type \"" + assetType + "\", so it is skipped");
         return;
     }
     *pointer = instance || always ? manager.LoadInstance(assetName) : manager.GetAsset(assetName);

@@ -33,6 +33,12 @@ public:
     static void CollectParentTypes(const Reflection::TypeInfo& type, std::vector<const Reflection::TypeInfo*>& list);
     static bool DerivesFrom(const Reflection::TypeInfo& type, std::uint64_t baseId);
 
+    // Something of the file being loaded that the object does not take, in the member being read
+    // (or `part` of it, a dotted name below it): one warning naming the file and the member, and
+    // a note on the asset, so that nothing writes its file back without it. For the loaders of
+    // other kinds that a member is handed to.
+    static void ReportLoss(const std::string& asset, const std::string& part, const std::string& problem);
+
 private:
     // One level of LoadValue: the parents' levels first, then the type's own part.
     static void LoadLevels(const std::string& name, const nlohmann::json& envelope, void* address,

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "assets/PresetLoader.h"
 #include "engine/LogSystem.h"
 #include "scripting/ScriptData.h"
 #include "scripting/ScriptParser.h"
@@ -22,15 +23,12 @@ void* ScriptDataLoader::Load(const std::string& name, const json& document, void
     if (saved.is_null() || (saved.is_string() && saved.get<std::string>().empty()))
         return data;
     data->fields.clear();
-    if (!saved.is_object())
-    {
-        LogWarning("%s: script data is not an object; its values are not read", name.c_str());
-        data->incomplete = true;
-        return data;
-    }
-    data->incomplete = !ScriptParser::DeserializeValue(saved, data->table, 0, data->fields);
-    if (data->incomplete)
-        LogWarning("%s: some saved script values could not be rebuilt", name.c_str());
+    // Each saved value that cannot be rebuilt as the file holds it is the file's loss: the data
+    // is marked incomplete and the asset's file is not written back without it.
+    std::vector<std::pair<std::string, std::string>> problems;
+    data->incomplete = !ScriptParser::DeserializeValue(saved, data->table, 0, data->fields, &problems);
+    for (const auto& [field, problem] : problems)
+        PresetLoader::ReportLoss(name, field, problem);
     return data;
 }
 

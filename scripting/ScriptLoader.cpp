@@ -76,13 +76,17 @@ Script* ScriptLoader::LoadScript(const std::string& name, const json& document, 
     script.name = ScriptParser::GetScriptName(path);
     script.source = ReadScriptFile(path);
     script.scriptFile = path;
-    CheckScript(name, script.source, path);
+    const bool runs = CheckScript(name, script.source, path);
 
     lua_State* L = ScriptingSystem::luaState;
     if (!L)
         return nullptr;
     // A top level that never ends is run no more: the script stays without functions.
     if (script.source != nullptr && ScriptParser::WasStopped(script.source))
+        return &script;
+    // A file that does not run (a compiled chunk, a syntax error) was named once by its check:
+    // it has no class table to look for.
+    if (script.source != nullptr && !runs)
         return &script;
     const LuaRef functions = ScriptParser::CopyFunctions(ScriptParser::GetRawTable(path));
     for (const auto& [key, value] : functions)
@@ -104,11 +108,11 @@ const char* ScriptLoader::ReadScriptFile(const std::string& path)
     return static_cast<const char*>(buffer);
 }
 
-void ScriptLoader::CheckScript(const std::string& name, const char* text, const std::string& path)
+bool ScriptLoader::CheckScript(const std::string& name, const char* text, const std::string& path)
 {
     lua_State* L = ScriptingSystem::luaState;
     if (text == nullptr || !L)
-        return;
+        return true;
     const int top = lua_gettop(L);
     const luabridge::CallTimeLimit limit(L, name.c_str());
     const unsigned stops = luabridge::CallTimeLimit::StopCount();
@@ -125,8 +129,11 @@ void ScriptLoader::CheckScript(const std::string& name, const char* text, const 
             message.insert(0, file + ": ");
         if (luabridge::CallTimeLimit::ClaimReport())
             Logging::LogError("Failed to Import Script: " + name + "\n\t" + message);
+        lua_settop(L, top);
+        return false;
     }
     lua_settop(L, top);
+    return true;
 }
 
 void ScriptLoader::Import(const std::string& path, json& document)

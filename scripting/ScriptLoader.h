@@ -17,6 +17,6 @@ public:
     // The file's text in a Raw buffer of the asset manager, NUL-terminated; null when unreadable.
     static const char* ReadScriptFile(const std::string& path);
     // Runs the text once in the scripting state as the chunk of the script file at `path`; a
-    // failure is logged with the asset's name.
-    static void CheckScript(const std::string& name, const char* text, const std::string& path);
+    // failure is logged with the asset's name. False when the text did not load or run.
+    static bool CheckScript(const std::string& name, const char* text, const std::string& path);
 };

@@ -1,5 +1,7 @@
 #include "scripting/ScriptParser.h"
 
+#include <cmath>
+#include <limits>
 #include <lua.hpp>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -433,11 +435,21 @@ bool ScriptParser::SerializeValue(const std::string& name, const Reflection::Typ
 }
 
 bool ScriptParser::DeserializeValue(const json& object, const LuaRef& target, int depth,
-                                    std::vector<ScriptData::Field>& fields)
+                                    std::vector<ScriptData::Field>& fields,
+                                    std::vector<std::pair<std::string, std::string>>* problems,
+                                    const std::string& prefix)
 {
+    const auto problem = [problems](const std::string& field, const std::string& text)
+    {
+        if (problems != nullptr)
+            problems->emplace_back(field, text);
+        else
+            Logging::LogWarning("ScriptData: " + (field.empty() ? text : field + ": " + text) + "; skipped");
+    };
     if (!object.is_object() || depth > MaxDepth)
     {
-        LogWarning("ScriptData: saved values are not an object of value objects; skipped");
+        problem(prefix.empty() ? prefix : prefix.substr(0, prefix.size() - 1),
+                "the saved values are not an object of value objects");
         return false;
     }
     bool complete = true;
@@ -450,7 +462,18 @@ bool ScriptParser::DeserializeValue(const json& object, const LuaRef& target, in
                 order = member["Order"].get<int>();
             fields.push_back(ScriptData::Field{key, order});
         }
-        const json data = member.is_object() && member.contains("Data") ? member["Data"] : json();
+        const std::string field = prefix + key;
+        if (!member.is_object() || !member.contains("Data") || member["Data"].is_null())
+        {
+            problem(field, member.is_object()
+                               ? "it holds no value"
+                               : "a value stands where an object with its \"Type\" and \"Data\" belongs");
+            complete = false;
+            continue;
+        }
+        const json& data = member["Data"];
+        const std::string typeName =
+            member.contains("Type") && member["Type"].is_string() ? member["Type"].get<std::string>() : "";
         try
         {
             lua_State* L = ScriptingSystem::luaState;
@@ -459,35 +482,92 @@ bool ScriptParser::DeserializeValue(const json& object, const LuaRef& target, in
                 const json luaType = member.contains("LuaType") ? member["LuaType"] : json();
                 if (!luaType.is_string() || !IsDottedIdentifier(luaType.get<std::string>()))
                 {
-                    Logging::LogWarning("ScriptData: field \"" + key + "\" has no valid \"LuaType\"; skipped");
+                    problem(field, "it has no valid \"LuaType\"");
                     complete = false;
                     continue;
                 }
                 const LuaRef instance = DefaultInstanceOf(luaType.get<std::string>());
                 if (instance.IsNil())
                 {
-                    Logging::LogWarning("ScriptData: field \"" + key + "\": \"" + luaType.get<std::string>() +
-                                        "\" is no class with a default constructor; skipped");
+                    problem(field, "\"" + luaType.get<std::string>() + "\" is no class with a default constructor");
                     complete = false;
                     continue;
                 }
                 SetField(target, key, instance);
-                complete = DeserializeValue(data, target[key.c_str()], depth + 1, fields) && complete;
+                complete =
+                    DeserializeValue(data, target[key.c_str()], depth + 1, fields, problems, field + ".") && complete;
+                continue;
             }
-            else if (data.is_string())
-                SetField(target, key, LuaRef::From(L, data.get<std::string>()));
-            else if (data.is_number_unsigned())
-                SetField(target, key, LuaRef::From(L, static_cast<long long>(data.get<std::uint64_t>())));
-            else if (data.is_number_integer())
-                SetField(target, key, LuaRef::From(L, static_cast<long long>(data.get<std::int64_t>())));
-            else if (data.is_boolean())
-                SetField(target, key, LuaRef::From(L, data.get<bool>()));
-            else if (data.is_number_float())
-                SetField(target, key, LuaRef::From(L, data.get<double>()));
+            // The value must be of the kind its "Type" names, as the file was written; a whole
+            // number is a floating one's value, and a whole floating number an integer's.
+            std::optional<LuaRef> value;
+            if (typeName == "int")
+            {
+                if (data.is_number_unsigned())
+                {
+                    if (data.get<std::uint64_t>() <=
+                        static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+                        value = LuaRef::From(L, static_cast<long long>(data.get<std::uint64_t>()));
+                }
+                else if (data.is_number_integer())
+                    value = LuaRef::From(L, static_cast<long long>(data.get<std::int64_t>()));
+                else if (data.is_number_float() && std::trunc(data.get<double>()) == data.get<double>() &&
+                         std::fabs(data.get<double>()) < 9.2233720368547758e18)
+                    value = LuaRef::From(L, static_cast<long long>(data.get<double>()));
+            }
+            else if (typeName == "double" || typeName == "float")
+            {
+                const double number = data.is_number() ? data.get<double>() : 0.0;
+                if (data.is_number() && std::isfinite(number) &&
+                    (typeName == "double" || std::fabs(number) <= std::numeric_limits<float>::max()))
+                    value = LuaRef::From(L, number);
+            }
+            else if (typeName == "bool")
+            {
+                if (data.is_boolean())
+                    value = LuaRef::From(L, data.get<bool>());
+            }
+            else if (typeName == StringTypeName())
+            {
+                if (data.is_string())
+                    value = LuaRef::From(L, data.get<std::string>());
+            }
+            else if (typeName.empty())
+            {
+                // A value without a "Type" is read by its own kind.
+                if (data.is_string())
+                    value = LuaRef::From(L, data.get<std::string>());
+                else if (data.is_number_unsigned())
+                    value = LuaRef::From(L, static_cast<long long>(data.get<std::uint64_t>()));
+                else if (data.is_number_integer())
+                    value = LuaRef::From(L, static_cast<long long>(data.get<std::int64_t>()));
+                else if (data.is_boolean())
+                    value = LuaRef::From(L, data.get<bool>());
+                else if (data.is_number_float())
+                    value = LuaRef::From(L, data.get<double>());
+            }
+            if (!value)
+            {
+                const std::string shown =
+                    data.is_string()  ? (data.get_ref<const std::string&>().size() <= 24
+                                             ? "the text " + data.dump()
+                                             : "a text of " + std::to_string(data.get_ref<const std::string&>().size()) +
+                                                  " characters")
+                    : data.is_array() ? std::string("an array")
+                                      : data.dump();
+                const std::string kind = typeName.empty()               ? "a value"
+                                         : typeName == StringTypeName() ? "a text"
+                                         : typeName == "int"            ? "an int"
+                                                                        : "a " + typeName;
+                problem(field, kind + " cannot be read from " + shown);
+                complete = false;
+                continue;
+            }
+            SetField(target, key, *value);
         }
         catch (const std::exception& e)
         {
-            Logging::LogWarning("ScriptData: field \"" + key + "\" could not be set: " + e.what());
+            problem(field, std::string("it could not be set: ") + e.what());
             complete = false;
         }
     }

@@ -2,6 +2,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scripting/ScriptData.h"
@@ -54,8 +55,13 @@ public:
     // Writes parent[name] as a value object; false (warned) when the value cannot be written.
     static bool SerializeValue(const std::string& name, const Reflection::TypeInfo& type,
                                const luabridge::LuaRef& value, nlohmann::json& parent);
-    // Fills target from the value objects of `object`; false when some value could not be rebuilt.
+    // Fills target from the value objects of `object`; false when some value could not be rebuilt
+    // as it was saved (a value of another kind than its "Type", a number it cannot hold, no value).
+    // Each such value is described in `problems` (the field's dotted name, what is wrong), when
+    // given, else logged.
     static bool DeserializeValue(const nlohmann::json& object, const luabridge::LuaRef& target, int depth,
-                                 std::vector<ScriptData::Field>& fields);
+                                 std::vector<ScriptData::Field>& fields,
+                                 std::vector<std::pair<std::string, std::string>>* problems = nullptr,
+                                 const std::string& prefix = "");
     static bool IsSerializableLuaType(const std::string& name);
 };

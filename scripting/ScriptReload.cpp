@@ -92,30 +92,34 @@ namespace
                 CollectReferences(child, references);
     }
 
-    // A component whose data can be rebuilt: its saved values all loaded and, when it names a
-    // script, the script's file is there.
-    bool CanRebuild(const ECS::ScriptComponent& component, const std::string& key)
+    // Whether each script's file could be read in this refresh: a script that cannot be read is
+    // told of once (its import or the write-time lookup names its file), not by every asset using it.
+    using ScriptReadability = std::map<const Script*, bool>;
+
+    // A component whose data can be rebuilt: its saved values all loaded (each one that did not
+    // was named when its file loaded) and, when it names a script, the script's file is there.
+    bool CanRebuild(const ECS::ScriptComponent& component, ScriptReadability& readable)
     {
         if (component.Data.incomplete)
-        {
-            LogWarning("Script refresh: %s holds script values that could not be read", key.c_str());
             return false;
-        }
         const Script* script = component.instance;
-        if (script != nullptr && (script->scriptFile.empty() || script->name.empty() ||
-                                  !ScriptReload::FileWriteTime(script->scriptFile)))
-        {
-            LogWarning("Script refresh: the script of %s cannot be read", key.c_str());
-            return false;
-        }
-        return true;
+        if (script == nullptr)
+            return true;
+        auto known = readable.find(script);
+        if (known == readable.end())
+            // A script whose import failed has no name; its import said why.
+            known = readable
+                        .emplace(script, !script->scriptFile.empty() && !script->name.empty() &&
+                                             ScriptReload::FileWriteTime(script->scriptFile))
+                        .first;
+        return known->second;
     }
 
-    bool Rebuild(ECS::ScriptComponent* component, const std::string& key)
+    bool Rebuild(ECS::ScriptComponent* component, const std::string& key, ScriptReadability& readable)
     {
         if (component == nullptr)
             return true;
-        if (!CanRebuild(*component, key))
+        if (!CanRebuild(*component, readable))
             return false;
         try
         {
@@ -124,20 +128,18 @@ namespace
         }
         catch (const std::exception& e)
         {
-            LogWarning("Script refresh: %s: %s", key.c_str(), e.what());
+            LogWarning("Script refresh: %s left as it was: %s", key.c_str(), e.what());
             return false;
         }
     }
 
     // Writes the asset back when it is sound to and its file would change: never over a file
-    // that names an asset which failed to load (the name would be lost).
+    // that names an asset which failed to load (the name would be lost). An unsound asset was
+    // told of already (why its data could not be rebuilt).
     void SaveAsset(const char* typeName, const AssetEntry& entry, bool sound)
     {
         if (!sound)
-        {
-            LogWarning("Script refresh: %s left as it was", entry.key.c_str());
             return;
-        }
         IAssetStream* loader = AssetManager::Get().GetLoader(AssetDatabase::StringToType(typeName));
         auto native = Platform::ContentPath(AssetDatabase::GetRelativePath(entry.key));
         if (loader == nullptr || !native)
@@ -191,15 +193,12 @@ namespace
 
     // The start-up refresh spares a file that its object does not hold whole: writing it back
     // would drop what the load skipped (a value of the wrong kind, a member it does not know).
-    // False when the asset's last load missed something of its file, which is then left alone.
+    // False when the asset's last load missed something of its file, which is then left alone;
+    // its load named the file and the member already, and said the file is left as it was.
     bool SaveUnlessPartlyLoaded(const char* typeName, const AssetEntry& entry, bool sound)
     {
-        const std::string loss = AssetManager::Get().GetLoadLoss(entry.key);
-        if (!loss.empty())
-        {
-            LogWarning("Script refresh: %s left as it was: %s", entry.key.c_str(), loss.c_str());
+        if (!AssetManager::Get().GetLoadLoss(entry.key).empty())
             return false;
-        }
         SaveAsset(typeName, entry, sound);
         return true;
     }
@@ -265,20 +264,22 @@ namespace ScriptReload
     void RefreshScriptAssetsAtStartup()
     {
         const Lists lists = CollectAssets();
+        ScriptReadability readable;
         for (const AssetEntry& entry : lists.scenes)
         {
             bool sound = true;
             for (ECS::Archetype& archetype : static_cast<ECS::ScenePreset*>(entry.object)->entities)
-                sound = Rebuild(archetype.GetComponent<ECS::ScriptComponent>(), entry.key) && sound;
+                sound = Rebuild(archetype.GetComponent<ECS::ScriptComponent>(), entry.key, readable) && sound;
             SaveUnlessPartlyLoaded("ScenePreset", entry, sound);
         }
         for (const AssetEntry& entry : lists.archetypes)
             SaveUnlessPartlyLoaded(
                 "Archetype", entry,
-                Rebuild(static_cast<ECS::Archetype*>(entry.object)->GetComponent<ECS::ScriptComponent>(), entry.key));
+                Rebuild(static_cast<ECS::Archetype*>(entry.object)->GetComponent<ECS::ScriptComponent>(), entry.key,
+                        readable));
         for (const AssetEntry& entry : lists.components)
             SaveUnlessPartlyLoaded("ScriptComponent", entry,
-                                   Rebuild(static_cast<ECS::ScriptComponent*>(entry.object), entry.key));
+                                   Rebuild(static_cast<ECS::ScriptComponent*>(entry.object), entry.key, readable));
     }
 
     void RefreshScriptAssets()

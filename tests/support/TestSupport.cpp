@@ -132,6 +132,23 @@ namespace TestSupport
         return texts;
     }
 
+    std::vector<std::string> LogCapture::ProblemsHolding(const std::string& text) const
+    {
+        std::vector<std::string> found;
+        const auto entries = LogSystem::Get().impl->GetEntries();
+        const auto take = [&](const LogSystem::Entry& entry, int times)
+        {
+            const bool problem = entry.text.starts_with("[Warning]") || entry.text.starts_with("[Error]");
+            if (problem && entry.text.find(text) != std::string::npos)
+                found.insert(found.end(), static_cast<std::size_t>(std::max(times, 0)), entry.text);
+        };
+        if (start > 0 && start <= entries.size())
+            take(entries[start - 1], entries[start - 1].count - lastCount);
+        for (std::size_t i = start; i < entries.size(); ++i)
+            take(entries[i], entries[i].count);
+        return found;
+    }
+
     bool LogCapture::Contains(const std::string& text) const
     {
         const auto texts = Texts();

@@ -62,6 +62,9 @@ namespace TestSupport
         // Entry texts (with their level prefix) logged since construction, oldest first.
         std::vector<std::string> Texts() const;
         bool Contains(const std::string& text) const;
+        // The warnings and errors logged since construction that hold the text, a line repeated
+        // (which the log folds into one entry) counted each time.
+        std::vector<std::string> ProblemsHolding(const std::string& text) const;
 
     private:
         std::size_t start = 0;

@@ -58,29 +58,30 @@ namespace
 
     json SampleInput()
     {
-        return Env("Sample", {
-            {"f", Env("float", 0.1)},
-            {"d", Env("double", 0.1)},
-            {"b", Env("bool", true)},
-            {"i", Env("int", -7)},
-            {"big", Env("unsigned __int64", 4294967301ull)},
-            {"signedBig", Env("__int64", -4294967301ll)},
-            {"small", Env("unsigned short", 70000)},
-            {"c", Env("char", 65)},
-            {"text", Env(String, "hello")},
-            {"colour", Env("Colour", "Blue")},
-            {"numbers", Env(NameOf<std::vector<int>>(), json::array({Env("int", 1), Env("int", 2)}))},
-            {"words", Env(NameOf<std::vector<std::string>>(), json::array())},
-            {"inner", Env("SpecialLeaf", LeafData(3, "inner"))},
-            {"leaves", Env(NameOf<std::vector<PresetTests::SpecialLeaf>>(), nullptr)},
-            {"named", Pointer("SpecialLeaf", false, false, ".\\Content\\Leaves\\Named.json")},
-            {"instance", Pointer("SpecialLeaf", false, true, "named.json")},
-            {"embedded", Pointer("SpecialLeaf", true, false, LeafData(5, "own"))},
-            {"always", Pointer("AlwaysLeaf", false, false, "always.json")},
-            {"pointers", Env(NameOf<std::vector<PresetTests::Leaf*>>(),
-                             json::array({Pointer("Leaf", false, false, "named.json"),
-                                          Pointer("Leaf", true, false, LeafData(9, nullptr))}))},
-        });
+        return Env("Sample",
+                   {
+                       {"f", Env("float", 0.1)},
+                       {"d", Env("double", 0.1)},
+                       {"b", Env("bool", true)},
+                       {"i", Env("int", -7)},
+                       {"big", Env("unsigned __int64", 4294967301ull)},
+                       {"signedBig", Env("__int64", -4294967301ll)},
+                       {"small", Env("unsigned short", 4464)},
+                       {"c", Env("char", 65)},
+                       {"text", Env(String, "hello")},
+                       {"colour", Env("Colour", "Blue")},
+                       {"numbers", Env(NameOf<std::vector<int>>(), json::array({Env("int", 1), Env("int", 2)}))},
+                       {"words", Env(NameOf<std::vector<std::string>>(), json::array())},
+                       {"inner", Env("SpecialLeaf", LeafData(3, "inner"))},
+                       {"leaves", Env(NameOf<std::vector<PresetTests::SpecialLeaf>>(), nullptr)},
+                       {"named", Pointer("SpecialLeaf", false, false, ".\\Content\\Leaves\\Named.json")},
+                       {"instance", Pointer("SpecialLeaf", false, true, "named.json")},
+                       {"embedded", Pointer("SpecialLeaf", true, false, LeafData(5, "own"))},
+                       {"always", Pointer("AlwaysLeaf", false, false, "always.json")},
+                       {"pointers", Env(NameOf<std::vector<PresetTests::Leaf*>>(),
+                                        json::array({Pointer("Leaf", false, false, "named.json"),
+                                                     Pointer("Leaf", true, false, LeafData(9, nullptr))}))},
+                   });
     }
 
     json FullLeafData(int value, const char* label)
@@ -188,21 +189,47 @@ TEST(PresetLoader, LeafConversionsAndEnumerations)
         bool warns;
     } cases[] = {
         {"b", "bool", 1, [](const Sample& s) { return s.b == false; }, true},
+        // An integer where a floating number belongs is that number, and a whole floating
+        // number an integer's; a value the member cannot hold as it is keeps the default.
         {"f", "float", 2, [](const Sample& s) { return s.f == 2.0f; }, false},
-        {"i", "int", 2.9, [](const Sample& s) { return s.i == 2; }, false},
-        {"i", "int", -2.9, [](const Sample& s) { return s.i == -2; }, false},
-        {"i", "int", 1e300, [](const Sample& s) { return s.i == -1; }, false}, // clamped, then its low bits
-        {"big", "unsigned __int64", -1, [](const Sample& s) { return s.big == ~0ull; }, false},
+        {"d", "double", -9007199254740993, [](const Sample& s) { return s.d == -9007199254740992.0; }, false},
+        {"i", "int", 7.0, [](const Sample& s) { return s.i == 7; }, false},
+        {"i", "int", 2.9, [](const Sample& s) { return s.i == -3; }, true},
+        {"i", "int", -2.9, [](const Sample& s) { return s.i == -3; }, true},
+        {"i", "int", 1e300, [](const Sample& s) { return s.i == -3; }, true},
+        {"i", "int", 2147483647, [](const Sample& s) { return s.i == 2147483647; }, false},
+        {"i", "int", -2147483648ll, [](const Sample& s) { return s.i == std::numeric_limits<int>::min(); }, false},
+        {"i", "int", 2147483648ll, [](const Sample& s) { return s.i == -3; }, true},
+        {"i", "int", -2147483649ll, [](const Sample& s) { return s.i == -3; }, true},
+        {"big", "unsigned __int64", 18446744073709551615ull, [](const Sample& s) { return s.big == ~0ull; }, false},
+        {"big", "unsigned __int64", 1e19, [](const Sample& s) { return s.big == 10000000000000000000ull; }, false},
+        {"big", "unsigned __int64", -1, [](const Sample& s) { return s.big == 0; }, true},
+        {"big", "unsigned __int64", 1.8446744073709552e19, [](const Sample& s) { return s.big == 0; }, true},
+        {"signedBig", "__int64", 9223372036854775808ull, [](const Sample& s) { return s.signedBig == 0; }, true},
+        {"signedBig", "__int64", -9223372036854775807ll - 1,
+         [](const Sample& s) { return s.signedBig == std::numeric_limits<std::int64_t>::min(); }, false},
+        {"small", "unsigned short", 65535, [](const Sample& s) { return s.small == 65535; }, false},
+        {"small", "unsigned short", 65536, [](const Sample& s) { return s.small == 0; }, true},
+        {"c", "char", 200, [](const Sample& s) { return s.c == 'a'; }, true},
         {"colour", "Colour", "Purple", [](const Sample& s) { return s.colour == PresetTests::Red; }, true},
         {"colour", "Colour", 5, [](const Sample& s) { return s.colour == PresetTests::Green; }, true},
         {"text", String, 12, [](const Sample& s) { return s.text == "default"; }, true},
         {"f", "float", "-362", [](const Sample& s) { return s.f == 0.5f; }, true},
-        // Non-finite numbers are kept as texts; a double past the float range is an infinity.
-        {"f", "float", 1e40, [](const Sample& s) { return s.f == std::numeric_limits<float>::infinity(); }, false},
-        {"f", "float", "-Infinity", [](const Sample& s) { return s.f == -std::numeric_limits<float>::infinity(); }, false},
+        // Non-finite numbers are kept as texts; a number past the float range, or one a float
+        // would hold as 0, keeps the default.
+        {"f", "float", 1e40, [](const Sample& s) { return s.f == 0.5f; }, true},
+        {"f", "float", -3.4028234663852886e38,
+         [](const Sample& s) { return s.f == std::numeric_limits<float>::lowest(); }, false},
+        {"f", "float", 1e-50, [](const Sample& s) { return s.f == 0.5f; }, true},
+        {"d", "double", 1e300, [](const Sample& s) { return s.d == 1e300; }, false},
+        {"f", "float", "-Infinity", [](const Sample& s) { return s.f == -std::numeric_limits<float>::infinity(); },
+         false},
         {"d", "double", "NaN", [](const Sample& s) { return std::isnan(s.d); }, false},
         {"d", "double", "nan", [](const Sample& s) { return s.d == 0.25; }, true},
         {"numbers", NameOf<std::vector<int>>(), nullptr, [](const Sample& s) { return s.numbers.empty(); }, false},
+        {"numbers", NameOf<std::vector<int>>(), 99999999, [](const Sample& s) { return s.numbers == std::vector{4}; },
+         true},
+        {"inner", "SpecialLeaf", nullptr, [](const Sample& s) { return s.inner.value == 0; }, true},
         // The file's "Type" must be the member's own: anything else is skipped.
         {"f", "double", 3.0, [](const Sample& s) { return s.f == 0.5f; }, true},
         {"f", "NoSuchType", 3.0, [](const Sample& s) { return s.f == 0.5f; }, true},
@@ -214,7 +241,32 @@ TEST(PresetLoader, LeafConversionsAndEnumerations)
         LogCapture log;
         PresetLoader::LoadValue("test.json", Env("Sample", {{c.member, Env(c.type, c.data)}}), &sample, type);
         EXPECT_TRUE(c.check(sample)) << c.member << " " << c.data;
-        EXPECT_EQ(!log.Texts().empty(), c.warns) << c.member << " " << c.data;
+        // One warning, naming the file and the member.
+        ASSERT_EQ(log.Texts().size(), c.warns ? 1u : 0u)
+            << c.member << " " << c.data << ::testing::PrintToString(log.Texts());
+        if (c.warns)
+            EXPECT_EQ(log.Texts()[0].rfind(std::string("[Warning]: test.json: ") + c.member + ": ", 0), 0u)
+                << log.Texts()[0];
+    }
+
+    // A member that is no {"Type", "Data"} object at all is skipped the same way, wherever it is.
+    const std::pair<json, std::string> bare[] = {
+        {{{"f", 3}}, "f"},
+        {{{"inner", Env("SpecialLeaf", {{"value", "7"}})}}, "inner.value"},
+        {{{"leaves",
+           Env(NameOf<std::vector<PresetTests::SpecialLeaf>>(), json::array({Env("SpecialLeaf", json::object()), 5}))}},
+         "leaves[1]"},
+        {{{"embedded", Pointer("SpecialLeaf", true, false, {{"value", nullptr}})}}, "embedded.value"},
+        {{{"pointers", Env(NameOf<std::vector<PresetTests::Leaf*>>(), json::array({"leaf.json"}))}}, "pointers[0]"},
+    };
+    for (const auto& [data, member] : bare)
+    {
+        Sample sample;
+        LogCapture log;
+        PresetLoader::LoadValue("test.json", Env("Sample", data), &sample, type);
+        ASSERT_EQ(log.Texts().size(), 1u) << data << ::testing::PrintToString(log.Texts());
+        EXPECT_EQ(log.Texts()[0].rfind("[Warning]: test.json: " + member + ": ", 0), 0u) << log.Texts()[0];
+        EXPECT_EQ(sample.f, 0.5f);
     }
 
     // A value without an enumerator is written as "Invalid"; a whole float keeps its fraction.
@@ -273,13 +325,13 @@ TEST(PresetLoader, AnAssetRemembersWhatItsLoadSkipped)
         const char* loss; // empty: the whole file was taken
     } cases[] = {
         {{{"i", Env("int", 8)}}, ""},
-        {{{"i", Env("int", "8")}}, "a value in it could not be read (see the warning when it loaded)"},
-        {{{"i", Env("int", 8)}, {"j", Env("int", 9)}}, "it holds the member \"j\", which a Sample does not have"},
+        {{{"i", Env("int", "8")}}, "i: an int cannot be read from the text \"8\", so it keeps its default value"},
+        {{{"i", Env("int", 8)}, {"j", Env("int", 9)}}, "j: a Sample has no member of that name, so it is ignored"},
         {{{"inner", Env("SpecialLeaf", {{"value", Env("int", 1)}, {"lable", Env(String, "x")}})}},
-         "it holds the member \"lable\", which a SpecialLeaf does not have"},
+         "inner.lable: a SpecialLeaf has no member of that name, so it is ignored"},
         {{{"embedded", Pointer("SpecialLeaf", true, false, {{"value", Env("int", 1)}, {"Value", Env("int", 2)}})}},
-         "it holds the member \"Value\", which a SpecialLeaf does not have"},
-        {{{"named", Pointer("Leaf", false, false, 7)}}, "a value in it could not be read (see the warning when it loaded)"},
+         "embedded.Value: a SpecialLeaf has no member of that name, so it is ignored"},
+        {{{"named", Pointer("Leaf", false, false, 7)}}, "named: a named Leaf is not a name but 7, so it is skipped"},
     };
     fixture.Write("Content/Samples/Sample.json", Env("Sample", cases[0].data).dump());
     fixture.StartAssets();
@@ -333,9 +385,9 @@ TEST(PresetLoader, BadInputIsLoggedWithTheFileAndChangesNothingOnDisk)
         {"Content/Bad/Malformed.json", R"({"Type": "Sample", "Data": {)", "malformed.json", false},
         {"Content/Bad/Unknown.json", R"({"Type": "NoSuchType", "Data": {}})", "unknown.json", false},
         {"Content/Bad/Abstract.json", R"({"Type": "Abstract", "Data": {}})", "abstract.json", false},
-        {"Content/Bad/NotAnArray.json", wrongKind, "notanarray.json", false},
-        {"Content/Bad/Deep.json", R"({"Type": "Sample", "Data": )" + std::string(600, '[') + std::string(600, ']') + "}",
-         "deep.json", false},
+        {"Content/Bad/NotAnArray.json", wrongKind, "notanarray.json", true},
+        {"Content/Bad/Deep.json",
+         R"({"Type": "Sample", "Data": )" + std::string(600, '[') + std::string(600, ']') + "}", "deep.json", false},
         {"Content/Bad/WrongPointer.json", wrongPointer, "wrongpointer.json", true},
         {"Content/Samples/Sample.json", SampleInput().dump(), nullptr, true},
     };

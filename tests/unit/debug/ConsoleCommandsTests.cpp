@@ -195,23 +195,27 @@ TEST_F(ConsoleCommandsTest, EachMistakeIsSaidOnceByNameAndAnExitIsNoError)
         Words logged;
     } cases[] = {
         {"Instantiate(\"\")", lua("EntityManager.Instantiate('')"), {"[Warning]: Cannot instantiate \"\": " + empty}},
-        {"InstantiateAt(\"\", v)", lua("EntityManager.InstantiateAt('', vec3(1, 2, 0))"),
+        {"InstantiateAt(\"\", v)",
+         lua("EntityManager.InstantiateAt('', vec3(1, 2, 0))"),
          {"[Warning]: Cannot instantiate \"\": " + empty}},
         {"spawn", line("spawn"), {"[Warning]: Cannot spawn \"\": " + empty}},
-        {"spawn a texture's description", line("spawn Stone.json 1 2"),
+        {"spawn a texture's description",
+         line("spawn Stone.json 1 2"),
          {"[Warning]: Cannot spawn Stone.json: it is not an archetype"}},
         {"spawn a texture", line("spawn Stone.png"), {"[Warning]: Cannot spawn Stone.png: it is not an archetype"}},
-        {"a folder/name with backslashes", lua("EntityManager.Instantiate('Archetypes\\\\Crate.json')"),
+        {"a folder/name with backslashes",
+         lua("EntityManager.Instantiate('Archetypes\\\\Crate.json')"),
          {"[Message]: Loaded: .\\content\\archetypes\\crate.json"}},
-        {"a folder/name with backslashes of no file", lua("EntityManager.Instantiate('Archetypes\\\\Nothing.json')"),
+        {"a folder/name with backslashes of no file",
+         lua("EntityManager.Instantiate('Archetypes\\\\Nothing.json')"),
          {"[Warning]: Cannot instantiate Archetypes\\Nothing.json: no file of that name under Content or "
           "EditorAssets"}},
         // The console's own environment has no os.exit; a line reaches it through a script's function.
         {"os.exit from a console line", line("lua Player e:leave()"), {}},
-        {"a compiled script", [] { AssetManager::Get().GetAsset("Compiled.json"); },
+        {"a compiled script",
+         [] { AssetManager::Get().GetAsset("Compiled.json"); },
          {"[Error]: Failed to Import Script: .\\content\\scripts\\compiled.json\n\t"
           "Scripts/Compiled.lua: attempt to load a binary chunk (mode is 't')",
-          "[Error]: GetRawTable - .\\content\\scripts\\compiled.lua doesn't contain a valid script table.",
           "[Message]: Loaded: Compiled.json"}},
     };
     for (const auto& c : cases)

@@ -80,14 +80,13 @@ namespace ScriptTests
         ASSERT_NE(broken, nullptr);
         EXPECT_EQ(broken->name, "Broken");
         EXPECT_TRUE(broken->functions.empty());
-        bool importError = false, tableError = false;
-        for (const std::string& text : log.Texts())
-        {
-            importError |= text.rfind("[Error]: Failed to Import Script: .\\content\\scripts\\broken.json\n\t", 0) == 0;
-            tableError |= text.rfind("[Error]: ScriptParser::GetRawTable: ", 0) == 0;
-        }
-        EXPECT_TRUE(importError) << ::testing::PrintToString(log.Texts());
-        EXPECT_TRUE(tableError);
+        // Said once, by the import: the file is not run again to look for its table.
+        const std::vector<std::string> problems = log.ProblemsHolding("");
+        ASSERT_EQ(problems.size(), 1u) << ::testing::PrintToString(log.Texts());
+        EXPECT_EQ(problems[0].rfind(
+                      "[Error]: Failed to Import Script: .\\content\\scripts\\broken.json\n\tScripts/Broken.lua:", 0),
+                  0u)
+            << problems[0];
     }
 
     TEST_F(ScriptAssetTest, CarriageReturnLineEndingsReadLikePlainOnes)

@@ -122,7 +122,16 @@ function Mover:onUpdate() end
         EXPECT_TRUE(log.Contains("[Warning]: Script refresh: .\\content\\scenes\\missing.json left as it was: "
                                  "nosuchscript.json did not load"))
             << ::testing::PrintToString(log.Texts());
-        EXPECT_TRUE(log.Contains("[Warning]: Script refresh: .\\content\\scenes\\badvalue.json left as it was"));
+        // The value that could not be rebuilt was named when its file loaded; the refresh adds nothing.
+        ASSERT_EQ(log.ProblemsHolding(".\\content\\scenes\\badvalue.json").size(), 1u)
+            << ::testing::PrintToString(log.Texts());
+        EXPECT_EQ(log.ProblemsHolding(".\\content\\scenes\\badvalue.json")
+                      .at(0)
+                      .rfind("[Warning]: .\\content\\scenes\\badvalue.json: entities[0] (\"Thing\").components[1] "
+                             "(ScriptComponent).Data.pos: ",
+                             0),
+                  0u)
+            << ::testing::PrintToString(log.Texts());
     }
 
     TEST_F(ScriptRefreshTest, AssetsWhoseLoadSkippedSomethingOfTheFileAreLeftAlone)
@@ -140,24 +149,24 @@ function Mover:onUpdate() end
         minusInfinity["Data"]["position"]["Data"]["x"]["Data"] = "-Infinity";
         json notANumber = SceneJson::Transform(1.0f, 2.0f);
         notANumber["Data"]["rotation"] = {{"Type", "float"}, {"Data", "NaN"}};
-        const std::string skipped = "a value in it could not be read (see the warning when it loaded)";
-        const std::string repaired =
-            "a Transform in it holds numbers that are not finite, read as 0 (see the warning when it loaded)";
         const struct
         {
             const char* file;
             json scene;
-            std::string why; // empty: the file loads whole and is refreshed
+            std::string why; // what the one warning says; empty: the file loads whole and is refreshed
         } cases[] = {
-            {"StringNumber.json", SceneJson::Scene({SceneJson::Archetype("P", {stringNumber, mover})}), skipped},
+            {"StringNumber.json", SceneJson::Scene({SceneJson::Archetype("P", {stringNumber, mover})}),
+             "entities[0] (\"P\").components[0] (Transform).position.y: a float cannot be read from the text \"-362\""},
             {"Misspelt.json", SceneJson::Scene({SceneJson::Archetype("P", {misspelt, mover})}),
-             "it holds the member \"positon\", which a Transform does not have"},
-            {"NumberName.json", SceneJson::Scene({numberName}), skipped},
-            {"MinusInfinity.json", SceneJson::Scene({SceneJson::Archetype("P", {minusInfinity, mover})}), repaired},
+             "entities[0] (\"P\").components[0] (Transform).positon: a Transform has no member of that name"},
+            {"NumberName.json", SceneJson::Scene({numberName}),
+             "entities[0] (Archetype).name: a text cannot be read from 42"},
+            {"MinusInfinity.json", SceneJson::Scene({SceneJson::Archetype("P", {minusInfinity, mover})}),
+             "the Transform of entity 0 \"P\" holds numbers that are not finite (position x)"},
             {"NotANumber.json",
              SceneJson::Scene({SceneJson::Archetype("A", {SceneJson::Transform(1, 2), mover}),
                                SceneJson::Archetype("B", {notANumber, mover})}),
-             repaired},
+             "the Transform of entity 1 \"B\" holds numbers that are not finite (rotation)"},
             {"Sound.json", SceneJson::Scene({SceneJson::Archetype("P", {SceneJson::Transform(1, 2), mover})}), ""},
         };
         for (const auto& c : cases)
@@ -169,9 +178,11 @@ function Mover:onUpdate() end
         {
             const std::string key = ".\\content\\scenes\\" + Platform::ToLowerAscii(c.file);
             EXPECT_EQ(Read(std::string("Content/Scenes/") + c.file) == c.scene.dump(4), !c.why.empty()) << c.file;
+            // One warning naming the file and what in it was not taken, from its load.
+            const std::vector<std::string> problems = log.ProblemsHolding(key);
+            ASSERT_EQ(problems.size(), c.why.empty() ? 0u : 1u) << ::testing::PrintToString(log.Texts());
             if (!c.why.empty())
-                EXPECT_TRUE(log.Contains("[Warning]: Script refresh: " + key + " left as it was: " + c.why))
-                    << ::testing::PrintToString(log.Texts());
+                EXPECT_EQ(problems[0].rfind("[Warning]: " + key + ": " + c.why, 0), 0u) << problems[0];
         }
     }
 
@@ -204,6 +215,29 @@ function Mover:onUpdate() end
         EXPECT_TRUE(log.Contains("[Warning]: Script refresh: .\\content\\scenes\\missing.json left as it was: "
                                  "nosuchscript.json did not load"))
             << ::testing::PrintToString(log.Texts());
+    }
+
+    // A script file that does not run is told of once, naming the script, not by every file using it.
+    TEST_F(ScriptRefreshTest, AScriptThatDoesNotRunIsNamedOnceNotByEachFileThatUsesIt)
+    {
+        const std::string header("\x1bLuaT\x00\x19\x93\r\n\x1a\n\x04\x08\x08xV", 17);
+        WriteScript("Compiled", header + std::string(40, '\0'));
+        WriteScript("Broken", "---@class Broken : Script\nBroken = {\n    ---@serialize\n    speed = 7,\n");
+        for (const char* script : {"compiled.json", "broken.json"})
+        {
+            const json component = ScriptComponentJson(script, SavedMover());
+            const json twice = SceneJson::Scene({SceneJson::Archetype("A", {SceneJson::Tag("a"), component}),
+                                                 SceneJson::Archetype("B", {SceneJson::Tag("b"), component})});
+            Write(std::string("Content/Scenes/One_") + script, twice.dump(4));
+            Write(std::string("Content/Scenes/Two_") + script, twice.dump(4));
+            Write(std::string("Content/Archetypes/Uses_") + script, SceneJson::Archetype("Uses", {component}).dump(4));
+        }
+        TestSupport::LogCapture log;
+        Start();
+        ScriptReload::RefreshScriptAssetsAtStartup();
+        EXPECT_EQ(log.ProblemsHolding("Scripts/Compiled.lua").size(), 1u) << ::testing::PrintToString(log.Texts());
+        EXPECT_EQ(log.ProblemsHolding("Scripts/Broken.lua").size(), 1u) << ::testing::PrintToString(log.Texts());
+        EXPECT_EQ(log.ProblemsHolding("").size(), 2u) << ::testing::PrintToString(log.Texts());
     }
 
     TEST_F(ScriptRefreshTest, ScriptTimesAreFileTimeTicks)

@@ -1,0 +1,202 @@
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "assets/AssetManager.h"
+#include "engine/platform/ContentPath.h"
+#include "scripting/ScriptReload.h"
+#include "support/GlContext.h"
+#include "support/ShippedContentSession.h"
+#include "support/TestSupport.h"
+
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+
+// Damaged members of the shipped files, as a user's editing or a broken copy leaves them. The
+// shipped scenes point at shaders and textures, which load only with a GL context.
+namespace
+{
+    // Every folder the shipped scenes, archetypes, trees and shapes need to load whole.
+    TestSupport::ShippedContentSession ShippedSession()
+    {
+        return TestSupport::ShippedContentSession(
+            {"Scenes", "Archetypes", "Scripts", "Shaders", "Textures", "RawAssets", "BehaviorTrees", "Shapes"});
+    }
+
+    // ".\content\scenes\mainscene.json" for "Scenes/MainScene.json".
+    std::string KeyOf(std::string file)
+    {
+        std::replace(file.begin(), file.end(), '/', '\\');
+        return ".\\content\\" + Platform::ToLowerAscii(file);
+    }
+
+    // What the game's start does with the files: the script refresh, which loads and may write
+    // every scene, archetype and script component, then the loads of what the scenes use.
+    void StartUp(const std::vector<std::string>& files)
+    {
+        ScriptReload::RefreshScriptAssetsAtStartup();
+        for (const std::string& file : files)
+            AssetManager::Get().GetAsset(KeyOf(file));
+    }
+
+    // Writes the shipped file with the value at `pointer` replaced; gives the text written.
+    std::string Damage(const fs::path& root, const std::string& file, const std::string& pointer, const json& value)
+    {
+        json document = json::parse(TestSupport::ReadFile(TestSupport::ShippedContentSession::Source() / file));
+        document[json::json_pointer(pointer)] = value;
+        const std::string text = document.dump(4);
+        TestSupport::WriteFile(root / "Content" / file, text);
+        return text;
+    }
+} // namespace
+
+TEST(DamagedFiles, EachDamagedMemberIsOneWarningNamingItAndTheStartLeavesTheFileAsItWas)
+{
+    ASSERT_NE(TestSupport::GlContext::Get(), nullptr);
+    const std::string player = "/Data/entities/Data/0/Data/components/Data/";
+    const std::string ground = "/Data/entities/Data/1/Data/components/Data/0/Data/";
+    const std::string torchEmitter = "/Data/components/Data/4/Data/particleLifetime/Data/max";
+    const std::string navLink = "/Data/entities/Data/7/Data/components/Data/1/Data/Data/Data/0/Data/Links/Data/0/Data/";
+    const struct
+    {
+        const char* file;
+        std::string pointer;
+        json value;
+        std::string member; // as the warning names it
+    } cases[] = {
+        // A scene's Transform: a text, a float past its range, an id that is no envelope at all.
+        {"Scenes/MainScene.json", player + "0/Data/position/Data/z", std::string(100000, 'x'),
+         "entities[0] (\"Player\").components[0] (Transform).position.z"},
+        {"Scenes/MainScene.json", ground + "globalPosition/Data/y/Data", 1e308,
+         "entities[1] (\"Ground\").components[0] (Transform).globalPosition.y"},
+        {"Scenes/MainScene.json", "/Data/entities/Data/2/Data/components/Data/0/Data/parent/Data/Id", nullptr,
+         "entities[2] (\"Torch\").components[0] (Transform).parent.Id"},
+        {"Scenes/MainScene.json", "/Data/entities/Data/2/Data/components/Data/0/Data/parent/Data/Id/Data", 0.5,
+         "entities[2] (\"Torch\").components[0] (Transform).parent.Id"},
+        // The list of a whole entity's components, as the envelope and as its data.
+        {"Scenes/MainScene.json", "/Data/entities/Data/30/Data/components", 99999999,
+         "entities[30] (\"Cellar Door\").components"},
+        {"Scenes/MainScene.json", "/Data/entities/Data/30/Data/components/Data", 99999999,
+         "entities[30] (\"Cellar Door\").components"},
+        // A script's saved values: each must be of the kind its "Type" names.
+        {"Scenes/MainScene.json", player + "2/Data/Data/Data/speed/Data", "fast",
+         "entities[0] (\"Player\").components[2] (ScriptComponent).Data.speed"},
+        {"Scenes/MainScene.json", player + "2/Data/Data/Data/jumpSpeed/Data", 940.5,
+         "entities[0] (\"Player\").components[2] (ScriptComponent).Data.jumpSpeed"},
+        {"Scenes/MainScene.json", player + "2/Data/Data/Data/visits", 3,
+         "entities[0] (\"Player\").components[2] (ScriptComponent).Data.visits"},
+        // An archetype's range given without its envelope.
+        {"Archetypes/Torch.json", torchEmitter, 3, "components[4] (ParticleEmitter).particleLifetime.max"},
+        // A nav mesh's link: an integer past its range, a fraction.
+        {"Scenes/Cellar.json", navLink + "Score/Data", 1e308,
+         "entities[7] (\"Nav Mesh\").components[1] (NavMesh).Data[0] (NavNode).Links[0] (NavLink).Score"},
+        {"Scenes/Cellar.json", navLink + "Other/Data/x/Data", 4294967296ull,
+         "entities[7] (\"Nav Mesh\").components[1] (NavMesh).Data[0] (NavNode).Links[0] (NavLink).Other.x"},
+        // A tree's blackboard data table and a node's name; a shape's vertex.
+        {"BehaviorTrees/GuardPatrol.json", "/Data/BB/Data/EntryTable/Data/PostIndex/Data", "1",
+         "BB.EntryTable.PostIndex"},
+        {"BehaviorTrees/GuardPatrol.json", "/Data/Entry/Data/Name/Data", json::array({"Entry"}), "Entry.Name"},
+        {"Shapes/Boulder.json", "/Data/verticies/Data/1/Data/x/Data", "wide", "verticies[1] (vec2).x"},
+        {"Shapes/Boulder.json", "/Data/mag/Data", -1e39, "mag"},
+    };
+    for (const auto& c : cases)
+    {
+        const auto session = ShippedSession();
+        const std::string text = Damage(session.Path(), c.file, c.pointer, c.value);
+        const std::string key = KeyOf(c.file);
+        TestSupport::LogCapture log;
+        StartUp({c.file});
+        const std::vector<std::string> problems = log.ProblemsHolding(key);
+        ASSERT_EQ(problems.size(), 1u) << c.file << " " << c.pointer << ": " << ::testing::PrintToString(problems);
+        EXPECT_NE(problems[0].find(key + ": " + c.member + ": "), std::string::npos) << problems[0];
+        EXPECT_TRUE(TestSupport::ReadFile(session.Path() / "Content" / c.file) == text) << c.file << " " << c.pointer;
+    }
+}
+
+// An integer where a floating number belongs is that number: no loss, and the refresh writes the
+// file as it writes every clean one.
+TEST(DamagedFiles, AnIntegerWhereAFloatBelongsLoadsAsThatNumber)
+{
+    ASSERT_NE(TestSupport::GlContext::Get(), nullptr);
+    const auto session = ShippedSession();
+    Damage(session.Path(), "Archetypes/Torch.json", "/Data/components/Data/4/Data/particleLifetime/Data/max/Data", 3);
+    TestSupport::LogCapture log;
+    StartUp({"Archetypes/Torch.json"});
+    EXPECT_TRUE(log.ProblemsHolding(KeyOf("Archetypes/Torch.json")).empty()) << ::testing::PrintToString(log.Texts());
+    const json written = json::parse(TestSupport::ReadFile(session.Path() / "Content/Archetypes/Torch.json"));
+    const json& max = written["Data"]["components"]["Data"][4]["Data"]["particleLifetime"]["Data"]["max"]["Data"];
+    EXPECT_TRUE(max.is_number_float()) << max;
+    EXPECT_EQ(max.get<double>(), 3.0);
+}
+
+// Each round damages one member of every shipped scene, archetype, tree and shape (spread over
+// the file, of every kind of value), starts up and checks that each damage was told of once and
+// left its file as it was.
+TEST(DamagedFiles, NoShippedFileIsRewrittenOverAMemberItsLoadCouldNotTake)
+{
+    ASSERT_NE(TestSupport::GlContext::Get(), nullptr);
+    const std::vector<std::string> files = {"Scenes/MainScene.json",
+                                            "Scenes/Cellar.json",
+                                            "Scenes/LoadingScene.json",
+                                            "Archetypes/Crate.json",
+                                            "Archetypes/StoneBlock.json",
+                                            "Archetypes/Torch.json",
+                                            "BehaviorTrees/GuardPatrol.json",
+                                            "BehaviorTrees/WalkerRoute.json",
+                                            "Shapes/Boulder.json"};
+    // The places a value can be damaged: every {"Data": ...} below the document.
+    std::vector<std::vector<std::string>> places(files.size());
+    for (std::size_t f = 0; f < files.size(); ++f)
+    {
+        const json document =
+            json::parse(TestSupport::ReadFile(TestSupport::ShippedContentSession::Source() / files[f]));
+        const json flat = document.flatten();
+        for (const auto& [pointer, value] : flat.items())
+        {
+            static_cast<void>(value);
+            const std::size_t data = pointer.rfind("/Data");
+            if (data != std::string::npos && data != 0 && data + 5 == pointer.size())
+                places[f].push_back(pointer);
+        }
+        ASSERT_FALSE(places[f].empty()) << files[f];
+    }
+    constexpr std::size_t Rounds = 6;
+    for (std::size_t round = 0; round < Rounds; ++round)
+    {
+        const auto session = ShippedSession();
+        std::vector<std::string> texts, damaged;
+        for (std::size_t f = 0; f < files.size(); ++f)
+        {
+            const std::string& pointer = places[f][(places[f].size() * (2 * round + 1)) / (2 * Rounds)];
+            const json shipped =
+                json::parse(TestSupport::ReadFile(TestSupport::ShippedContentSession::Source() / files[f]));
+            const json& value = shipped[json::json_pointer(pointer)];
+            // A value of a kind no member takes in its place: a text for a number or a truth
+            // value, a list for a text; every other round takes away the envelope around it.
+            json damage = value.is_string() ? json::array({value}) : json("not " + value.dump());
+            std::string where = pointer;
+            if (round % 2 == 1)
+            {
+                where = pointer.substr(0, pointer.size() - 5);
+                damage = 99999999;
+            }
+            texts.push_back(Damage(session.Path(), files[f], where, damage));
+            damaged.push_back(where);
+        }
+        TestSupport::LogCapture log;
+        StartUp(files);
+        for (std::size_t f = 0; f < files.size(); ++f)
+        {
+            EXPECT_EQ(log.ProblemsHolding(KeyOf(files[f])).size(), 1u)
+                << files[f] << " " << damaged[f] << ": "
+                << ::testing::PrintToString(log.ProblemsHolding(KeyOf(files[f])));
+            EXPECT_FALSE(AssetManager::Get().GetLoadLoss(KeyOf(files[f])).empty()) << files[f] << " " << damaged[f];
+            EXPECT_TRUE(TestSupport::ReadFile(session.Path() / "Content" / files[f]) == texts[f])
+                << files[f] << " " << damaged[f];
+        }
+    }
+}

@@ -368,6 +368,15 @@ bool AssetManager::SaveAsset(const std::string& typeName, const std::string& nam
         const auto written = document.find("Type");
         AssetDatabase::Get().AddFile(
             key, written != document.end() && written->is_string() ? written->get<std::string>() : typeName);
+        // A save the user asked for writes what is shown; what the file held that the load could
+        // not read (its warning said the file was left as it was) is gone from it now.
+        if (auto record = assets.find(Platform::ToLowerAscii(key));
+            record != assets.end() && !record->second->loadLoss.empty())
+        {
+            LogWarning("%s: written as shown, without what its load could not read (%s)", key.c_str(),
+                       record->second->loadLoss.c_str());
+            record->second->loadLoss.clear();
+        }
         return true;
     }
     catch (const std::exception& e)

@@ -345,6 +345,20 @@ TEST(PresetLoader, AnAssetRemembersWhatItsLoadSkipped)
         EXPECT_EQ(assets.GetLoadLoss("sample.json"), c.loss) << c.data;
         EXPECT_EQ(log.Texts().size(), std::string(c.loss).empty() ? 1u : 2u) << ::testing::PrintToString(log.Texts());
     }
+
+    // A save asked for writes what is shown, and says once what of the file it leaves out.
+    fixture.Write("Content/Samples/Sample.json", Env("Sample", cases[1].data).dump());
+    assets.ReloadAsset("sample.json");
+    LogCapture log;
+    ASSERT_TRUE(assets.SaveAsset("Sample", "sample.json", assets.GetAsset("sample.json")));
+    ASSERT_TRUE(assets.SaveAsset("Sample", "sample.json", assets.GetAsset("sample.json")));
+    const std::vector<std::string> problems = log.ProblemsHolding("");
+    ASSERT_EQ(problems.size(), 1u) << ::testing::PrintToString(log.Texts());
+    EXPECT_EQ(problems[0],
+              std::string("[Warning]: .\\content\\samples\\sample.json: written as shown, without what its "
+                          "load could not read (") +
+                  cases[1].loss + ")");
+    EXPECT_TRUE(assets.GetLoadLoss("sample.json").empty());
 }
 
 TEST(PresetLoader, PointersToObjectsTheManagerDoesNotHoldAreWrittenEmbedded)

@@ -21,14 +21,14 @@ namespace fs = std::filesystem;
 namespace
 {
     // Every folder the shipped scenes, archetypes, trees and shapes need to load whole.
-    TestSupport::ShippedContentSession ShippedSession()
+    TestSupport::ShippedContentSession DamagedFilesSession()
     {
         return TestSupport::ShippedContentSession(
             {"Scenes", "Archetypes", "Scripts", "Shaders", "Textures", "RawAssets", "BehaviorTrees", "Shapes"});
     }
 
     // ".\content\scenes\mainscene.json" for "Scenes/MainScene.json".
-    std::string KeyOf(std::string file)
+    std::string DamagedFileKey(std::string file)
     {
         std::replace(file.begin(), file.end(), '/', '\\');
         return ".\\content\\" + Platform::ToLowerAscii(file);
@@ -36,15 +36,16 @@ namespace
 
     // What the game's start does with the files: the script refresh, which loads and may write
     // every scene, archetype and script component, then the loads of what the scenes use.
-    void StartUp(const std::vector<std::string>& files)
+    void StartUpOverDamagedFiles(const std::vector<std::string>& files)
     {
         ScriptReload::RefreshScriptAssetsAtStartup();
         for (const std::string& file : files)
-            AssetManager::Get().GetAsset(KeyOf(file));
+            AssetManager::Get().GetAsset(DamagedFileKey(file));
     }
 
     // Writes the shipped file with the value at `pointer` replaced; gives the text written.
-    std::string Damage(const fs::path& root, const std::string& file, const std::string& pointer, const json& value)
+    std::string WriteDamaged(const fs::path& root, const std::string& file, const std::string& pointer,
+                             const json& value)
     {
         json document = json::parse(TestSupport::ReadFile(TestSupport::ShippedContentSession::Source() / file));
         document[json::json_pointer(pointer)] = value;
@@ -105,11 +106,11 @@ TEST(DamagedFiles, EachDamagedMemberIsOneWarningNamingItAndTheStartLeavesTheFile
     };
     for (const auto& c : cases)
     {
-        const auto session = ShippedSession();
-        const std::string text = Damage(session.Path(), c.file, c.pointer, c.value);
-        const std::string key = KeyOf(c.file);
+        const auto session = DamagedFilesSession();
+        const std::string text = WriteDamaged(session.Path(), c.file, c.pointer, c.value);
+        const std::string key = DamagedFileKey(c.file);
         TestSupport::LogCapture log;
-        StartUp({c.file});
+        StartUpOverDamagedFiles({c.file});
         const std::vector<std::string> problems = log.ProblemsHolding(key);
         ASSERT_EQ(problems.size(), 1u) << c.file << " " << c.pointer << ": " << ::testing::PrintToString(problems);
         EXPECT_NE(problems[0].find(key + ": " + c.member + ": "), std::string::npos) << problems[0];
@@ -122,11 +123,13 @@ TEST(DamagedFiles, EachDamagedMemberIsOneWarningNamingItAndTheStartLeavesTheFile
 TEST(DamagedFiles, AnIntegerWhereAFloatBelongsLoadsAsThatNumber)
 {
     ASSERT_NE(TestSupport::GlContext::Get(), nullptr);
-    const auto session = ShippedSession();
-    Damage(session.Path(), "Archetypes/Torch.json", "/Data/components/Data/4/Data/particleLifetime/Data/max/Data", 3);
+    const auto session = DamagedFilesSession();
+    WriteDamaged(session.Path(), "Archetypes/Torch.json", "/Data/components/Data/4/Data/particleLifetime/Data/max/Data",
+                 3);
     TestSupport::LogCapture log;
-    StartUp({"Archetypes/Torch.json"});
-    EXPECT_TRUE(log.ProblemsHolding(KeyOf("Archetypes/Torch.json")).empty()) << ::testing::PrintToString(log.Texts());
+    StartUpOverDamagedFiles({"Archetypes/Torch.json"});
+    EXPECT_TRUE(log.ProblemsHolding(DamagedFileKey("Archetypes/Torch.json")).empty())
+        << ::testing::PrintToString(log.Texts());
     const json written = json::parse(TestSupport::ReadFile(session.Path() / "Content/Archetypes/Torch.json"));
     const json& max = written["Data"]["components"]["Data"][4]["Data"]["particleLifetime"]["Data"]["max"]["Data"];
     EXPECT_TRUE(max.is_number_float()) << max;
@@ -167,7 +170,7 @@ TEST(DamagedFiles, NoShippedFileIsRewrittenOverAMemberItsLoadCouldNotTake)
     constexpr std::size_t Rounds = 6;
     for (std::size_t round = 0; round < Rounds; ++round)
     {
-        const auto session = ShippedSession();
+        const auto session = DamagedFilesSession();
         std::vector<std::string> texts, damaged;
         for (std::size_t f = 0; f < files.size(); ++f)
         {
@@ -184,17 +187,18 @@ TEST(DamagedFiles, NoShippedFileIsRewrittenOverAMemberItsLoadCouldNotTake)
                 where = pointer.substr(0, pointer.size() - 5);
                 damage = 99999999;
             }
-            texts.push_back(Damage(session.Path(), files[f], where, damage));
+            texts.push_back(WriteDamaged(session.Path(), files[f], where, damage));
             damaged.push_back(where);
         }
         TestSupport::LogCapture log;
-        StartUp(files);
+        StartUpOverDamagedFiles(files);
         for (std::size_t f = 0; f < files.size(); ++f)
         {
-            EXPECT_EQ(log.ProblemsHolding(KeyOf(files[f])).size(), 1u)
+            EXPECT_EQ(log.ProblemsHolding(DamagedFileKey(files[f])).size(), 1u)
                 << files[f] << " " << damaged[f] << ": "
-                << ::testing::PrintToString(log.ProblemsHolding(KeyOf(files[f])));
-            EXPECT_FALSE(AssetManager::Get().GetLoadLoss(KeyOf(files[f])).empty()) << files[f] << " " << damaged[f];
+                << ::testing::PrintToString(log.ProblemsHolding(DamagedFileKey(files[f])));
+            EXPECT_FALSE(AssetManager::Get().GetLoadLoss(DamagedFileKey(files[f])).empty())
+                << files[f] << " " << damaged[f];
             EXPECT_TRUE(TestSupport::ReadFile(session.Path() / "Content" / files[f]) == texts[f])
                 << files[f] << " " << damaged[f];
         }

@@ -27,8 +27,9 @@ local SCENES = { mainscene = "Cellar", cellar = "MainScene" }
 local PIXELS_PER_SPEED = 160 -- world units per second for each unit of `speed`
 local STRIDE = 96 -- world units between two footstep noises, and how far one carries
 -- A body resting on the ground stays inside it (0.1, and deeper on a crate that its weight presses
--- down), and the contact takes away any velocity along it, upwards too: a jump first lifts the body
--- by the depth of its deepest upward contact of the last step and this much more.
+-- down or that is squeezed against something), and the contact takes away any velocity along it,
+-- upwards too: a jump first lifts the body by the depth of its deepest upward contact of the last
+-- step (its own, and those a crate reports) and this much more.
 local JUMP_CLEARANCE = 1
 
 -- One visit is one run of the game: starting a scene again (F5) or switching scenes (F2) is not
@@ -114,8 +115,14 @@ function Greeter:onFixedUpdate()
     local step = vec3(self.walk * self.speed * PIXELS_PER_SPEED * Time.fixedDeltaTime, 0, 0)
     local velocity = body.velocity
     velocity.x = 0
+    -- Crates hold it up through contacts of their own, which only their script hears.
+    local id = self.entity.ID
+    local depth = math.max(self.depth or 0, CrateHeldUp and CrateHeldUp[id] or 0)
+    if CrateHeldUp then
+        CrateHeldUp[id] = nil
+    end
     if self.jump and body.isGrounded then
-        step.y = (self.depth or 0) + JUMP_CLEARANCE
+        step.y = depth + JUMP_CLEARANCE
         velocity.y = self.jumpSpeed
     end
     if step.x ~= 0 or step.y ~= 0 then

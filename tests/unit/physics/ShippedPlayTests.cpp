@@ -34,6 +34,7 @@
 #include "scripting/ScriptComponent.h"
 #include "scripting/ScriptReload.h"
 #include "scripting/ScriptingSystem.h"
+#include "support/TestSupport.h"
 #include "unit/assets/ContentFixture.h"
 
 namespace
@@ -408,6 +409,33 @@ TEST_F(ShippedPlay, WhateverIsDoneWithTheCratesTheWayToTheDoorStaysOpen)
     }
     EXPECT_TRUE(blocked.empty()) << blocked.size() << " of 40 never reached the cellar:\n"
                                  << ::testing::PrintToString(blocked);
+}
+
+// A door whose scene was renamed holds a name no scene has. The player standing in its doorway,
+// through a restart of the hall, is told once why it leads nowhere, in the words the editor's rename
+// uses for such a field; the door neither says it goes in nor tries (and fails) to load again.
+TEST_F(ShippedPlay, ADoorToASceneThatIsNoMoreSaysSoOnce)
+{
+    TestSupport::LogCapture log;
+    for (int visit = 0; visit < 2; ++visit)
+    {
+        Switch("MainScene");                // the second time as F5 starts it over
+        world.DestroyEntity(Find("Guard")); // the gate stays up
+        EntityGetComponent<ECS::ScriptComponent>(world, Find("Cellar Door"))->Data.table.Set("scene", "Crypt");
+        Place("Player", At("Cellar Door"));
+        Play(Fps(60), [&](double t) { return t < 15.0; });
+        EXPECT_EQ(SceneSystem::Get().ActiveScene(), "mainscene");
+    }
+    std::vector<std::string> said;
+    for (const std::string& text : log.Texts())
+        if (text.find("Door:") != std::string::npos || text.find("crypt") != std::string::npos)
+            said.push_back(text);
+    ASSERT_EQ(said.size(), 2u) << ::testing::PrintToString(said);
+    EXPECT_EQ(said[0], "[Error]: Shorthand not found: crypt.json: no file of that name under Content or EditorAssets");
+    EXPECT_NE(said[1].find("[Warning]: Door: Cellar Door leads nowhere: no scene named \"Crypt\" loads"),
+              std::string::npos)
+        << said[1];
+    EXPECT_NE(said[1].find("the door's scene = \"Crypt\""), std::string::npos) << said[1];
 }
 
 // A scripted player walks and jumps at random for minutes in each scene, at frame rates from 60

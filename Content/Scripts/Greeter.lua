@@ -115,14 +115,15 @@ function Greeter:onFixedUpdate()
     local step = vec3(self.walk * self.speed * PIXELS_PER_SPEED * Time.fixedDeltaTime, 0, 0)
     local velocity = body.velocity
     velocity.x = 0
-    -- Crates hold it up through contacts of their own, which only their script hears.
+    -- A crate holds it up through a contact of its own, which only the crate's script hears and
+    -- which leaves the body ungrounded (only the first body of a contact is grounded by its push).
     local id = self.entity.ID
-    local depth = math.max(self.depth or 0, CrateHeldUp and CrateHeldUp[id] or 0)
+    local heldUp = CrateHeldUp and CrateHeldUp[id] or 0
     if CrateHeldUp then
         CrateHeldUp[id] = nil
     end
-    if self.jump and body.isGrounded then
-        step.y = depth + JUMP_CLEARANCE
+    if self.jump and (body.isGrounded or heldUp > 0) then
+        step.y = math.max(self.depth or 0, heldUp) + JUMP_CLEARANCE
         velocity.y = self.jumpSpeed
     end
     if step.x ~= 0 or step.y ~= 0 then

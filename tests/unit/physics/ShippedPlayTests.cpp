@@ -159,6 +159,21 @@ protected:
     {
         EntityGetComponent<ECS::Transform>(world, Find(name))->SetGlobalPosition({position, 0.0f});
     }
+    // Frees every slot of the world (at least a scene's worth), the highest first, once the slots
+    // free from before are taken: a scene switched to next gives the first entities of its list
+    // (the hall's player) the highest slots, so the collision step meets them after the rest.
+    void FreeSlotsHighestFirst() const
+    {
+        const std::size_t slots = world.Records().size();
+        while (world.Records().size() == slots || world.Records().size() < 128)
+            world.CreateEntity();
+        std::vector<EntityID> live;
+        for (EntityID id : ECS::View<>(world))
+            live.push_back(id);
+        std::sort(live.begin(), live.end(), [](EntityID a, EntityID b) { return a.Index() > b.Index(); });
+        for (EntityID id : live)
+            world.DestroyEntity(id);
+    }
     // What the guard's alarm does to the gate's script (its onAlarm): true drops it shut.
     void Alarm(bool raised) const
     {
@@ -304,21 +319,17 @@ TEST_F(ShippedPlay, TheOpenGateLetsThePlayerThroughIntoTheCellar)
 
 // Random play left Crate 4 lying on Crate 5, pushed 13 units into the crate stop by the player, who
 // stands on Crate 5 walking right against it. With the crates before the player in the collision
-// step their contacts with it are their own, which the player's script never hears: squeezed,
-// Crate 5 holds the player deeper than its own contacts say.
+// step (as after trips between the scenes) their contacts with it are their own, which the player's
+// script never hears and which leave it ungrounded: squeezed, Crate 5 holds the player deeper than
+// any contact of its own says, or alone.
 // Still held right, a jump takes it over the crates and on into the cellar, at any frame rate.
 TEST_F(ShippedPlay, AJumpTakesThePlayerOverCratesItSqueezesAgainstTheCrateStop)
 {
     for (const int rate : {60, 20, 4, 1})
     {
         SCOPED_TRACE(std::to_string(rate) + " frames per second");
-        // Each trip to the cellar and back gives the hall's entities other slots.
+        FreeSlotsHighestFirst();
         Switch("MainScene");
-        for (int trip = 0; trip < 4 && Find("Crate 5").Index() > Find("Player").Index(); ++trip)
-        {
-            Switch("Cellar");
-            Switch("MainScene");
-        }
         ASSERT_LT(Find("Crate 5").Index(), Find("Player").Index());
         ASSERT_TRUE(world.IsLive(Find("Crate Stop")));
         world.DestroyEntity(Find("Guard")); // the gate stays up

@@ -241,11 +241,14 @@ namespace AudioBackend
             alSourceUnqueueBuffers(source, 1, &buffer);
             if (retiring > 0 && buffers.size() > static_cast<std::size_t>(queue.buffers))
             {
-                // Given back: the queue plays one block shorter, with nothing skipped.
-                buffers.erase(std::find(buffers.begin(), buffers.end(), buffer));
-                alDeleteBuffers(1, &buffer);
-                --retiring;
-                continue;
+                if (const auto owned = std::find(buffers.begin(), buffers.end(), buffer); owned != buffers.end())
+                {
+                    // Given back: the queue plays one block shorter, with nothing skipped.
+                    buffers.erase(owned);
+                    alDeleteBuffers(1, &buffer);
+                    --retiring;
+                    continue;
+                }
             }
             QueueBlock(buffer);
         }

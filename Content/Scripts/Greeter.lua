@@ -27,8 +27,9 @@ local SCENES = { mainscene = "Cellar", cellar = "MainScene" }
 local PIXELS_PER_SPEED = 160 -- world units per second for each unit of `speed`
 local STRIDE = 96 -- world units between two footstep noises, and how far one carries
 -- A body resting on the ground stays inside it (0.1, and deeper on a crate that its weight presses
--- down), and the contact takes away any velocity along it, upwards too: a jump first lifts the body
--- by the depth of its deepest upward contact of the last step and this much more.
+-- down or that is squeezed against something), and the contact takes away any velocity along it,
+-- upwards too: a jump first lifts the body by the depth of its deepest upward contact of the last
+-- step (its own, and those a crate reports) and this much more.
 local JUMP_CLEARANCE = 1
 
 -- One visit is one run of the game: starting a scene again (F5) or switching scenes (F2) is not
@@ -114,8 +115,15 @@ function Greeter:onFixedUpdate()
     local step = vec3(self.walk * self.speed * PIXELS_PER_SPEED * Time.fixedDeltaTime, 0, 0)
     local velocity = body.velocity
     velocity.x = 0
-    if self.jump and body.isGrounded then
-        step.y = (self.depth or 0) + JUMP_CLEARANCE
+    -- A crate holds it up through a contact of its own, which only the crate's script hears and
+    -- which leaves the body ungrounded (only the first body of a contact is grounded by its push).
+    local id = self.entity.ID
+    local heldUp = CrateHeldUp and CrateHeldUp[id] or 0
+    if CrateHeldUp then
+        CrateHeldUp[id] = nil
+    end
+    if self.jump and (body.isGrounded or heldUp > 0) then
+        step.y = math.max(self.depth or 0, heldUp) + JUMP_CLEARANCE
         velocity.y = self.jumpSpeed
     end
     if step.x ~= 0 or step.y ~= 0 then

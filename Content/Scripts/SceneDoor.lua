@@ -11,6 +11,11 @@ SceneDoor = {
 -- so nothing is pushed by it. The entity named `enters` stepping into it switches to `scene` at the
 -- next update (not inside the collision step that found the contact).
 
+-- Scenes that a door could not load in this run, by lower-case name. Every contact would try (and
+-- log) again, so the first failure says why once and later contacts leave it. The Lua state lives as
+-- long as the game, so a global remembers them across scenes and restarts.
+SceneDoorMissing = SceneDoorMissing or {}
+
 function SceneDoor:onStart()
     self.entered = false
 end
@@ -26,8 +31,17 @@ function SceneDoor:onUpdate()
         return
     end
     self.entered = false
-    Logging.Log(string.format("Door: %s goes into %s", self.enters, self.scene))
-    if SceneSystem.IsLoaded(self.scene) or SceneSystem.LoadScene(self.scene) then
-        SceneSystem.SwitchScene(self.scene)
+    local scene = tostring(self.scene)
+    if SceneDoorMissing[string.lower(scene)] then
+        return
     end
+    if SceneSystem.IsLoaded(scene) or SceneSystem.LoadScene(scene) then
+        Logging.Log(string.format("Door: %s goes into %s", self.enters, scene))
+        SceneSystem.SwitchScene(scene)
+        return
+    end
+    SceneDoorMissing[string.lower(scene)] = true
+    Logging.LogWarning(string.format("Door: %s leads nowhere: no scene named \"%s\" loads. A scene renamed since "
+        .. "keeps its old name in the door's scene = \"%s\" (saved in the scene that holds the door): change it "
+        .. "there. The door stays shut until the game starts again", self.entity.name, scene, scene))
 end

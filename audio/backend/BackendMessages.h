@@ -18,9 +18,10 @@ namespace AudioBackend::Messages
     inline constexpr const char* DeviceCaughtUp =
         "Audio: the sound feed saw the device catch up at once %d times (its own thread ran late), the "
         "largest %.0f ms ahead";
-    // count, the queue's latency in milliseconds
+    // count, the deepest queue's and the last queue's latency in milliseconds
     inline constexpr const char* FeedRanDry =
-        "Audio: the sound feed ran dry %d times: the device played silence; the queue grew to %.0f ms";
+        "Audio: the sound feed ran dry %d times: the device played silence; the queue grew to %.0f ms and "
+        "was %.0f ms at the end";
     // count, total and longest in milliseconds
     inline constexpr const char* FeedWaitedForCalls =
         "Audio: the sound feed waited for the game's calls into the sound system %d times, %.0f ms in all, the "

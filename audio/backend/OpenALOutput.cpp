@@ -41,7 +41,7 @@ namespace AudioBackend
     bool OpenALOutput::Setup(bool useLoopback, int rate, Queue shape)
     {
         loopback = useLoopback;
-        queue = {std::max(shape.buffers, 2), std::max(shape.blockFrames, 64), 0};
+        queue = {std::max(shape.buffers, 2), std::max(shape.blockFrames, 64), 0, std::max(shape.keptUpBlocks, 1)};
         queue.mostBuffers = std::max(shape.mostBuffers, queue.buffers);
         sampleRate = rate;
         if (loopback)
@@ -90,6 +90,7 @@ namespace AudioBackend
         alGenSources(1, &source);
         buffers.assign(static_cast<std::size_t>(queue.buffers), 0u);
         alGenBuffers(queue.buffers, buffers.data());
+        deepestBuffers = queue.buffers;
         alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
         alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
         if (alIsExtensionPresent("AL_SOFT_direct_channels"))
@@ -170,6 +171,24 @@ namespace AudioBackend
             buffers.push_back(buffer);
             QueueBlock(buffer);
         }
+        deepestBuffers = std::max(deepestBuffers, static_cast<int>(buffers.size()));
+    }
+
+    void OpenALOutput::WatchDepth(int played, int left)
+    {
+        const int depth = static_cast<int>(buffers.size()) - retiring;
+        if (depth <= queue.buffers)
+            return;
+        keptUpFor += played;
+        lowestLeft = std::min(lowestLeft, left);
+        if (keptUpFor < queue.keptUpBlocks)
+            return;
+        // Kept up: a step shallower, the queue would still have held a quarter of a step at the
+        // feed's latest refill. Otherwise the depth was needed, and the watch starts over.
+        if (lowestLeft - queue.buffers >= queue.buffers / 4)
+            retiring += std::min(queue.buffers, depth - queue.buffers);
+        keptUpFor = 0;
+        lowestLeft = depth;
     }
 
     void OpenALOutput::Start(MixFunction function)
@@ -181,6 +200,8 @@ namespace AudioBackend
         alcMakeContextCurrent(context);
         for (unsigned buffer : buffers)
             QueueBlock(buffer);
+        keptUpFor = retiring = 0;
+        lowestLeft = static_cast<int>(buffers.size());
         alSourcePlay(source);
         if (!loopback)
         {
@@ -210,12 +231,25 @@ namespace AudioBackend
 
     int OpenALOutput::Refill()
     {
-        ALint processed = 0;
+        ALint processed = 0, queued = 0;
         alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
+        alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
+        WatchDepth(processed, queued - processed);
         for (ALint i = 0; i < processed; ++i)
         {
             ALuint buffer = 0;
             alSourceUnqueueBuffers(source, 1, &buffer);
+            if (retiring > 0 && buffers.size() > static_cast<std::size_t>(queue.buffers))
+            {
+                if (const auto owned = std::find(buffers.begin(), buffers.end(), buffer); owned != buffers.end())
+                {
+                    // Given back: the queue plays one block shorter, with nothing skipped.
+                    buffers.erase(owned);
+                    alDeleteBuffers(1, &buffer);
+                    --retiring;
+                    continue;
+                }
+            }
             QueueBlock(buffer);
         }
         ALint state = AL_PLAYING;
@@ -223,9 +257,13 @@ namespace AudioBackend
         if (state != AL_PLAYING)
         {
             // Ran dry: the device played silence. Start again with the full queue, deeper than
-            // the wait that emptied it was long when it can be.
+            // the wait that emptied it was long when it can be; the watch for a feed that keeps up
+            // starts over.
             ++underruns;
+            retiring = 0;
             Deepen();
+            keptUpFor = 0;
+            lowestLeft = static_cast<int>(buffers.size());
             alSourcePlay(source);
         }
         return processed;
@@ -278,7 +316,8 @@ namespace AudioBackend
         if (statistics.deviceBursts > 0)
             LogMessage(Messages::DeviceCaughtUp, statistics.deviceBursts, statistics.largestBurst * 1000.0);
         if (underruns > 0)
-            LogMessage(Messages::FeedRanDry, underruns.load(), 1000.0 * QueuedFrames() / sampleRate);
+            LogMessage(Messages::FeedRanDry, underruns.load(), 1000.0 * deepestBuffers * queue.blockFrames / sampleRate,
+                       1000.0 * QueuedFrames() / sampleRate);
     }
 
     void OpenALOutput::RenderLoopback(float* stereo, int frames, bool refill)

@@ -28,16 +28,21 @@ namespace AudioBackend
             int blockFrames;
             // Each time the source runs dry the queue deepens by `buffers`, up to this many.
             int mostBuffers;
+            // A deepened queue gives `buffers` back after this many blocks played in which the feed
+            // kept up: at every refill more than `buffers` and a quarter were still queued, so a
+            // queue `buffers` shorter would have played them through, a quarter of that to spare.
+            int keptUpBlocks;
         };
         // A device's queue rides over a feeding thread that a busy machine runs late (and over a
         // device thread that catches up a late start in one burst) for up to about 0.15 s, at a
         // latency of 0.19 s at 44.1 kHz; short blocks keep the queue near full between refills.
         // A machine that starves the feed for longer makes it run dry: the queue then deepens, as
         // far as 0.74 s, so that the next such wait plays through (a busier machine pays in latency
-        // rather than in silence; a quiet one keeps the short queue).
-        static constexpr Queue DeviceQueue{16, 512, 64};
+        // rather than in silence). Once the feed has kept up for 10 s the queue shrinks a step, back
+        // to the short queue within 30 s of the last wait that needed the depth.
+        static constexpr Queue DeviceQueue{16, 512, 64, 861};
         // Rendering into memory has no thread to wait for: a short queue in long, cheap blocks.
-        static constexpr Queue LoopbackQueue{4, 2048, 4};
+        static constexpr Queue LoopbackQueue{4, 2048, 4, 0};
 
         // Null (the reason logged) when no device can be opened.
         static std::unique_ptr<OpenALOutput> OpenDevice(int sampleRate = 44100);
@@ -55,7 +60,8 @@ namespace AudioBackend
         // after each block, as a prompt feeding thread does; without, nothing refills it meanwhile,
         // as when the feeding thread is late.
         void RenderLoopback(float* stereo, int frames, bool refill = true);
-        // Frames in the queue when it is full: its latency. Grows after the source ran dry.
+        // Frames in the queue when it is full: its latency. Grows after the source ran dry and
+        // shrinks back once the feed has kept up.
         int QueuedFrames() const { return static_cast<int>(buffers.size()) * queue.blockFrames; }
         // How many times the source ran dry (the device played silence) and was started again.
         int Underruns() const { return underruns; }
@@ -86,6 +92,9 @@ namespace AudioBackend
         void QueueBlock(unsigned buffer);
         // Adds a queue's worth of buffers, filled, up to the deepest queue.
         void Deepen();
+        // Counts blocks played and the queue's lowest since the last change of its depth; after
+        // enough of them in which the feed kept up, marks a step of buffers to be given back.
+        void WatchDepth(int played, int left);
         void Release();
         void LogFeedStatistics() const;
 
@@ -102,6 +111,12 @@ namespace AudioBackend
         MixFunction mix;
         std::vector<float> block;
         std::atomic<int> underruns{0};
+        int deepestBuffers = 0;
+        // Since the queue's depth last changed: blocks played, and the fewest blocks left queued
+        // when the feed came to refill.
+        int keptUpFor = 0;
+        int lowestLeft = 0;
+        int retiring = 0;          // played buffers to delete rather than queue again
         FeedStatistics statistics; // the feeding thread's own until it is joined
         std::atomic<bool> running{false};
         // The feeding thread waits on this between refills, so that Stop wakes it at once.

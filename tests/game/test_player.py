@@ -41,8 +41,19 @@ function CameraFollow:onUpdate()
     io.stdout:flush()
 end
 """
+# Appended to the crates' script: after each update every crate reports its name and where it is.
+CRATE_PROBE = """
+local dustUpdate = CrateDust.onUpdate
+function CrateDust:onUpdate()
+    dustUpdate(self)
+    local p = self.entity:GetTransform().position
+    print(string.format("probe: crate %s %.2f %.2f", self.entity.name, p.x, p.y))
+    io.stdout:flush()
+end
+"""
 PLAYER_LINE = re.compile(r"^probe: player (-?[\d.]+) (-?[\d.]+) top (-?[\d.]+) grounded (true|false)$")
 CAMERA_LINE = re.compile(r"^probe: camera (-?[\d.]+) (-?[\d.]+)$")
+CRATE_LINE = re.compile(r"^probe: crate (Crate \d+) (-?[\d.]+) (-?[\d.]+)$")
 
 
 def reports(game, after=0):
@@ -57,6 +68,15 @@ def reports(game, after=0):
 
 def cameras(game, after=0):
     return [(float(m.group(1)), float(m.group(2))) for m in map(CAMERA_LINE.match, game.stdout_lines()[after:]) if m]
+
+
+def crates(game, after=0):
+    """Each crate's newest (x, y) reported from line `after` on."""
+    found = {}
+    for match in map(CRATE_LINE.match, game.stdout_lines()[after:]):
+        if match:
+            found[match.group(1)] = (float(match.group(2)), float(match.group(3)))
+    return found
 
 
 def place(game, scene, positions):
@@ -226,6 +246,54 @@ class ThePlayerScript(unittest.TestCase):
             self.assertIsNotNone(index_in_order(out, ["[Message]: Door: Player goes into Cellar",
                                                       "[Message]: Applied Scene cellar.json"]), "\n".join(out[-40:]))
             self.assertFalse([line for line in out if line.startswith("[Error]") or "Lua Error" in line], "\n".join(out))
+    def test_every_crate_pushed_right_the_way_to_the_door_stays_open(self):
+        # The guide: get past the crates, "jump over them, or push them". Held right from the start,
+        # the player pushes every crate right as far as they go; then, still held right, it jumps
+        # whenever the walk makes no headway, over the crates and on under the gate (held against it
+        # while the guard's alarm keeps it down) into the doorway and the cellar.
+        with PrivateDisplay(), GameRun() as game:
+            game.append_to_script("Greeter.lua", PROBE)
+            game.append_to_script("CrateDust.lua", CRATE_PROBE)
+            window = game.start_and_find_window(self, "[Message]: Greeter: onUpdate frame 1")
+            last_lines = lambda: "\n".join(game.stdout_lines()[-30:])
+            self.assertTrue(game.wait_for(lambda: len(crates(game)) == 5 and len(reports(game)) >= 2), last_lines())
+            start = crates(game)
+            keys = XInput(window)
+            entered = GREETING % ("the Cellar", "cellar", 1)
+            seen = []  # (wall time, x) of each player report since Right went down
+
+            def stalled(after):
+                """Whether the player has got no farther right in its last 0.6 s, and last two reports, at least."""
+                for x, _, _, _ in reports(game, after)[len(seen):]:
+                    seen.append((time.time(), x))
+                for i in range(len(seen) - 3, -1, -1):
+                    if seen[-1][0] - seen[i][0] >= 0.6:
+                        return max(x for _, x in seen[i + 1:]) < max(x for _, x in seen[:i + 1]) + 2.0
+                return False
+
+            keys.key_down("Right")
+            try:
+                pushing = game.mark()
+                self.assertTrue(game.wait_for(lambda: entered in game.stdout_lines() or stalled(pushing)), last_lines())
+                pushed = crates(game, pushing)
+                jumps = 0
+                while entered not in game.stdout_lines() and game.process.poll() is None and jumps < 40:
+                    keys.tap("space")
+                    jumps += 1
+                    del seen[:]
+                    after = game.mark()
+                    game.wait_for(lambda: entered in game.stdout_lines() or stalled(after))
+            finally:
+                keys.key_up("Right")
+            out = game.stdout_lines()
+            self.assertIn(entered, out, "the player never reached the cellar (%d jumps):\n%s" % (jumps, last_lines()))
+            self.assertTrue(game.close_window())
+            game.wait()
+            for name, (x, _) in sorted(start.items()):
+                self.assertGreater(pushed[name][0], x + 10.0, "%s was not pushed right: %s" % (name, pushed))
+            self.assertIsNotNone(index_in_order(out, ["[Message]: Door: Player goes into Cellar",
+                                                      "[Message]: Applied Scene cellar.json"]), last_lines())
+
     def test_a_tap_in_a_slow_frame_walks_a_tap_not_the_whole_frame(self):
         # The frame is held for three seconds (0.33 frames a second) while a file of the test's exists,
         # and the key goes down and up within it: the frame's poll sees the tap only as a press and a

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -33,6 +34,7 @@
 #include "scripting/ScriptComponent.h"
 #include "scripting/ScriptReload.h"
 #include "scripting/ScriptingSystem.h"
+#include "support/TestSupport.h"
 #include "unit/assets/ContentFixture.h"
 
 namespace
@@ -157,6 +159,21 @@ protected:
     {
         EntityGetComponent<ECS::Transform>(world, Find(name))->SetGlobalPosition({position, 0.0f});
     }
+    // Frees every slot of the world (at least a scene's worth), the highest first, once the slots
+    // free from before are taken: a scene switched to next gives the first entities of its list
+    // (the hall's player) the highest slots, so the collision step meets them after the rest.
+    void FreeSlotsHighestFirst() const
+    {
+        const std::size_t slots = world.Records().size();
+        while (world.Records().size() == slots || world.Records().size() < 128)
+            world.CreateEntity();
+        std::vector<EntityID> live;
+        for (EntityID id : ECS::View<>(world))
+            live.push_back(id);
+        std::sort(live.begin(), live.end(), [](EntityID a, EntityID b) { return a.Index() > b.Index(); });
+        for (EntityID id : live)
+            world.DestroyEntity(id);
+    }
     // What the guard's alarm does to the gate's script (its onAlarm): true drops it shut.
     void Alarm(bool raised) const
     {
@@ -170,12 +187,14 @@ protected:
 
 // Walking right from the start and jumping over the first crates landed the player on Crate 3 with
 // its side against Crate 4 (as placed here), where a contact no deeper than rounding took every
-// walk and the crate under it every jump. From there it walks both ways and jumps.
+// walk and the crate under it every jump. From there it walks both ways and jumps. (Crate 5, which
+// falls at the start where the walks take the player, is put out of the way.)
 TEST_F(ShippedPlay, ThePlayerBetweenTwoCratesStandingOnOneWalksAndJumpsAway)
 {
     Switch("MainScene");
     Place("Crate 3", {200.0f, -360.9f});
     Place("Crate 4", {263.3f, -296.1f});
+    Place("Crate 5", {-500.0f, -365.8f});
     Place("Player", {206.3f, -274.1f});
     struct Move
     {
@@ -296,6 +315,138 @@ TEST_F(ShippedPlay, TheOpenGateLetsThePlayerThroughIntoTheCellar)
     Play(Fps(30), [&](double t) { return t < 6.0 && SceneSystem::Get().ActiveScene() == "mainscene"; });
     PressKey(GLFW_KEY_RIGHT, false);
     EXPECT_EQ(SceneSystem::Get().ActiveScene(), "cellar");
+}
+
+// Random play left Crate 4 lying on Crate 5, pushed 13 units into the crate stop by the player, who
+// stands on Crate 5 walking right against it. With the crates before the player in the collision
+// step (as after trips between the scenes) their contacts with it are their own, which the player's
+// script never hears and which leave it ungrounded: squeezed, Crate 5 holds the player deeper than
+// any contact of its own says, or alone.
+// Still held right, a jump takes it over the crates and on into the cellar, at any frame rate.
+TEST_F(ShippedPlay, AJumpTakesThePlayerOverCratesItSqueezesAgainstTheCrateStop)
+{
+    for (const int rate : {60, 20, 4, 1})
+    {
+        SCOPED_TRACE(std::to_string(rate) + " frames per second");
+        FreeSlotsHighestFirst();
+        Switch("MainScene");
+        ASSERT_LT(Find("Crate 5").Index(), Find("Player").Index());
+        ASSERT_TRUE(world.IsLive(Find("Crate Stop")));
+        world.DestroyEntity(Find("Guard")); // the gate stays up
+        const float stop = At("Crate Stop").x - HalfOf("Crate Stop").x;
+        const float floor = At("Floor").y + HalfOf("Floor").y;
+        const float top = floor + 2.0f * HalfOf("Crate 5").y - 1.0f; // Crate 5 a unit into the floor
+        Place("Crate 5", {stop - 50.0f, top - HalfOf("Crate 5").y});
+        Place("Crate 4", {stop - HalfOf("Crate 4").x + 13.3f, top + HalfOf("Crate 4").y - 0.3f});
+        Place("Player", {At("Crate 4").x - HalfOf("Crate 4").x - HalfOf("Player").x, top + HalfOf("Player").y - 0.2f});
+        Play(Fps(rate),
+             [&](double t)
+             {
+                 if (t == 0.0)
+                     PressKey(GLFW_KEY_RIGHT, true);
+                 else if (t >= 1.0 && t - 1.0 < 1.0 / rate)
+                     TapKey(GLFW_KEY_SPACE);
+                 return t < 5.0 && SceneSystem::Get().ActiveScene() == "mainscene";
+             });
+        PressKey(GLFW_KEY_RIGHT, false);
+        EXPECT_EQ(SceneSystem::Get().ActiveScene(), "cellar");
+    }
+}
+
+// Whatever the player does with the crates, the way to the door stays open: after random play (walks
+// both ways, more often right, and jumps, for 5 to 44 s at 60, 20, 4 or 1 frames a second, the guard
+// on its rounds), holding right and jumping whenever the walk makes no headway reaches the cellar.
+TEST_F(ShippedPlay, WhateverIsDoneWithTheCratesTheWayToTheDoorStaysOpen)
+{
+    const char* crates[] = {"Crate 1", "Crate 2", "Crate 3", "Crate 4", "Crate 5"};
+    std::vector<std::string> blocked;
+    for (int seed = 0; seed < 40; ++seed)
+    {
+        Switch("MainScene");
+        std::mt19937 random(seed);
+        const double rate = std::array{60.0, 20.0, 4.0, 1.0}[seed % 4];
+        const double playing = 5.0 + random() % 40;
+        double holdEnds = 0.0, headway = 0.0, jumped = -1.0;
+        float farthest = -1e9f;
+        Play(Fps(rate),
+             [&](double t)
+             {
+                 if (SceneSystem::Get().ActiveScene() != "mainscene")
+                     return false;
+                 if (t < playing)
+                 {
+                     if (t >= holdEnds)
+                     {
+                         PressKey(GLFW_KEY_LEFT, false);
+                         PressKey(GLFW_KEY_RIGHT, false);
+                         if (const int way = static_cast<int>(random() % 4) - 1; way != 0)
+                             PressKey(way < 0 ? GLFW_KEY_LEFT : GLFW_KEY_RIGHT, true);
+                         holdEnds = t + 0.2 + (random() % 2800) / 1000.0;
+                     }
+                     if (random() % 5 == 0)
+                         TapKey(GLFW_KEY_SPACE);
+                     headway = t;
+                     return true;
+                 }
+                 if (farthest == -1e9f)
+                 {
+                     PressKey(GLFW_KEY_LEFT, false);
+                     PressKey(GLFW_KEY_RIGHT, true);
+                     farthest = At("Player").x;
+                 }
+                 if (At("Player").x > farthest + 2.0f)
+                 {
+                     farthest = At("Player").x;
+                     headway = t;
+                 }
+                 if (t - headway > 0.5 && t - jumped > 1.0)
+                 {
+                     TapKey(GLFW_KEY_SPACE);
+                     jumped = t;
+                 }
+                 return t < playing + 60.0;
+             });
+        PressKey(GLFW_KEY_LEFT, false);
+        PressKey(GLFW_KEY_RIGHT, false);
+        if (SceneSystem::Get().ActiveScene() == "mainscene")
+        {
+            std::string where = "seed " + std::to_string(seed) + ": the player at " + std::to_string(At("Player").x) +
+                                ", " + std::to_string(At("Player").y);
+            for (const char* crate : crates)
+                where += std::string(", ") + crate + " at " + std::to_string(At(crate).x) + ", " +
+                         std::to_string(At(crate).y);
+            blocked.push_back(where);
+        }
+    }
+    EXPECT_TRUE(blocked.empty()) << blocked.size() << " of 40 never reached the cellar:\n"
+                                 << ::testing::PrintToString(blocked);
+}
+
+// A door whose scene was renamed holds a name no scene has. The player standing in its doorway,
+// through a restart of the hall, is told once why it leads nowhere, in the words the editor's rename
+// uses for such a field; the door neither says it goes in nor tries (and fails) to load again.
+TEST_F(ShippedPlay, ADoorToASceneThatIsNoMoreSaysSoOnce)
+{
+    TestSupport::LogCapture log;
+    for (int visit = 0; visit < 2; ++visit)
+    {
+        Switch("MainScene");                // the second time as F5 starts it over
+        world.DestroyEntity(Find("Guard")); // the gate stays up
+        EntityGetComponent<ECS::ScriptComponent>(world, Find("Cellar Door"))->Data.table.Set("scene", "Crypt");
+        Place("Player", At("Cellar Door"));
+        Play(Fps(60), [&](double t) { return t < 15.0; });
+        EXPECT_EQ(SceneSystem::Get().ActiveScene(), "mainscene");
+    }
+    std::vector<std::string> said;
+    for (const std::string& text : log.Texts())
+        if (text.find("Door:") != std::string::npos || text.find("crypt") != std::string::npos)
+            said.push_back(text);
+    ASSERT_EQ(said.size(), 2u) << ::testing::PrintToString(said);
+    EXPECT_EQ(said[0], "[Error]: Shorthand not found: crypt.json: no file of that name under Content or EditorAssets");
+    EXPECT_NE(said[1].find("[Warning]: Door: Cellar Door leads nowhere: no scene named \"Crypt\" loads"),
+              std::string::npos)
+        << said[1];
+    EXPECT_NE(said[1].find("the door's scene = \"Crypt\""), std::string::npos) << said[1];
 }
 
 // A scripted player walks and jumps at random for minutes in each scene, at frame rates from 60

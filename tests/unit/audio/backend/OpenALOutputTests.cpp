@@ -177,6 +177,86 @@ TEST_F(OpenALOutputTest, AfterRunningDryTheQueueDeepensSoTheSameLateFeedPlaysThr
     const double queuedMs = 1000.0 * device->QueuedFrames() / Rate;
     system.Close();
     char ranDry[200];
-    std::snprintf(ranDry, sizeof ranDry, Messages::FeedRanDry, 1, queuedMs);
+    std::snprintf(ranDry, sizeof ranDry, Messages::FeedRanDry, 1, queuedMs, queuedMs);
+    EXPECT_TRUE(log.Contains(std::string("[Message]: ") + ranDry)) << ::testing::PrintToString(log.Texts());
+}
+
+// Three ever longer waits deepen the queue to its deepest (0.74 s). Waits of 0.25 s every two
+// seconds then keep it as deep as they need, no deeper (a step shallower it would still have run
+// dry); once the feed keeps up it shrinks back to the short queue, step by step and without a gap,
+// so a sound stopped then falls silent as soon as it did before the first wait.
+TEST_F(OpenALOutputTest, OnceTheFeedKeepsUpTheDeepenedQueueShrinksBack)
+{
+    AudioSignals::WriteTone(dir.Path() / "second.wav", 440.0f, 1.0f); // loops without a seam
+    auto output = OpenALOutput::OpenLoopback(Rate, OpenALOutput::DeviceQueue);
+    ASSERT_NE(output, nullptr);
+    OpenALOutput* device = output.get();
+    const int shortQueue = device->QueuedFrames();
+    const int block = OpenALOutput::DeviceQueue.blockFrames;
+    const int deepest = OpenALOutput::DeviceQueue.mostBuffers * block;
+    TestSupport::LogCapture log;
+    SoundSystem system;
+    system.Init(DefaultChannelCount, std::move(output));
+    const ChannelHandle tone =
+        system.PlaySound(system.CreateSound((dir.Path() / "second.wav").string(), LoopNormal | TwoD));
+    ASSERT_EQ(system.SetLoopCount(tone, -1), Result::Ok);
+
+    std::vector<float> stereo;
+    const auto render = [&](double seconds, bool refill)
+    {
+        const int frames = static_cast<int>(seconds * Rate);
+        stereo.resize(stereo.size() + 2 * static_cast<std::size_t>(frames));
+        device->RenderLoopback(stereo.data() + stereo.size() - 2 * frames, frames, refill);
+    };
+    const auto now = [&] { return static_cast<int>(stereo.size() / 2); };
+
+    render(0.5, true);
+    for (const double wait : {0.3, 0.5, 0.7})
+    {
+        render(wait, false);
+        render(0.1, true);
+    }
+    ASSERT_EQ(device->Underruns(), 3);
+    ASSERT_EQ(device->QueuedFrames(), deepest);
+    const int deepened = now();
+
+    for (int round = 0; round < 20; ++round)
+    {
+        render(0.25, false);
+        render(1.75, true);
+    }
+    EXPECT_EQ(device->Underruns(), 3) << "a wait the deepened queue rode over ran it dry";
+    EXPECT_GE(device->QueuedFrames(), Rate / 4) << "shrank below what the waits needed";
+    EXPECT_LT(device->QueuedFrames(), deepest) << "kept deeper than the waits needed";
+
+    render(25.0, true);
+    EXPECT_EQ(device->Underruns(), 3);
+    EXPECT_EQ(device->QueuedFrames(), shortQueue) << "the queue did not shrink back";
+
+    // Stopped between two blocks: what was queued plays out, then silence.
+    const int stopped = now();
+    ASSERT_EQ(system.Stop(tone), Result::Ok);
+    render(1.0, true);
+    const int window = Rate / 100;
+    int silentFrom = now();
+    for (int first = stopped; first + window <= now(); first += window)
+        if (AudioSignals::Rms(stereo, 0, first, first + window) < 1e-3f)
+        {
+            silentFrom = first;
+            break;
+        }
+    EXPECT_LE(silentFrom - stopped, shortQueue + block) << "the sound came out this late";
+
+    // Heard whole from the deepest queue on, through every wait and every step back.
+    std::vector<double> gaps;
+    for (int first = deepened; first + window <= stopped; first += window)
+        if (AudioSignals::Rms(stereo, 0, first, first + window) < 0.25f)
+            gaps.push_back(static_cast<double>(first) / Rate);
+    EXPECT_TRUE(gaps.empty()) << gaps.size() << " silent windows, the first at " << gaps.front() << " s";
+
+    system.Close();
+    const double ms = 1000.0 / Rate;
+    char ranDry[200];
+    std::snprintf(ranDry, sizeof ranDry, Messages::FeedRanDry, 3, deepest * ms, shortQueue * ms);
     EXPECT_TRUE(log.Contains(std::string("[Message]: ") + ranDry)) << ::testing::PrintToString(log.Texts());
 }

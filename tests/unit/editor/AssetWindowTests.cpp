@@ -141,6 +141,12 @@ TEST_F(AssetWindowTest, PresetsShowTheirNameAndOwnComponentsOpenInTheInspector)
     EXPECT_NE(shown.find("Preset: " + RedPath), std::string::npos) << shown;
     EXPECT_EQ(shown.find("Preset: Embedded"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Transform"), std::string::npos) << shown;
+    // Opened, its Transform's parent reads as the level editor shows it: "None", not the id's bits.
+    const std::string opened = gui.CaptureText([&] { window.DrawMember(&archetype, &window.saved); }, 3);
+    const std::size_t parent = opened.find("parent");
+    ASSERT_NE(parent, std::string::npos) << opened;
+    EXPECT_EQ(opened.find("None", parent), opened.find_first_not_of(" \n", parent + 6)) << opened;
+    EXPECT_EQ(opened.find(std::to_string(EntityID::InvalidValue)), std::string::npos) << opened;
 
     // Removing the first component keeps the preset listed as shared at its new position.
     const auto body = Members(window, archetype);

@@ -388,7 +388,8 @@ TEST_F(LevelEditorTest, ASceneChangedOnDiskIsWrittenOverOnlyByASecondSave)
     const std::filesystem::path file = *Platform::ContentPath(path);
     auto editor = MakeEditor(path);
     editor->NoteFileTime();
-    const std::string refused = "[Warning]: " + path + " was not saved: its file was changed on disk after this "
+    // Named as the file is on disk (as its dock's tab names it), once.
+    const std::string refused = "[Warning]: levelchanged.json was not saved: its file was changed on disk after this "
                                 "window loaded it, and saving would replace that change. Save again to write over "
                                 "it, or close the window without saving and open the file again";
     const auto save = [&](const char* step, bool written)
@@ -400,7 +401,9 @@ TEST_F(LevelEditorTest, ASceneChangedOnDiskIsWrittenOverOnlyByASecondSave)
         editor->Save();
         EXPECT_EQ(editor->saved, written) << step;
         EXPECT_EQ(TestSupport::ReadFile(file) != before, written) << step;
-        EXPECT_EQ(log.Contains(refused), !written) << step << ::testing::PrintToString(log.Texts());
+        const auto texts = log.Texts();
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), refused), written ? 0 : 1)
+            << step << ::testing::PrintToString(texts);
     };
     const auto writtenElsewhere = [&]
     {

@@ -259,6 +259,8 @@ namespace EDITOR
 
     void LevelEditor::BakeNavMeshes()
     {
+        // The areas as the properties show them: a scale typed this frame is in no global scale yet.
+        view.scene.UpdateTransforms();
         bool baked = false;
         for (const ECS::Archetype& entity : Entities())
         {
@@ -274,8 +276,13 @@ namespace EDITOR
             {
                 baked = true; // a bake that fails half way may still have changed the mesh
                 const auto start = std::chrono::steady_clock::now();
-                ECS::BakeNavigationMesh(*mesh, transform, &view.scene);
+                const std::string nothingBecause = ECS::BakeNavigationMesh(*mesh, transform, &view.scene);
                 const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                if (!nothingBecause.empty())
+                {
+                    LogWarning("Bake Nav: %s baked nothing: %s", entity.name.c_str(), nothingBecause.c_str());
+                    continue;
+                }
                 std::size_t links = 0, ground = 0;
                 for (const ECS::NavNode& node : mesh->Data)
                 {

@@ -10,7 +10,7 @@ from test_editor import is_blue, modal_buttons_in, runs
 from test_editor_browser import dock_tabs, folder_centres, listed, root_box, start_with_wide_browser, tree_node_names
 
 # GuardPatrol's Sequencer ("Patrol") is the one box of that colour; "Guard" the one Selector; "Look around" and
-# "Rest" the two Wait nodes, "Look around" the one left of x 350 (Rest stands at x 450).
+# "Rest" the two Wait nodes, "Look around" the one below Patrol (Rest stands 450 units right of it).
 SEQUENCER = (0, 102, 102)
 SELECTOR = (0, 102, 0)
 WAIT = (153, 0, 153)
@@ -199,7 +199,7 @@ class EditorTreeLinks(unittest.TestCase):
             with open(saved) as f:
                 held = json.load(f)["Data"]["Nodes"]["Data"]
             patrol, guard = row_of(tree, SEQUENCER), row_of(tree, SELECTOR)
-            look_around = row_of(tree, WAIT, right=350)
+            look_around = row_of(tree, WAIT, right=patrol[2] + 20) if patrol else None
             self.assertTrue(patrol and guard and look_around, (patrol, guard, look_around))
             patrol_output, guard_output = bar_point(tree, patrol, below=True), bar_point(tree, guard, below=True)
             guard_input, look_input = bar_point(tree, guard, below=False), bar_point(tree, look_around, below=False)

@@ -315,11 +315,12 @@ namespace ECS
             return EmptyMesh(mesh, "the cell size (GridSize) is not a positive number");
         if (!SaneScale(transform->scale.x) || !SaneScale(transform->scale.y))
             return EmptyMesh(mesh, "the scale is not finite or too large");
-        transform->scale.x = RoundScaleToCells(transform->scale.x, gridSize);
-        transform->scale.y = RoundScaleToCells(transform->scale.y, gridSize);
+        // Written into the transform only by a bake that makes nodes, and never as 0: an area the
+        // bake cannot use (a Transform just added, at its scale of 1) stays as the user left it.
+        const glm::vec2 rounded(RoundScaleToCells(transform->scale.x, gridSize),
+                                RoundScaleToCells(transform->scale.y, gridSize));
 
-        // The global scale is read as it is: the rounding above reaches it with the next
-        // transform update.
+        // The global scale is read as it is: the rounding reaches it with the next transform update.
         const glm::vec2 cellsWide = transform->globalScale / gridSize;
         if (!std::isfinite(cellsWide.x) || !std::isfinite(cellsWide.y) || cellsWide.x < 0.0f || cellsWide.y < 0.0f)
             return EmptyMesh(mesh, "the area is negative or not finite");
@@ -375,6 +376,9 @@ namespace ECS
         if (nodes.empty())
             return EmptyMesh(mesh, "every one of its " + std::to_string(rows * columns) +
                                        " cells is inside a collider, so none is free to stand in or fly through");
+        for (int axis = 0; axis < 2; ++axis)
+            if (rounded[axis] != 0.0f)
+                transform->scale[axis] = rounded[axis];
         mesh.Data = std::move(nodes);
         mesh.Data.shrink_to_fit();
         mesh.IsBaked = true;

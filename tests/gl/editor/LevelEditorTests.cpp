@@ -640,7 +640,25 @@ TEST_F(LevelEditorTest, AddComponentPopupAddsTheChosenType)
         addOnce();
     }
     ASSERT_NE(editor->Entities()[1].GetComponent<ECS::NavMeshComponent>(), nullptr);
-    editor->Entities()[1].GetComponent<ECS::Transform>()->scale = {400.0f, 200.0f};
+    ECS::Transform* area = editor->Entities()[1].GetComponent<ECS::Transform>();
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->scale, glm::vec2(1.0f, 1.0f)) << "a Transform added by hand";
+
+    // Baked before its scale is typed, the area is less than a cell: nothing is baked, the log says
+    // why, and the Transform keeps its scale (a Graphics added next still has a size to draw at).
+    {
+        TestSupport::LogCapture log;
+        editor->BakeNavMeshes();
+        EXPECT_TRUE(log.Contains("[Warning]: Bake Nav: Area baked nothing: its area is smaller than one cell: 1 x 1 "
+                                 "world units hold 0 x 0 whole cells of 50 (the Transform's scale is the area's width "
+                                 "and height)"))
+            << ::testing::PrintToString(log.Texts());
+        Draw(*editor);
+        EXPECT_EQ(area->scale, glm::vec2(1.0f, 1.0f));
+        EXPECT_EQ(area->globalScale, glm::vec2(1.0f, 1.0f));
+    }
+
+    area->scale = {400.0f, 200.0f};
     TestSupport::LogCapture log;
     editor->BakeNavMeshes();
     const auto texts = log.Texts();

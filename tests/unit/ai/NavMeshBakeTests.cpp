@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -328,6 +329,11 @@ TEST(NavMeshBake, EveryBakeThatEndsWithNoNodeSaysWhy)
          50,
          "every one of its 4 cells is inside a collider, so none is free to stand in or fly through",
          true},
+        {"a Transform just added",
+         {1, 1},
+         50,
+         "its area is smaller than one cell: 1 x 1 world units hold 0 x 0 whole cells of 50 (the Transform's scale "
+         "is the area's width and height)"},
         {"a free area", {100, 100}, 50, nullptr},
     };
     for (const Case& c : cases)
@@ -340,10 +346,15 @@ TEST(NavMeshBake, EveryBakeThatEndsWithNoNodeSaysWhy)
         mesh.GridSize = c.grid;
         mesh.Data.push_back(NavTests::Cell(NavNode::Air, 0, 0)); // an earlier bake's node
         auto transform = TestSupport::MakeTransform({0, 0}, c.scale);
+        const glm::vec2 before = transform->scale;
         const std::string why = ECS::BakeNavigationMesh(mesh, transform.get(), &scene.preset);
         EXPECT_EQ(why, c.why == nullptr ? "" : c.why);
         EXPECT_EQ(mesh.Data.empty(), c.why != nullptr);
         EXPECT_EQ(mesh.IsBaked, c.why == nullptr);
+        // A bake that makes nothing leaves the area's Transform as the user left it (bit for bit: NaN too).
+        if (c.why != nullptr)
+            EXPECT_EQ(std::memcmp(&transform->scale, &before, sizeof before), 0)
+                << transform->scale.x << " x " << transform->scale.y;
     }
 }
 

@@ -112,7 +112,8 @@ TEST_F(AssetWindowTest, RemovingAndAddingComponentsMarkTheWindowUnsavedUntilSave
     AssetWindow::AddPopup().chosen = Reflection::Hashing::TypeHash<ECS::Transform>();
     AddThroughPopup(window, barrel);
     ASSERT_EQ(barrel.components.size(), 1u);
-    EXPECT_NE(barrel.GetComponent<ECS::Transform>(), nullptr);
+    ASSERT_NE(barrel.GetComponent<ECS::Transform>(), nullptr);
+    EXPECT_EQ(barrel.GetComponent<ECS::Transform>()->scale, glm::vec2(1.0f, 1.0f)) << "as the level editor's Add";
     EXPECT_FALSE(window.saved);
     window.Save();
     EXPECT_EQ(Stored()["Data"]["components"]["Data"].size(), 1u);

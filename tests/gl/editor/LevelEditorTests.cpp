@@ -896,8 +896,8 @@ TEST_F(LevelEditorTest, BakeNavSaysWhatItBakedOrWhyNothing)
     loose.name = "Loose";
     loose.AddComponent(ECS::ComponentId<ECS::NavMeshComponent>());
     editor->Entities().push_back(loose);
-    // A Transform of no size: the guide's Area before its scale is typed.
-    ECS::Archetype flat = Entity("Flat", {0, 0}, {0, 0});
+    // A Transform of no size, on an entity not named yet (named as the outliner lists it).
+    ECS::Archetype flat = Entity("", {0, 0}, {0, 0});
     flat.AddComponent(ECS::ComponentId<ECS::NavMeshComponent>());
     editor->Entities().push_back(flat);
 
@@ -915,13 +915,14 @@ TEST_F(LevelEditorTest, BakeNavSaysWhatItBakedOrWhyNothing)
         << baked;
     EXPECT_TRUE(log.Contains("[Warning]: Bake Nav: Loose has a NavMesh but no Transform to give its area; "
                              "not baked"));
-    EXPECT_TRUE(log.Contains("[Warning]: Bake Nav: Flat baked nothing: its area is smaller than one cell: 0 x 0 world "
-                             "units hold 0 x 0 whole cells of 50 (the Transform's scale is the area's width and "
-                             "height)"))
+    EXPECT_TRUE(
+        log.Contains("[Warning]: Bake Nav: No_Name baked nothing: its area is smaller than one cell: 0 x 0 world "
+                     "units hold 0 x 0 whole cells of 50 (the Transform's scale is the area's width and "
+                     "height)"))
         << ::testing::PrintToString(texts);
     EXPECT_FALSE(std::any_of(texts.begin(), texts.end(),
                              [](const std::string& t)
-                             { return t.rfind("[Message]: Bake Nav: Flat baked 0 nodes", 0) == 0; }));
+                             { return t.rfind("[Message]: Bake Nav: No_Name baked 0 nodes", 0) == 0; }));
     EXPECT_FALSE(editor->saved);
 }
 

@@ -185,6 +185,53 @@ std::string BehaviorTree::ShapeFault() const
     return {};
 }
 
+std::string BehaviorTree::LinkFault(std::int64_t parent, std::int64_t child) const
+{
+    const auto count = static_cast<std::int64_t>(Nodes.size());
+    if (NodeAt(child) == nullptr || (parent != -1 && NodeAt(parent) == nullptr))
+        return {};
+    const auto* siblings = parent == -1 ? nullptr : ChildrenOf(*this, parent);
+    if (parent == -1 ? Entry.Entry == child
+                     : siblings != nullptr && std::find(siblings->begin(), siblings->end(), child) != siblings->end())
+        return {}; // linked already: nothing changes
+    if (parent == child)
+        return Describe(*this, child) + " cannot be its own child";
+
+    // A loop: the parent is the child itself or below it.
+    if (parent != -1)
+    {
+        std::vector<bool> seen(static_cast<std::size_t>(count), false);
+        std::vector<std::int64_t> open{child};
+        seen[static_cast<std::size_t>(child)] = true;
+        while (!open.empty())
+        {
+            const std::int64_t at = open.back();
+            open.pop_back();
+            if (const auto* children = ChildrenOf(*this, at))
+                for (const std::int64_t below : *children)
+                {
+                    if (below == parent)
+                        return Describe(*this, child) + " is above " + Describe(*this, parent) +
+                               " in the tree, so the link would make a loop";
+                    if (NodeAt(below) != nullptr && !seen[static_cast<std::size_t>(below)])
+                    {
+                        seen[static_cast<std::size_t>(below)] = true;
+                        open.push_back(below);
+                    }
+                }
+        }
+    }
+
+    // A second parent: another composite lists the child, or the entry names it as the root.
+    for (std::int64_t index = 0; index < count; ++index)
+        if (const auto* children = ChildrenOf(*this, index); children != nullptr && index != parent)
+            if (std::find(children->begin(), children->end(), child) != children->end())
+                return Describe(*this, child) + " has a parent already, " + Describe(*this, index);
+    if (parent != -1 && Entry.Entry == child)
+        return Describe(*this, child) + " has a parent already: it is the root, the entry's child";
+    return {};
+}
+
 void BehaviorTree::StartEntry()
 {
     Entry.Status = BehaviorStatus::Running;

@@ -61,6 +61,10 @@ public:
     // ancestors), a node with two parents (listed twice, or by the entry and a composite), or a
     // node whose Parent names itself or one of its descendants. Empty for a tree.
     std::string ShapeFault() const;
+    // Why a link that makes `child` a child of `parent` (-1: the entry, which names the root) would
+    // break the tree, naming the nodes: a node below itself (a loop) or a node with two parents.
+    // Empty when the link keeps it a tree, or is there already.
+    std::string LinkFault(std::int64_t parent, std::int64_t child) const;
 
     // The node at an index, or null when the index names none (-1 is not a list index).
     BehaviorNode* NodeAt(std::int64_t index) const;

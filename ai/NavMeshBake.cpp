@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <iterator>
 #include <mutex>
+#include <string>
 #include <system_error>
 
 #include "assets/ScenePreset.h"
@@ -206,12 +208,20 @@ namespace ECS
             done.WaitFor(posted);
         }
 
-        void EmptyMesh(NavMeshComponent& mesh, const char* why)
+        std::string EmptyMesh(NavMeshComponent& mesh, std::string why)
         {
-            LogWarning("Nav mesh not baked: %s", why);
             mesh.Data.clear();
             mesh.Data.shrink_to_fit();
             mesh.IsBaked = false;
+            return why;
+        }
+
+        // "50" rather than "50.000000": the numbers the user typed.
+        std::string BakeNumberText(float value)
+        {
+            char text[32];
+            std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+            return text;
         }
 
         bool SaneScale(float value)
@@ -295,21 +305,22 @@ namespace ECS
         return nodes;
     }
 
-    void BakeNavigationMesh(NavMeshComponent& mesh, Transform* transform, const ScenePreset* scene,
-                            AI::BakeThreads threads)
+    std::string BakeNavigationMesh(NavMeshComponent& mesh, Transform* transform, const ScenePreset* scene,
+                                   AI::BakeThreads threads)
     {
         if (transform == nullptr)
             return EmptyMesh(mesh, "the entity has no transform");
         const float gridSize = mesh.GridSize;
         if (!SaneScale(gridSize) || gridSize <= 0.0f)
-            return EmptyMesh(mesh, "the cell size is not a positive number");
+            return EmptyMesh(mesh, "the cell size (GridSize) is not a positive number");
         if (!SaneScale(transform->scale.x) || !SaneScale(transform->scale.y))
             return EmptyMesh(mesh, "the scale is not finite or too large");
-        transform->scale.x = RoundScaleToCells(transform->scale.x, gridSize);
-        transform->scale.y = RoundScaleToCells(transform->scale.y, gridSize);
+        // Written into the transform only by a bake that makes nodes, and never as 0: an area the
+        // bake cannot use (a Transform just added, at its scale of 1) stays as the user left it.
+        const glm::vec2 rounded(RoundScaleToCells(transform->scale.x, gridSize),
+                                RoundScaleToCells(transform->scale.y, gridSize));
 
-        // The global scale is read as it is: the rounding above reaches it with the next
-        // transform update.
+        // The global scale is read as it is: the rounding reaches it with the next transform update.
         const glm::vec2 cellsWide = transform->globalScale / gridSize;
         if (!std::isfinite(cellsWide.x) || !std::isfinite(cellsWide.y) || cellsWide.x < 0.0f || cellsWide.y < 0.0f)
             return EmptyMesh(mesh, "the area is negative or not finite");
@@ -318,6 +329,12 @@ namespace ECS
             return EmptyMesh(mesh, "the area holds too many cells");
         const auto columns = static_cast<std::uint64_t>(cellsWide.x);
         const auto rows = static_cast<std::uint64_t>(cellsWide.y);
+        if (columns == 0 || rows == 0)
+            return EmptyMesh(mesh, "its area is smaller than one cell: " + BakeNumberText(transform->globalScale.x) +
+                                       " x " + BakeNumberText(transform->globalScale.y) + " world units hold " +
+                                       std::to_string(columns) + " x " + std::to_string(rows) + " whole cells of " +
+                                       BakeNumberText(gridSize) +
+                                       " (the Transform's scale is the area's width and height)");
         const glm::vec2 origin(transform->position);
 
         const AI::NavObstacles obstacles = scene != nullptr ? AI::NavObstacles::FromPreset(*scene) : AI::NavObstacles();
@@ -356,8 +373,15 @@ namespace ECS
                         LinkNode(nodes, n, index, jumpReach, own, near);
                 });
 
+        if (nodes.empty())
+            return EmptyMesh(mesh, "every one of its " + std::to_string(rows * columns) +
+                                       " cells is inside a collider, so none is free to stand in or fly through");
+        for (int axis = 0; axis < 2; ++axis)
+            if (rounded[axis] != 0.0f)
+                transform->scale[axis] = rounded[axis];
         mesh.Data = std::move(nodes);
         mesh.Data.shrink_to_fit();
         mesh.IsBaked = true;
+        return {};
     }
 } // namespace ECS

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -23,13 +24,15 @@ namespace ECS
     struct ScenePreset;
     struct Transform;
 
-    // Bakes a nav-mesh entity of a scene in place, from the main thread: rounds the transform's
-    // local scale to whole cells, classifies every row of cells against the scene's colliders (one
-    // job per row, all at once; the call waits for them), then links the nodes: Walk, Jump, Drop
-    // and Fly. A negative, non-finite or huge area, or a cell size that is not positive, gives an
-    // empty mesh with a warning. A null scene blocks nothing.
-    void BakeNavigationMesh(NavMeshComponent& mesh, Transform* transform, const ScenePreset* scene,
-                            AI::BakeThreads threads = AI::BakeThreads::Jobs);
+    // Bakes a nav-mesh entity of a scene in place, from the main thread: classifies every row of
+    // cells against the scene's colliders (one job per row, all at once; the call waits for them),
+    // links the nodes (Walk, Jump, Drop and Fly) and rounds the transform's local scale to whole
+    // cells (an axis that would round to 0 keeps its scale). A null scene blocks nothing. A bake
+    // that ends with no node (a negative, non-finite, huge or less than one cell large area, a cell
+    // size that is not positive, every cell inside a collider) leaves an empty mesh and the
+    // transform as it was, and returns why, for the caller to tell; empty otherwise.
+    std::string BakeNavigationMesh(NavMeshComponent& mesh, Transform* transform, const ScenePreset* scene,
+                                   AI::BakeThreads threads = AI::BakeThreads::Jobs);
 
     // The whole-cell scale: the scale rounded to the nearest multiple of the truncated cell size
     // (halves away from zero), e.g. with 50: 74.9 -> 50, 75 -> 100, -75 -> -100, 24 -> 0.

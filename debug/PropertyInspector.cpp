@@ -24,6 +24,9 @@
 #include "debug/ScriptInspector.h"
 #include "engine/LogSystem.h"
 #include "engine/ecs/Component.h"
+#include "engine/ecs/EntityID.h"
+#include "engine/ecs/EntityManager.h"
+#include "engine/ecs/NameComponent.h"
 #include "engine/reflection/Database.h"
 #include "physics/Shape.h"
 #include "scripting/ScriptComponent.h"
@@ -56,6 +59,20 @@ namespace
     bool StartsWith(const std::string& text, const char* prefix)
     {
         return text.rfind(prefix, 0) == 0;
+    }
+
+    // An entity id names an entity, never a number to type: changed by hand it would skip what a
+    // link keeps on both sides (a parent's children), and its bits mean nothing to the user.
+    // "None" for the invalid id, the entity's index and name in the active world, else the number.
+    std::string InspectorEntityLabel(EntityID id)
+    {
+        if (!id.IsValid())
+            return "None";
+        EntityManager& world = EntityManager::Active();
+        if (!world.IsLive(id))
+            return "Entity " + std::to_string(id.Id) + " (not in this world)";
+        const auto* named = EntityGetComponent<ECS::NameComponent>(world, id);
+        return std::to_string(id.Index()) + ": " + (named == nullptr || named->name.empty() ? "No_Name" : named->name);
     }
 
     void DrawTexturePreview(const Texture* texture)
@@ -579,6 +596,11 @@ namespace EDITOR
         if (const CustomDrawer* drawer = FindDrawer(drawers, type.id))
         {
             drawer->draw(object, saved);
+            return;
+        }
+        if (type.id == TypeHash<EntityID>())
+        {
+            ImGui::TextUnformatted(InspectorEntityLabel(*static_cast<const EntityID*>(object)).c_str());
             return;
         }
 

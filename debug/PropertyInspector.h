@@ -34,7 +34,9 @@ namespace EDITOR
     using CustomDrawers = std::vector<CustomDrawer>;
 
     // Every property of `object` (a value of `type`) grouped by its reflection group, groups in
-    // name order, plus the type's special forms (layer masks, vectors, enumerations, scripts).
+    // name order, plus the type's special forms (layer masks, vectors, enumerations, scripts). An
+    // entity id (a Transform's parent) is shown, never typed: "None" for the invalid id, else the
+    // entity's index and name in the active world; a window that can pick one passes a drawer.
     // Edits set *saved to false; the inspector never sets it to true. A number field's edit does so
     // when it ends (Enter, Tab, a click elsewhere) with another value than the field held when it was
     // taken: typed and left with Escape, it changes nothing. Plain values registered under one name

@@ -277,11 +277,18 @@ namespace EDITOR
         const std::shared_ptr<BehaviorTreeEditor> editor = treeEditor.lock();
         if (editor == nullptr)
             throw std::runtime_error("its tree editor is closed");
-        // The tree editor's save was just refused for a changed file: the user decides on a second one.
+        // The tree editor's save was just refused for a changed file: the user decides on a second
+        // one. Either way the tree editor has told why.
         if (editor->WaitsForASecondSave())
-            throw std::runtime_error("the behaviour tree's file was changed on disk; save again to write over it");
+            throw SaveToldAlready();
         editor->Save();
         if (!editor->saved)
-            throw std::runtime_error("the behaviour tree was not written");
+            throw SaveToldAlready();
+    }
+
+    std::string BTEditorProperties::DocumentName() const
+    {
+        const std::shared_ptr<BehaviorTreeEditor> editor = treeEditor.lock();
+        return editor != nullptr ? editor->DocumentName() : EditorWindow::DocumentName();
     }
 } // namespace EDITOR

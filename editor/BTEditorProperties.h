@@ -26,6 +26,8 @@ namespace EDITOR
         void DoDraw() override;
         // Saves the tree editor; throws when the tree was not written.
         void DoSave() override;
+        // The tree editor's document.
+        std::string DocumentName() const override;
 
         // The drawers the inspector uses for a logic node, a decorator and a service.
         static void DrawLogicNode(void* value, bool* saved);

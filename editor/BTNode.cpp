@@ -10,6 +10,7 @@
 #include "ai/Composites.h"
 #include "ai/Leaves.h"
 #include "ai/MoveToNode.h"
+#include "engine/LogSystem.h"
 
 namespace EDITOR
 {
@@ -318,6 +319,15 @@ namespace EDITOR
         const std::int64_t index = child != nullptr ? child->TreeIndex() : -2;
         if (index < 0)
             return; // not a node of the tree: nothing could record the link
+        // The game runs a tree: a link that would make a loop or a second parent is not made.
+        if (const BehaviorTree* tree = child->node->OwnerTree)
+            if (const std::string fault = tree->LinkFault(parent.TreeIndex(), index); !fault.empty())
+            {
+                LogWarning("Link refused: %s (a node has one parent; Ctrl+click a link to cut it)", fault.c_str());
+                parent.input->state = Pin::Idle;
+                parent.output->state = Pin::Idle;
+                return;
+            }
 
         if (auto* entry = dynamic_cast<EntryNode*>(parent.node))
         {

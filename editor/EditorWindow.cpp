@@ -50,6 +50,14 @@ namespace EDITOR
             NoteFileTime();
     }
 
+    std::string EditorWindow::DocumentName() const
+    {
+        if (const auto file = DocumentFile(name))
+            return file->filename().string();
+        const std::size_t hashes = name.find("##");
+        return hashes == std::string::npos || hashes == 0 ? name : name.substr(0, hashes);
+    }
+
     void EditorWindow::Save()
     {
         if (fileTime)
@@ -61,7 +69,7 @@ namespace EDITOR
                 LogWarning("%s was not saved: its file was changed on disk after this window loaded it, and saving "
                            "would replace that change. Save again to write over it, or close the window "
                            "without saving and open the file again",
-                           name.c_str());
+                           DocumentName().c_str());
                 return;
             }
         try
@@ -71,10 +79,14 @@ namespace EDITOR
             if (fileTime)
                 NoteFileTime();
         }
+        catch (const SaveToldAlready&)
+        {
+            // Unsaved still; the window it saved through has said why.
+        }
         catch (const std::exception& e)
         {
             // The window stays unsaved so the user sees that the document was not written.
-            LogWarning("%s was not saved: %s", name.c_str(), e.what());
+            LogWarning("%s was not saved: %s", DocumentName().c_str(), e.what());
         }
     }
 }

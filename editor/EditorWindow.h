@@ -1,10 +1,19 @@
 #pragma once
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace EDITOR
 {
+    // Thrown by a DoSave that saved through another window (a companion through its document
+    // window) when that window's save failed: it has told why already, so nothing more is logged.
+    class SaveToldAlready : public std::runtime_error
+    {
+    public:
+        SaveToldAlready() : std::runtime_error("the save was refused, and the log told why") {}
+    };
+
     // One panel of the editor. The host begins and ends the ImGui window around `DoDraw`, so a
     // window draws only its contents. Windows are owned through shared pointers to their concrete
     // class, which is why the destructor is not virtual.
@@ -27,10 +36,14 @@ namespace EDITOR
         // The window's document moved or was renamed: it is known, and written, under the new name.
         virtual void Rename(const std::string& newName) { name = newName; }
 
-        // `DoSave`, then marks the window saved; a failed save leaves the flag as it was. A document
-        // whose file was written by someone else since this window loaded it is not written over at
-        // once: the save is refused with a warning, and a second save writes it.
+        // `DoSave`, then marks the window saved; a failed save leaves the flag as it was and logs why,
+        // once, naming the document as the user knows it. A document whose file was written by
+        // someone else since this window loaded it is not written over at once: the save is refused
+        // with a warning, and a second save writes it.
         void Save();
+        // The document as the user knows it: its file's name as on disk ("GuardPatrol.json", as its
+        // dock's tab shows it) when the window's name names one file, else the window's title.
+        virtual std::string DocumentName() const;
         void MarkDirty() { saved = false; }
         // A document window records its file's write time once it has loaded it.
         void NoteFileTime();

@@ -73,9 +73,15 @@ namespace EDITOR
             return;
         // Saved as the particle editor saves, so a file changed on disk is not written over unasked.
         if (editor->WaitsForASecondSave())
-            throw std::runtime_error("the emitter's file was changed on disk; save again to write over it");
+            throw SaveToldAlready(); // the particle editor has told why
         editor->Save();
         if (!editor->saved)
-            throw std::runtime_error("the emitter was not written");
+            throw SaveToldAlready();
+    }
+
+    std::string EmitterDetails::DocumentName() const
+    {
+        const std::shared_ptr<ParticleEditor> particles = editor.lock();
+        return particles != nullptr ? particles->DocumentName() : EditorWindow::DocumentName();
     }
 }

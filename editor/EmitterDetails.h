@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <string>
 
 #include "editor/EditorWindow.h"
 
@@ -21,6 +22,8 @@ namespace EDITOR
         void DoDraw() override;
         // The particle editor's save; throws (this window stays unsaved) when it fails.
         void DoSave() override;
+        // The particle editor's document.
+        std::string DocumentName() const override;
 
         std::weak_ptr<ParticleEditor> editor;
     };

@@ -259,14 +259,17 @@ namespace EDITOR
 
     void LevelEditor::BakeNavMeshes()
     {
+        // The areas as the properties show them: a scale typed this frame is in no global scale yet.
+        view.scene.UpdateTransforms();
         bool baked = false;
         for (const ECS::Archetype& entity : Entities())
         {
             auto* transform = entity.GetComponent<ECS::Transform>();
             auto* mesh = entity.GetComponent<ECS::NavMeshComponent>();
+            // Named as the outliner lists it.
+            const std::string shown = entity.name.empty() ? "No_Name" : entity.name;
             if (mesh != nullptr && transform == nullptr)
-                LogWarning("Bake Nav: %s has a NavMesh but no Transform to give its area; not baked",
-                           entity.name.c_str());
+                LogWarning("Bake Nav: %s has a NavMesh but no Transform to give its area; not baked", shown.c_str());
             if (transform == nullptr || mesh == nullptr)
                 continue;
             // Inside the toolbar's child region: a failure must not leave the ImGui stack open.
@@ -274,26 +277,31 @@ namespace EDITOR
             {
                 baked = true; // a bake that fails half way may still have changed the mesh
                 const auto start = std::chrono::steady_clock::now();
-                ECS::BakeNavigationMesh(*mesh, transform, &view.scene);
+                const std::string nothingBecause = ECS::BakeNavigationMesh(*mesh, transform, &view.scene);
                 const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                if (!nothingBecause.empty())
+                {
+                    LogWarning("Bake Nav: %s baked nothing: %s", shown.c_str(), nothingBecause.c_str());
+                    continue;
+                }
                 std::size_t links = 0, ground = 0;
                 for (const ECS::NavNode& node : mesh->Data)
                 {
                     links += node.Links.size();
                     ground += node.NodeType != ECS::NavNode::Air ? 1 : 0;
                 }
-                LogMessage("Bake Nav: %s baked %zu nodes and %zu links in %.3f s", entity.name.c_str(),
-                           mesh->Data.size(), links, seconds);
+                LogMessage("Bake Nav: %s baked %zu nodes and %zu links in %.3f s", shown.c_str(), mesh->Data.size(),
+                           links, seconds);
                 // Nodes that all float are a mesh nothing can walk on: most likely no floor reaches the area.
                 if (!mesh->Data.empty() && ground == 0)
                     LogWarning("Bake Nav: %s found no ground: no collider of the scene blocks a cell of its area, "
                                "so every node is Air and joined by Fly links (a floor needs a collider, its own "
                                "or its archetype's, inside the area)",
-                               entity.name.c_str());
+                               shown.c_str());
             }
             catch (const std::exception& e)
             {
-                LogError("Bake Nav failed for %s: %s", entity.name.c_str(), e.what());
+                LogError("Bake Nav failed for %s: %s", shown.c_str(), e.what());
             }
         }
         // The meshes are saved with the scene.

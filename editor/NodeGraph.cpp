@@ -175,13 +175,18 @@ namespace EDITOR
                 if (pin->state != EditorNode::Pin::Hovered)
                     continue;
                 EditorNode::Pin* source = draggedPin;
+                // A link refused, or one there already, changes nothing: the document stays as saved.
+                const std::vector<EditorNode::Pin*> sourceLinks = source->links, targetLinks = pin->links;
                 if (pin->onLink)
                     pin->onLink(source);
                 // The source can be dragged again later (the target's own callback resets only
                 // the parent's pins).
                 source->state = EditorNode::Pin::Idle;
                 draggedPin = nullptr;
-                Changed();
+                const auto same = [](const std::vector<EditorNode::Pin*>& a, const std::vector<EditorNode::Pin*>& b)
+                { return a.size() == b.size() && std::is_permutation(a.begin(), a.end(), b.begin()); };
+                if (!same(source->links, sourceLinks) || !same(pin->links, targetLinks))
+                    Changed();
                 return;
             }
             return;

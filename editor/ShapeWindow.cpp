@@ -341,10 +341,7 @@ namespace EDITOR
         if (shape == nullptr)
             throw std::runtime_error("there is no shape asset to write into");
         if (!IsConvex(points))
-        {
-            LogMessage("%s", NotConvexMessage);
-            throw std::runtime_error("the shape is not convex");
-        }
+            throw std::runtime_error(NotConvexReason);
 
         if (view.texture != nullptr && !FileHoldsSize(textureSize))
             throw std::runtime_error(ShapeSizeRefusal(textureSize));

@@ -39,7 +39,10 @@ namespace EDITOR
         // (y down). Collinear corners and fewer than three points pass.
         static bool IsConvex(const std::vector<glm::vec2>& polygon);
 
-        static constexpr const char* NotConvexMessage = "SHAPE NEEDS TO BE CONVEX\n";
+        // Why a save of a polygon that fails the test is refused (the one line the refusal logs).
+        static constexpr const char* NotConvexReason =
+            "the shape is not convex: its points must go round it counter-clockwise on the screen, every corner "
+            "turning the same way";
 
         // The file keeps one extent for both axes (the key "mag"), so a shape drawn over a backdrop
         // must be drawn at one finite size above 0 in both.

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -43,6 +44,50 @@ namespace
         static json globalLoaded;
         static json localLoaded;
         return global ? globalLoaded : localLoaded;
+    }
+
+    // The defaults the getters answered for keys the document lacked, first answer per key: a
+    // value stored back unchanged from such a read (the volumes an editor started before any save
+    // read and stores at its end) is no change of this run.
+    json& AnsweredDefaults(bool global)
+    {
+        static json globalAnswered = json::object();
+        static json localAnswered = json::object();
+        return global ? globalAnswered : localAnswered;
+    }
+
+    void NoteDefaultAnswered(const std::string& key, json value, bool global)
+    {
+        json& answered = AnsweredDefaults(global);
+        if (!answered.contains(key))
+            answered[key] = std::move(value);
+    }
+
+    // What the run started from under a key: the file's value, else the default first answered for
+    // it; null when neither (a key the run set without reading it first).
+    const json* ValueAtStart(const json& loaded, const std::string& key, bool global)
+    {
+        if (loaded.is_object())
+            if (const auto found = loaded.find(key); found != loaded.end())
+                return &*found;
+        const json& answered = AnsweredDefaults(global);
+        const auto found = answered.find(key);
+        return found == answered.end() ? nullptr : &*found;
+    }
+
+    // The keys whose value this run changed from what it started from.
+    std::vector<std::string> ChangedKeys(const json& document, const json& loaded, bool global)
+    {
+        std::vector<std::string> keys;
+        if (!document.is_object())
+            return keys;
+        for (const auto& [key, value] : document.items())
+        {
+            const json* before = ValueAtStart(loaded, key, global);
+            if (before == nullptr || *before != value)
+                keys.push_back(key);
+        }
+        return keys;
     }
 
     std::optional<fs::path> SaveFolder(bool global)
@@ -96,6 +141,7 @@ namespace
         if (auto read = ReadSaveFile(*folder / SaveFileName))
             Document(global) = std::move(*read);
         LoadedDocument(global) = Document(global);
+        AnsweredDefaults(global) = json::object();
     }
 
     // JSON has no form for NaN and the infinities (the library writes null, which reads back as
@@ -128,7 +174,9 @@ namespace
 
     // Another program may have written the file since it was read (the game that the editor's
     // Play started, a second game): a document this run left as it was is not written, and the
-    // values this run changed are written into the file as it is now, the others kept.
+    // values this run changed are written into the file as it is now, the others kept. That holds
+    // whether or not the file was there when the run started: a value read as its default and
+    // stored back as it was is no change.
     void SaveOne(bool global)
     {
         auto folder = SaveFolder(global);
@@ -139,7 +187,8 @@ namespace
         const json& loaded = LoadedDocument(global);
         std::error_code ec;
         const bool exists = fs::exists(file, ec);
-        if (document == loaded && exists)
+        const std::vector<std::string> changed = ChangedKeys(document, loaded, global);
+        if (exists && (document.is_object() ? changed.empty() : document == loaded))
             return;
 
         json result = document;
@@ -147,12 +196,8 @@ namespace
             if (std::optional<json> now = ReadSaveFile(file); now && (now->is_object() || now->is_null()))
             {
                 result = now->is_object() ? std::move(*now) : json::object();
-                for (const auto& [key, value] : document.items())
-                {
-                    const auto before = loaded.find(key); // end() for a document that is no object
-                    if (before == loaded.end() || *before != value)
-                        result[key] = value;
-                }
+                for (const std::string& key : changed)
+                    result[key] = document[key];
             }
 
         // Text that is not UTF-8 (a script may store any bytes) is written with replacement
@@ -165,6 +210,7 @@ namespace
         }
         document = std::move(result);
         LoadedDocument(global) = document;
+        AnsweredDefaults(global) = json::object();
     }
 }
 
@@ -188,11 +234,12 @@ namespace Save
     {
         const std::lock_guard lock(Guard());
         const json& document = Document(global);
-        if (!document.is_object())
+        auto it = document.is_object() ? document.find(key) : document.end();
+        if (!document.is_object() || it == document.end())
+        {
+            NoteDefaultAnswered(key, NumberValue(static_cast<double>(defaultValue)), global);
             return defaultValue;
-        auto it = document.find(key);
-        if (it == document.end())
-            return defaultValue;
+        }
         if (it->is_boolean())
             return it->get<bool>() ? 1.0f : 0.0f;
         if (const auto number = NonFinite(*it))
@@ -224,7 +271,10 @@ namespace Save
         const std::lock_guard lock(Guard());
         const json* value = Find(key, global);
         if (value == nullptr)
+        {
+            NoteDefaultAnswered(key, defaultValue, global);
             return defaultValue;
+        }
         const std::optional<double> nonFinite = NonFinite(*value);
         if (value->is_number_float() || nonFinite)
         {
@@ -254,7 +304,12 @@ namespace Save
     {
         const std::lock_guard lock(Guard());
         const json* value = Find(key, global);
-        return value == nullptr ? defaultValue : value->get<std::string>();
+        if (value == nullptr)
+        {
+            NoteDefaultAnswered(key, defaultValue, global);
+            return defaultValue;
+        }
+        return value->get<std::string>();
     }
 
     void SetString(const std::string& key, const std::string& value, bool global)
@@ -270,5 +325,7 @@ namespace Save
         Document(false) = json();
         LoadedDocument(true) = json();
         LoadedDocument(false) = json();
+        AnsweredDefaults(true) = json::object();
+        AnsweredDefaults(false) = json::object();
     }
 }

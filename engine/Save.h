@@ -7,8 +7,9 @@ namespace Save
 {
     void LoadFiles();
     // Writes each document that this run changed, or whose file is missing. Another program may
-    // have written the file since it was read: only the values this run changed are written over
-    // what the file holds then.
+    // have written the file since it was read, or made it when there was none: only the values this
+    // run changed are written over what the file holds then. A value stored as the run first read
+    // it (the file's value, or for a missing key the default a getter answered) is no change.
     void SaveFiles();
 
     // Throws the JSON library's type error when the stored value is neither a number nor a bool

@@ -60,6 +60,17 @@ class PlayFromTheEditor(EditorTestCase):
         with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
             self.editor = editor
             editor.exe = install_beside(editor.work)
+            # No save.json yet when the editor starts. The game sets the player's volumes as its start
+            # (as its menu's sliders would), which its save keeps.
+            self.assertFalse(os.path.exists(os.path.join(editor.local, "Ashenmoor", "save.json")))
+            editor.append_to_script("Greeter.lua", """
+local GreeterStartBeforeVolumes = Greeter.onStart
+function Greeter:onStart()
+    Audio.SetTypeVolume("Music", 0.5)
+    Audio.SetTypeVolume("SFX", 0.25)
+    GreeterStartBeforeVolumes(self)
+end
+""")
             self.window = editor.start_and_find_window(self, STARTED)
             layout = self.wait_for("its panes", lambda: Layout.read(capture_window(self.window)))
             xdo = XInput(self.window)
@@ -80,8 +91,9 @@ class PlayFromTheEditor(EditorTestCase):
                                                             if "Greeter: " in line and "(visit 1," in line])
             self.assertTrue(editor.close_window(pid=game), "the game's window was not found")
             self.wait_for("the game ended", lambda: game not in children(editor.process.pid))
-            # The game wrote its visit into the player's save, which the editor had read before it.
-            self.assertEqual(json.loads(editor.read_user_file("local", "save.json")).get("visits"), 1)
+            # The game wrote its visit and its volumes into the player's save, made after the editor read it.
+            played = {"musicVolume": 0.5, "sfxVolume": 0.25, "visits": 1}
+            self.assertEqual(json.loads(editor.read_user_file("local", "save.json")), played)
 
             # Two more edits in the editor, then it is closed without saving them.
             XInput(self.window)  # the keyboard back to the editor
@@ -95,8 +107,9 @@ class PlayFromTheEditor(EditorTestCase):
             self.assertEqual(editor.wait(timeout=120), 0, "\n".join(editor.stdout_lines()[-30:]))
             out = editor.stdout_lines()
             self.assertFalse([line for line in out if "ended with status" in line], "\n".join(out))
-            # Closing the editor leaves the player's save as the game wrote it.
-            self.assertEqual(json.loads(editor.read_user_file("local", "save.json")).get("visits"), 1)
+            # Closing the editor leaves the player's save as the game wrote it: the editor changed none of its
+            # values (it read the volumes as their defaults and stores them as it read them).
+            self.assertEqual(json.loads(editor.read_user_file("local", "save.json")), played)
 
             # The game's log is whole and its own: its start and end, no undo copy loaded, no editor line.
             game_log = self.read_log("Log.txt")

@@ -5,12 +5,17 @@ import os
 import unittest
 
 from harness import EDITOR_EXE, GameRun, PrivateDisplay, XInput
-from screenshot import capture_until, capture_window, write_png
+from screenshot import capture_until, capture_window, pixel, write_png
 from test_editor import is_blue, modal_buttons_in, runs
 from test_editor_browser import dock_tabs, folder_centres, listed, root_box, start_with_wide_browser, tree_node_names
 
-# GuardPatrol's Sequencer ("Patrol") is the one box of that colour.
+# GuardPatrol's Sequencer ("Patrol") is the one box of that colour; "Guard" the one Selector; "Look around" and
+# "Rest" the two Wait nodes, "Look around" the one below Patrol (Rest stands 450 units right of it).
 SEQUENCER = (0, 102, 102)
+SELECTOR = (0, 102, 0)
+WAIT = (153, 0, 153)
+# The input and output bars of a box.
+BAR = (25, 25, 25)
 
 
 def coloured_points(image, colour, tolerance=8):
@@ -24,6 +29,32 @@ def sequencer_box(image):
     if len(found) < 20:
         return None
     return sorted(x for x, _ in found)[len(found) // 2], sorted(y for _, y in found)[len(found) // 2]
+
+
+def row_of(image, colour, right=None):
+    """The box of a node's own row (left, top, right, bottom), or None while no such row shows."""
+    found = [(x, y) for x, y in coloured_points(image, colour) if right is None or x < right]
+    if len(found) < 20:
+        return None
+    xs, ys = [x for x, _ in found], [y for _, y in found]
+    return min(xs), min(ys), max(xs), max(ys)
+
+
+def bar_point(image, row, below):
+    """A point in the pin bar above (below=False) or below a node's row: the bar's first run of the bar colour met
+    from the row, 24 pixels in from the row's left end, 10 pixels inside the bar's top (clear of the link lines,
+    which end at the bars' middles)."""
+    x = row[0] + 24
+    ys = range(row[3] + 1, image.height) if below else range(row[1] - 1, 0, -1)
+    run = []
+    for y in ys:
+        if all(abs(c - b) <= 4 for c, b in zip(pixel(image, x, y), BAR)):
+            run.append(y)
+        elif run:
+            break
+    if len(run) < 20:
+        return None
+    return x, min(run) + 10
 
 
 def small_buttons(image, left):
@@ -158,6 +189,55 @@ class EditorTree(unittest.TestCase):
 
             self.assertTrue(editor.close_window())
             self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()))
+
+
+class EditorTreeLinks(unittest.TestCase):
+    def test_a_drag_that_would_make_a_loop_or_a_second_parent_is_refused_and_said(self):
+        with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
+            window, mouse, grid, tree = open_guard_patrol(self, editor)
+            saved = editor.work_path("Content", "BehaviorTrees", "GuardPatrol.json")
+            with open(saved) as f:
+                held = json.load(f)["Data"]["Nodes"]["Data"]
+            patrol, guard = row_of(tree, SEQUENCER), row_of(tree, SELECTOR)
+            look_around = row_of(tree, WAIT, right=patrol[2] + 20) if patrol else None
+            self.assertTrue(patrol and guard and look_around, (patrol, guard, look_around))
+            patrol_output, guard_output = bar_point(tree, patrol, below=True), bar_point(tree, guard, below=True)
+            guard_input, look_input = bar_point(tree, guard, below=False), bar_point(tree, look_around, below=False)
+            self.assertTrue(patrol_output and guard_output and guard_input and look_input,
+                            (patrol_output, guard_output, guard_input, look_input))
+
+            drags = [
+                ("Patrol's output onto Guard's input: a loop", patrol_output, guard_input,
+                 '[Warning]: Link refused: node 0 ("Guard") is above node 1 ("Patrol") in the tree, so the link '
+                 'would make a loop (a node has one parent; Ctrl+click a link to cut it)'),
+                ("Guard's output onto Look around's input: a second parent", guard_output, look_input,
+                 '[Warning]: Link refused: node 3 ("Look around") has a parent already, node 1 ("Patrol") (a node '
+                 'has one parent; Ctrl+click a link to cut it)'),
+            ]
+            for name, start, end, refusal in drags:
+                mark = editor.mark()
+                mouse.drag(start, end)
+                self.assertTrue(editor.wait_for_line(refusal, after=mark), name + "\n" + "\n".join(editor.stdout_lines()[mark:]))
+
+            # Nothing was linked: Patrol nudged and saved, the file holds the tree's links as they were.
+            mouse.click(*sequencer_box(capture_window(window)))
+            mouse.tap("Right", "ctrl+s")
+            self.assertTrue(editor.wait_for(lambda: [n["Data"]["Position"] for n in read_nodes(saved)] !=
+                                            [n["Data"]["Position"] for n in held]), "the nudged node was not saved")
+            links = lambda nodes: [(n["Data"]["Parent"]["Data"],
+                                    [c["Data"] for c in (n["Data"].get("Children", {}).get("Data") or [])]) for n in nodes]
+            self.assertEqual(links(read_nodes(saved)), links(held))
+
+            self.assertTrue(editor.close_window())
+            self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()))
+
+
+def read_nodes(path):
+    try:
+        with open(path) as f:
+            return json.load(f)["Data"]["Nodes"]["Data"]
+    except (OSError, ValueError):
+        return []
 
 
 if __name__ == "__main__":

@@ -1,6 +1,8 @@
 // Every act that changes a document, in every kind of editor window, as the user makes it: the
 // window turns unsaved, and Ctrl+S then writes the change into the document's file.
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -665,6 +667,89 @@ TEST_F(EditorActs, AScriptNumberThatIsNotFiniteIsRefusedAndTheSceneKeepsItsValue
 // Discard puts every document that a window edits in place (a behaviour tree, an archetype, an
 // emitter, a shape's fields, any other asset) back as its file holds it: reopened, the window shows
 // the file and is not marked, and saving it writes what the file held.
+// A document whose file another program wrote since it was opened is not written over by the first
+// Ctrl+S: the refusal names the file as its tab does and is said once, whichever of the dock's
+// windows hold the edit (a tree's and an emitter's side panels save through their document window).
+// The second Ctrl+S writes.
+TEST_F(EditorActs, ASaveRefusedForAFileChangedOnDiskIsSaidOnceNamingTheFile)
+{
+    using namespace EditorActsTest;
+    TestSupport::ShippedContentSession content(
+        {"Scenes", "Archetypes", "Scripts", "Shaders", "Textures", "RawAssets", "BehaviorTrees", "Shapes"});
+    TakeShaders();
+    ASSERT_TRUE(WriteSparksEmitter(content));
+
+    Session session;
+    EDITOR::Editor::SetActive(&session.editor);
+    EDITOR::ClearHistory();
+
+    const Document documents[] = {
+        {"BehaviorTrees/GuardPatrol.json",
+         {{"a field typed in the tree's properties",
+           [&](Session& s)
+           {
+               s.Click(s.OnBox("Look around"));
+               auto* wait = static_cast<WaitNode*>(s.TreeNode("Look around")->node);
+               ASSERT_TRUE(s.TypeInto(*s.Find<EDITOR::BTEditorProperties>(), wait,
+                                      Reflection::Database::GetType<WaitNode>(), "WaitTime", "7"));
+           }}}},
+        {"Particles/Sparks.json",
+         {{"a field typed in the details",
+           [&](Session& s)
+           {
+               ASSERT_TRUE(s.TypeInto(*s.Find<EDITOR::EmitterDetails>(), s.Find<EDITOR::ParticleEditor>()->Emitter(),
+                                      Reflection::Database::GetType<ECS::ParticleEmitter>(), "duration", "3"));
+           }}}},
+        {"Scripts/PressCounter.json",
+         {{"a field typed in the asset window",
+           [&](Session& s)
+           {
+               const auto window = s.Find<EDITOR::AssetWindow>();
+               ASSERT_TRUE(s.TypeInto(*window, window->asset, Reflection::Database::GetTypeByName(window->typeName),
+                                      "name", "Counter"));
+           }}}},
+    };
+    for (const Document& document : documents)
+    {
+        SCOPED_TRACE(document.file);
+        const std::filesystem::path file = content.Path() / "Content" / document.file;
+        std::string key = ".\\content\\" + Platform::ToLowerAscii(document.file);
+        std::replace(key.begin(), key.end(), '/', '\\');
+        EDITOR::OpenAsset(key, false);
+        session.dock = file.filename().string();
+        session.view.shownDock = session.dock;
+        session.Frame(3);
+        for (const Act& act : document.acts)
+            act.act(session);
+        session.Frame();
+
+        // Another program's copy, a second later than what the windows saw.
+        const std::string theirs = TestSupport::ReadFile(file) + "\n";
+        TestSupport::WriteFile(file, theirs);
+        std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(1));
+
+        const std::string refused = "[Warning]: " + file.filename().string() +
+                                    " was not saved: its file was changed on disk after this window loaded it, and "
+                                    "saving would replace that change. Save again to write over it, or close the "
+                                    "window without saving and open the file again";
+        {
+            TestSupport::LogCapture log;
+            session.CtrlS();
+            const auto texts = log.Texts();
+            EXPECT_EQ(texts, std::vector<std::string>{refused});
+            EXPECT_EQ(TestSupport::ReadFile(file), theirs) << "the other program's file was written over";
+            const auto windows = session.Windows();
+            EXPECT_TRUE(std::any_of(windows.begin(), windows.end(), [](const auto& w) { return !w->saved; }));
+        }
+        session.CtrlS();
+        for (const auto& window : session.Windows())
+            EXPECT_TRUE(window->saved) << window->name << " after the second Ctrl+S";
+        EXPECT_NE(TestSupport::ReadFile(file), theirs) << "the second Ctrl+S wrote nothing";
+    }
+    EDITOR::ClearHistory();
+    EDITOR::Editor::SetActive(nullptr);
+}
+
 TEST_F(EditorActs, DiscardPutsEachDocumentBackAsItsFileHoldsIt)
 {
     using namespace EditorActsTest;

@@ -388,7 +388,8 @@ TEST_F(LevelEditorTest, ASceneChangedOnDiskIsWrittenOverOnlyByASecondSave)
     const std::filesystem::path file = *Platform::ContentPath(path);
     auto editor = MakeEditor(path);
     editor->NoteFileTime();
-    const std::string refused = "[Warning]: " + path + " was not saved: its file was changed on disk after this "
+    // Named as the file is on disk (as its dock's tab names it), once.
+    const std::string refused = "[Warning]: levelchanged.json was not saved: its file was changed on disk after this "
                                 "window loaded it, and saving would replace that change. Save again to write over "
                                 "it, or close the window without saving and open the file again";
     const auto save = [&](const char* step, bool written)
@@ -400,7 +401,9 @@ TEST_F(LevelEditorTest, ASceneChangedOnDiskIsWrittenOverOnlyByASecondSave)
         editor->Save();
         EXPECT_EQ(editor->saved, written) << step;
         EXPECT_EQ(TestSupport::ReadFile(file) != before, written) << step;
-        EXPECT_EQ(log.Contains(refused), !written) << step << ::testing::PrintToString(log.Texts());
+        const auto texts = log.Texts();
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), refused), written ? 0 : 1)
+            << step << ::testing::PrintToString(texts);
     };
     const auto writtenElsewhere = [&]
     {
@@ -637,7 +640,25 @@ TEST_F(LevelEditorTest, AddComponentPopupAddsTheChosenType)
         addOnce();
     }
     ASSERT_NE(editor->Entities()[1].GetComponent<ECS::NavMeshComponent>(), nullptr);
-    editor->Entities()[1].GetComponent<ECS::Transform>()->scale = {400.0f, 200.0f};
+    ECS::Transform* area = editor->Entities()[1].GetComponent<ECS::Transform>();
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->scale, glm::vec2(1.0f, 1.0f)) << "a Transform added by hand";
+
+    // Baked before its scale is typed, the area is less than a cell: nothing is baked, the log says
+    // why, and the Transform keeps its scale (a Graphics added next still has a size to draw at).
+    {
+        TestSupport::LogCapture log;
+        editor->BakeNavMeshes();
+        EXPECT_TRUE(log.Contains("[Warning]: Bake Nav: Area baked nothing: its area is smaller than one cell: 1 x 1 "
+                                 "world units hold 0 x 0 whole cells of 50 (the Transform's scale is the area's width "
+                                 "and height)"))
+            << ::testing::PrintToString(log.Texts());
+        Draw(*editor);
+        EXPECT_EQ(area->scale, glm::vec2(1.0f, 1.0f));
+        EXPECT_EQ(area->globalScale, glm::vec2(1.0f, 1.0f));
+    }
+
+    area->scale = {400.0f, 200.0f};
     TestSupport::LogCapture log;
     editor->BakeNavMeshes();
     const auto texts = log.Texts();
@@ -875,6 +896,10 @@ TEST_F(LevelEditorTest, BakeNavSaysWhatItBakedOrWhyNothing)
     loose.name = "Loose";
     loose.AddComponent(ECS::ComponentId<ECS::NavMeshComponent>());
     editor->Entities().push_back(loose);
+    // A Transform of no size, on an entity not named yet (named as the outliner lists it).
+    ECS::Archetype flat = Entity("", {0, 0}, {0, 0});
+    flat.AddComponent(ECS::ComponentId<ECS::NavMeshComponent>());
+    editor->Entities().push_back(flat);
 
     TestSupport::LogCapture log;
     editor->BakeNavMeshes();
@@ -890,6 +915,14 @@ TEST_F(LevelEditorTest, BakeNavSaysWhatItBakedOrWhyNothing)
         << baked;
     EXPECT_TRUE(log.Contains("[Warning]: Bake Nav: Loose has a NavMesh but no Transform to give its area; "
                              "not baked"));
+    EXPECT_TRUE(
+        log.Contains("[Warning]: Bake Nav: No_Name baked nothing: its area is smaller than one cell: 0 x 0 world "
+                     "units hold 0 x 0 whole cells of 50 (the Transform's scale is the area's width and "
+                     "height)"))
+        << ::testing::PrintToString(texts);
+    EXPECT_FALSE(std::any_of(texts.begin(), texts.end(),
+                             [](const std::string& t)
+                             { return t.rfind("[Message]: Bake Nav: No_Name baked 0 nodes", 0) == 0; }));
     EXPECT_FALSE(editor->saved);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -290,40 +291,70 @@ TEST(NavMeshBake, AnEntityBlocksWithTheColliderItHasOwnOrFromItsBaseArchetype)
     }
 }
 
-TEST(NavMeshBake, UnusableAreasGiveAnEmptyMeshWithAWarning)
+// Every bake that ends with no node says why, for the editor to tell: an area it cannot use, one
+// smaller than a cell, or one whose every cell a collider fills. A bake with nodes says nothing.
+TEST(NavMeshBake, EveryBakeThatEndsWithNoNodeSaysWhy)
 {
     struct Case
     {
         const char* name;
         glm::vec2 scale;
         float grid;
+        const char* why;    // nullptr: the bake makes nodes
+        bool solid = false; // a collider fills the area
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const std::vector<Case> cases = {
-        {"negative", {-200, 100}, 50},
-        {"not a number", {nan, 100}, 50},
-        {"infinite", {100, inf}, 50},
-        {"huge", {1e8f, 1e8f}, 50},
-        {"a zero cell size", {100, 100}, 0},
-        {"a negative cell size", {100, 100}, -50},
-        {"far too many tiny cells", {100, 100}, 1e-6f},
+        {"negative", {-200, 100}, 50, "the area is negative or not finite"},
+        {"not a number", {nan, 100}, 50, "the scale is not finite or too large"},
+        {"infinite", {100, inf}, 50, "the scale is not finite or too large"},
+        {"huge", {1e8f, 1e8f}, 50, "the area holds too many cells"},
+        {"past the float range's sane part", {1e10f, 100}, 50, "the scale is not finite or too large"},
+        {"a zero cell size", {100, 100}, 0, "the cell size (GridSize) is not a positive number"},
+        {"a negative cell size", {100, 100}, -50, "the cell size (GridSize) is not a positive number"},
+        {"far too many tiny cells", {100, 100}, 1e-6f, "the area holds too many cells"},
+        {"a zero-size Transform",
+         {0, 0},
+         50,
+         "its area is smaller than one cell: 0 x 0 world units hold 0 x 0 whole cells of 50 (the Transform's scale "
+         "is the area's width and height)"},
+        {"narrower than a cell",
+         {20, 100},
+         50,
+         "its area is smaller than one cell: 20 x 100 world units hold 0 x 2 whole cells of 50 (the Transform's "
+         "scale is the area's width and height)"},
+        {"every cell inside a collider",
+         {100, 100},
+         50,
+         "every one of its 4 cells is inside a collider, so none is free to stand in or fly through",
+         true},
+        {"a Transform just added",
+         {1, 1},
+         50,
+         "its area is smaller than one cell: 1 x 1 world units hold 0 x 0 whole cells of 50 (the Transform's scale "
+         "is the area's width and height)"},
+        {"a free area", {100, 100}, 50, nullptr},
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(c.name);
+        NavTests::PresetScene scene;
+        if (c.solid)
+            scene.AddBox({-50, -50}, {150, 150});
         ECS::NavMeshComponent mesh;
         mesh.GridSize = c.grid;
         mesh.Data.push_back(NavTests::Cell(NavNode::Air, 0, 0)); // an earlier bake's node
         auto transform = TestSupport::MakeTransform({0, 0}, c.scale);
-        Logging::Log(c.name); // repeated lines share one log entry
-        TestSupport::LogCapture log;
-        ECS::BakeNavigationMesh(mesh, transform.get(), nullptr);
-        EXPECT_TRUE(mesh.Data.empty()) << c.name;
-        EXPECT_FALSE(mesh.IsBaked) << c.name;
-        bool warned = false;
-        for (const std::string& text : log.Texts())
-            warned = warned || text.find("Nav mesh not baked") != std::string::npos;
-        EXPECT_TRUE(warned) << c.name;
+        const glm::vec2 before = transform->scale;
+        const std::string why = ECS::BakeNavigationMesh(mesh, transform.get(), &scene.preset);
+        EXPECT_EQ(why, c.why == nullptr ? "" : c.why);
+        EXPECT_EQ(mesh.Data.empty(), c.why != nullptr);
+        EXPECT_EQ(mesh.IsBaked, c.why == nullptr);
+        // A bake that makes nothing leaves the area's Transform as the user left it (bit for bit: NaN too).
+        if (c.why != nullptr)
+            EXPECT_EQ(std::memcmp(&transform->scale, &before, sizeof before), 0)
+                << transform->scale.x << " x " << transform->scale.y;
     }
 }
 

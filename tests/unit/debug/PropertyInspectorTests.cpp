@@ -16,10 +16,14 @@
 #include "assets/AssetDatabase.h"
 #include "assets/AssetManager.h"
 #include "debug/PropertyInspector.h"
+#include "engine/ecs/EntityManager.h"
+#include "engine/ecs/NameComponent.h"
+#include "engine/ecs/Transform.h"
 #include "engine/reflection/AutoTypeRegister.h"
 #include "physics/Shape.h"
 #include "scripting/ScriptComponent.h"
 #include "support/HeadlessImGui.h"
+#include "support/TestScene.h"
 #include "support/TestSupport.h"
 #include "unit/assets/ContentFixture.h"
 
@@ -550,4 +554,45 @@ TEST_F(PropertyInspector, ClearingANavMeshForgetsItsBakeAndMarksItsDocumentUnsav
     EXPECT_TRUE(mesh.Data.empty());
     EXPECT_FALSE(mesh.IsBaked);
     EXPECT_FALSE(meshes.saved);
+}
+
+// An entity id (a Transform's parent) is one rule wherever the inspector draws it: the archetype
+// window and the entity tab show "None" for no entity, the entity's index and name for a live one,
+// never the id's bits, and offer no number to type (which would skip what a link keeps on both sides).
+TEST_F(PropertyInspector, AnEntityIdShowsTheEntityItNamesAndIsNeverTyped)
+{
+    TestSupport::EmptyActiveWorld();
+    EntityManager& world = EntityManager::Active();
+    world.CreateEntity(); // index 0, unnamed
+    const EntityID unnamed = world.CreateEntity();
+    const EntityID player = world.CreateEntity();
+    EntityManager::AddComponent<ECS::NameComponent>(world, player)->name = "Player";
+    const EntityID gone = world.CreateEntity();
+    world.DestroyEntity(gone);
+
+    const struct
+    {
+        const char* name;
+        EntityID parent;
+        std::string shown;
+    } cases[] = {
+        {"no parent", EntityID::Invalid(), "None"},
+        {"a named entity", player, "2: Player"},
+        {"an unnamed entity", unnamed, "1: No_Name"},
+        {"an id of no live entity", gone, "Entity " + std::to_string(gone.Id) + " (not in this world)"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ECS::Transform transform;
+        transform.parent = c.parent;
+        Inspector inspector{Database::GetType<ECS::Transform>(), &transform};
+        const std::string text = gui.CaptureText([&] { inspector.Contents(); }, 1);
+        const std::size_t parent = text.find("parent");
+        ASSERT_NE(parent, std::string::npos) << text;
+        EXPECT_EQ(text.find(c.shown, parent), text.find_first_not_of(" \n", parent + 6)) << text;
+        EXPECT_EQ(text.find(std::to_string(EntityID::InvalidValue)), std::string::npos) << text;
+        EXPECT_EQ(text.find("Id"), std::string::npos) << "the id's own field is not drawn\n" << text;
+    }
+    TestSupport::EmptyActiveWorld();
 }

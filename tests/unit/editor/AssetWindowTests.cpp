@@ -112,7 +112,8 @@ TEST_F(AssetWindowTest, RemovingAndAddingComponentsMarkTheWindowUnsavedUntilSave
     AssetWindow::AddPopup().chosen = Reflection::Hashing::TypeHash<ECS::Transform>();
     AddThroughPopup(window, barrel);
     ASSERT_EQ(barrel.components.size(), 1u);
-    EXPECT_NE(barrel.GetComponent<ECS::Transform>(), nullptr);
+    ASSERT_NE(barrel.GetComponent<ECS::Transform>(), nullptr);
+    EXPECT_EQ(barrel.GetComponent<ECS::Transform>()->scale, glm::vec2(1.0f, 1.0f)) << "as the level editor's Add";
     EXPECT_FALSE(window.saved);
     window.Save();
     EXPECT_EQ(Stored()["Data"]["components"]["Data"].size(), 1u);
@@ -141,6 +142,12 @@ TEST_F(AssetWindowTest, PresetsShowTheirNameAndOwnComponentsOpenInTheInspector)
     EXPECT_NE(shown.find("Preset: " + RedPath), std::string::npos) << shown;
     EXPECT_EQ(shown.find("Preset: Embedded"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Transform"), std::string::npos) << shown;
+    // Opened, its Transform's parent reads as the level editor shows it: "None", not the id's bits.
+    const std::string opened = gui.CaptureText([&] { window.DrawMember(&archetype, &window.saved); }, 3);
+    const std::size_t parent = opened.find("parent");
+    ASSERT_NE(parent, std::string::npos) << opened;
+    EXPECT_EQ(opened.find("None", parent), opened.find_first_not_of(" \n", parent + 6)) << opened;
+    EXPECT_EQ(opened.find(std::to_string(EntityID::InvalidValue)), std::string::npos) << opened;
 
     // Removing the first component keeps the preset listed as shared at its new position.
     const auto body = Members(window, archetype);

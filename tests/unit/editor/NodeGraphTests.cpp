@@ -12,6 +12,7 @@
 #include "editor/BTNode.h"
 #include "editor/NodeGraph.h"
 #include "support/HeadlessImGui.h"
+#include "support/TestSupport.h"
 
 using EDITOR::BTNode;
 using EDITOR::EditorNode;
@@ -201,6 +202,101 @@ TEST_F(GraphTest, DropsThatCannotMakeALinkChangeNothing)
         EXPECT_THAT(root.Children, ElementsAre(2));
         EXPECT_THAT(Shown(2).output->links, IsEmpty());
         EXPECT_THAT(Shown(2).input->links, IsEmpty());
+        EXPECT_EQ(graph.draggedPin, nullptr);
+    }
+}
+
+// The game runs a tree: a drop that would make a loop or give a node a second parent is refused,
+// says why (a warning, which the status line shows), and leaves the tree, the lines and the saved
+// mark as they were. A node without a parent is still linked.
+TEST_F(GraphTest, ALinkThatWouldMakeALoopOrASecondParentIsRefusedWithAWarning)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::int64_t> rootChildren; // Root's children before the drop (Walk's always among them)
+        const BehaviorNode* from;               // the output dragged
+        glm::vec2 to;                           // onto this input
+        const char* refusal;                    // nullptr: the link is made
+    };
+    const Case cases[] = {
+        {"a composite onto the node above it",
+         {2, 1},
+         &other,
+         InputBar(root.Position),
+         "[Warning]: Link refused: node 0 (\"Root\") is above node 1 (\"Other\") in the tree, so the link would "
+         "make a loop (a node has one parent; Ctrl+click a link to cut it)"},
+        {"a composite onto another's child",
+         {2},
+         &other,
+         InputBar(walk.Position),
+         "[Warning]: Link refused: node 2 (\"Walk\") has a parent already, node 0 (\"Root\") (a node has one "
+         "parent; Ctrl+click a link to cut it)"},
+        {"a composite onto the root",
+         {2},
+         &other,
+         InputBar(root.Position),
+         "[Warning]: Link refused: node 0 (\"Root\") has a parent already: it is the root, the entry's child (a node "
+         "has one parent; Ctrl+click a link to cut it)"},
+        {"the entry onto a node with a parent",
+         {2},
+         &tree.Entry,
+         InputBar(walk.Position),
+         "[Warning]: Link refused: node 2 (\"Walk\") has a parent already, node 0 (\"Root\") (a node has one "
+         "parent; Ctrl+click a link to cut it)"},
+        {"a composite onto a node without a parent", {2}, &other, InputBar(rest.Position), nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // The graph drawn from the tree as the case starts.
+        root.Children = c.rootChildren;
+        other.Children.clear();
+        for (BehaviorNode* node : tree.Nodes)
+            node->Parent = -2;
+        for (std::int64_t child : root.Children)
+            tree.Nodes[static_cast<std::size_t>(child)]->Parent = 0;
+        for (const auto& node : graph.nodes)
+            for (EditorNode::Pin* pin : node->GetPins())
+                pin->links.clear();
+        for (const auto& node : graph.nodes)
+            node->RebuildLinks();
+        Frame();
+        std::vector<std::vector<EditorNode::Pin*>> lines;
+        for (const auto& node : graph.nodes)
+            for (EditorNode::Pin* pin : node->GetPins())
+                lines.push_back(pin->links);
+        std::vector<std::int64_t> parents;
+        for (BehaviorNode* node : tree.Nodes)
+            parents.push_back(node->Parent);
+        changes = 0;
+
+        TestSupport::LogCapture log;
+        Drag(OutputBar(*c.from), c.to);
+        if (c.refusal != nullptr)
+        {
+            EXPECT_TRUE(log.Contains(c.refusal)) << ::testing::PrintToString(log.Texts());
+            EXPECT_EQ(root.Children, c.rootChildren);
+            EXPECT_THAT(other.Children, IsEmpty());
+            EXPECT_EQ(tree.Entry.Entry, 0);
+            std::vector<std::int64_t> parentsAfter;
+            for (BehaviorNode* node : tree.Nodes)
+                parentsAfter.push_back(node->Parent);
+            EXPECT_EQ(parentsAfter, parents);
+            std::vector<std::vector<EditorNode::Pin*>> linesAfter;
+            for (const auto& node : graph.nodes)
+                for (EditorNode::Pin* pin : node->GetPins())
+                    linesAfter.push_back(pin->links);
+            EXPECT_EQ(linesAfter, lines);
+            EXPECT_EQ(changes, 0) << "a refused link leaves the tree saved";
+        }
+        else
+        {
+            EXPECT_THAT(log.Texts(), IsEmpty());
+            EXPECT_THAT(other.Children, ElementsAre(3));
+            EXPECT_EQ(changes, 1);
+        }
+        EXPECT_EQ(tree.ShapeFault(), "");
         EXPECT_EQ(graph.draggedPin, nullptr);
     }
 }

@@ -209,7 +209,10 @@ TEST_F(ShapeEditor, AClockwiseShapeIsRefusedAndTheWindowStaysUnsaved)
 
     TestSupport::LogCapture log;
     window.Save();
-    EXPECT_TRUE(log.Contains(std::string("[Message]: ") + ShapeWindow::NotConvexMessage));
+    // One line, in words, naming the file as its tab does.
+    EXPECT_EQ(log.Texts(), std::vector<std::string>{"[Warning]: Wedge.json was not saved: the shape is not convex: its "
+                                                    "points must go round it counter-clockwise on the screen, every "
+                                                    "corner turning the same way"});
     EXPECT_FALSE(window.saved);
     EXPECT_TRUE(window.shape->verticies.empty());
     EXPECT_EQ(File(), before);

@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <algorithm>
+#include <functional>
 #include <limits>
 #include <regex>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 #include "engine/Save.h"
 #include "support/TestSupport.h"
@@ -122,25 +123,53 @@ TEST_F(SaveTest, DamagedFileIsKeptAsideNotOverwritten)
 }
 
 // Another program (the game that the editor's Play started) writes the file while this one runs:
-// what this run did not change is never written back over it.
+// what this run did not change is never written back over it, whether or not there was a file when
+// the run started. A value read as its default and stored back as it was (the volumes the audio
+// system reads at start and stores at its end) is no change.
 TEST_F(SaveTest, OnlyTheValuesThisRunChangedAreWrittenOverWhatAnotherProgramWroteSince)
 {
+    const auto volumesReadAndStoredBack = []
+    {
+        const float music = Save::GetFloat("musicVolume", 1.0f, false);
+        const float effects = Save::GetFloat("sfxVolume", 1.0f, false);
+        Save::SetFloat("musicVolume", music, false);
+        Save::SetFloat("sfxVolume", effects, false);
+    };
     const struct
     {
         const char* name;
         const char* atStart; // nullptr: no file when the run starts
-        void (*run)();
+        std::function<void()> run;
         const char* expected;
     } cases[] = {
-        {"nothing set", R"({"musicVolume":1.0})", [] {}, R"({"musicVolume":1.0,"visits":1})"},
+        {"nothing set", R"({"musicVolume":1.0})", [] {}, R"({"musicVolume":0.5,"visits":1})"},
         {"a value set as it was", R"({"musicVolume":1.0})", [] { Save::SetFloat("musicVolume", 1.0f, false); },
-         R"({"musicVolume":1.0,"visits":1})"},
+         R"({"musicVolume":0.5,"visits":1})"},
         {"another value changed", R"({"musicVolume":1.0})", [] { Save::SetFloat("sfxVolume", 0.5f, false); },
-         R"({"musicVolume":1.0,"sfxVolume":0.5,"visits":1})"},
+         R"({"musicVolume":0.5,"sfxVolume":0.5,"visits":1})"},
         {"the other's value changed too", R"({"musicVolume":1.0})", [] { Save::SetInt("visits", 7, false); },
-         R"({"musicVolume":1.0,"visits":7})"},
-        {"no file at the start", nullptr, [] { Save::SetFloat("musicVolume", 1.0f, false); },
+         R"({"musicVolume":0.5,"visits":7})"},
+        {"no file at the start, a value set unread", nullptr, [] { Save::SetFloat("musicVolume", 1.0f, false); },
          R"({"musicVolume":1.0,"visits":1})"},
+        {"no file at the start, the volumes read as their defaults and stored back", nullptr, volumesReadAndStoredBack,
+         R"({"musicVolume":0.5,"visits":1})"},
+        {"a file without them, the volumes read as their defaults and stored back", R"({"visits":0})",
+         volumesReadAndStoredBack, R"({"musicVolume":0.5,"visits":1})"},
+        {"no file at the start, a default read and then changed", nullptr,
+         []
+         {
+             Save::GetFloat("musicVolume", 1.0f, false);
+             Save::SetFloat("musicVolume", 0.25f, false);
+         },
+         R"({"musicVolume":0.25,"visits":1})"},
+        {"no file at the start, every kind read as its default and stored back", nullptr,
+         []
+         {
+             Save::SetInt("visits", Save::GetInt("visits", 0, false), false);
+             Save::SetString("name", Save::GetString("name", "Ada", false), false);
+             Save::SetFloat("musicVolume", Save::GetFloat("musicVolume", 1.0f, false), false);
+         },
+         R"({"musicVolume":0.5,"visits":1})"},
     };
     const fs::path file = folders.Local() / "save.json";
     for (const auto& c : cases)
@@ -150,7 +179,7 @@ TEST_F(SaveTest, OnlyTheValuesThisRunChangedAreWrittenOverWhatAnotherProgramWrot
         if (c.atStart != nullptr)
             WriteFile(file, c.atStart);
         Save::LoadFiles();
-        WriteFile(file, R"({"musicVolume":1.0,"visits":1})"); // the other program's shutdown
+        WriteFile(file, R"({"musicVolume":0.5,"visits":1})"); // the other program's shutdown
         c.run();
         Save::SaveFiles();
         EXPECT_EQ(ReadFile(file), c.expected) << c.name;

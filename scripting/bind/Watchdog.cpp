@@ -145,11 +145,11 @@ namespace luabridge
                 const std::string name = s.name;
                 const bool endProcess = s.endProcess;
                 const std::function<void(int)> end = s.end;
-                // Where it is: on a processor (or waiting for one) for most of its time, or blocked.
+                // Where it is, as the reading that found it past twice the limit saw it: on a
+                // processor or waiting for one (its running time counted), or blocked (the wall clock).
                 std::optional<bool> usesProcessor;
                 if (s.last)
-                    usesProcessor = 2 * (s.last->ran - s.atStart.ran + s.last->waited - s.atStart.waited) >=
-                                    std::chrono::nanoseconds(Clock::now() - s.since).count();
+                    usesProcessor = s.last->runnable;
                 lock.unlock();
 
                 const double seconds = std::chrono::duration<double>(elapsed).count();

@@ -3,6 +3,7 @@
 // includes nothing of the content layer.
 #include <algorithm>
 #include <functional>
+#include <string_view>
 
 #include "assets/Archetype.h"
 #include "assets/ArchetypeLookup.h"
@@ -72,6 +73,19 @@ EntityID EntityManager::InstantiateArchetype(const ECS::Archetype& archetype)
     return InstantiateComponents(archetype.name, archetype.components, useBase ? &base->components : nullptr);
 }
 
+namespace
+{
+    // "a Texture file", "a raw file" (an image, a sound): how a refusal names the kind of file a
+    // name found.
+    std::string KindOfArchetypeLookupFile(const std::string& type)
+    {
+        if (type == "Raw")
+            return "a raw file";
+        const bool vowel = !type.empty() && std::string_view("AEIOU").find(type.front()) != std::string_view::npos;
+        return (vowel ? "an " : "a ") + type + " file";
+    }
+} // namespace
+
 const ECS::Archetype* ECS::FindArchetype(const std::string& assetName, const char* action)
 {
     if (assetName.empty())
@@ -79,19 +93,36 @@ const ECS::Archetype* ECS::FindArchetype(const std::string& assetName, const cha
         LogWarning("Cannot %s \"\": the name is empty; give an archetype's file name, such as \"Crate.json\"", action);
         return nullptr;
     }
-    // An archetype is asked for: a texture's description of the same name is no rival.
+    // Every refusal is one warning of one form, "Cannot <action> <name>: <why>", whichever way the
+    // name misses: no file, a file of another kind, or a file's name without its ".json".
     AssetDatabase& database = AssetDatabase::Get();
-    const std::string key = database.ResolveShorthand(assetName, "Archetype");
-    if (key.empty())
-        return nullptr; // the lookup has said why
-    if (database.CountMatches(key) == 0)
+    if (database.CountMatches(assetName) == 0)
     {
-        LogWarning("Cannot %s %s: no file of that name under Content or EditorAssets", action, assetName.c_str());
+        const std::size_t nameStart = assetName.find_last_of("/\\");
+        const bool hasExtension =
+            assetName.find('.', nameStart == std::string::npos ? 0 : nameStart + 1) != std::string::npos;
+        const std::string withJson = assetName + ".json";
+        const int matches = hasExtension ? 0 : database.CountMatches(withJson);
+        const std::string type = matches == 1 ? database.GetTypeString(database.ResolveShorthand(withJson)) : "";
+        if (matches == 1 && type != "Archetype")
+            LogWarning("Cannot %s %s: %s is %s, not an archetype", action, assetName.c_str(), withJson.c_str(),
+                       KindOfArchetypeLookupFile(type).c_str());
+        else if (matches > 0)
+            LogWarning("Cannot %s %s: no file of that name under Content or EditorAssets; a file's name ends in "
+                       "\".json\" (\"%s\")",
+                       action, assetName.c_str(), withJson.c_str());
+        else
+            LogWarning("Cannot %s %s: no file of that name under Content or EditorAssets", action, assetName.c_str());
         return nullptr;
     }
-    if (database.GetTypeString(key) != "Archetype")
+    // An archetype is asked for: a texture's description of the same name is no rival.
+    const std::string key = database.ResolveShorthand(assetName, "Archetype");
+    if (key.empty())
+        return nullptr; // the lookup has said why (more than one file bears the name)
+    if (const std::string type = database.GetTypeString(key); type != "Archetype")
     {
-        LogWarning("Cannot %s %s: it is not an archetype", action, assetName.c_str());
+        LogWarning("Cannot %s %s: it is %s, not an archetype", action, assetName.c_str(),
+                   KindOfArchetypeLookupFile(type).c_str());
         return nullptr;
     }
     return static_cast<const ECS::Archetype*>(AssetManager::Get().GetAsset(key));

@@ -4,11 +4,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
-#include "assets/AssetManager.h"
 #include "assets/Archetype.h"
 #include "assets/ArchetypeLookup.h"
+#include "assets/AssetManager.h"
 #include "assets/SceneSystem.h"
 #include "debug/CommandLine.h"
 #include "debug/ConsoleLua.h"
@@ -21,6 +22,7 @@
 #include "engine/ecs/Transform.h"
 #include "engine/ecs/View.h"
 #include "physics/PhysicsSystem.h"
+#include "scripting/Script.h"
 #include "scripting/ScriptComponent.h"
 
 namespace
@@ -70,15 +72,53 @@ namespace
         return text;
     }
 
+    // What each command needs, said when a line gives it too few words (or, where the count is
+    // exact, too many): a line that did nothing without a word is taken for one that worked.
+    struct CommandUsage
+    {
+        const char* command;
+        const char* needs;
+        const char* example;
+    };
+    constexpr CommandUsage ConsoleUsages[] = {
+        {"load", "one or more asset names", "load cellar.json"},
+        {"switch", "a scene's name", "switch cellar"},
+        {"fire", "a tag and a function name", "fire Player onStart"},
+        {"run", "one file name under Content", "run config.cfg"},
+        {"reload", "\"scene\" or an asset's name", "reload torch.json"},
+        {"bind", "a key name and an action", "bind KEY_J jump"},
+        {"bindcmd", "a key name and a console line", "bindcmd KEY_F5 reload scene"},
+        {"bindsound", "a handle and a sound file", "bindsound chime Content/RawAssets/SFX/chime.ogg"},
+        {"bindmusic", "a handle and a music file", "bindmusic theme Content/RawAssets/Music/ashen_theme.ogg"},
+        {"log", "text, or \"var\" and a variable's name", "log hello"},
+        {"lua", "a tag and Lua code", "lua Player e.speed = 4"},
+        {"set", "a name and a value, or \"help\"", "set timescale 0.5"},
+        {"play", "a loaded sound's handle, or \"help\"", "play chime 0 0.5"},
+        {"var", "a variable's name", "log var gravity"},
+    };
+
+    void SayUsage(std::string_view command)
+    {
+        for (const CommandUsage& usage : ConsoleUsages)
+            if (command == usage.command)
+                LogWarning(ConsoleMessages::Usage, usage.command, usage.needs, usage.example);
+    }
+
     // The live entities of the active world tagged `tag` that have a script, in index order,
-    // collected first: the calls may create or destroy entities.
-    std::vector<EntityID> ScriptedWithTag(const std::string& tag)
+    // collected first: the calls may create or destroy entities. None is said: a tag that names
+    // nothing (or a line of config.cfg, which runs before any scene) would otherwise do nothing
+    // without a word.
+    std::vector<EntityID> ScriptedWithTag(const std::string& tag, const char* command)
     {
         EntityManager& world = EntityManager::Active();
         std::vector<EntityID> found;
         for (EntityID id : ECS::View<ECS::Tag, ECS::ScriptComponent>(world))
             if (EntityGetComponent<ECS::Tag>(world, id)->text == tag)
                 found.push_back(id);
+        if (found.empty())
+            LogWarning(SceneSystem::Get().currentScene.empty() ? ConsoleMessages::NoSceneYet
+                                                               : ConsoleMessages::NoEntityTagged,
+                       command, tag.c_str());
         return found;
     }
 
@@ -119,6 +159,8 @@ namespace
 
     void Load(Args& args)
     {
+        if (args.empty())
+            SayUsage("load");
         for (const std::string& name : args)
             AssetManager::Get().GetAsset(name);
     }
@@ -126,7 +168,10 @@ namespace
     void Switch(Args& args)
     {
         if (args.empty())
+        {
+            SayUsage("switch");
             return;
+        }
         SceneSystem& scenes = SceneSystem::Get();
         if (scenes.IsLoaded(args[0]) || scenes.LoadScene(args[0]))
             scenes.SwitchScene(args[0]);
@@ -152,20 +197,41 @@ namespace
         transform->dirty = true;
     }
 
+    // Whether the component's script has started and has a function of that name, which is what
+    // CallFunction needs to call anything.
+    bool HasFunction(const ECS::ScriptComponent& script, const std::string& name)
+    {
+        return script.started && script.instance != nullptr && !script.Data.table.IsNil() &&
+               !script.instance->GetFunction(name).IsNil();
+    }
+
     void Fire(Args& args)
     {
         if (args.size() != 2)
+        {
+            SayUsage("fire");
             return;
+        }
         EntityManager& world = EntityManager::Active();
-        for (EntityID id : ScriptedWithTag(args[0]))
+        const std::vector<EntityID> tagged = ScriptedWithTag(args[0], "fire");
+        bool called = false;
+        for (EntityID id : tagged)
             if (auto* script = EntityGetComponent<ECS::ScriptComponent>(world, id))
+            {
+                called = called || HasFunction(*script, args[1]);
                 ECS::ScriptComponent::CallFunction(*script, args[1], script->Data.table);
+            }
+        if (!tagged.empty() && !called)
+            LogWarning(ConsoleMessages::NoSuchFunction, args[0].c_str(), args[1].c_str());
     }
 
     void Reload(Args& args)
     {
         if (args.empty())
+        {
+            SayUsage("reload");
             return;
+        }
         if (args[0] == "scene")
         {
             SceneSystem& scenes = SceneSystem::Get();
@@ -179,7 +245,10 @@ namespace
     void Bind(Args& args, bool consoleLine)
     {
         if (args.size() < 2)
+        {
+            SayUsage(consoleLine ? "bindcmd" : "bind");
             return;
+        }
         const int code = KeyNames::LookupOrAdd(args[0]);
         // A console line keeps its words apart (each followed by one space); an action name is glued.
         Input::AddAction(code, Join(args, 1, consoleLine ? " " : ""), consoleLine);
@@ -188,7 +257,10 @@ namespace
     void BindAudio(Args& args, bool music)
     {
         if (args.size() < 2)
+        {
+            SayUsage(music ? "bindmusic" : "bindsound");
             return;
+        }
         const ConsoleAudio& audio = GetConsoleHooks().audio;
         const auto& load = music ? audio.loadStream : audio.loadSound;
         if (load)
@@ -198,16 +270,22 @@ namespace
     void Lua(Args& args)
     {
         if (args.empty())
+        {
+            SayUsage("lua");
             return;
+        }
         const std::string code = Join(args, 1, " ");
-        for (EntityID id : ScriptedWithTag(args[0]))
+        for (EntityID id : ScriptedWithTag(args[0], "lua"))
             ConsoleLua::RunOnEntity(id, code);
     }
 
     void Play(Args& args)
     {
         if (args.empty())
+        {
+            SayUsage("play");
             return;
+        }
         if (args[0] == "help")
         {
             LogMessage("This command plays audio. args: [name] [isLooping(0:false, 1:true)] [volume] [pitch] [speed]");
@@ -248,6 +326,8 @@ void AddConsoleCommands(CommandLine& console)
     console.AddCommand("run", [&console](Args& args) {
         if (args.size() == 1)
             console.RunFile(args[0]);
+        else
+            SayUsage("run");
     });
     console.AddCommand("reload", Reload);
     console.AddCommand("bind", [](Args& args) { Bind(args, false); });
@@ -256,7 +336,10 @@ void AddConsoleCommands(CommandLine& console)
     console.AddCommand("bindmusic", [](Args& args) { BindAudio(args, true); });
     console.AddCommand("log", [&console](Args& args) {
         if (args.empty())
+        {
+            SayUsage("log");
             return;
+        }
         if (const auto variable = console.variables.find(args[0]); variable != console.variables.end())
         {
             args.erase(args.begin());
@@ -274,7 +357,10 @@ void AddConsoleCommands(CommandLine& console)
     console.AddCommand("lua", Lua);
     console.AddCommand("set", [&console](Args& args) {
         if (args.empty())
+        {
+            SayUsage("set");
             return;
+        }
         const std::string& name = args[0];
         if (name == "help")
         {
@@ -325,7 +411,10 @@ void AddConsoleCommands(CommandLine& console)
 
     console.AddVariable("var", [&console](Args& args) {
         if (args.empty())
+        {
+            SayUsage("var");
             return;
+        }
         const std::string& name = args[0];
         if (console.IsDefined(name))
             LogMessage("%s = %s", name.c_str(), CommandLine::ScriptGlobalText(name).c_str());

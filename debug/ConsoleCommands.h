@@ -40,4 +40,16 @@ namespace ConsoleMessages
     // comment in "config.cfg" is such a line).
     inline constexpr const char* UnknownCommand =
         "Unknown command \"%s\". The commands are: %s (docs/guide.md shows each with an example).";
+    // A command given too few words (or, where the count is exact, too many): the command, what it
+    // needs, an example line.
+    inline constexpr const char* Usage = "\"%s\" needs %s, for example \"%s\"";
+    // "lua" and "fire" with a tag that no entity with a script bears: the command, the tag.
+    inline constexpr const char* NoEntityTagged = "\"%s\" did nothing: no entity with a script is tagged \"%s\"";
+    // The same before the first scene is loaded (a line of config.cfg).
+    inline constexpr const char* NoSceneYet =
+        "\"%s\" did nothing: no entity is tagged \"%s\" yet, since no scene is loaded (config.cfg runs before the "
+        "first scene)";
+    // "fire" whose function no started script of those entities has: the tag, the function.
+    inline constexpr const char* NoSuchFunction =
+        "\"fire\" did nothing: no started script of an entity tagged \"%s\" has a function \"%s\"";
 }

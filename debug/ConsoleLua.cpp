@@ -20,7 +20,8 @@ namespace
 local G = _G
 local blocked = { io = true, package = true, require = true, dofile = true, loadfile = true,
                   load = true, debug = true, _G = true }
-local os = { clock = G.os.clock, time = G.os.time, date = G.os.date, difftime = G.os.difftime }
+local os = { clock = G.os.clock, time = G.os.time, date = G.os.date, difftime = G.os.difftime,
+             exit = G.os.exit }
 return setmetatable({}, {
     __index = function(_, key)
         if key == "os" then return os end

@@ -5,8 +5,10 @@
 
 // Lua run from console lines ("set" values, "lua" code). Console lines come from outside the game
 // (typed, bound keys, "config.cfg"), so their chunks see every global except what reaches the
-// system: `os` keeps only its clocks and dates; `io`, `package`, `require`, `dofile`, `loadfile`,
-// `load`, `debug` and `_G` are absent. Globals they assign land in the real global table.
+// system: `os` keeps only its clocks and dates, and `exit`, the game's own (it ends the game as
+// "kill" does, through the shutdown that writes the saves, with its status, as a script's does);
+// `io`, `package`, `require`, `dofile`, `loadfile`, `load`, `debug` and `_G` are absent. Globals
+// they assign land in the real global table.
 namespace ConsoleLua
 {
     // Compiles and runs the chunk; false on failure, which is logged as the other Lua errors are

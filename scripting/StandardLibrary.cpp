@@ -139,24 +139,43 @@ namespace
         return 0;
     }
 
-    // coroutine.resume over the library's (upvalue 1): a stop inside the coroutine goes on in the
-    // code that resumed it.
-    int Resume(lua_State* L)
+    // coroutine.resume or coroutine.close over the library's (upvalue 1), which run Lua code on
+    // the coroutine (argument 1): the time limit reaches it there, and a stop inside it goes on in
+    // the code that resumed it.
+    int RunOnCoroutine(lua_State* L)
     {
+        lua_State* coroutine = lua_tothread(L, 1);
         lua_pushvalue(L, lua_upvalueindex(1));
         lua_insert(L, 1);
-        lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+        if (coroutine == nullptr)
+        {
+            lua_call(L, lua_gettop(L) - 1, LUA_MULTRET); // the library's own error
+            return lua_gettop(L);
+        }
+        const std::size_t mark = luabridge::EnterLuaThread(coroutine);
+        const int status = lua_pcall(L, lua_gettop(L) - 1, LUA_MULTRET, 0);
+        luabridge::LeaveLuaThread(mark);
+        if (status != LUA_OK)
+            return lua_error(L);
         luabridge::StopIfExpired(L);
         return lua_gettop(L);
     }
 
-    // A function from coroutine.wrap (upvalue 1), likewise. Its error passes on with the caller's
-    // position, as the library's own function gives it.
+    // A function from coroutine.wrap (upvalue 1, whose own upvalue is the coroutine), likewise. Its
+    // error passes on with the caller's position, as the library's own function gives it.
     int CallWrapped(lua_State* L)
     {
+        lua_State* coroutine = nullptr;
+        if (lua_getupvalue(L, lua_upvalueindex(1), 1) != nullptr)
+        {
+            coroutine = lua_tothread(L, -1);
+            lua_pop(L, 1);
+        }
         lua_pushvalue(L, lua_upvalueindex(1));
         lua_insert(L, 1);
+        const std::size_t mark = luabridge::EnterLuaThread(coroutine);
         const int status = lua_pcall(L, lua_gettop(L) - 1, LUA_MULTRET, 0);
+        luabridge::LeaveLuaThread(mark);
         luabridge::StopIfExpired(L);
         if (status == LUA_OK)
             return lua_gettop(L);
@@ -265,7 +284,8 @@ namespace StandardLibrary
         Enclose(L, globals, "xpcall", &XPCall);
         if (lua_getglobal(L, "coroutine") == LUA_TTABLE)
         {
-            Enclose(L, lua_gettop(L), "resume", &Resume);
+            Enclose(L, lua_gettop(L), "resume", &RunOnCoroutine);
+            Enclose(L, lua_gettop(L), "close", &RunOnCoroutine);
             Enclose(L, lua_gettop(L), "wrap", &Wrap);
         }
         lua_settop(L, globals);

@@ -1,8 +1,10 @@
 #include "scripting/bind/CallTimeLimit.h"
 #include "scripting/bind/CallStop.h"
 
+#include <array>
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include <lua.hpp>
@@ -39,6 +41,23 @@ namespace luabridge
         };
         thread_local Watch watch;
         thread_local unsigned stops = 0;
+
+        // The Lua threads that run the outermost call's work now: the state of each CallTimeLimit
+        // and the coroutines resumed inside them. The count hook cannot fire while a library
+        // function runs, and a loop around a slow one runs only a few instructions a call, so the
+        // watchdog's thread, once it has counted the call's time past the limit, sets the hook of
+        // every one of them to fire at the next instruction (lua_sethook may be called
+        // asynchronously): the call is stopped as soon as it returns into Lua.
+        struct RunningThreads
+        {
+            std::mutex mutex;
+            std::array<lua_State*, 64> states{}; // deeper nesting is left to the count hook
+            std::size_t count = 0;
+            // Set by the watchdog: the call's processor time is past the limit. Its count never runs
+            // ahead of the call's, and it also covers the time before the hook's first reading.
+            std::atomic<bool> overdue{false};
+        };
+        thread_local RunningThreads callThreads;
 
         // Read by the watchdog's thread too.
         std::atomic<std::chrono::milliseconds::rep> limitMs{5000};
@@ -79,6 +98,8 @@ namespace luabridge
         // moment it could have.
         bool TimeIsUp()
         {
+            if (callThreads.overdue.load(std::memory_order_relaxed))
+                return true;
             if (!watch.cpuTaken)
             {
                 watch.cpuTaken = true;
@@ -113,7 +134,32 @@ namespace luabridge
             lua_sethook(L, &Hook, LUA_MASKCOUNT, 1);
             Stop(L);
         }
+
+        // On the watchdog's thread, while the call it was given for still runs.
+        void CheckNextInstruction(RunningThreads& threads)
+        {
+            threads.overdue.store(true, std::memory_order_relaxed);
+            const std::lock_guard lock(threads.mutex);
+            for (std::size_t i = 0; i < threads.count; ++i)
+                lua_sethook(threads.states[i], &Hook, LUA_MASKCOUNT, 1);
+        }
     } // namespace
+
+    std::size_t EnterLuaThread(lua_State* thread)
+    {
+        const std::lock_guard lock(callThreads.mutex);
+        const std::size_t mark = callThreads.count;
+        if (thread != nullptr && callThreads.count < callThreads.states.size())
+            callThreads.states[callThreads.count++] = thread;
+        return mark;
+    }
+
+    void LeaveLuaThread(std::size_t mark)
+    {
+        const std::lock_guard lock(callThreads.mutex);
+        if (mark < callThreads.count)
+            callThreads.count = mark;
+    }
 
     CallTimeLimit::CallTimeLimit(lua_State* L, const char* owner, const char* function) : state(L)
     {
@@ -130,10 +176,13 @@ namespace luabridge
             watch.expired = false;
             watch.reported = false;
             watch.reason.clear();
+            callThreads.overdue.store(false, std::memory_order_relaxed);
             if (watch.limited)
-                shown.emplace(watch.name);
+                shown.emplace(watch.name, false, [threads = &callThreads] { CheckNextInstruction(*threads); });
         }
         counted = true;
+        if (watch.limited)
+            runningMark = EnterLuaThread(L);
         if (watch.limited && lua_gethook(L) != &Hook)
         {
             lua_sethook(L, &Hook, LUA_MASKCOUNT, CheckEvery);
@@ -146,6 +195,9 @@ namespace luabridge
         if (!counted)
             return;
         const bool outermost = --watch.depth == 0;
+        // Out of the watchdog's reach first: no hook is set from its thread once this one is off.
+        if (runningMark != NotRunning)
+            LeaveLuaThread(runningMark);
         // The outermost call also takes off a hook that StopAll put on with the limit off.
         if (installed || (outermost && lua_gethook(state) == &Hook))
             lua_sethook(state, nullptr, 0, 0);

@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <cstddef>
 #include <optional>
 
 #include "scripting/bind/Watchdog.h"
@@ -17,7 +18,9 @@ namespace luabridge
     // does a library call blocked on something outside, which only the Watchdog sees). A count hook
     // reads the clock every few thousand instructions; while no limit is held the state carries no hook. The hook
     // cannot reach a library function that runs long, nor a finalizer (Lua runs those with hooks off): the outermost
-    // call is also shown to the Watchdog, which reports what runs on.
+    // call is also shown to the Watchdog, which reports what runs on, and which, once it has counted
+    // the call's processor time past the limit, has the next Lua instruction checked, so that a loop
+    // around a slow library call (a few instructions a call) is stopped as that call returns.
     class CallTimeLimit
     {
     public:
@@ -44,6 +47,8 @@ namespace luabridge
         lua_State* state = nullptr;
         bool counted = false;   // this object holds a place in the nesting
         bool installed = false; // this object put the hook on the state
+        static constexpr std::size_t NotRunning = ~std::size_t(0);
+        std::size_t runningMark = NotRunning; // its state's place among the running threads
         std::optional<Watchdog::Watch> shown; // to the watchdog: the outermost call only
     };
 } // namespace luabridge

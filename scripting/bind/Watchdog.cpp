@@ -46,7 +46,12 @@ namespace luabridge
             std::uint64_t work = 0; // a number for each piece of outermost work
             std::uint64_t countedWork = 0;
             std::optional<Platform::ThreadSchedule> last;
+            Clock::time_point lastReadAt; // when `last` was read (just before)
             Platform::ThreadSchedule atStart;
+            // How long before the work began `atStart` was read: the most processor time it counts
+            // that is not the work's.
+            std::int64_t startSlack = 0;
+            std::function<void()> pastLimit; // the work's, see Watch
 
             std::function<void(int)> end = [](int status) { std::_Exit(status); };
             std::function<bool()> closeRequested;
@@ -85,6 +90,7 @@ namespace luabridge
                     continue;
                 const long watchedId = s.watchedId;
                 lock.unlock();
+                const Clock::time_point readAt = Clock::now();
                 const std::optional<Platform::ThreadSchedule> schedule =
                     watchedId > 0 ? Platform::ReadThreadSchedule(watchedId) : std::nullopt;
                 lock.lock();
@@ -92,10 +98,23 @@ namespace luabridge
                 {
                     s.countedWork = s.work;
                     s.atStart = s.last ? *s.last : schedule.value_or(Platform::ThreadSchedule{});
+                    s.startSlack =
+                        s.last ? std::max<std::int64_t>(0, std::chrono::nanoseconds(s.since - s.lastReadAt).count())
+                               : 0;
                 }
                 s.last = schedule;
+                s.lastReadAt = readAt;
                 if (s.stopping || !s.busy || limit.count() <= 0)
                     continue;
+                // Past the limit by the processor's count: the next Lua instruction is checked, so
+                // that work between long library calls is stopped as one returns. Asked again at
+                // every reading, since the hook may have been put back meanwhile. The count of a
+                // running thread is brought up to date at the scheduler's tick, so a reading may lag
+                // by one: that much more is asked for, or the work could be stopped early.
+                constexpr std::int64_t tickNs = 10'000'000;
+                if (s.pastLimit && s.last &&
+                    s.last->ran - s.atStart.ran - s.startSlack - tickNs >= std::chrono::nanoseconds(limit).count())
+                    s.pastLimit();
                 if (s.reported)
                 {
                     // Asked under the lock: the work cannot end meanwhile, nor the window go.
@@ -126,6 +145,11 @@ namespace luabridge
                 const std::string name = s.name;
                 const bool endProcess = s.endProcess;
                 const std::function<void(int)> end = s.end;
+                // Where it is, as the reading that found it past twice the limit saw it: on a
+                // processor or waiting for one (its running time counted), or blocked (the wall clock).
+                std::optional<bool> usesProcessor;
+                if (s.last)
+                    usesProcessor = s.last->runnable;
                 lock.unlock();
 
                 const double seconds = std::chrono::duration<double>(elapsed).count();
@@ -137,10 +161,24 @@ namespace luabridge
                              name.c_str(), seconds, limitSeconds);
                     end(EXIT_FAILURE);
                 }
-                else
+                else if (!usesProcessor)
                 {
                     LogError("%s has run for %.1f s, twice the time limit of %g s, and cannot be stopped: it is "
                              "inside a library function or a finalizer, where the time limit does not reach",
+                             name.c_str(), seconds, limitSeconds);
+                }
+                else if (*usesProcessor)
+                {
+                    LogError("%s has run for %.1f s, twice the time limit of %g s, and cannot be stopped yet: it is "
+                             "still running inside one call of a library function or a finalizer, where the time "
+                             "limit does not reach; it is stopped at its first Lua instruction after that",
+                             name.c_str(), seconds, limitSeconds);
+                }
+                else
+                {
+                    LogError("%s has run for %.1f s, twice the time limit of %g s, and cannot be stopped: it is "
+                             "blocked in a library call that waits for something outside the game (a terminal, a "
+                             "file, a lock) and uses no processor time, which is what the time limit counts",
                              name.c_str(), seconds, limitSeconds);
                 }
                 lock.lock();
@@ -196,7 +234,7 @@ namespace luabridge
         s.beforeEnd = std::move(beforeEnd);
     }
 
-    Watchdog::Watch::Watch(const std::string& name, bool endProcessWhenStuck)
+    Watchdog::Watch::Watch(const std::string& name, bool endProcessWhenStuck, std::function<void()> pastLimit)
     {
         if (depth > 0)
         {
@@ -215,6 +253,7 @@ namespace luabridge
         s.since = Clock::now();
         s.name = name;
         s.endProcess = endProcessWhenStuck;
+        s.pastLimit = std::move(pastLimit);
         s.reported = false;
     }
 
@@ -225,5 +264,6 @@ namespace luabridge
         Shared& s = State();
         std::lock_guard lock(s.mutex);
         s.busy = false;
+        s.pastLimit = nullptr;
     }
 } // namespace luabridge

@@ -24,10 +24,14 @@ namespace luabridge
 
         // Held around a piece of Lua work on the watched thread; only the outermost one counts,
         // and on any other thread it does nothing. CallTimeLimit holds one for each outermost call.
+        // `pastLimit` is called on the watchdog's thread, at each of its readings while the work
+        // runs, once the work's processor time is past the limit (while the system keeps the
+        // thread's counts, /proc/self/task/<id>/schedstat); it must be quick.
         class Watch
         {
         public:
-            explicit Watch(const std::string& name, bool endProcessWhenStuck = false);
+            explicit Watch(const std::string& name, bool endProcessWhenStuck = false,
+                           std::function<void()> pastLimit = nullptr);
             ~Watch();
             Watch(const Watch&) = delete;
             Watch& operator=(const Watch&) = delete;

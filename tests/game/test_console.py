@@ -187,8 +187,9 @@ class DebugOverlay(unittest.TestCase):
 
     def test_config_runs_at_start_up_before_the_entry_scene(self):
         # "entry" names the scene that is already up (the loading scene): the main scene never loads.
-        lines = ["log first line", "not a command", "set entry LoadingScene", "bindcmd KEY_F9 log nine",
-                 "run missing.cfg", "log last line"]
+        # A line for the entities of a scene says that none is there yet.
+        lines = ["log first line", "not a command", "lua Player e.speed = 4", "set entry LoadingScene",
+                 "bindcmd KEY_F9 log nine", "run missing.cfg", "log last line"]
         with PrivateDisplay(), GameRun(config_lines=lines) as game:
             game.start()
             self.assertTrue(game.wait_for_line("[Message]: Running Engine..."))
@@ -201,6 +202,8 @@ class DebugOverlay(unittest.TestCase):
             game.wait()
             log = game.log_lines()
             expected = ["[Message]:  - - - - - END SYSTEMS TEST - - - - - ", "[Message]: first line ",
+                        "[Warning]: \"lua\" did nothing: no entity is tagged \"Player\" yet, since no scene is "
+                        "loaded (config.cfg runs before the first scene)",
                         "[Message]: Set entry point to LoadingScene", "[Message]: Run config.cfg",
                         "[Message]: last line ", "[Message]: Run config.cfg",
                         "[Message]: Applied Scene loadingscene.json",

@@ -57,12 +57,21 @@ TEST_F(InstantiateTest, AnArchetypeIsFoundByEveryFormOfItsName)
         {"./content/archetypes/crate.json", nullptr},
         {".\\content\\archetypes\\crate.json", nullptr},
         {"Archetypes\\Crate.json", nullptr},
-        {"Textures\\Crate.json", "[Warning]: Cannot instantiate Textures\\Crate.json: it is not an archetype"},
+        {"Textures\\Crate.json",
+         "[Warning]: Cannot instantiate Textures\\Crate.json: it is a Texture file, not an archetype"},
         {"Textures\\Nothing.json",
          "[Warning]: Cannot instantiate Textures\\Nothing.json: no file of that name under Content or EditorAssets"},
-        {"", "[Warning]: Cannot instantiate \"\": the name is empty; give an archetype's file name, such as \"Crate.json\""},
-        {"Crate", "[Error]: Shorthand not found: Crate: no file of that name under Content or EditorAssets"},
-        {"Textures/Crate.json", "[Warning]: Cannot instantiate Textures/Crate.json: it is not an archetype"},
+        {"", "[Warning]: Cannot instantiate \"\": the name is empty; give an archetype's file name, such as "
+             "\"Crate.json\""},
+        {"Crate", "[Warning]: Cannot instantiate Crate: no file of that name under Content or EditorAssets; a file's "
+                  "name ends in \".json\" (\"Crate.json\")"},
+        {"Textures/Crate.json",
+         "[Warning]: Cannot instantiate Textures/Crate.json: it is a Texture file, not an archetype"},
+        {"Textures/Crate",
+         "[Warning]: Cannot instantiate Textures/Crate: Textures/Crate.json is a Texture file, not an "
+         "archetype"},
+        {"Nothing.json",
+         "[Warning]: Cannot instantiate Nothing.json: no file of that name under Content or EditorAssets"},
         {"Twin.json", "[Error]: Shorthand used more than once: Twin.json: 2 files bear that name"},
         {"More/Twin.json", nullptr},
     };

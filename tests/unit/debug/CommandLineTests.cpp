@@ -40,17 +40,20 @@ TEST_F(ConsoleTest, TypedAndFileLinesSplitDifferently)
     struct Case
     {
         const char* line;
-        const char* typed; // what "log" writes for the typed line; "" for nothing
-        const char* file;
+        std::string typed; // what the typed line logs; "" for nothing
+        std::string file;
     };
+    const std::string usage =
+        "[Warning]: \"log\" needs text, or \"var\" and a variable's name, for example \"log hello\"";
     const std::vector<Case> cases = {
-        {"log Hello World", "Hello World ", "Hello World "},
-        {"log a  b", "a b ", "a  b "},
+        {"log Hello World", "[Message]: Hello World ", "[Message]: Hello World "},
+        {"log a  b", "[Message]: a b ", "[Message]: a  b "},
         // A typed command in any letter case; a file's named exactly.
-        {"LOG Hello World", "Hello World ", ""},
-        {"log Keep Case ", "Keep Case ", "Keep Case "},
-        {"  log lead", "lead ", ""},
-        {"log", "", ""},
+        {"LOG Hello World", "[Message]: Hello World ", ""},
+        {"log Keep Case ", "[Message]: Keep Case ", "[Message]: Keep Case "},
+        {"  log lead", "[Message]: lead ", ""},
+        // No word after the command: it says what it needs.
+        {"log", usage, usage},
     };
     for (const Case& c : cases)
     {
@@ -62,8 +65,8 @@ TEST_F(ConsoleTest, TypedAndFileLinesSplitDifferently)
         NewlyLogged();
         Line(c.line);
         const Words file = NewlyLogged();
-        EXPECT_EQ(typed, *c.typed ? Words{std::string("[Message]: ") + c.typed} : Words{}) << "typed: " << c.line;
-        EXPECT_EQ(file, *c.file ? Words{std::string("[Message]: ") + c.file} : Words{}) << "file: " << c.line;
+        EXPECT_EQ(typed, !c.typed.empty() ? Words{c.typed} : Words{}) << "typed: " << c.line;
+        EXPECT_EQ(file, !c.file.empty() ? Words{c.file} : Words{}) << "file: " << c.line;
     }
 }
 

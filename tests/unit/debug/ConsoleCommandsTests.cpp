@@ -187,6 +187,18 @@ TEST_F(ConsoleCommandsTest, EachMistakeIsSaidOnceByNameAndAnExitIsNoError)
 
     const auto lua = [this](const std::string& code) { return [this, code] { Run(code); }; };
     const auto line = [this](const std::string& text) { return [this, text] { Line(text); }; };
+    // Run while a scene is current (the console's lines after the start).
+    const auto inScene = [](std::function<void()> run)
+    {
+        return [run]
+        {
+            SceneSystem::Get().currentScene = "level1.json";
+            run();
+            SceneSystem::Get().currentScene.clear();
+        };
+    };
+    const auto usage = [](const std::string& command, const std::string& needs, const std::string& example)
+    { return "\"" + command + "\" needs " + needs + ", for example \"" + example + "\""; };
     const std::string empty = "the name is empty; give an archetype's file name, such as \"Crate.json\"";
     const struct
     {
@@ -195,25 +207,75 @@ TEST_F(ConsoleCommandsTest, EachMistakeIsSaidOnceByNameAndAnExitIsNoError)
         Words logged;
     } cases[] = {
         {"Instantiate(\"\")", lua("EntityManager.Instantiate('')"), {"[Warning]: Cannot instantiate \"\": " + empty}},
-        {"InstantiateAt(\"\", v)",
-         lua("EntityManager.InstantiateAt('', vec3(1, 2, 0))"),
+        {"InstantiateAt(\"\", v)", lua("EntityManager.InstantiateAt('', vec3(1, 2, 0))"),
          {"[Warning]: Cannot instantiate \"\": " + empty}},
         {"spawn", line("spawn"), {"[Warning]: Cannot spawn \"\": " + empty}},
-        {"spawn a texture's description",
-         line("spawn Stone.json 1 2"),
-         {"[Warning]: Cannot spawn Stone.json: it is not an archetype"}},
-        {"spawn a texture", line("spawn Stone.png"), {"[Warning]: Cannot spawn Stone.png: it is not an archetype"}},
-        {"a folder/name with backslashes",
-         lua("EntityManager.Instantiate('Archetypes\\\\Crate.json')"),
+        // Whichever way a name misses an archetype, one warning of one form says how.
+        {"spawn a texture's description", line("spawn Stone.json 1 2"),
+         {"[Warning]: Cannot spawn Stone.json: it is a Texture file, not an archetype"}},
+        {"spawn a texture's description by its path", line("spawn Textures/Stone.json"),
+         {"[Warning]: Cannot spawn Textures/Stone.json: it is a Texture file, not an archetype"}},
+        {"spawn a texture's description without .json", line("spawn Textures/Stone"),
+         {"[Warning]: Cannot spawn Textures/Stone: Textures/Stone.json is a Texture file, not an archetype"}},
+        {"spawn a texture", line("spawn Stone.png"),
+         {"[Warning]: Cannot spawn Stone.png: it is a raw file, not an archetype"}},
+        {"spawn an archetype without .json", line("spawn Crate"),
+         {"[Warning]: Cannot spawn Crate: no file of that name under Content or EditorAssets; a file's name ends in "
+          "\".json\" (\"Crate.json\")"}},
+        {"spawn no file", line("spawn Nothing.json"),
+         {"[Warning]: Cannot spawn Nothing.json: no file of that name under Content or EditorAssets"}},
+        {"a folder/name with backslashes", lua("EntityManager.Instantiate('Archetypes\\\\Crate.json')"),
          {"[Message]: Loaded: .\\content\\archetypes\\crate.json"}},
-        {"a folder/name with backslashes of no file",
-         lua("EntityManager.Instantiate('Archetypes\\\\Nothing.json')"),
+        {"a folder/name with backslashes of no file", lua("EntityManager.Instantiate('Archetypes\\\\Nothing.json')"),
          {"[Warning]: Cannot instantiate Archetypes\\Nothing.json: no file of that name under Content or "
           "EditorAssets"}},
-        // The console's own environment has no os.exit; a line reaches it through a script's function.
-        {"os.exit from a console line", line("lua Player e:leave()"), {}},
-        {"a compiled script",
-         [] { AssetManager::Get().GetAsset("Compiled.json"); },
+        // A command short of words says what it needs, rather than doing nothing without a word.
+        {"switch", line("switch"), {"[Warning]: " + usage("switch", "a scene's name", "switch cellar")}},
+        {"fire", line("fire"), {"[Warning]: " + usage("fire", "a tag and a function name", "fire Player onStart")}},
+        {"fire with a tag only", line("fire Player"),
+         {"[Warning]: " + usage("fire", "a tag and a function name", "fire Player onStart")}},
+        {"fire with a word too many", line("fire Player onJump more"),
+         {"[Warning]: " + usage("fire", "a tag and a function name", "fire Player onStart")}},
+        {"load", line("load"), {"[Warning]: " + usage("load", "one or more asset names", "load cellar.json")}},
+        {"run", line("run"), {"[Warning]: " + usage("run", "one file name under Content", "run config.cfg")}},
+        {"reload", line("reload"),
+         {"[Warning]: " + usage("reload", "\"scene\" or an asset's name", "reload torch.json")}},
+        {"bind", line("bind KEY_J"), {"[Warning]: " + usage("bind", "a key name and an action", "bind KEY_J jump")}},
+        {"bindcmd", line("bindcmd KEY_F5"),
+         {"[Warning]: " + usage("bindcmd", "a key name and a console line", "bindcmd KEY_F5 reload scene")}},
+        {"bindsound", line("bindsound chime"),
+         {"[Warning]: " + usage("bindsound", "a handle and a sound file",
+                                "bindsound chime Content/RawAssets/SFX/chime.ogg")}},
+        {"bindmusic", line("bindmusic"),
+         {"[Warning]: " + usage("bindmusic", "a handle and a music file",
+                                "bindmusic theme Content/RawAssets/Music/ashen_theme.ogg")}},
+        {"log", line("log"), {"[Warning]: " + usage("log", "text, or \"var\" and a variable's name", "log hello")}},
+        {"log var", line("log var"), {"[Warning]: " + usage("var", "a variable's name", "log var gravity")}},
+        {"lua", line("lua"), {"[Warning]: " + usage("lua", "a tag and Lua code", "lua Player e.speed = 4")}},
+        {"set", line("set"), {"[Warning]: " + usage("set", "a name and a value, or \"help\"", "set timescale 0.5")}},
+        {"play", line("play"),
+         {"[Warning]: " + usage("play", "a loaded sound's handle, or \"help\"", "play chime 0 0.5")}},
+        // A name that matches nothing says so.
+        {"lua on a tag no entity bears", inScene(line("lua Nobody print(1)")),
+         {"[Warning]: \"lua\" did nothing: no entity with a script is tagged \"Nobody\""}},
+        {"fire on a tag no entity bears", inScene(line("fire Nobody onJump")),
+         {"[Warning]: \"fire\" did nothing: no entity with a script is tagged \"Nobody\""}},
+        {"fire a function no script has", inScene(line("fire Player missing")),
+         {"[Warning]: \"fire\" did nothing: no started script of an entity tagged \"Player\" has a function "
+          "\"missing\""}},
+        {"lua in config.cfg, before the first scene",
+         [this]
+         {
+             Write("Content/config.cfg", "lua Hero e.speed = 4\n");
+             console->RunFile("config.cfg");
+         },
+         {"[Warning]: \"lua\" did nothing: no entity is tagged \"Hero\" yet, since no scene is loaded (config.cfg "
+          "runs before the first scene)",
+          "[Message]: Run config.cfg"}},
+        // The console's os.exit is the game's, as a script's is: the game ends with the status.
+        {"os.exit from a console line", line("lua Player os.exit(4)"), {}},
+        {"os.exit in a script's function a console line calls", line("lua Player e:leave()"), {}},
+        {"a compiled script", [] { AssetManager::Get().GetAsset("Compiled.json"); },
          {"[Error]: Failed to Import Script: .\\content\\scripts\\compiled.json\n\t"
           "Scripts/Compiled.lua: attempt to load a binary chunk (mode is 't')",
           "[Message]: Loaded: Compiled.json"}},
@@ -226,10 +288,13 @@ TEST_F(ConsoleCommandsTest, EachMistakeIsSaidOnceByNameAndAnExitIsNoError)
         c.run();
         EXPECT_EQ(NewlyLogged(), c.logged);
     }
-    // The backslashed name made its crate; the exit asked the engine to end with its status.
+    // The backslashed name made its crate; the exits asked the engine to end with their status.
     EXPECT_EQ(LiveEntities().size(), entities + 1);
     EXPECT_TRUE(Engine::IsQuitting());
     EXPECT_EQ(Engine::ExitStatus(), 3);
+    Engine::QuitWithStatus(0);
+    Line("lua Player os.exit(4)");
+    EXPECT_EQ(Engine::ExitStatus(), 4);
     Engine::QuitWithStatus(0);
 }
 
@@ -241,6 +306,7 @@ TEST_F(ConsoleCommandsTest, FireAndLuaReachTaggedScriptsOnly)
     ScriptingSystem::Get().PreUpdate(); // starts the scripts
     Run("Globals.calls = {}");
     NewlyLogged();
+    SceneSystem::Get().currentScene = "level1.json"; // the entities are a scene's
 
     Line("lua Player e.height = e.height + 1");
     Line("fire Player onJump");
@@ -249,7 +315,15 @@ TEST_F(ConsoleCommandsTest, FireAndLuaReachTaggedScriptsOnly)
     Line("fire Nobody onJump");
     Line("fire Player missing");
     EXPECT_EQ(Calls(), (Words{"jump 2", "jump 2"}));
-    EXPECT_EQ(NewlyLogged(), (Words{"[Message]: Ran Lua Code: e.height = e.height + 1  on Entity: Player"}));
+    // Each line that did nothing says why.
+    const Words said = NewlyLogged();
+    ASSERT_EQ(said.size(), 4u) << ::testing::PrintToString(said); // a repeat only counts on its entry
+    EXPECT_EQ(said[0], "[Message]: Ran Lua Code: e.height = e.height + 1  on Entity: Player");
+    EXPECT_EQ(said[1].find("[Warning]: \"fire\" needs a tag and a function name"), 0u) << said[1];
+    EXPECT_EQ(said[2].find("[Warning]: \"fire\" did nothing: no entity with a script is tagged \"Nobody\""), 0u)
+        << said[2];
+    EXPECT_EQ(said[3], "[Warning]: \"fire\" did nothing: no started script of an entity tagged \"Player\" has a "
+                       "function \"missing\"");
     // Typed: the command in any letter case, the function named as written.
     Run("Globals.calls = {}");
     Typed("Fire Player onJump");
@@ -266,10 +340,9 @@ TEST_F(ConsoleCommandsTest, FireAndLuaReachTaggedScriptsOnly)
     Line("lua Player io.open('x', 'w')");
     Line("lua Player _G.os.execute('true')");
     Line("lua Player getmetatable(_ENV).__newindex('x', 1)");
-    Line("lua");
     // Both tagged entities log the same lines, which the log counts as repeats.
     const Words log = NewlyLogged();
-    ASSERT_EQ(log.size(), 5u);
+    ASSERT_EQ(log.size(), 5u) << ::testing::PrintToString(log);
     EXPECT_EQ(log[0], "[Message]: Ran Lua Code: e.height = os.time() > 0 and 5 or 0  on Entity: Player");
     for (std::size_t i = 1; i < log.size(); ++i)
         EXPECT_EQ(log[i].find("[Error]: Lua Error: console [string"), 0u) << log[i];
@@ -277,6 +350,7 @@ TEST_F(ConsoleCommandsTest, FireAndLuaReachTaggedScriptsOnly)
     Run("Globals.calls = {}");
     Line("fire Player onJump");
     EXPECT_EQ(Calls(), (Words{"jump 5", "jump 5"}));
+    SceneSystem::Get().currentScene.clear();
     (void)c;
 }
 
@@ -341,10 +415,10 @@ TEST_F(ConsoleCommandsTest, SetAndLogVarReadAndWriteTheConsoleVariables)
           "[Message]: set Lives to 4"}},
         {"log var Lives", {"[Message]: Lives = 4"}},
         {"log var nothing", {"[Warning]: Variable \"nothing\" does not exist."}},
-        {"log var", {}},
+        {"log var", {"[Warning]: \"var\" needs a variable's name, for example \"log var gravity\""}},
         {"set help", {"[Message]: timescale: [float]", "[Message]: gravity: [float]", "[Message]: entry: [string]",
                       "[Message]: Lives: [any]", "[Message]: Name: [any]", "[Message]: Broken: [any]"}},
-        {"set", {}},
+        {"set", {"[Warning]: \"set\" needs a name and a value, or \"help\", for example \"set timescale 0.5\""}},
         {"var gravity", {}}, // only through "log"
         {"log hello world", {"[Message]: hello world "}},
         {"log \\var gravity", {"[Message]: var gravity "}},
@@ -426,7 +500,11 @@ TEST_F(ConsoleCommandsTest, SoundCommandsReadTheirArgumentsBeforeAnythingPlays)
                             "play Drum", "volume 1.000000", "pitch 1.000000", "speed 1.000000", "loop Theme",
                             "volume 0.500000", "pitch 2.000000", "speed 0.750000"}));
     Line("play help");
-    EXPECT_EQ(NewlyLogged(), (Words{"[Error]: invalid stof argument",
+    EXPECT_EQ(NewlyLogged(), (Words{"[Warning]: \"bindsound\" needs a handle and a sound file, for example "
+                                    "\"bindsound chime Content/RawAssets/SFX/chime.ogg\"",
+                                    "[Error]: invalid stof argument",
+                                    "[Warning]: \"play\" needs a loaded sound's handle, or \"help\", for example "
+                                    "\"play chime 0 0.5\"",
                                     "[Message]: This command plays audio. args: [name] [isLooping(0:false, 1:true)] "
                                     "[volume] [pitch] [speed]"}));
 

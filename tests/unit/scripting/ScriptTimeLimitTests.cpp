@@ -6,6 +6,7 @@
 #include "ScriptFixture.h"
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/Tag.h"
+#include "engine/platform/Platform.h"
 #include "scripting/ScriptComponent.h"
 #include "scripting/ScriptingSystem.h"
 #include "scripting/bind/CallTimeLimit.h"
@@ -168,5 +169,64 @@ end
         }
         EXPECT_THAT(Calls(), ElementsAre());
         EXPECT_EQ(Eval("Globals.sethook").ToString(), "nil nil");
+    }
+
+    // A loop around a slow library call runs a few instructions a call, so the count hook (every
+    // 4096 instructions) would reach it only after hundreds of calls. Once the call's processor
+    // time is past the limit, the next instruction is checked: the loop stops as the library call
+    // in progress returns, also inside a coroutine. Each call below takes some 15 to 80 ms here and
+    // little memory; each loop ends by itself after 3 s of the processor's time, so that a loop
+    // that is never stopped fails the test instead of hanging it. The bound is processor time
+    // (the limit's own measure), far above the limit, one more call and the watchdog's period.
+    TEST_F(ScriptTimeLimitTest, ALoopAroundASlowLibraryCallIsStoppedAsTheCallReturns)
+    {
+        const struct
+        {
+            const char* name;
+            const char* body; // `Loop(f)` calls f until it is stopped
+        } loops[] = {
+            {"Rep", "Loop(function() local s = string.rep('x', 1 << 22) end)"},
+            {"Gsub", "local s = string.rep('a', 1 << 11) Loop(function() s:gsub('a-b', '') end)"},
+            {"Find", "local s = string.rep('a', 200) Loop(function() s:find('.-.-b') end)"},
+            // The table is filled by enough instructions that the count hook has read the clock.
+            {"Sort",
+             "local t = {} for i = 1, 50000 do t[i] = (i * 7919) % 50021 end Loop(function() table.sort(t) end)"},
+            {"FindInAWrappedCoroutine",
+             "local s = string.rep('a', 200) coroutine.wrap(function() Loop(function() s:find('.-.-b') end) end)()"},
+            {"RepInAResumedCoroutine",
+             "coroutine.resume(coroutine.create(function() Loop(function() string.rep('x', 1 << 22) end) end))"},
+        };
+        for (const auto& loop : loops)
+            WriteScript(loop.name, std::string("---@class ") + loop.name + " : Script\n" + loop.name + " = {}\n" +
+                                       "function " + loop.name + ":onStart() end\n" + "function " + loop.name +
+                                       R"(:onUpdate()
+    local function Loop(f)
+        local began = os.clock()
+        while os.clock() - began < 3 do f() end
+    end
+    )" + loop.body + R"(
+    table.insert(Globals.calls, "ran on")
+end
+)");
+        Start();
+        EntityManager& world = EntityManager::Active();
+        for (const auto& loop : loops)
+        {
+            SCOPED_TRACE(loop.name);
+            Run("Globals.calls = {}");
+            const EntityID entity = AddScripted(loop.name, loop.name);
+            ScriptingSystem::Get().PreUpdate(); // onStart
+            TestSupport::LogCapture log;
+            const std::int64_t began = Platform::ThreadCpuTime();
+            ScriptingSystem::Get().Update();
+            const double seconds = static_cast<double>(Platform::ThreadCpuTime() - began) / 1e9;
+            world.DestroyEntity(entity);
+            EXPECT_LT(seconds, 1.0);
+            EXPECT_EQ(Stops(log), 1) << ::testing::PrintToString(log.Texts());
+            EXPECT_THAT(log.Texts(),
+                        Contains(HasSubstr(std::string(loop.name) +
+                                           ".onUpdate ran past the time limit of 0.05 s and was stopped")));
+            EXPECT_THAT(Calls(), ElementsAre());
+        }
     }
 }

@@ -186,7 +186,7 @@ TEST_F(EntityManagerAPITest, InstantiatesArchetypesAndStartsTheirScriptsAtOnce)
          "local p = GetTransform(e).position\n"
          "assert(p.x == 10 and p.y == 20 and p.z == 0)"},
         {"assert(EntityManager.Instantiate('missing.json') == nil)", "",
-         "[Error]: Shorthand not found: missing.json: no file of that name under Content or EditorAssets"},
+         "[Warning]: Cannot instantiate missing.json: no file of that name under Content or EditorAssets"},
         {"assert(EntityManager.InstantiateAt('missing.json', vec3(0, 0, 0)) == nil)"},
         {"EntityManager.InstantiateAt('spawned.json', nil)", "nil passed to reference"},
         {"assert(EntityManager.Instantiate(nil) == nil)"},

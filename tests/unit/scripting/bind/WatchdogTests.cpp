@@ -15,6 +15,7 @@
 #include "engine/Save.h"
 #include "engine/platform/Platform.h"
 #include "scripting/ScriptingSystem.h"
+#include "scripting/StandardLibrary.h"
 #include "scripting/bind/Binder.h"
 #include "support/TestSupport.h"
 #include "unit/scripting/LuaTestRunner.h"
@@ -55,11 +56,21 @@ namespace
         return 1;
     }
 
-    // A long call that runs no Lua instruction, as string.find on a bad pattern does.
+    // A long call that runs no Lua instruction and waits, as io.read at a terminal does.
     int Block(lua_State*)
     {
         while (!MayEnd())
             std::this_thread::sleep_for(1ms);
+        return 0;
+    }
+
+    // A long call that runs no Lua instruction and keeps the processor busy, as string.find on a
+    // pattern that backtracks does.
+    int Spin(lua_State*)
+    {
+        while (!MayEnd())
+        {
+        }
         return 0;
     }
 
@@ -121,23 +132,34 @@ namespace
     };
 } // namespace
 
+// The report says where the work is: still running in one call the hook cannot reach (stopped as
+// it returns into Lua), or blocked, waiting for something outside (the limit counts processor time).
 TEST_F(WatchdogTest, WorkTheTimeLimitCannotStopIsReportedByNameOnceItRunsTwiceTheLimit)
 {
     endOnReport = true;
+    const std::string running = " s, twice the time limit of 0.05 s, and cannot be stopped yet: it is still running "
+                                "inside one call of a library function or a finalizer, where the time limit does not "
+                                "reach; it is stopped at its first Lua instruction after that";
+    const std::string blocked = " s, twice the time limit of 0.05 s, and cannot be stopped: it is blocked in a library "
+                                "call that waits for something outside the game";
     const struct
     {
         const char* owner;
         const char* function;
         const char* code;
         const char* name;
+        const std::string& where;
+        const char* error; // what the chunk fails with ("" when that does not matter)
     } cases[] = {
-        // A library function: the count hook never runs while it does.
-        {"Greeter", "onUpdate", "Block()", "Greeter.onUpdate"},
-        {"console", nullptr, "coroutine.wrap(function() Block() end)()", "console"},
+        {"Greeter", "onUpdate", "Block()", "Greeter.onUpdate", blocked, ""},
+        {"console", nullptr, "coroutine.wrap(function() Block() end)()", "console", blocked, ""},
+        // Once the library call returns, the next Lua instruction is the stop.
+        {"Greeter", "onUpdate", "Spin() Ran = true", "Greeter.onUpdate", running,
+         "Greeter.onUpdate ran past the time limit of 0.05 s and was stopped"},
         // A finalizer: Lua runs it with hooks off, so the loop would never be stopped.
         {"Lua garbage collection", nullptr,
          "setmetatable({}, {__gc = function() while not Released() do end end}) collectgarbage()",
-         "Lua garbage collection"},
+         "Lua garbage collection", running, ""},
     };
     for (const auto& c : cases)
     {
@@ -145,21 +167,28 @@ TEST_F(WatchdogTest, WorkTheTimeLimitCannotStopIsReportedByNameOnceItRunsTwiceTh
         logStart = LogSystem::Get().impl->EntryCount();
         lua_State* L = luaL_newstate();
         luaL_openlibs(L);
+        StandardLibrary::Adapt(L);
         lua_register(L, "Block", &Block);
+        lua_register(L, "Spin", &Spin);
         lua_register(L, "Released", &Released);
         Watchdog::Start();
+        std::string error;
         {
-            // Whether the chunk then fails on the expired limit does not matter here.
             const CallTimeLimit limit(L, c.owner, c.function);
-            LuaTest::Run(L, c.code);
+            error = LuaTest::Run(L, c.code);
         }
         Watchdog::Stop();
+        if (*c.error != '\0')
+        {
+            EXPECT_THAT(error, HasSubstr(c.error));
+            lua_getglobal(L, "Ran");
+            EXPECT_TRUE(lua_isnil(L, -1));
+        }
         lua_close(L);
         const std::vector<std::string> reports = Reports();
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_THAT(reports[0], HasSubstr("[Error]: " + std::string(c.name) + " has run for "));
-        EXPECT_THAT(reports[0], HasSubstr(" s, twice the time limit of 0.05 s, and cannot be stopped: it is inside a "
-                                          "library function or a finalizer"));
+        EXPECT_THAT(reports[0], HasSubstr(c.where));
     }
     EXPECT_TRUE(ended.empty()); // only work marked so ends the process
 }

@@ -685,6 +685,8 @@ TEST_F(EditorActs, AScriptNumberThatIsNotFiniteIsRefusedAndTheSceneKeepsItsValue
     ASSERT_TRUE(session.TypeIntoScriptField(*properties, ScriptNodeInProperties(*properties, *player, component),
                                             30.0f, 90.0f, script, "speed", "1e40", true));
     EXPECT_EQ(script->Data.table["speed"].ToNumber(), before);
+    EXPECT_TRUE(level->saved) << "a refused number leaves nothing unsaved";
+    EXPECT_TRUE(properties->saved);
     const auto texts = log.Texts();
     EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
                             [](const std::string& text) {
@@ -932,6 +934,29 @@ TEST_F(EditorActs, ATypedValueIsTakenWhenItsEditEndsAndDroppedOnlyByEscape)
         return *reinterpret_cast<std::string*>(static_cast<char*>(object) + found->offset);
     };
 
+    // A saved script field of the player ("##" and its name), its ScriptComponent opened in the properties
+    // (a number's drag field with Ctrl, which turns it into a text field).
+    const auto takeScriptField = [&](Session& s, const char* label, bool number)
+    {
+        ECS::Archetype& entity = player(s);
+        auto& entities = level(s)->Entities();
+        level(s)->SelectSingle(static_cast<std::size_t>(&entity - entities.data()));
+        s.Frame();
+        const auto properties = s.Find<EDITOR::PropertiesWindow>();
+        auto* region = const_cast<ImGuiWindow*>(Session::Region(*properties));
+        const ECS::Component* component = nullptr;
+        const ECS::ScriptComponent* script = ScriptOf(entity, &component);
+        const ImGuiID node = Session::Seed(ScriptNodeInProperties(*properties, entity, component), "ScriptComponent");
+        region->StateStorage.SetInt(node, 1); // the ScriptComponent opened
+        s.Frame();
+        const auto& data = Database::GetType<ECS::ScriptComponent>().properties;
+        const auto held = std::find_if(data.begin(), data.end(), [](const auto& p) { return p.name == "Data"; });
+        const ImGuiID seed =
+            Session::Seed(Session::Seed(Session::Seed(node, static_cast<const void*>(script)), held->group.c_str()),
+                          static_cast<int>(held - data.begin()));
+        return s.TakeField(region, ImHashStr(label, 0, seed), number);
+    };
+
     const TypedField fields[] = {
         {"the shape sidebar's mag",
          "Shapes/Boulder.json",
@@ -995,29 +1020,18 @@ TEST_F(EditorActs, ATypedValueIsTakenWhenItsEditEndsAndDroppedOnlyByEscape)
           archetype("crate")}},
         {"the player's speed, a script field in the properties",
          "Scenes/MainScene.json",
-         [&](Session& s)
-         {
-             ECS::Archetype& entity = player(s);
-             auto& entities = level(s)->Entities();
-             level(s)->SelectSingle(static_cast<std::size_t>(&entity - entities.data()));
-             s.Frame();
-             const auto properties = s.Find<EDITOR::PropertiesWindow>();
-             auto* region = const_cast<ImGuiWindow*>(Session::Region(*properties));
-             const ECS::Component* component = nullptr;
-             const ECS::ScriptComponent* script = ScriptOf(entity, &component);
-             const ImGuiID node =
-                 Session::Seed(ScriptNodeInProperties(*properties, entity, component), "ScriptComponent");
-             region->StateStorage.SetInt(node, 1); // the ScriptComponent opened
-             s.Frame();
-             const auto& data = Database::GetType<ECS::ScriptComponent>().properties;
-             const auto held = std::find_if(data.begin(), data.end(), [](const auto& p) { return p.name == "Data"; });
-             const ImGuiID seed = Session::Seed(
-                 Session::Seed(Session::Seed(node, static_cast<const void*>(script)), held->group.c_str()),
-                 static_cast<int>(held - data.begin()));
-             return s.TakeField(region, ImHashStr("##speed", 0, seed), true);
-         },
+         [&](Session& s) { return takeScriptField(s, "##speed", true); },
          [&](Session& s) { return Shown(static_cast<float>(speedOf(s).ToNumber())); },
          {"3.5", "4.5", "5.5", "6.5", "7.5"}},
+        {"the player's greeting, a script text field in the properties",
+         "Scenes/MainScene.json",
+         [&](Session& s) { return takeScriptField(s, "##greeting", false); },
+         [&](Session& s)
+         {
+             const ECS::Component* component = nullptr;
+             return ScriptOf(player(s), &component)->Data.table["greeting"].ToString();
+         },
+         {"Hi", "Hello", "Hey", "Howdy", "Yo"}},
         {"an emitter's duration in its details",
          "Particles/Sparks.json",
          [&](Session& s)
@@ -1062,7 +1076,6 @@ TEST_F(EditorActs, ATypedValueIsTakenWhenItsEditEndsAndDroppedOnlyByEscape)
     };
 
     const Ending endings[] = {Ending::Return, Ending::Tab, Ending::ClickElsewhere, Ending::CtrlS, Ending::Escape};
-    const char* only = std::getenv("FE_ONLY");
     ImGuiIO& io = ImGui::GetIO();
     // The scene's dock stays open beside each other document's: the docks' tab bar shows.
     EDITOR::OpenAsset(".\\content\\scenes\\mainscene.json", false);
@@ -1070,8 +1083,6 @@ TEST_F(EditorActs, ATypedValueIsTakenWhenItsEditEndsAndDroppedOnlyByEscape)
     for (const TypedField& field : fields)
     {
         SCOPED_TRACE(field.name);
-        if (only != nullptr && std::string(field.name).find(only) == std::string::npos)
-            continue;
         const std::filesystem::path file = content.Path() / "Content" / field.file;
         std::string key = ".\\content\\" + Platform::ToLowerAscii(field.file);
         std::replace(key.begin(), key.end(), '/', '\\');

@@ -180,21 +180,19 @@ namespace EDITOR
             scope = FieldEditScopeState{};
     }
 
-    bool FieldEdit::EndedUnseen(const void* owner, std::string* typed)
+    bool FieldEdit::EndedUnseen(const void* owner)
     {
         const ImGuiWindow* window = ImGui::GetCurrentWindowRead();
         const ImGuiID windowId = window != nullptr ? window->ID : 0;
+        bool changed = false;
         for (HeldFieldEdit* held : {&FieldEditUnderWay(), &FieldEditEnding()})
         {
             if (held->key == 0 || held->owner != owner || held->window != windowId ||
                 ImGui::GetActiveID() == held->activeId)
                 continue;
-            const bool changed = held->last != held->taken;
-            if (typed != nullptr)
-                *typed = held->last;
+            changed = changed || held->last != held->taken;
             ForgetFieldEdit(*held);
-            return changed;
         }
-        return false;
+        return changed;
     }
 } // namespace EDITOR

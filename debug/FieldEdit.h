@@ -62,9 +62,9 @@ namespace EDITOR
 
         // An edit of one of the owner's fields in the current window that lost the keyboard without
         // its field being drawn since (a click elsewhere that hid it): true once when it ended with
-        // another value than it was taken with. The storage already holds the value when the window
-        // hands its widget the real value; `typed` receives it either way.
-        static bool EndedUnseen(const void* owner, std::string* typed = nullptr);
+        // another value than it was taken with. Only a field whose storage is the document's own keeps
+        // that value (a copy rebuilt every frame is not drawn to take it).
+        static bool EndedUnseen(const void* owner);
 
     private:
         void Write(const std::string& value);

@@ -1,6 +1,7 @@
 #include "assets/Archetype.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 
 #include "assets/AssetManager.h"
@@ -98,11 +99,20 @@ namespace ECS
 
     Archetype::Archetype(Archetype&& other) noexcept { *this = std::move(other); }
 
+    std::uint64_t Archetype::NewIdentity()
+    {
+        static std::atomic<std::uint64_t> next{0};
+        return ++next;
+    }
+
     Archetype& Archetype::operator=(Archetype&& other) noexcept
     {
         if (this == &other)
             return *this;
         ReleaseCopies();
+        // The record moves here; what is left behind is another one.
+        identity = other.identity;
+        other.identity = NewIdentity();
         BaseArchetype = other.BaseArchetype;
         name = std::move(other.name);
         components = std::move(other.components);

@@ -34,6 +34,10 @@ namespace ECS
         // are never released here.
         ~Archetype();
 
+        // Which entity record this is, for the editor's widgets: unique in the run; a copy is another
+        // record, a move (a list closing up over a removed entity) carries it along. Not saved.
+        std::uint64_t Identity() const { return identity; }
+
         void AddComponent(int componentTypeId);
         std::int64_t AddAssetComponent(const std::string& assetName);
         // Takes the component at `position` out of the list; the shared positions keep naming the
@@ -68,6 +72,9 @@ namespace ECS
 
     private:
         void ReleaseCopies();
+        static std::uint64_t NewIdentity();
+
+        std::uint64_t identity = NewIdentity();
     };
 }
 

@@ -20,9 +20,11 @@ namespace ImGuiExtensions
         return lower(suggestion).find(lower(typed)) != std::string::npos;
     }
 
-    bool SearchBar(const char* label, const std::vector<std::string>& suggestions, std::string* text,
-                   float popupHeight)
+    bool SearchBar(const char* label, const std::vector<std::string>& suggestions, std::string* text, float popupHeight,
+                   bool* inUse)
     {
+        if (inUse != nullptr)
+            *inUse = false;
         if (text == nullptr)
             return false;
 
@@ -35,6 +37,8 @@ namespace ImGuiExtensions
         // The popup id this field has always used; kept so that saved layouts and tests still find it.
         const char* popupId = "##Seachbar";
         const bool fieldActive = ImGui::IsItemActive();
+        if (inUse != nullptr)
+            *inUse = fieldActive;
         if (fieldActive && !suggestions.empty() && !ImGui::IsPopupOpen(popupId))
             ImGui::OpenPopup(popupId);
         if (suggestions.empty())
@@ -69,6 +73,8 @@ namespace ImGuiExtensions
             }
         }
         const bool usingList = ImGui::GetActiveID() != 0 && GImGui->ActiveIdWindow == ImGui::GetCurrentWindow();
+        if (inUse != nullptr)
+            *inUse = fieldActive || usingList;
         if (escape || (!fieldActive && !usingList))
             ImGui::CloseCurrentPopup();
         ImGui::EndPopup();

@@ -15,8 +15,9 @@ namespace ImGuiExtensions
     // typed text once lower-cased. The popup is open while the field has the keyboard (or a press on
     // the popup is under way) and closes on Escape. True when Enter was pressed in the field or a
     // suggestion was picked (it then replaces the text). A null text draws nothing and gives false.
-    bool SearchBar(const char* label, const std::vector<std::string>& suggestions, std::string* text,
-                   float popupHeight);
+    // `inUse`, when given, tells whether the field has the keyboard or a press on its list is under way.
+    bool SearchBar(const char* label, const std::vector<std::string>& suggestions, std::string* text, float popupHeight,
+                   bool* inUse = nullptr);
 
     // The popup's rule: the suggestion contains the typed text in any letter case ("Spinner" finds
     // ".\content\scripts\spinner.json"); an empty text matches everything.

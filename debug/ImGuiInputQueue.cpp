@@ -10,6 +10,17 @@ namespace
 {
     bool IsModifier(int key) { return key >= GLFW_KEY_LEFT_SHIFT && key <= GLFW_KEY_RIGHT_SUPER; }
 
+    // A key going down that leaves the frame with Ctrl held and Alt not (the frame reads its
+    // modifiers from a press's own, else from the keys' state).
+    bool HoldsCtrlWithoutAlt(int key, bool down, int mods)
+    {
+        if (!down)
+            return false;
+        if (key == GLFW_KEY_LEFT_CONTROL || key == GLFW_KEY_RIGHT_CONTROL)
+            return true;
+        return !IsModifier(key) && mods >= 0 && (mods & GLFW_MOD_CONTROL) != 0 && (mods & GLFW_MOD_ALT) == 0;
+    }
+
     // Whether the next new frame of the current context hands the keyboard focus to a field by
     // keyboard navigation: a focus request (SetKeyboardFocusHere, Tab) or an activation waits.
     bool FocusRequested()
@@ -56,7 +67,10 @@ bool ImGuiInputQueue::Fits(const Event& event, const Frame& frame, bool holdChar
     switch (event.kind)
     {
     case Kind::Key:
-        return !frame.keyChanged[event.code];
+        // A text field takes no character in a frame in which Ctrl is held without Alt: a Ctrl, or a
+        // chord pressed with it (Ctrl+S right after the last letter), waits for the next frame.
+        return !frame.keyChanged[event.code] &&
+               !(frame.tookCharacters && HoldsCtrlWithoutAlt(event.code, event.down, event.mods));
     case Kind::Character:
         return !holdCharacters && !frame.buttonsChanged && frame.keyPresses - (frame.lastWasKeyPress ? 1 : 0) == 0;
     case Kind::Button:
@@ -89,6 +103,7 @@ void ImGuiInputQueue::Take(const Event& event, Frame& frame, ImGuiIO& io)
         break;
     case Kind::Character:
         io.AddInputCharacter(static_cast<unsigned int>(event.code));
+        frame.tookCharacters = true;
         break;
     case Kind::Button:
         if (buttons[event.code] == event.down)

@@ -15,6 +15,9 @@ struct ImGuiIO;
 // - a character waits while a key other than its own went down earlier in the frame (a text field
 //   reads a frame's characters before its keys: Backspace, "c" must not become "c", Backspace);
 //   modifier keys do not count;
+// - a Ctrl going down, or a key pressed with Ctrl (without Alt), waits after the frame's characters:
+//   a text field takes no character in a frame in which Ctrl is held, so a letter typed right before
+//   Ctrl+S would be lost;
 // - characters wait after a button changed in the frame (a click moves the keyboard focus: picking a
 //   suggestion ends the edit and gives the field the focus back in a later frame), and in a frame in
 //   which a text field takes a keyboard focus asked for in the frame before (SetKeyboardFocusHere,
@@ -76,6 +79,7 @@ private:
         int keyPresses = 0; // non-modifier keys that went down
         int pressMods = -1; // the modifiers of the last of them, when known
         bool lastWasKeyPress = false;
+        bool tookCharacters = false;
         bool buttonsChanged = false, moved = false, wheeled = false;
     };
 

@@ -20,6 +20,7 @@
 #include "assets/AssetDatabase.h"
 #include "assets/AssetManager.h"
 #include "assets/Texture.h"
+#include "debug/FieldEdit.h"
 #include "debug/ImGuiExtensions.h"
 #include "debug/ScriptInspector.h"
 #include "engine/LogSystem.h"
@@ -40,21 +41,6 @@ namespace
 
     constexpr float AssetPopupHeight = 400.0f;
     constexpr std::uint32_t LeafKinds = Reflection::Bool | Reflection::String | Reflection::Arithmetic;
-
-    // Text shown in each asset field's search bar, by the field's address; kept for the run.
-    std::unordered_map<const void*, std::string>& SearchTexts()
-    {
-        static std::unordered_map<const void*, std::string> texts;
-        return texts;
-    }
-
-    std::string& SearchTextFor(void** field)
-    {
-        auto [it, added] = SearchTexts().try_emplace(field);
-        if (added && *field != nullptr)
-            it->second = AssetManager::Get().GetAssetName(*field);
-        return it->second;
-    }
 
     bool StartsWith(const std::string& text, const char* prefix)
     {
@@ -116,42 +102,15 @@ namespace
     // A number field refuses what is not a finite number of its type: "1e40" typed into a float field
     // (or "1e400" into a double one) reads as an infinity. The field applies what is typed as each
     // key comes ("1e4" is 10000 on the way to "1e40"), so a refused entry takes the field back to the
-    // value it held when the user took it, and says so once for that edit.
-    //
-    // For the same reason a number field marks its document only when its edit ends, and only when it
-    // then holds another value than when it was taken: an edit left with Escape (ImGui puts the typed
-    // text back) or typed back to where it was changes nothing. An edit that ends while its field is
-    // not drawn (a click elsewhere changed what the window shows) is marked by the window's next
-    // inspector call, through `owner`.
-    struct HeldField
-    {
-        ImGuiID id = 0;
-        double values[4] = {};
-        bool told = false;
-        // The field took a value since it was taken, not yet marked.
-        bool changed = false;
-        // The inspector call (its window and saved flag) that drew the field.
-        ImGuiID window = 0;
-        const bool* owner = nullptr;
-    };
+    // value it held when the user took it, and says so once for that edit. Like every typed field it
+    // marks its document only when its edit ends holding another value (FieldEdit): left with Escape
+    // or typed back to where it was, it changes nothing.
 
-    HeldField& HeldNumberField()
+    // How many inspector calls are under way (a call draws nested records through further calls).
+    int& InspectorDepth()
     {
-        static HeldField held;
-        return held;
-    }
-
-    // The saved flag of the outermost inspector call under way (null outside one).
-    bool*& OutermostSaved()
-    {
-        static bool* saved = nullptr;
-        return saved;
-    }
-
-    ImGuiID InspectorWindowId()
-    {
-        const ImGuiWindow* window = ImGui::GetCurrentWindow();
-        return window != nullptr ? window->ID : 0;
+        static int depth = 0;
+        return depth;
     }
 
     // The name of the property whose value is being drawn, for the fields' messages.
@@ -161,69 +120,26 @@ namespace
         return name;
     }
 
-    // After a number field's item: the values it held when it was taken (`before` as it is taken, or
-    // while it is not the field being edited).
-    const double* HeldNumbers(const double* before)
+    void TellRefused(EDITOR::FieldEdit& edit)
     {
-        HeldField& held = HeldNumberField();
-        if (ImGui::IsItemActivated())
-        {
-            held.id = ImGui::GetItemID();
-            std::copy(before, before + 4, held.values);
-            held.told = false;
-            held.changed = false;
-            held.window = InspectorWindowId();
-            held.owner = OutermostSaved();
-        }
-        return held.id == ImGui::GetItemID() && ImGui::IsItemActive() ? held.values : before;
-    }
-
-    // After a number field's item that took a finite value this frame.
-    void NoteNumberChanged()
-    {
-        HeldField& held = HeldNumberField();
-        if (held.id != 0 && held.id == ImGui::GetItemID())
-            held.changed = true;
-        else
-            held.changed = false; // an edit that never activated (none known): nothing to wait for
-    }
-
-    // After a number field's item: true once, when its edit ends holding other values than when it was
-    // taken (`now`, `count` of them).
-    bool NumberEditEndedChanged(const double* now, int count)
-    {
-        HeldField& held = HeldNumberField();
-        if (held.id == 0 || held.id != ImGui::GetItemID() || !ImGui::IsItemDeactivated())
-            return false;
-        const bool changed = held.changed && !std::equal(now, now + count, held.values);
-        held.changed = false;
-        held.id = 0;
-        return changed;
-    }
-
-    // At the end of the outermost inspector call: a changed field whose edit ended while it was not
-    // drawn marks the document of the call that drew it.
-    void MarkNumberEditEndedUnseen(bool* saved)
-    {
-        HeldField& held = HeldNumberField();
-        if (!held.changed || held.id == 0 || ImGui::GetActiveID() == held.id || held.owner != saved ||
-            held.window != InspectorWindowId())
+        if (!edit.FirstTelling())
             return;
-        held.changed = false;
-        held.id = 0;
-        *saved = false;
-    }
-
-    void TellRefused()
-    {
-        HeldField& held = HeldNumberField();
-        if (held.told && held.id == ImGui::GetItemID())
-            return;
-        held.told = held.id == ImGui::GetItemID();
         const std::string* name = DrawnProperty();
         LogWarning("%s: the number typed is not a finite number the field can hold (at most %g either way); the "
                    "field keeps the value it had",
                    name != nullptr ? name->c_str() : "A number field", static_cast<double>(FLT_MAX));
+    }
+
+    // The floats of a drag field over `count` of them, put back to what they held when the field was
+    // taken when one of them is not finite.
+    void RefuseNonFiniteFloats(EDITOR::FieldEdit& edit, float* values, int count)
+    {
+        if (std::all_of(values, values + count, [](float v) { return std::isfinite(v); }))
+            return;
+        const std::string& taken = edit.Taken();
+        if (taken.size() == sizeof(float) * static_cast<std::size_t>(count))
+            std::memcpy(values, taken.data(), taken.size());
+        TellRefused(edit);
     }
 
     // Returns true when the type is one of the three float vectors (drawn, whether edited or not).
@@ -239,24 +155,10 @@ namespace
         if (components == 0)
             return false;
         auto* values = static_cast<float*>(object);
-        double before[4] = {};
-        std::copy(values, values + components, before);
-        const bool edited =
-            ImGui::DragScalarN("##VecName", ImGuiDataType_Float, object, components, 1.0f, nullptr, nullptr, "%.3f");
-        const double* start = HeldNumbers(before);
-        if (edited)
-        {
-            if (std::all_of(values, values + components, [](float v) { return std::isfinite(v); }))
-                NoteNumberChanged();
-            else
-            {
-                std::copy(start, start + components, values);
-                TellRefused();
-            }
-        }
-        double now[4] = {};
-        std::copy(values, values + components, now);
-        if (NumberEditEndedChanged(now, components))
+        EDITOR::FieldEdit edit(ImGui::GetID("##VecName"), values, sizeof(float) * static_cast<std::size_t>(components));
+        if (ImGui::DragScalarN("##VecName", ImGuiDataType_Float, object, components, 1.0f, nullptr, nullptr, "%.3f"))
+            RefuseNonFiniteFloats(edit, values, components);
+        if (edit.End(ImGui::IsItemActive()))
             *saved = false;
         return true;
     }
@@ -301,36 +203,64 @@ namespace
         }
     }
 
+    // Each element of a list drawn by the inspector is keyed by what it is, never by its place: a
+    // pointer element by the object it points to (and how many times that object came before it),
+    // a value element by a key of its own, which follows it when the inspector's own X or Add change
+    // the list. A list whose length changed elsewhere gets new keys throughout: no field, open node or
+    // edit under way passes to another element.
     void DrawSequence(const TypeInfo& type, void* field, bool* saved, const EDITOR::CustomDrawers& drawers)
     {
         if (!type.elementProperty || !type.elementCount || !type.elementAt)
             return;
         const Reflection::Property element = type.elementProperty();
+        const std::uint64_t count = type.elementCount(field);
+        std::vector<std::uint64_t> keys;
+        if (element.isPointer)
+        {
+            std::map<const void*, std::uint64_t> seen;
+            for (std::uint64_t i = 0; i < count; ++i)
+                keys.push_back(seen[*static_cast<void**>(type.elementAt(field, i))]++);
+        }
+        else
+            keys = EDITOR::SequenceElementKeys(field, count);
         if (ImGui::Button("Add") && type.appendDefault)
         {
             type.appendDefault(field);
+            if (!element.isPointer)
+                EDITOR::SequenceElementKeys(field, count).push_back(EDITOR::NewSequenceElementKey());
             *saved = false;
         }
-        for (std::uint64_t i = 0; i < type.elementCount(field); ++i)
+        for (std::uint64_t i = 0; i < count; ++i)
         {
-            ImGui::PushID(static_cast<int>(i));
             void* address = type.elementAt(field, i);
+            if (element.isPointer)
+                ImGui::PushID(*static_cast<void**>(address));
+            ImGui::PushID(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(keys[i])));
             ImGui::Dummy(ImVec2(0.0f, 0.0f));
             if (ImGui::Button("X"))
             {
                 // The rest of the list is drawn from the next frame on.
                 type.erase(field, i);
+                if (!element.isPointer)
+                {
+                    std::vector<std::uint64_t>& held = EDITOR::SequenceElementKeys(field, count);
+                    held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
+                }
                 ImGui::PopID();
+                if (element.isPointer)
+                    ImGui::PopID();
                 *saved = false;
                 return;
             }
             ImGui::SameLine();
-            if (ImGui::TreeNode(std::to_string(i).c_str()))
+            if (ImGui::TreeNode("##Element", "%llu", static_cast<unsigned long long>(i)))
             {
                 EDITOR::DrawProperty(element, address, saved, drawers);
                 ImGui::TreePop();
             }
             ImGui::PopID();
+            if (element.isPointer)
+                ImGui::PopID();
         }
     }
 
@@ -342,51 +272,35 @@ namespace
             EDITOR::DrawReflectedProperties(type, field, saved, drawers);
         else if (type.kind & Reflection::String)
         {
-            if (ImGui::InputText("##VarInput", static_cast<std::string*>(field)))
+            std::string& text = *static_cast<std::string*>(field);
+            EDITOR::FieldEdit edit(ImGui::GetID("##VarInput"), text);
+            ImGui::InputText("##VarInput", &text);
+            if (edit.End(ImGui::IsItemActive()))
                 *saved = false;
         }
         else if (type.kind & Reflection::Integral)
         {
             // A 64-bit value shown through "%d" would show its low half only.
             const char* format = type.size < 8 ? "%d" : (type.kind & Reflection::Unsigned) != 0 ? "%llu" : "%lld";
-            // Compared as the bytes they are: a 64-bit value may not fit a double exactly.
-            std::uint64_t before = 0, after = 0;
-            const std::size_t size = std::min<std::size_t>(type.size, sizeof before);
-            std::memcpy(&before, field, size);
-            const double held[4] = {static_cast<double>(before)};
-            const bool edited =
-                ImGui::DragScalar("##VarInput", IntegerDataType(type), field, 1.0f, nullptr, nullptr, format);
-            HeldNumbers(held);
-            if (edited)
-                NoteNumberChanged();
-            std::memcpy(&after, field, size);
-            const double now[4] = {static_cast<double>(after)};
-            if (NumberEditEndedChanged(now, 1))
+            EDITOR::FieldEdit edit(ImGui::GetID("##VarInput"), field, type.size);
+            ImGui::DragScalar("##VarInput", IntegerDataType(type), field, 1.0f, nullptr, nullptr, format);
+            if (edit.End(ImGui::IsItemActive()))
                 *saved = false;
         }
         else if (type.kind & Reflection::FloatingPoint)
         {
             const bool wide = type.size == 8;
-            const double before[4] = {wide ? *static_cast<double*>(field) : *static_cast<float*>(field)};
+            EDITOR::FieldEdit edit(ImGui::GetID("##VarInput"), field, wide ? sizeof(double) : sizeof(float));
             const bool edited = ImGui::DragScalar("##VarInput", wide ? ImGuiDataType_Double : ImGuiDataType_Float,
                                                   field, 1.0f, nullptr, nullptr, "%.3f");
-            const double start = *HeldNumbers(before);
-            if (edited)
+            const bool finite =
+                wide ? std::isfinite(*static_cast<double*>(field)) : std::isfinite(*static_cast<float*>(field));
+            if (edited && !finite)
             {
-                const double after = wide ? *static_cast<double*>(field) : *static_cast<float*>(field);
-                if (std::isfinite(after))
-                    NoteNumberChanged();
-                else
-                {
-                    if (wide)
-                        *static_cast<double*>(field) = start;
-                    else
-                        *static_cast<float*>(field) = static_cast<float>(start);
-                    TellRefused();
-                }
+                std::memcpy(field, edit.Taken().data(), std::min(edit.Taken().size(), std::size_t(type.size)));
+                TellRefused(edit);
             }
-            const double now[4] = {wide ? *static_cast<double*>(field) : *static_cast<float*>(field)};
-            if (NumberEditEndedChanged(now, 1))
+            if (edit.End(ImGui::IsItemActive()))
                 *saved = false;
         }
         else if (type.kind & Reflection::Bool)
@@ -439,6 +353,45 @@ namespace
         AssetDatabase::Get().ScanDirectory(".\\Content");
     }
 
+    // The name an asset field shows: the referenced asset's (an instance's base asset's), or nothing.
+    std::string ReferencedName(const void* asset)
+    {
+        if (asset == nullptr)
+            return std::string();
+        const std::string name = AssetManager::Get().GetAssetName(asset);
+        return StartsWith(name, "instance") ? AssetManager::GetBaseAssetName(name) : name;
+    }
+
+    // An asset field's search bar. It shows the name of what the field references; what is typed
+    // there lives only while the field (or a press on its suggestions) is in use, so a field that
+    // later edits another object, or stands where another did, shows that object's asset. An edit is
+    // taken as every typed field's is (FieldEdit): an offered name sets the reference, an empty text
+    // clears it, the same name changes nothing, and another text is refused with a warning.
+    void DrawAssetSearch(void** field, const std::vector<std::string>& suggestions, bool* saved, const char* kind)
+    {
+        const std::string shown = ReferencedName(*field);
+        std::string text = shown;
+        // The field and its list of suggestions are one: a press on the list keeps the edit going.
+        EDITOR::FieldEdit edit(ImGui::GetID("##AssetSearch"), text, EDITOR::FieldEdit::Parts::Together);
+        bool inUse = false;
+        ImGuiExtensions::SearchBar("##AssetSearch", suggestions, &text, AssetPopupHeight, &inUse);
+        if (!edit.End(inUse))
+            return;
+        if (text.empty())
+            *field = nullptr;
+        else if (std::find(suggestions.begin(), suggestions.end(), text) != suggestions.end())
+            *field = AssetManager::Get().GetAsset(text);
+        else
+        {
+            const std::string* name = DrawnProperty();
+            LogWarning("%s: no %s is named \"%s\"; the field keeps %s",
+                       name != nullptr ? name->c_str() : "An asset field", kind, text.c_str(),
+                       shown.empty() ? "no asset" : shown.c_str());
+            return;
+        }
+        *saved = false;
+    }
+
     void DrawTypedReference(const TypeInfo& pointerType, void** field, bool* saved,
                             const EDITOR::CustomDrawers& drawers)
     {
@@ -462,31 +415,18 @@ namespace
         RescanWhenTaken();
         std::vector<std::string> suggestions = AssetDatabase::Get().GetAllPaths();
         EDITOR::FilterAssetsByType(suggestions, pointerType);
-        std::string& text = SearchTextFor(field);
-        if (StartsWith(text, "Embedded_"))
+        if (StartsWith(ReferencedName(*field), "Embedded_"))
         {
-            if (*field != nullptr)
-                EDITOR::DrawReflectedProperties(pointee, *field, saved, drawers);
+            EDITOR::DrawReflectedProperties(pointee, *field, saved, drawers);
             return;
         }
-        if (ImGuiExtensions::SearchBar("##AssetSearch", suggestions, &text, AssetPopupHeight))
-        {
-            // Only a name the picker offered is loaded: anything else clears the reference.
-            const bool offered = std::find(suggestions.begin(), suggestions.end(), text) != suggestions.end();
-            *field = offered ? AssetManager::Get().GetAsset(text) : nullptr;
-            *saved = false;
-        }
+        DrawAssetSearch(field, suggestions, saved, Database::GetType(pointerType.pointee).name.c_str());
         DrawInstancingRow(field, saved);
     }
 
     void DrawUntypedReference(void** field, bool* saved)
     {
-        std::string& text = SearchTextFor(field);
-        if (ImGuiExtensions::SearchBar("##AssetSearch", AssetDatabase::Get().GetAllPaths(), &text, AssetPopupHeight))
-        {
-            *field = AssetManager::Get().GetAsset(text);
-            *saved = false;
-        }
+        DrawAssetSearch(field, AssetDatabase::Get().GetAllPaths(), saved, "asset");
         DrawInstancingRow(field, saved);
     }
 
@@ -574,23 +514,19 @@ namespace EDITOR
     void DrawReflectedProperties(const Reflection::TypeInfo& type, void* object, bool* saved,
                                  const CustomDrawers& drawers)
     {
-        // The outermost call keeps the document's flag for a number edit that ends unseen.
+        // The outermost call's document owns the typed fields drawn inside it: an edit that ends while
+        // its field is not drawn (a click elsewhere changed what the window shows) is marked there.
         struct Outermost
         {
             bool* saved;
-            bool outermost;
-            explicit Outermost(bool* flag) : saved(flag), outermost(OutermostSaved() == nullptr)
-            {
-                if (outermost)
-                    OutermostSaved() = flag;
-            }
+            bool outermost = InspectorDepth()++ == 0;
+            EDITOR::FieldEdit::Scope scope;
+            explicit Outermost(bool* flag) : saved(flag), scope(flag) {}
             ~Outermost()
             {
-                if (!outermost)
-                    return;
-                if (saved != nullptr)
-                    MarkNumberEditEndedUnseen(saved);
-                OutermostSaved() = nullptr;
+                --InspectorDepth();
+                if (outermost && saved != nullptr && EDITOR::FieldEdit::EndedUnseen(saved))
+                    *saved = false;
             }
         } outermost(saved);
         if (const CustomDrawer* drawer = FindDrawer(drawers, type.id))
@@ -691,27 +627,33 @@ namespace EDITOR
     {
         const std::string* outer = DrawnProperty();
         DrawnProperty() = &name;
-        double before[4] = {};
-        std::copy(values, values + count, before);
+        FieldEdit edit(ImGui::GetID(label), values, sizeof(float) * static_cast<std::size_t>(count));
         const bool edited =
             count == 1 ? ImGui::DragScalar(label, ImGuiDataType_Float, values, 1.0f, nullptr, nullptr, "%.3f")
                        : ImGui::DragScalarN(label, ImGuiDataType_Float, values, count, 1.0f, nullptr, nullptr, "%.3f");
-        const double* start = HeldNumbers(before);
-        bool changed = false;
         if (edited)
-        {
-            if (std::all_of(values, values + count, [](float v) { return std::isfinite(v); }))
-                changed = true;
-            else
-            {
-                std::copy(start, start + count, values);
-                TellRefused();
-                // Keys typed before the refused one may have changed the value on the way.
-                for (int i = 0; i < count; ++i)
-                    changed = changed || values[i] != static_cast<float>(before[i]);
-            }
-        }
+            RefuseNonFiniteFloats(edit, values, count);
+        const bool ended = edit.End(ImGui::IsItemActive());
         DrawnProperty() = outer;
-        return changed;
+        return ended;
+    }
+
+    std::vector<std::uint64_t>& SequenceElementKeys(const void* list, std::size_t count)
+    {
+        static std::unordered_map<const void*, std::vector<std::uint64_t>> keys;
+        std::vector<std::uint64_t>& held = keys[list];
+        if (held.size() != count)
+        {
+            held.clear();
+            for (std::size_t i = 0; i < count; ++i)
+                held.push_back(NewSequenceElementKey());
+        }
+        return held;
+    }
+
+    std::uint64_t NewSequenceElementKey()
+    {
+        static std::uint64_t next = 0;
+        return ++next;
     }
 }

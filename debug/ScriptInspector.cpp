@@ -11,6 +11,7 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include "debug/FieldEdit.h"
 #include "debug/PropertyInspector.h"
 #include "engine/reflection/Database.h"
 #include "scripting/Script.h"
@@ -40,7 +41,7 @@ namespace
         }
     }
 
-    // True when the vector was changed (the copy stored in the table).
+    // True when its edit ended changed; the copy is stored in the table as it changes.
     template <typename Vector> bool DrawVector(const ScriptData& data, const std::string& name, const LuaRef& value)
     {
         static const char* const axes[] = {"x", "y", "z", "w"};
@@ -48,12 +49,15 @@ namespace
         Vector copy;
         for (int i = 0; i < count; ++i)
             copy[i] = static_cast<float>(value[axes[i]].ToNumber());
-        if (!EDITOR::DragFiniteFloats(("##" + name).c_str(), &copy[0], count, name))
-            return false;
-        lua_State* L = data.table.State();
-        luabridge::Stack<Vector>::Push(L, copy);
-        data.table.Set(name.c_str(), LuaRef::FromTop(L));
-        return true;
+        const Vector before = copy;
+        const bool ended = EDITOR::DragFiniteFloats(("##" + name).c_str(), &copy[0], count, name);
+        if (copy != before)
+        {
+            lua_State* L = data.table.State();
+            luabridge::Stack<Vector>::Push(L, copy);
+            data.table.Set(name.c_str(), LuaRef::FromTop(L));
+        }
+        return ended;
     }
 
     bool DrawUserdata(const ScriptData& data, const std::string& name, const LuaRef& value)
@@ -71,7 +75,9 @@ namespace
         return false;
     }
 
-    // True when the user changed the field's value.
+    // Every field writes into the table as it changes; true when the user changed the field's value:
+    // a checkbox as it is clicked, a typed field when its edit ends changed (FieldEdit), so that an
+    // edit left with Escape or a refused number leaves the document as it was.
     bool DrawField(const ScriptData& data, const std::string& name)
     {
         const LuaRef value = data.table[name.c_str()];
@@ -88,17 +94,21 @@ namespace
         bool changed = false;
         if (type == LUA_TSTRING)
         {
-            std::string text = value.ToString();
-            changed = ImGui::InputText(id.c_str(), &text);
-            if (changed)
+            const std::string held = value.ToString();
+            std::string text = held;
+            EDITOR::FieldEdit edit(ImGui::GetID(id.c_str()), text);
+            ImGui::InputText(id.c_str(), &text);
+            changed = edit.End(ImGui::IsItemActive());
+            if (text != held)
                 data.table.Set(name.c_str(), text);
         }
         else if (type == LUA_TNUMBER)
         {
             // The file keeps only finite numbers: "1e40" would be saved as null and lost.
-            float number = static_cast<float>(value.ToNumber());
+            const float held = static_cast<float>(value.ToNumber());
+            float number = held;
             changed = EDITOR::DragFiniteFloats(id.c_str(), &number, 1, name);
-            if (changed)
+            if (number != held)
                 data.table.Set(name.c_str(), number);
         }
         else if (type == LUA_TBOOLEAN)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <stdexcept>
 #include <vector>
 
@@ -197,17 +198,25 @@ namespace EDITOR
         }
 
         AssetManager& assets = AssetManager::Get();
+        // Each entry is keyed by its component (a component listed again also by how many times it
+        // came before), not by its place.
+        std::map<const ECS::Component*, int> seen;
         for (std::size_t i = 0; i < archetype->components.size(); ++i)
         {
             ECS::Component* component = archetype->components[i];
             const Reflection::TypeInfo* type = ECS::Archetype::ComponentTypeOf(component);
             if (type == nullptr)
                 continue;
+            const int earlier = seen[component]++;
             ImGui::PushID(component);
+            if (earlier > 0)
+                ImGui::PushID(earlier);
             if (ImGui::Button("X"))
             {
                 archetype->RemoveComponentAt(i);
                 *savedFlag = false;
+                if (earlier > 0)
+                    ImGui::PopID();
                 ImGui::PopID();
                 break;
             }
@@ -221,6 +230,8 @@ namespace EDITOR
                 DrawReflectedProperties(*type, object, savedFlag, {});
                 ImGui::TreePop();
             }
+            if (earlier > 0)
+                ImGui::PopID();
             ImGui::PopID();
         }
     }

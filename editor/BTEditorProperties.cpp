@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
+#include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
-#include <exception>
-#include <stdexcept>
 
 #include <imgui.h>
 #include <imgui_stdlib.h>
@@ -13,6 +14,7 @@
 #include "ai/BehaviorSystem.h"
 #include "ai/BehaviorTree.h"
 #include "ai/Composites.h"
+#include "debug/FieldEdit.h"
 #include "debug/ImGuiRecovery.h"
 #include "debug/PropertyInspector.h"
 #include "editor/BehaviorTreeEditor.h"
@@ -48,6 +50,14 @@ namespace EDITOR
                     *saved = false;
                 }
             ImGui::EndCombo();
+        }
+
+        // A decorator's or a service's "Name": true when its edit ended changed (FieldEdit).
+        bool TypedName(std::string& name)
+        {
+            FieldEdit edit(ImGui::GetID("Name"), name);
+            ImGui::InputText("Name", &name);
+            return edit.End(ImGui::IsItemActive());
         }
 
         // A node's "Parent" field (and no other of its numbers) is shown, not typed.
@@ -137,7 +147,7 @@ namespace EDITOR
     {
         auto* decorator = static_cast<Decorator*>(value);
         FunctionCombo(BehaviorSystem::Get().ConditionsScript, ConditionCallbacks, decorator->FunctionName, saved);
-        if (ImGui::InputText("Name", &decorator->Name))
+        if (TypedName(decorator->Name))
             *saved = false;
         if (ImGui::Checkbox("AbortOnChange", &decorator->bAbortOnChange))
             *saved = false;
@@ -149,9 +159,11 @@ namespace EDITOR
     {
         auto* service = static_cast<Service*>(value);
         FunctionCombo(BehaviorSystem::Get().ServicesScript, ServiceCallbacks, service->FunctionName, saved);
-        if (ImGui::InputText("Name", &service->Name))
+        if (TypedName(service->Name))
             *saved = false;
-        if (ImGui::InputFloat("TickRate", &service->TickRate, 0.0f, 0.0f, "%.3f"))
+        FieldEdit edit(ImGui::GetID("TickRate"), &service->TickRate, sizeof service->TickRate);
+        ImGui::InputFloat("TickRate", &service->TickRate, 0.0f, 0.0f, "%.3f");
+        if (edit.End(ImGui::IsItemActive()))
             *saved = false;
     }
 
@@ -227,10 +239,15 @@ namespace EDITOR
     void BTEditorProperties::DrawNodes(BehaviorTreeEditor& editor, const CustomDrawers& drawers, bool* flag)
     {
         BehaviorTree& tree = *editor.tree;
+        // Each row is keyed by its node, not its place: a row never takes over the state (an open
+        // node, a field being typed) of the node that stood there before a deletion renumbered them.
         for (std::size_t i = 0; i < tree.Nodes.size(); ++i)
         {
             BehaviorNode* node = tree.Nodes[i];
-            ImGui::PushID(static_cast<int>(i));
+            if (node != nullptr)
+                ImGui::PushID(node);
+            else
+                ImGui::PushID(static_cast<int>(i));
             ImGui::Dummy(ImVec2(0.0f, 0.0f));
             if (node != nullptr && ImGui::Button("X"))
             {
@@ -257,17 +274,23 @@ namespace EDITOR
         for (BehaviorNode* node : editor.tree->Nodes)
             if (auto* composite = dynamic_cast<CompositeNode*>(node); composite != nullptr && &composite->Children == &children)
                 owner = node;
+        // Keyed by the child node (and how many times it came before), not by place.
+        std::map<const BehaviorNode*, int> seen;
         for (std::size_t place = 0; place < children.size(); ++place)
         {
-            ImGui::PushID(static_cast<int>(place));
+            const BehaviorNode* child = editor.tree->NodeAt(children[place]);
+            ImGui::PushID(child);
+            ImGui::PushID(seen[child]++);
             if (owner != nullptr && ImGui::Button("X"))
             {
                 editor.UnlinkChildAt(owner, place);
+                ImGui::PopID();
                 ImGui::PopID();
                 return;
             }
             ImGui::SameLine();
             ImGui::TextUnformatted(DescribeTreeNode(*editor.tree, children[place]).c_str());
+            ImGui::PopID();
             ImGui::PopID();
         }
     }

@@ -25,6 +25,10 @@ namespace EDITOR
 {
     class LevelTool;
 
+    // An entity's key in ImGui's id stack: its record's identity (ECS::Archetype::Identity), so a
+    // list's widgets follow the entity, never its row, when rows close up or open.
+    const void* EntityKey(const ECS::Archetype& entity);
+
     // The document window of one scene file: the scene seen through its world view, a toolbar, a
     // selection of entities (by their index in the scene's entity list), the level tools, drops
     // from the content browser, a grid, collider and nav-mesh overlays, zoom and pan.

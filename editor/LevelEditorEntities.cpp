@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <memory>
 
 #include <imgui.h>
@@ -47,6 +48,11 @@ namespace EDITOR
             const std::string prefix = name.substr(0, end);
             return prefix + std::to_string(HighestNumberAfter(prefix, entities) + 1);
         }
+    }
+
+    const void* EntityKey(const ECS::Archetype& entity)
+    {
+        return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(entity.Identity()));
     }
 
     std::string LevelEditor::UniqueEntityName(const std::string& name) const

@@ -120,7 +120,8 @@ namespace EDITOR
         {
             // Held while it draws: a callback may change the list.
             const std::shared_ptr<EditorNode> node = nodes[i];
-            ImGui::PushID(static_cast<int>(i));
+            // Keyed by the box, not its place: deleting a box never hands its state to the next.
+            ImGui::PushID(node.get());
             node->Draw(pan, zoom);
             if (node->IsClicked())
             {

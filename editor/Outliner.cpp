@@ -27,7 +27,8 @@ namespace EDITOR
 
         for (std::uint64_t row = 0; row < editor.Entities().size(); ++row)
         {
-            ImGui::PushID(static_cast<int>(row));
+            // Keyed by the entity: a row that closes up over a deleted one has widgets of its own.
+            ImGui::PushID(EntityKey(editor.Entities()[row]));
             const std::string& entityName = editor.Entities()[row].name;
             const bool selected = isSelected(row);
             if (ImGui::Selectable(entityName.empty() ? "No_Name" : entityName.c_str(), selected))

@@ -1,6 +1,7 @@
 #include "editor/PropertiesWindow.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,11 @@ namespace EDITOR
                                          [this, &levelEditor, &archetype, row](void*, bool* flag)
                                          { DrawComponentList(*levelEditor, archetype, row, flag); }}};
             bool unchanged = true;
+            // Keyed by the entity, not by its row or address: the entity that closes up over a deleted
+            // one is drawn by widgets of its own, never by those that held the deleted one's edits.
+            ImGui::PushID(EntityKey(archetype));
             DrawReflectedProperties(Reflection::Database::GetType<ECS::Archetype>(), &archetype, &unchanged, drawers);
+            ImGui::PopID();
             // The edit is the scene's: the level editor must not look saved over it.
             if (!unchanged)
             {
@@ -64,6 +69,7 @@ namespace EDITOR
         const ECS::Transform* transform = row < entities.size() ? LevelMapping::OwnTransform(entities[row]) : nullptr;
         if (transform == nullptr)
             return placement;
+        placement.entity = entities[row].Identity();
         placement.held = true;
         placement.position = transform->position;
         placement.scale = transform->scale;
@@ -78,7 +84,8 @@ namespace EDITOR
         const Placement after = PlacementOf(levelEditor, row);
         placedBefore = after;
         // A new parent moves the numbers to keep the entity in place: that is no typed placement.
-        if (!before.held || !after.held || before.row != row || before.parent != after.parent)
+        if (!before.held || !after.held || before.row != row || before.entity != after.entity ||
+            before.parent != after.parent)
             return;
         if (before.position == after.position && before.scale == after.scale && before.rotation == after.rotation)
             return;
@@ -125,7 +132,7 @@ namespace EDITOR
                 below = at == row;
             if (below || scene.entities[position].GetComponent<ECS::Transform>() == nullptr)
                 continue;
-            ImGui::PushID(static_cast<int>(position));
+            ImGui::PushID(EntityKey(scene.entities[position]));
             if (ImGui::Selectable(label(position).c_str(), position == current) && scene.SetParent(row, EntityID(position)))
                 *saved = false;
             ImGui::PopID();
@@ -142,11 +149,16 @@ namespace EDITOR
         if (ImGui::Button("Add"))
             levelEditor.addComponentRequest = true;
         const std::uint64_t base = Reflection::Hashing::TypeHash<ECS::Component>();
+        // Each entry is keyed by its component (a component listed again also by how many times it
+        // came before), not by its place.
+        std::map<const ECS::Component*, int> seen;
         for (std::size_t i = 0; i < archetype.components.size(); ++i)
         {
             ECS::Component* component = archetype.components[i];
-            ImGui::PushID(static_cast<int>(i));
+            const int earlier = seen[component]++;
             ImGui::PushID(component);
+            if (earlier > 0)
+                ImGui::PushID(earlier);
             for (const auto& [id, type] : Reflection::Database::Get())
             {
                 if (id == base || !type.isA || !type.IsDerivedFrom<ECS::Component>() || component == nullptr ||
@@ -158,7 +170,8 @@ namespace EDITOR
                     RemoveComponent(archetype, i);
                     *saved = false;
                     ImGui::PopID();
-                    ImGui::PopID();
+                    if (earlier > 0)
+                        ImGui::PopID();
                     ImGui::PopID();
                     return;
                 }
@@ -175,7 +188,8 @@ namespace EDITOR
                 }
                 ImGui::PopID();
             }
-            ImGui::PopID();
+            if (earlier > 0)
+                ImGui::PopID();
             ImGui::PopID();
         }
     }

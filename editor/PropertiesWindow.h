@@ -44,6 +44,8 @@ namespace EDITOR
         struct Placement
         {
             std::uint64_t row = ~std::uint64_t(0);
+            // The entity that stood at the row (ECS::Archetype::Identity).
+            std::uint64_t entity = 0;
             bool held = false;
             glm::vec3 position{0.0f};
             glm::vec2 scale{0.0f};

@@ -13,6 +13,7 @@
 
 #include "assets/AssetManager.h"
 #include "assets/Texture.h"
+#include "debug/FieldEdit.h"
 #include "debug/PropertyInspector.h"
 #include "editor/ChildRegion.h"
 #include "editor/TypedAsset.h"
@@ -123,8 +124,24 @@ namespace EDITOR
         return true;
     }
 
+    ShapeWindow::CanvasState ShapeWindow::State() const
+    {
+        return CanvasState{points, textureSize, view.texture};
+    }
+
+    void ShapeWindow::Restore(const CanvasState& state)
+    {
+        points = state.points;
+        textureSize = typedSize = state.textureSize;
+        view.texture = state.texture;
+        MarkDirty();
+    }
+
     void ShapeWindow::DrawSidebar()
     {
+        // Every change the sidebar makes to the canvas is one undo step of this window, as a point
+        // placed on the canvas is.
+        const CanvasState before = State();
         DrawChildRegion("Sidebar", sidebarWidth, 0.0f, false, 0, [this] {
             DrawReflectedProperties(Reflection::Database::GetType<TextureView>(), &view, &saved, {});
             DrawTextureSize();
@@ -133,23 +150,46 @@ namespace EDITOR
                 return;
             // The inspector edits a copy of what a save writes; the edit is then made on the canvas,
             // so the file gets what the sidebar showed. The mark comes only with a change made.
-            // (The inspector draws the member, whose address names its fields from frame to frame.)
+            // (The inspector draws the member, whose address names its fields from frame to frame;
+            // what is typed into a field stays in the copy until its edit ends.)
             shown = Written();
-            const ECS::ShapeData before = shown;
+            const ECS::ShapeData shownBefore = shown;
             bool untouched = true;
             DrawReflectedProperties(Reflection::Database::GetType<ECS::ShapeData>(), &shown, &untouched, {});
-            if (!untouched && ApplyShownEdit(before, shown))
+            if (!untouched && ApplyShownEdit(shownBefore, shown))
             {
                 refusal.clear();
                 MarkDirty();
             }
             TellPendingRefusal();
         });
+        const CanvasState after = State();
+        if (!(after == before))
+            RecordSidebarEdit(before, after);
         // ImGui 1.86 child regions cannot be resized: a splitter beside the sidebar widens it.
         ImGui::SameLine(0.0f, 0.0f);
         ImGui::InvisibleButton("##SidebarSplitter", ImVec2(SidebarSplitterWidth, std::max(1.0f, ImGui::GetContentRegionAvail().y)));
         if (ImGui::IsItemActive())
             sidebarWidth = std::max(MinSidebarWidth, sidebarWidth + ImGui::GetIO().MouseDelta.x);
+    }
+
+    void ShapeWindow::RecordSidebarEdit(const CanvasState& before, const CanvasState& after)
+    {
+        const std::weak_ptr<ShapeWindow*> target = self;
+        RecordAction(Action{
+            "Edit Shape",
+            [target, after]
+            {
+                if (const auto window = target.lock())
+                    (*window)->Restore(after);
+            },
+            [target, before]
+            {
+                if (const auto window = target.lock())
+                    (*window)->Restore(before);
+            },
+            this,
+        });
     }
 
     void ShapeWindow::DrawTextureSize()
@@ -165,17 +205,18 @@ namespace EDITOR
             typedSize = textureSize;
             return;
         }
-        // Width and height are typed one at a time: a pair is judged once the field is left.
+        // Width and height are typed one at a time: the pair is judged when the field's edit ends
+        // (Tab from width to height stays in it).
+        FieldEdit edit(ImGui::GetID("Texture Size"), &typedSize, sizeof typedSize, FieldEdit::Parts::Together);
         ImGui::InputFloat2("Texture Size", &typedSize.x);
-        const bool typing = ImGui::IsItemActive();
-        if (typedSize == textureSize)
+        if (!edit.End(ImGui::IsItemActive()) || typedSize == textureSize)
             return;
         if (FileHoldsSize(typedSize))
         {
             textureSize = typedSize;
             MarkDirty();
         }
-        else if (!typing)
+        else
         {
             LogWarning("%s: %s", name.c_str(), ShapeSizeRefusal(typedSize).c_str());
             typedSize = textureSize;

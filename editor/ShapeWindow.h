@@ -15,7 +15,7 @@ namespace EDITOR
     // backdrop texture. Points are kept in screen pixels while editing; saving turns them into the
     // asset's form: relative to the window's centre, divided by the extents, y pointing up.
     // The canvas is the one owner of the polygon: the sidebar shows what a save would write, and an
-    // edit typed there is turned into the canvas state that writes it.
+    // edit typed there is turned into the canvas state that writes it, one undo step of this window.
     class ShapeWindow : public EditorWindow
     {
     public:
@@ -67,6 +67,21 @@ namespace EDITOR
         ECS::ShapeData shown;
 
     private:
+        // What the canvas holds of the document: what an undo step puts back.
+        struct CanvasState
+        {
+            std::vector<glm::vec2> points;
+            glm::vec2 textureSize{1.0f, 1.0f};
+            Texture* texture = nullptr;
+            bool operator==(const CanvasState& other) const
+            {
+                return points == other.points && textureSize == other.textureSize && texture == other.texture;
+            }
+        };
+        CanvasState State() const;
+        void Restore(const CanvasState& state);
+        void RecordSidebarEdit(const CanvasState& before, const CanvasState& after);
+
         void DrawSidebar();
         void DrawTextureSize();
         void AddPoint(glm::vec2 point);

@@ -367,21 +367,15 @@ class EditorAsALevelDesignerUsesIt(EditorTestCase):
                               lambda: self.over_name_field(layout, field, FIELD))
 
             # Ctrl+S while the name field still has the keyboard ends the edit and writes what was typed, with no
-            # Enter; the chord itself types nothing.
-            def name_end():
-                """The rightmost column of the name's text (and of the text cursor after it)."""
-                image = capture_window(self.window)
-                box = (layout.right_splitter[1], field[1] - 6, image.width, field[1] + 6)
-                return max((x for x, _ in coloured(image, box, is_bright)), default=0)
-
-            before, end = os.stat(scene).st_mtime_ns, name_end()
-            xdo.click(*field)
-            xdo.type("Z")
-            # Seen in the field first (a letter wider than the text cursor): a Ctrl held in the frame that takes
-            # a character keeps it out of the field.
-            self.wait_for("the Z in the name field", lambda: name_end() >= end + 5)
-            xdo.tap("ctrl+s")
-            self.wait_for("the scene saved with the name typed", lambda: os.stat(scene).st_mtime_ns != before)
+            # Enter; the chord itself types nothing. The click, the letter and the chord come within one slow frame:
+            # the letter still reaches the field before the chord ends the edit.
+            before = os.stat(scene).st_mtime_ns
+            with CpuLoad():
+                xdo.click(*field)
+                xdo.type("Z")
+                xdo.tap("ctrl+s")
+                self.wait_for("the scene saved with the name typed", lambda: os.stat(scene).st_mtime_ns != before,
+                              timeout=240)
             self.assertTrue(tagged_player(scene)[0].endswith("Z"), tagged_player(scene)[0])
             x, y = player(scene)
 

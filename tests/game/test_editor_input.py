@@ -13,7 +13,7 @@ import unittest
 from Xlib import X, display as xdisplay
 
 from harness import EDITOR_EXE, GameRun, PrivateDisplay, XInput
-from screenshot import capture_until, capture_window
+from screenshot import capture_until, capture_window, pixel
 from test_editor import (PADDING, STARTED, EditorTestCase, Layout, coloured, is_blue, is_bright, json_values, player,
                          runs, tagged_player, text_fields)
 from test_editor_browser import folder_centres, listed, start_with_wide_browser
@@ -146,6 +146,22 @@ def remove_buttons(image, layout):
     # Down the buttons' left margin, which their letter does not reach.
     return [(x + 7, top + (a + b - 1) // 2) for a, b in runs(is_blue(image, x + 1, y) for y in range(top, bottom))
             if b - a >= 10]
+
+
+def outliner_rows(image, layout):
+    """The middles of the outliner's rows, top to bottom: its lines of bright text."""
+    left, right = PADDING, layout.left_splitter[0] - PADDING
+    lines = runs(any(is_bright(*pixel(image, x, y)) for x in range(left, right))
+                 for y in range(layout.top, layout.bottom_splitter[0]))
+    return [layout.top + (a + b) // 2 for a, b in lines]
+
+
+def base_archetype(scene_path, name):
+    """The BaseArchetype the scene stores for its entity of that name."""
+    for entity in entities(scene_path):
+        if entity["Data"]["name"]["Data"] == name:
+            return entity["Data"]["BaseArchetype"]["Data"]
+    return None
 
 
 class OtherWindow:
@@ -282,6 +298,55 @@ class LevelEditorInput(EditorTestCase):
             xdo.tap("Return", "ctrl+s")
             self.wait_for("the scene saved", lambda: os.stat(scene).st_mtime_ns != before)
             self.assertEqual(script_value(scene, "speed"), 3.5)
+
+            self.assertTrue(editor.close_window())
+            self.assertEqual(editor.wait(timeout=120), 0, "\n".join(editor.stdout_lines()[-30:]))
+
+    def test_the_entity_after_a_deleted_one_shows_and_keeps_its_own_base_archetype(self):
+        """The second torch (based on Torch) deleted in the outliner: the sky takes its row. Properties shows the
+        sky's own BaseArchetype (none), and a click into that field and Return change nothing: Ctrl+S writes
+        nothing."""
+        with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
+            layout, xdo = self.start_editor(editor)
+            scene = editor.work_path("Content", "Scenes", "MainScene.json")
+            names = [entity["Data"]["name"]["Data"] for entity in entities(scene)]
+            self.assertEqual(names[3:5], ["Torch", "Sky"])
+            self.assertEqual(base_archetype(scene, "Sky"), "")
+            rows = self.wait_for("the outliner's rows", lambda: (lambda found: found if len(found) == len(names)
+                                                                 else None)(
+                outliner_rows(capture_window(self.window), layout)))
+            xdo.click(40, rows[3])
+            self.wait_for("the second torch chosen", lambda: self.logged("[Message]: Action: Set Selection"))
+            xdo.tap("Delete")
+            self.wait_for("the torch deleted", lambda: self.logged("[Message]: Action: Delete Entity"))
+            chosen = editor.stdout_lines().count("[Message]: Action: Set Selection")
+            xdo.click(40, rows[3])
+            self.wait_for("the sky chosen in the torch's row",
+                          lambda: self.logged("[Message]: Action: Set Selection", times=chosen + 1))
+            before = os.stat(scene).st_mtime_ns
+            xdo.tap("ctrl+s")
+            self.wait_for("the deletion saved", lambda: os.stat(scene).st_mtime_ns != before)
+            self.assertEqual([entity["Data"]["name"]["Data"] for entity in entities(scene)][3], "Sky")
+
+            # BaseArchetype is the pane's first field: it shows nothing, the sky's own base, not the torch's.
+            def empty_base_field():
+                image = capture_window(self.window)
+                fields = text_fields(image, properties_box(image, layout))
+                if not fields:
+                    return None
+                top, bottom, start, end = fields[0]
+                return None if coloured(image, (start, top, end, bottom + 1), is_bright) else fields[0]
+
+            top, bottom, start, end = self.wait_for("the sky's empty BaseArchetype field", empty_base_field)
+            saved = os.stat(scene).st_mtime_ns
+            xdo.click((start + end) // 2, (top + bottom) // 2)
+            xdo.tap("Return", "ctrl+s")
+            # A later act shows that the keys before it were taken.
+            chosen = editor.stdout_lines().count("[Message]: Action: Set Selection")
+            xdo.click(40, rows[0])
+            self.wait_for("the player chosen", lambda: self.logged("[Message]: Action: Set Selection", times=chosen + 1))
+            self.assertEqual(os.stat(scene).st_mtime_ns, saved, "Ctrl+S wrote the scene again")
+            self.assertEqual(base_archetype(scene, "Sky"), "")
 
             self.assertTrue(editor.close_window())
             self.assertEqual(editor.wait(timeout=120), 0, "\n".join(editor.stdout_lines()[-30:]))

@@ -5,11 +5,13 @@ Every step waits for what the editor shows or writes (its tabs, its sidebar, the
 for a fixed time.
 """
 import json
+import os
 import unittest
 
 from harness import EDITOR_EXE, GameRun, PrivateDisplay, XInput
-from screenshot import capture_until, pixel
-from test_editor import FIELD, is_bright, near, runs
+from screenshot import capture_until, capture_window, pixel
+from test_editor import FIELD, EditorTestCase, Layout, is_bright, near, player, runs
+from test_editor_input import remove_buttons
 from test_editor_browser import dock_tabs, folder_centres, listed, start_with_wide_browser
 
 # The sidebar's width as the window opens, and the colour of its buttons (the list's "X" and "Add").
@@ -66,16 +68,130 @@ def read_shape(path):
     return data["mag"]["Data"], vertices
 
 
-class ShapeSidebarSaves(unittest.TestCase):
-    def type_into_drag_field(self, xdo, x, y, text):
-        """A number's drag field turns into a text field under Ctrl+click; the text replaces it, Enter ends it."""
+def open_boulder(test, editor):
+    """The editor started, Boulder opened from the browser's Shapes folder: its window, the sidebar as first shown,
+    and the shape's file."""
+    window, grid = start_with_wide_browser(test, editor)
+    row, tile = grid.row, grid.tile
+    xdo = XInput(window)
+    xdo.double_click(tile(listed(editor.work, "Content").index("Shapes")), row)
+    test.assertIsNotNone(capture_until(window, lambda image: not folder_centres(image, row)),
+                         "the Shapes folder did not open")
+    xdo.double_click(tile(listed(editor.work, "Content/Shapes").index("Boulder.json")), row)
+    shape = capture_until(window, lambda image: len(dock_tabs(image)) == 2 and mag_field(image) is not None
+                          and len(list_entries(image)) == 6)
+    test.assertIsNotNone(shape, "the shape's window shows no sidebar with its six vertices and mag")
+    return window, xdo, shape, editor.work_path("Content", "Shapes", "Boulder.json")
+
+
+class ShapeSidebarSaves(EditorTestCase):
+    def type_into_drag_field(self, xdo, x, y, text, end=("Return",)):
+        """A number's drag field turns into a text field under Ctrl+click; the text replaces it, `end` ends it."""
         xdo.move(x, y)
         xdo.key_down("ctrl")
         xdo.click(x, y)
         xdo.key_up("ctrl")
         xdo.tap("ctrl+a")
+        if text.startswith("-"):  # xdotool would read a leading minus as an option
+            xdo.tap("minus")
+            text = text[1:]
         xdo.type(text)
-        xdo.tap("Return")
+        if end:
+            xdo.tap(*end)
+
+    def test_what_tab_or_ctrl_s_ends_in_the_sidebar_is_saved(self):
+        """mag, then vertex 1's X, typed and left with Tab before Ctrl+S, or ended by Ctrl+S itself: each save
+        writes what was typed."""
+        with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
+            window, xdo, shape, saved = open_boulder(self, editor)
+            self.assertEqual(read_shape(saved), (24.0, BOULDER))
+            mag = mag_field(shape)
+            entry = list_entries(shape)[1]
+            xdo.click(95, entry)
+            opened = capture_until(window, lambda image: any(entry < f[0] < list_entries(image)[2]
+                                                             for f in field_rows(image)))
+            self.assertIsNotNone(opened, "vertex 1's entry did not open")
+            x_part = next(f for f in field_rows(opened) if entry < f[0])
+            vertex_x = ((x_part[2] + x_part[3]) // 2, (x_part[0] + x_part[1]) // 2)
+            mag = mag_field(opened)
+
+            def saves(field, text, end, expected_mag, expected_x):
+                before = read_shape(saved)
+                self.type_into_drag_field(xdo, *field, text, end)
+                self.assertTrue(editor.wait_for(lambda: read_shape(saved) != before),
+                                "Ctrl+S after %s wrote nothing new" % "+".join(end))
+                got_mag, vertices = read_shape(saved)
+                self.assertAlmostEqual(got_mag, expected_mag, places=3, msg=end)
+                self.assertAlmostEqual(vertices[1][0], expected_x, places=4, msg=(end, vertices))
+
+            saves(mag, "28", ("Tab", "ctrl+s"), 28.0, 0.5)
+            saves(mag, "32", ("ctrl+s",), 32.0, 0.5)
+            saves(vertex_x, "0.25", ("Tab", "ctrl+s"), 32.0, 0.25)
+            saves(vertex_x, "0.75", ("ctrl+s",), 32.0, 0.75)
+
+            self.assertTrue(editor.close_window())
+            self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()[-30:]))
+
+    def test_ctrl_z_after_a_sidebar_edit_takes_that_edit_back_not_another_documents(self):
+        """MainScene's player moved by a typed x and saved; then Boulder's mag typed in the sidebar: Ctrl+Z takes back
+        the mag, in the shape's window, and leaves the scene as it was saved."""
+        with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
+            self.editor = editor
+            window, grid = start_with_wide_browser(self, editor)
+            layout = self.wait_for("its panes", lambda: Layout.read(capture_window(window)))
+            xdo = XInput(window)
+            scene = editor.work_path("Content", "Scenes", "MainScene.json")
+
+            # The player chosen in the outliner, its Transform opened: its position's x is the first field below.
+            xdo.click(40, layout.top + 8 + 7)
+            self.assertTrue(editor.wait_for(lambda: "[Message]: Action: Set Selection" in editor.stdout_lines()))
+            buttons = self.wait_for("the components' X buttons",
+                                              lambda: (lambda found: found if len(found) == 7 else None)(
+                                                  remove_buttons(capture_window(window), layout)))
+            xdo.click(buttons[0][0] + 60, buttons[0][1])
+
+            def position_x():
+                """The middle of the first field below the Transform's row: its position's x, a third of a row."""
+                image = capture_window(window)
+                for y in range(buttons[0][1] + 12, layout.bottom_splitter[0]):
+                    found = [r for r in runs(near(pixel(image, x, y), FIELD, 1)
+                                             for x in range(buttons[0][0], image.width)) if r[1] - r[0] >= 40]
+                    if found:
+                        return buttons[0][0] + (found[0][0] + found[0][1]) // 2, y + 8
+                return None
+
+            # Open, it pushes the other components' buttons down (the last ones out of the pane).
+            self.wait_for("the Transform opened",
+                          lambda: (lambda found: len(found) >= 2 and found[1][1] > buttons[1][1] + 50)(
+                              remove_buttons(capture_window(window), layout)))
+            x_field = self.wait_for("the Transform's fields", position_x)
+            before = os.stat(scene).st_mtime_ns
+            self.type_into_drag_field(xdo, *x_field, "-500", ("Return", "ctrl+s"))
+            self.assertTrue(editor.wait_for(lambda: os.stat(scene).st_mtime_ns != before), "the scene was not saved")
+            self.assertEqual(player(scene)[0], -500.0)
+
+            # Boulder opened from the browser; its mag typed in the sidebar.
+            row, tile = grid.row, grid.tile
+            xdo.double_click(tile(listed(editor.work, "Content").index("Shapes")), row)
+            self.assertIsNotNone(capture_until(window, lambda image: not folder_centres(image, row)),
+                                 "the Shapes folder did not open")
+            xdo.double_click(tile(listed(editor.work, "Content/Shapes").index("Boulder.json")), row)
+            shape = capture_until(window, lambda image: len(dock_tabs(image)) == 2 and mag_field(image) is not None)
+            self.assertIsNotNone(shape, "the shape's window shows no sidebar")
+            self.type_into_drag_field(xdo, *mag_field(shape), "20", ("Return", "ctrl+z"))
+            self.assertTrue(editor.wait_for(lambda: [line for line in editor.stdout_lines()
+                                                     if line.startswith("[Message]: Undo: ")]))
+            undone = [line for line in editor.stdout_lines() if line.startswith("[Message]: Undo: ")]
+            self.assertEqual(undone, ["[Message]: Undo: Edit Shape"])
+            # The shape is back at 24 and saved so; the scene is not unsaved: closing asks nothing.
+            saved = editor.work_path("Content", "Shapes", "Boulder.json")
+            before = os.stat(saved).st_mtime_ns
+            xdo.tap("ctrl+s")
+            self.assertTrue(editor.wait_for(lambda: os.stat(saved).st_mtime_ns != before), "the shape was not saved")
+            self.assertEqual(read_shape(saved), (24.0, BOULDER))
+            self.assertTrue(editor.close_window())
+            self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()[-30:]))
+            self.assertEqual(player(scene)[0], -500.0)
 
     def test_mag_and_a_vertex_typed_in_the_sidebar_are_saved_and_ctrl_a_places_no_point(self):
         with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:

@@ -2,8 +2,11 @@
 // window turns unsaved, and Ctrl+S then writes the change into the document's file.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "assets/Archetype.h"
 #include "assets/AssetDatabase.h"
 #include "assets/AssetManager.h"
+#include "debug/PropertyInspector.h"
 #include "editor/AssetWindow.h"
 #include "editor/BTEditorProperties.h"
 #include "editor/BTNode.h"
@@ -34,13 +38,13 @@
 #include "editor/ShapeWindow.h"
 #include "editor/UndoRedo.h"
 #include "engine/ecs/Transform.h"
-#include "graphics/camera/Camera.h"
 #include "engine/platform/ContentPath.h"
 #include "engine/reflection/Database.h"
-#include "scripting/ScriptComponent.h"
 #include "gl/graphics/render/RendererTestSupport.h"
+#include "graphics/camera/Camera.h"
 #include "graphics/particles/ParticleEmitter.h"
 #include "physics/Shape.h"
+#include "scripting/ScriptComponent.h"
 #include "support/HeadlessImGui.h"
 #include "support/ShippedContentSession.h"
 #include "support/TestSupport.h"
@@ -120,46 +124,91 @@ namespace EditorActsTest
         {
             return TypeInto(Region(window), object, type, property, text);
         }
+        // The same for an entity in the properties window, which keys it by its identity first.
+        bool TypeIntoEntity(const EDITOR::EditorWindow& window, const ECS::Archetype& entity,
+                            const std::string& property, const std::string& text)
+        {
+            return TypeInto(Region(window), &entity, Reflection::Database::GetType<ECS::Archetype>(), property, text,
+                            EDITOR::EntityKey(entity));
+        }
         // The same in a child region of the window's (found by its name).
         bool TypeInto(const EDITOR::EditorWindow& window, const std::string& child, const void* object,
                       const Reflection::TypeInfo& type, const std::string& property, const std::string& text)
+        {
+            return TypeInto(ChildRegion(window, child), object, type, property, text);
+        }
+        bool TypeInto(const ImGuiWindow* region, const void* object, const Reflection::TypeInfo& type,
+                      const std::string& property, const std::string& text, const void* key = nullptr)
+        {
+            if (!TakeField(region, FieldId(region, object, type, property, "##VarInput", key), true))
+                return false;
+            gui.Type(text, draw);
+            Frame();
+            return true;
+        }
+        static const ImGuiWindow* ChildRegion(const EDITOR::EditorWindow& window, const std::string& child)
         {
             const ImGuiWindow* region = Region(window);
             for (ImGuiWindow* drawn : GImGui->Windows)
                 if (region != nullptr && drawn->Active && drawn->ParentWindow == region &&
                     std::string(drawn->Name).find("/" + child + "_") != std::string::npos)
-                    return TypeInto(drawn, object, type, property, text);
-            return false;
+                    return drawn;
+            return nullptr;
         }
-        bool TypeInto(const ImGuiWindow* region, const void* object, const Reflection::TypeInfo& type,
-                      const std::string& property, const std::string& text)
+        // The id seed of the row the inspector draws a property of the object in (the object, the
+        // property's group, its place), after the `key` its window pushes first (when not null).
+        static ImGuiID PropertySeed(const ImGuiWindow* region, const void* object, const Reflection::TypeInfo& type,
+                                    const std::string& property, const void* key = nullptr)
         {
             const auto& properties = type.properties;
             const auto found = std::find_if(properties.begin(), properties.end(),
                                             [&](const Reflection::Property& p) { return p.name == property; });
             if (region == nullptr || found == properties.end())
-                return false;
-            // The ids the inspector pushes: the object, the property's group, its place.
+                return 0;
             const int place = static_cast<int>(found - properties.begin());
-            ImGuiID seed = ImHashData(&object, sizeof(object), region->ID);
+            ImGuiID seed = key != nullptr ? ImHashData(&key, sizeof(key), region->ID) : region->ID;
+            seed = ImHashData(&object, sizeof(object), seed);
             seed = ImHashStr(found->group.c_str(), 0, seed);
-            seed = ImHashData(&place, sizeof(place), seed);
-            const ImGuiID id = ImHashStr("##VarInput", 0, seed);
-            const float x = region->Pos.x + region->Size.x * 0.75f;
-            for (float y = region->Pos.y + 2.0f; y < region->Pos.y + region->Size.y; y += 4.0f)
+            return ImHashData(&place, sizeof(place), seed);
+        }
+        static ImGuiID FieldId(const ImGuiWindow* region, const void* object, const Reflection::TypeInfo& type,
+                               const std::string& property, const char* label, const void* key = nullptr)
+        {
+            return ImHashStr(label, 0, PropertySeed(region, object, type, property, key));
+        }
+        // Hovers the region (down its right half first, then row by row) until the item is hovered
+        // and clicks it there, with Ctrl held when `ctrl` (a number's drag field turns into a text field).
+        bool TakeField(const ImGuiWindow* region, ImGuiID id, bool ctrl)
+        {
+            if (region == nullptr || id == 0)
+                return false;
+            const auto take = [&](glm::vec2 at)
             {
-                MoveTo({x, y});
-                if (GImGui->HoveredId != id)
-                    continue;
-                ImGui::GetIO().KeyCtrl = true;
-                Click({x, y});
+                ImGui::GetIO().KeyCtrl = ctrl;
+                Click(at);
                 ImGui::GetIO().KeyCtrl = false;
-                gui.Type(text, draw);
-                Frame();
+                foundAt[id] = at;
                 return true;
+            };
+            // Where it was found before, first.
+            if (const auto known = foundAt.find(id); known != foundAt.end())
+            {
+                MoveTo(known->second);
+                if (GImGui->HoveredId == id)
+                    return take(known->second);
             }
+            for (const float along : {0.75f, 0.0f})
+                for (float y = region->Pos.y + 2.0f; y < region->Pos.y + region->Size.y; y += 4.0f)
+                    for (float x = region->Pos.x + (along > 0.0f ? region->Size.x * along : 4.0f);
+                         x<region->Pos.x + region->Size.x; x += along> 0.0f ? region->Size.x : 8.0f)
+                    {
+                        MoveTo({x, y});
+                        if (GImGui->HoveredId == id)
+                            return take({x, y});
+                    }
             return false;
         }
+        std::map<ImGuiID, glm::vec2> foundAt;
         // Hovers down the region's right half until the item of that id is hovered; clicks it there
         // (with Ctrl held when `ctrl`: a number's drag field turns into a text field).
         bool ClickInColumn(const EDITOR::EditorWindow& window, ImGuiID id, bool ctrl = false)
@@ -317,8 +366,8 @@ namespace EditorActsTest
     };
 
     // The id seed of the "ScriptComponent" tree node of the entity's component list in the
-    // properties window: the archetype, its components' group and place, the component's place,
-    // the component and its type's name.
+    // properties window: the entity's key, the archetype, its components' group and place, the
+    // component and its type's name.
     ImGuiID ScriptNodeInProperties(const EDITOR::EditorWindow& properties, const ECS::Archetype& entity,
                                    const ECS::Component* component)
     {
@@ -329,9 +378,9 @@ namespace EditorActsTest
         const auto place = std::find(entity.components.begin(), entity.components.end(), component);
         if (region == nullptr || list == fields.end() || place == entity.components.end())
             return 0;
-        ImGuiID seed = Session::Seed(region->ID, static_cast<const void*>(&entity));
+        ImGuiID seed =
+            Session::Seed(Session::Seed(region->ID, EDITOR::EntityKey(entity)), static_cast<const void*>(&entity));
         seed = Session::Seed(Session::Seed(seed, list->group.c_str()), static_cast<int>(list - fields.begin()));
-        seed = Session::Seed(seed, static_cast<int>(place - entity.components.begin()));
         return Session::Seed(Session::Seed(seed, static_cast<const void*>(component)), "ScriptComponent");
     }
 
@@ -452,8 +501,8 @@ TEST_F(EditorActs, EveryActMarksItsWindowUnsavedAndCtrlSWritesIt)
               [&](Session& s) {
                   level(s)->SelectSingle(0);
                   s.Frame();
-                  ASSERT_TRUE(s.TypeInto(*s.Find<EDITOR::PropertiesWindow>(), &level(s)->Entities()[0],
-                                         Reflection::Database::GetType<ECS::Archetype>(), "name", "Hero"));
+                  ASSERT_TRUE(
+                      s.TypeIntoEntity(*s.Find<EDITOR::PropertiesWindow>(), level(s)->Entities()[0], "name", "Hero"));
                   EXPECT_EQ(level(s)->Entities()[0].name, "Hero");
               }},
              {"a script field typed in the properties",
@@ -638,6 +687,8 @@ TEST_F(EditorActs, AScriptNumberThatIsNotFiniteIsRefusedAndTheSceneKeepsItsValue
     ASSERT_TRUE(session.TypeIntoScriptField(*properties, ScriptNodeInProperties(*properties, *player, component),
                                             30.0f, 90.0f, script, "speed", "1e40", true));
     EXPECT_EQ(script->Data.table["speed"].ToNumber(), before);
+    EXPECT_TRUE(level->saved) << "a refused number leaves nothing unsaved";
+    EXPECT_TRUE(properties->saved);
     const auto texts = log.Texts();
     EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
                             [](const std::string& text) {
@@ -868,6 +919,453 @@ TEST_F(EditorActs, DiscardPutsEachDocumentBackAsItsFileHoldsIt)
             EXPECT_NE(session.TreeNode("Patrol"), nullptr) << "the graph shows the node again";
         ASSERT_TRUE(session.CloseDock(session.dock));
         session.Frame(2);
+    }
+    EDITOR::ClearHistory();
+    EDITOR::Editor::SetActive(nullptr);
+}
+
+namespace EditorActsTest
+{
+    // How a typed edit ends.
+    enum class Ending
+    {
+        Return,
+        Tab,
+        ClickElsewhere,
+        CtrlS,
+        Escape,
+    };
+
+    const char* EndingName(Ending ending)
+    {
+        switch (ending)
+        {
+        case Ending::Return:
+            return "Return";
+        case Ending::Tab:
+            return "Tab";
+        case Ending::ClickElsewhere:
+            return "a click elsewhere";
+        case Ending::CtrlS:
+            return "Ctrl+S";
+        case Ending::Escape:
+            return "Escape";
+        }
+        return "";
+    }
+
+    std::string Shown(float value)
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+        return text;
+    }
+
+    // The key a list's element is drawn under by the inspector, as ImGui's id stack takes it.
+    const void* ElementKeyOf(const std::vector<glm::vec2>& list, std::size_t index)
+    {
+        return reinterpret_cast<const void*>(
+            static_cast<std::uintptr_t>(EDITOR::SequenceElementKeys(&list, list.size())[index]));
+    }
+
+    // A typed field of a document's windows: how the user takes it (a click, with Ctrl on a number's
+    // drag field), and what the document holds where the field shows it.
+    struct TypedField
+    {
+        const char* name;
+        const char* file; // under Content
+        std::function<bool(Session&)> take;
+        std::function<std::string(Session&)> value;
+        // What is typed for each ending, in the order of Ending: each another value than the last.
+        std::vector<std::string> typed;
+    };
+} // namespace EditorActsTest
+
+// The one rule of every typed field, in every window: what is typed is applied when the edit ends by
+// Return, Tab, a click elsewhere or Ctrl+S (the document is then marked, and Ctrl+S writes it), and
+// dropped only by Escape (nothing changes, nothing is marked). The shape sidebar's fields show a copy
+// of what a save writes, rebuilt every frame: they used to drop what Tab or Ctrl+S ended.
+TEST_F(EditorActs, ATypedValueIsTakenWhenItsEditEndsAndDroppedOnlyByEscape)
+{
+    using namespace EditorActsTest;
+    using Reflection::Database;
+    TestSupport::ShippedContentSession content(
+        {"Scenes", "Archetypes", "Scripts", "Shaders", "Textures", "RawAssets", "BehaviorTrees", "Shapes"});
+    TakeShaders();
+    ASSERT_TRUE(WriteSparksEmitter(content));
+    Session session;
+    EDITOR::Editor::SetActive(&session.editor);
+    EDITOR::ClearHistory();
+
+    const auto shape = [](Session& s) { return s.Find<EDITOR::ShapeWindow>(); };
+    const auto level = [](Session& s) { return s.Find<EDITOR::LevelEditor>(); };
+    const auto player = [&](Session& s) -> ECS::Archetype&
+    {
+        auto& entities = level(s)->Entities();
+        return *std::find_if(entities.begin(), entities.end(), IsThePlayer);
+    };
+    const auto speedOf = [&](Session& s)
+    {
+        const ECS::Component* component = nullptr;
+        return ScriptOf(player(s), &component)->Data.table["speed"];
+    };
+    const auto archetype = [](const char* name) { return std::string(".\\content\\archetypes\\") + name + ".json"; };
+    const auto waitNode = [](Session& s) { return static_cast<WaitNode*>(s.TreeNode("Look around")->node); };
+    const auto stringField = [](void* object, const Reflection::TypeInfo& type, const char* name) -> std::string&
+    {
+        const auto& fields = type.properties;
+        const auto found =
+            std::find_if(fields.begin(), fields.end(), [&](const Reflection::Property& p) { return p.name == name; });
+        return *reinterpret_cast<std::string*>(static_cast<char*>(object) + found->offset);
+    };
+
+    // A saved script field of the player ("##" and its name), its ScriptComponent opened in the properties
+    // (a number's drag field with Ctrl, which turns it into a text field).
+    const auto takeScriptField = [&](Session& s, const char* label, bool number)
+    {
+        ECS::Archetype& entity = player(s);
+        auto& entities = level(s)->Entities();
+        level(s)->SelectSingle(static_cast<std::size_t>(&entity - entities.data()));
+        s.Frame();
+        const auto properties = s.Find<EDITOR::PropertiesWindow>();
+        auto* region = const_cast<ImGuiWindow*>(Session::Region(*properties));
+        const ECS::Component* component = nullptr;
+        const ECS::ScriptComponent* script = ScriptOf(entity, &component);
+        const ImGuiID node = Session::Seed(ScriptNodeInProperties(*properties, entity, component), "ScriptComponent");
+        region->StateStorage.SetInt(node, 1); // the ScriptComponent opened
+        s.Frame();
+        const auto& data = Database::GetType<ECS::ScriptComponent>().properties;
+        const auto held = std::find_if(data.begin(), data.end(), [](const auto& p) { return p.name == "Data"; });
+        const ImGuiID seed =
+            Session::Seed(Session::Seed(Session::Seed(node, static_cast<const void*>(script)), held->group.c_str()),
+                          static_cast<int>(held - data.begin()));
+        return s.TakeField(region, ImHashStr(label, 0, seed), number);
+    };
+
+    const TypedField fields[] = {
+        {"the shape sidebar's mag",
+         "Shapes/Boulder.json",
+         [&](Session& s)
+         {
+             const ImGuiWindow* sidebar = Session::ChildRegion(*shape(s), "Sidebar");
+             return s.TakeField(
+                 sidebar,
+                 Session::FieldId(sidebar, &shape(s)->shown, Database::GetType<ECS::ShapeData>(), "mag", "##VarInput"),
+                 true);
+         },
+         [&](Session& s) { return Shown(shape(s)->Written().magX); },
+         {"28", "30", "32", "20", "36"}},
+        {"the shape sidebar's X of vertex 1",
+         "Shapes/Boulder.json",
+         [&](Session& s)
+         {
+             auto* sidebar = const_cast<ImGuiWindow*>(Session::ChildRegion(*shape(s), "Sidebar"));
+             const auto& shown = shape(s)->shown;
+             const ImGuiID entry =
+                 Session::Seed(Session::PropertySeed(sidebar, &shown, Database::GetType<ECS::ShapeData>(), "verticies"),
+                               ElementKeyOf(shown.verticies, 1));
+             sidebar->StateStorage.SetInt(ImHashStr("##Element", 0, entry), 1); // its entry opened
+             s.Frame();
+             const ImGuiID x =
+                 ImHashStr("", 0, Session::Seed(ImHashStr("##VecName", 0, ImHashStr("##Element", 0, entry)), 0));
+             return s.TakeField(sidebar, x, true);
+         },
+         [&](Session& s) { return Shown(shape(s)->Written().verticies[1].x); },
+         {"0.25", "0.75", "0.125", "-0.25", "0.5"}},
+        {"an entity's name in the properties",
+         "Scenes/MainScene.json",
+         [&](Session& s)
+         {
+             level(s)->SelectSingle(0);
+             s.Frame();
+             const ECS::Archetype& entity = level(s)->Entities()[0];
+             const ImGuiWindow* region = Session::Region(*s.Find<EDITOR::PropertiesWindow>());
+             return s.TakeField(region,
+                                Session::FieldId(region, &entity, Database::GetType<ECS::Archetype>(), "name",
+                                                 "##VarInput", EDITOR::EntityKey(entity)),
+                                false);
+         },
+         [&](Session& s) { return level(s)->Entities()[0].name; },
+         {"Ann", "Bob", "Cid", "Dee", "Eve"}},
+        {"an entity's BaseArchetype in the properties",
+         "Scenes/MainScene.json",
+         [&](Session& s)
+         {
+             level(s)->SelectSingle(0);
+             s.Frame();
+             const ECS::Archetype& entity = level(s)->Entities()[0];
+             const ImGuiWindow* region = Session::Region(*s.Find<EDITOR::PropertiesWindow>());
+             return s.TakeField(region,
+                                Session::FieldId(region, &entity, Database::GetType<ECS::Archetype>(), "BaseArchetype",
+                                                 "##AssetSearch", EDITOR::EntityKey(entity)),
+                                false);
+         },
+         [&](Session& s) { return AssetManager::Get().GetAssetName(level(s)->Entities()[0].BaseArchetype); },
+         {archetype("stoneblock"), archetype("crate"), archetype("torch"), archetype("stoneblock"),
+          archetype("crate")}},
+        {"the player's speed, a script field in the properties",
+         "Scenes/MainScene.json",
+         [&](Session& s) { return takeScriptField(s, "##speed", true); },
+         [&](Session& s) { return Shown(static_cast<float>(speedOf(s).ToNumber())); },
+         {"3.5", "4.5", "5.5", "6.5", "7.5"}},
+        {"the player's greeting, a script text field in the properties",
+         "Scenes/MainScene.json",
+         [&](Session& s) { return takeScriptField(s, "##greeting", false); },
+         [&](Session& s)
+         {
+             const ECS::Component* component = nullptr;
+             return ScriptOf(player(s), &component)->Data.table["greeting"].ToString();
+         },
+         {"Hi", "Hello", "Hey", "Howdy", "Yo"}},
+        {"an emitter's duration in its details",
+         "Particles/Sparks.json",
+         [&](Session& s)
+         {
+             const ImGuiWindow* region = Session::Region(*s.Find<EDITOR::EmitterDetails>());
+             return s.TakeField(region,
+                                Session::FieldId(region, s.Find<EDITOR::ParticleEditor>()->Emitter(),
+                                                 Database::GetType<ECS::ParticleEmitter>(), "duration", "##VarInput"),
+                                true);
+         },
+         [&](Session& s) { return Shown(s.Find<EDITOR::ParticleEditor>()->Emitter()->duration); },
+         {"3", "4", "5", "6", "7"}},
+        {"a tree node's WaitTime in the tree properties",
+         "BehaviorTrees/GuardPatrol.json",
+         [&](Session& s)
+         {
+             s.Click(s.OnBox("Look around"));
+             const ImGuiWindow* region = Session::Region(*s.Find<EDITOR::BTEditorProperties>());
+             return s.TakeField(
+                 region, Session::FieldId(region, waitNode(s), Database::GetType<WaitNode>(), "WaitTime", "##VarInput"),
+                 true);
+         },
+         [&](Session& s) { return Shown(waitNode(s)->WaitTime); },
+         {"7", "8", "9", "10", "11"}},
+        {"a script asset's name in its asset window",
+         "Scripts/PressCounter.json",
+         [&](Session& s)
+         {
+             const auto window = s.Find<EDITOR::AssetWindow>();
+             const ImGuiWindow* region = Session::Region(*window);
+             return s.TakeField(region,
+                                Session::FieldId(region, window->asset, Database::GetTypeByName(window->typeName),
+                                                 "name", "##VarInput"),
+                                false);
+         },
+         [&](Session& s)
+         {
+             const auto window = s.Find<EDITOR::AssetWindow>();
+             return stringField(window->asset, Database::GetTypeByName(window->typeName), "name");
+         },
+         {"Counter", "Clicks", "Presses", "Taps", "Hits"}},
+    };
+
+    const Ending endings[] = {Ending::Return, Ending::Tab, Ending::ClickElsewhere, Ending::CtrlS, Ending::Escape};
+    ImGuiIO& io = ImGui::GetIO();
+    // The scene's dock stays open beside each other document's: the docks' tab bar shows.
+    EDITOR::OpenAsset(".\\content\\scenes\\mainscene.json", false);
+    session.Frame(3);
+    for (const TypedField& field : fields)
+    {
+        SCOPED_TRACE(field.name);
+        const std::filesystem::path file = content.Path() / "Content" / field.file;
+        std::string key = ".\\content\\" + Platform::ToLowerAscii(field.file);
+        std::replace(key.begin(), key.end(), '/', '\\');
+        EDITOR::OpenAsset(key, false);
+        session.dock = file.filename().string();
+        session.view.shownDock = session.dock;
+        session.Frame(3);
+        for (std::size_t e = 0; e < std::size(endings); ++e)
+        {
+            const Ending ending = endings[e];
+            SCOPED_TRACE(EndingName(ending));
+            const std::string before = field.value(session);
+            const std::string stored = TestSupport::ReadFile(file);
+            ASSERT_TRUE(field.take(session));
+            io.KeyCtrl = true; // all selected: the typed text replaces the field's
+            session.Press(GLFW_KEY_A);
+            io.KeyCtrl = false;
+            for (const char c : field.typed[e])
+            {
+                io.AddInputCharacter(static_cast<unsigned char>(c));
+                session.Frame();
+            }
+            switch (ending)
+            {
+            case Ending::Return:
+                session.Press(GLFW_KEY_ENTER);
+                break;
+            case Ending::Tab:
+                session.Press(GLFW_KEY_TAB);
+                break;
+            case Ending::ClickElsewhere:
+                session.Click({960.0f, 1075.0f}); // the status line
+                break;
+            case Ending::CtrlS:
+                session.CtrlS();
+                break;
+            case Ending::Escape:
+                session.Press(GLFW_KEY_ESCAPE);
+                break;
+            }
+            session.Frame(2);
+            if (ending == Ending::Escape)
+            {
+                EXPECT_EQ(field.value(session), before) << "dropped";
+                for (const auto& window : session.Windows())
+                    EXPECT_TRUE(window->saved) << window->name << " marked by an edit left with Escape";
+                EXPECT_EQ(TestSupport::ReadFile(file), stored);
+                continue;
+            }
+            EXPECT_EQ(field.value(session), field.typed[e]) << "was " << before;
+            if (ending != Ending::CtrlS)
+            {
+                for (const auto& window : session.Windows())
+                    if (window->name == key)
+                        EXPECT_FALSE(window->saved) << window->name << " not marked";
+                session.CtrlS();
+            }
+            for (const auto& window : session.Windows())
+                EXPECT_TRUE(window->saved) << window->name << " after Ctrl+S";
+            EXPECT_FALSE(json::diff(json::parse(stored), json::parse(TestSupport::ReadFile(file))).empty())
+                << "Ctrl+S wrote nothing new";
+        }
+        if (session.dock != "MainScene.json")
+            ASSERT_TRUE(session.CloseDock(session.dock));
+        session.Frame(2);
+    }
+    EDITOR::ClearHistory();
+    EDITOR::Editor::SetActive(nullptr);
+}
+
+// A field stands for what it edits, never for a place in a list: when the list closes up over a
+// removed entry (an entity deleted, a point taken off the canvas), the entry that takes the place is
+// shown and edited by widgets of its own, and a field being typed in never writes into it.
+TEST_F(EditorActs, AFieldNeverHandsWhatItHeldToTheEntryThatTakesItsPlace)
+{
+    using namespace EditorActsTest;
+    using Reflection::Database;
+    TestSupport::ShippedContentSession content(
+        {"Scenes", "Archetypes", "Scripts", "Shaders", "Textures", "RawAssets", "BehaviorTrees", "Shapes"});
+    TakeShaders();
+    Session session;
+    EDITOR::Editor::SetActive(&session.editor);
+    EDITOR::ClearHistory();
+    ImGuiIO& io = ImGui::GetIO();
+    EDITOR::OpenAsset(".\\content\\scenes\\mainscene.json", false);
+    session.dock = "MainScene.json";
+    session.view.shownDock = session.dock;
+    session.Frame(3);
+    const auto level = session.Find<EDITOR::LevelEditor>();
+    const auto properties = session.Find<EDITOR::PropertiesWindow>();
+    ASSERT_NE(level, nullptr);
+    ASSERT_NE(properties, nullptr);
+    auto& entities = level->Entities();
+    const auto row = [&](const std::string& name)
+    {
+        const auto found =
+            std::find_if(entities.begin(), entities.end(), [&](const auto& e) { return e.name == name; });
+        return static_cast<std::size_t>(found - entities.begin());
+    };
+    const auto typeByHand = [&](const std::string& text)
+    {
+        for (const char c : text)
+        {
+            io.AddInputCharacter(static_cast<unsigned char>(c));
+            session.Frame();
+        }
+    };
+
+    {
+        SCOPED_TRACE("the properties of the entity after a deleted one");
+        const std::filesystem::path scene = content.Path() / "Content/Scenes/MainScene.json";
+        // A torch (based on the Torch archetype) shown, then deleted as the outliner's Delete does; the
+        // entity after it (Sky, based on nothing) takes its row.
+        const std::size_t torch = row("Torch") + 1;
+        ASSERT_EQ(entities[torch].name, "Torch");
+        ASSERT_NE(entities[torch].BaseArchetype, nullptr);
+        level->SelectSingle(torch);
+        session.Frame(2);
+        level->EmptySelection();
+        level->DeleteEntity(static_cast<int>(torch));
+        level->selection = {0};
+        level->SelectSingle(torch);
+        session.Frame(2);
+        session.CtrlS();
+        const std::string stored = TestSupport::ReadFile(scene);
+        ECS::Archetype& sky = entities[torch];
+        ASSERT_EQ(sky.name, "Sky");
+        ASSERT_EQ(sky.BaseArchetype, nullptr);
+
+        const ImGuiWindow* region = Session::Region(*properties);
+        const ImGuiID base = Session::FieldId(region, &sky, Database::GetType<ECS::Archetype>(), "BaseArchetype",
+                                              "##AssetSearch", EDITOR::EntityKey(sky));
+        ASSERT_TRUE(session.TakeField(region, base, false));
+        const ImGuiInputTextState* state = ImGui::GetInputTextState(base);
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(std::string(state->InitialTextA.Data != nullptr ? state->InitialTextA.Data : ""), "")
+            << "Sky's base is none";
+        session.Press(GLFW_KEY_ENTER);
+        session.Frame();
+        EXPECT_EQ(sky.BaseArchetype, nullptr);
+        EXPECT_TRUE(level->saved) << "a field left as it was changes nothing";
+        session.CtrlS();
+        EXPECT_EQ(TestSupport::ReadFile(scene), stored);
+    }
+    {
+        SCOPED_TRACE("a name being typed when an entity before it goes");
+        // The guard's name being typed; an earlier entity leaves the scene under the field (the guard's
+        // row closes up, the gate comes to the row the guard had and that the selection still names).
+        const std::size_t guard = row("Guard");
+        ASSERT_EQ(entities[guard + 1].name, "Gate");
+        level->SelectSingle(guard);
+        session.Frame(2);
+        const ImGuiWindow* region = Session::Region(*properties);
+        ASSERT_TRUE(session.TakeField(region,
+                                      Session::FieldId(region, &entities[guard], Database::GetType<ECS::Archetype>(),
+                                                       "name", "##VarInput", EDITOR::EntityKey(entities[guard])),
+                                      false));
+        typeByHand("X"); // the click put the cursor after the name
+        level->DeleteEntity(static_cast<int>(row("Ground")));
+        session.Frame();
+        typeByHand("Y");
+        session.Press(GLFW_KEY_ENTER);
+        session.Frame(2);
+        EXPECT_EQ(entities[row("GuardX")].name, "GuardX") << "what was typed stays the guard's";
+        EXPECT_EQ(entities[guard].name, "Gate") << "the gate took the row, not the edit";
+        EXPECT_EQ(row("Gate"), guard);
+    }
+    {
+        SCOPED_TRACE("a vertex being typed when a point before it goes");
+        EDITOR::OpenAsset(".\\content\\shapes\\boulder.json", false);
+        session.dock = "Boulder.json";
+        session.view.shownDock = session.dock;
+        session.Frame(3);
+        const auto shape = session.Find<EDITOR::ShapeWindow>();
+        ASSERT_NE(shape, nullptr);
+        const std::vector<glm::vec2> before = shape->Written().verticies;
+        auto* sidebar = const_cast<ImGuiWindow*>(Session::ChildRegion(*shape, "Sidebar"));
+        const ImGuiID entry = Session::Seed(
+            Session::PropertySeed(sidebar, &shape->shown, Database::GetType<ECS::ShapeData>(), "verticies"),
+            ElementKeyOf(shape->shown.verticies, 2));
+        sidebar->StateStorage.SetInt(ImHashStr("##Element", 0, entry), 1); // vertex 2's entry opened
+        session.Frame();
+        ASSERT_TRUE(session.TakeField(
+            sidebar, ImHashStr("", 0, Session::Seed(ImHashStr("##VecName", 0, ImHashStr("##Element", 0, entry)), 0)),
+            true));
+        io.KeyCtrl = true;
+        session.Press(GLFW_KEY_A);
+        io.KeyCtrl = false;
+        typeByHand("0.3");
+        // Point 1 leaves the canvas under the field: vertex 3 comes to place 2.
+        shape->points.erase(shape->points.begin() + 1);
+        session.Frame();
+        session.Press(GLFW_KEY_ENTER);
+        session.Frame(2);
+        const std::vector<glm::vec2> after = shape->Written().verticies;
+        ASSERT_EQ(after.size(), before.size() - 1);
+        for (std::size_t i = 2; i < after.size(); ++i)
+            EXPECT_EQ(after[i].x, before[i + 1].x) << "vertex " << i + 1 << " took what was typed into " << i;
     }
     EDITOR::ClearHistory();
     EDITOR::Editor::SetActive(nullptr);

@@ -749,11 +749,10 @@ TEST_F(LevelEditorTest, TypedTransformNumbersAreOneUndoStepEach)
     const auto pushPointer = [](const void* pointer, ImGuiID seed)
     { return ImHashData(&pointer, sizeof pointer, seed); };
     const auto pushInt = [](int value, ImGuiID seed) { return ImHashData(&value, sizeof value, seed); };
-    ImGuiID seed = pushPointer(&entity, ImHashStr(properties.name.c_str()));
+    // The window keys the entity by its identity, its component list each component by itself.
+    ImGuiID seed = pushPointer(&entity, pushPointer(EDITOR::EntityKey(entity), ImHashStr(properties.name.c_str())));
     seed = pushInt(static_cast<int>(listed - archetypeFields.begin()), ImHashStr(listed->group.c_str(), 0, seed));
-    const auto position = std::find(entity.components.begin(), entity.components.end(), transform);
-    ASSERT_NE(position, entity.components.end());
-    seed = pushPointer(transform, pushInt(static_cast<int>(position - entity.components.begin()), seed));
+    seed = pushPointer(transform, seed);
     const ImGuiID node = ImHashStr("Transform", 0, ImHashStr("Transform", 0, seed));
     const auto& fields = Reflection::Database::GetType<ECS::Transform>().properties;
     const auto fieldSeed = [&](const char* name)

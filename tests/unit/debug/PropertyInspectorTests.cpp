@@ -190,6 +190,13 @@ namespace
         return IdPath(WindowName).Ptr(&record).Str(group).Int(property);
     }
 
+    // The key the inspector draws element `i` of a list of values under.
+    template <typename List> const void* ElementKey(const List& list, std::size_t i)
+    {
+        const std::uint64_t key = EDITOR::SequenceElementKeys(&list, list.size())[i];
+        return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(key));
+    }
+
     std::size_t Find(const std::string& text, const std::string& what, std::size_t from = 0)
     {
         return text.find(what, from);
@@ -406,7 +413,7 @@ TEST_F(PropertyInspector, DraggingANumberChangesIt)
 
 TEST_F(PropertyInspector, RemovingAnElementEndsTheListForThatFrameAndAddAppendsADefault)
 {
-    const ImGuiID remove = Row(record, "Default", Numbers).Int(2).Item("X");
+    const ImGuiID remove = Row(record, "Default", Numbers).Ptr(ElementKey(record.numbers, 2)).Item("X");
     ASSERT_TRUE(gui.ClickItem(remove, std::ref(inspector)));
     EXPECT_EQ(record.numbers, (std::vector<int>{1, 2, 4, 5}));
     EXPECT_FALSE(inspector.saved);
@@ -449,11 +456,21 @@ namespace
             content.StartAssets();
         }
 
-        // Types the text into the crate's search bar and presses Enter.
+        // Types the text into the crate's search bar (an empty one: what it shows erased) and presses Enter.
         void TypeIntoCrate(const std::string& text)
         {
             const ImGuiID field = Row(record, "Default", CrateField).Item("##AssetSearch");
             ASSERT_TRUE(gui.ClickItem(field, std::ref(inspector), 700.0f, 600.0f));
+            if (text.empty())
+            {
+                ImGui::GetIO().KeyMap[ImGuiKey_Backspace] = 259;
+                ImGui::GetIO().KeyCtrl = true;
+                gui.Press(65, std::ref(inspector));
+                ImGui::GetIO().KeyCtrl = false;
+                gui.Press(259, std::ref(inspector));
+                gui.Press(257, std::ref(inspector));
+                return;
+            }
             gui.Type(text, std::ref(inspector));
         }
 
@@ -463,6 +480,10 @@ namespace
     constexpr const char* RedCrate = ".\\content\\crates\\red.json";
 }
 
+// What an asset field's edit ends with: an offered name of the field's type sets the reference, an
+// empty text clears it, the name it already shows changes nothing (not even the saved mark), and any
+// other text (an asset of another type, no asset, a search left half typed) is refused with a warning
+// and the field keeps its asset.
 TEST_F(AssetReference, OnlyAnOfferedNameOfTheFieldsTypeIsLoaded)
 {
     std::vector<std::string> paths = {".\\content\\barrels\\old.json", RedCrate, "missing.json"};
@@ -470,7 +491,8 @@ TEST_F(AssetReference, OnlyAnOfferedNameOfTheFieldsTypeIsLoaded)
     EXPECT_EQ(paths, std::vector<std::string>{RedCrate});
 
     TypeIntoCrate(RedCrate);
-    EXPECT_EQ(record.crate, AssetManager::Get().GetAsset(RedCrate));
+    Crate* red = static_cast<Crate*>(AssetManager::Get().GetAsset(RedCrate));
+    EXPECT_EQ(record.crate, red);
     EXPECT_NE(record.crate, nullptr);
     EXPECT_FALSE(inspector.saved);
 
@@ -478,15 +500,28 @@ TEST_F(AssetReference, OnlyAnOfferedNameOfTheFieldsTypeIsLoaded)
     {
         const char* typed;
         const char* why;
+        Crate* after;
+        bool marked;
+        bool warned;
     };
-    for (const Case& c :
-         {Case{".\\content\\barrels\\old.json", "an asset of another type"}, Case{"nothing.json", "no asset"}})
+    const Case cases[] = {
+        {RedCrate, "the name it shows", red, false, false},
+        {".\\content\\barrels\\old.json", "an asset of another type", red, false, true},
+        {"nothing.json", "no asset", red, false, true},
+        {"", "an empty text", nullptr, true, false},
+    };
+    for (const Case& c : cases)
     {
-        record.crate = static_cast<Crate*>(AssetManager::Get().GetAsset(RedCrate));
+        record.crate = red;
         inspector.saved = true;
+        TestSupport::LogCapture log;
         TypeIntoCrate(c.typed);
-        EXPECT_EQ(record.crate, nullptr) << c.why;
-        EXPECT_FALSE(inspector.saved) << c.why;
+        EXPECT_EQ(record.crate, c.after) << c.why;
+        EXPECT_EQ(inspector.saved, !c.marked) << c.why;
+        EXPECT_EQ(log.Contains(std::string("[Warning]: crate: no Crate is named \"") + c.typed +
+                               "\"; the field keeps .\\content\\crates\\red.json"),
+                  c.warned)
+            << c.why << ::testing::PrintToString(log.Texts());
     }
 }
 
@@ -595,4 +630,40 @@ TEST_F(PropertyInspector, AnEntityIdShowsTheEntityItNamesAndIsNeverTyped)
         EXPECT_EQ(text.find("Id"), std::string::npos) << "the id's own field is not drawn\n" << text;
     }
     TestSupport::EmptyActiveWorld();
+}
+
+// A list's elements are drawn by widgets of their own: when the list closes up under a number being
+// typed (an element before it erased elsewhere), the element that comes to its place never takes the
+// typing, and elements the inspector's own X leaves keep theirs.
+TEST_F(PropertyInspector, AnElementBeingTypedIsNotHandedToTheOneThatTakesItsPlace)
+{
+    const auto element = [&](std::size_t i)
+    { return Row(record, "Default", Numbers).Ptr(ElementKey(record.numbers, i)); };
+    ImGuiWindow* window = nullptr;
+    gui.Frame(std::ref(inspector));
+    window = ImGui::FindWindowByName(WindowName);
+    ASSERT_NE(window, nullptr);
+    window->StateStorage.SetInt(element(2).Item("##Element"), 1); // element 2 (3) opened
+    gui.Frame(std::ref(inspector));
+    const IdPath field = IdPath(WindowName).Ptr(&record).Str("Default").Int(Numbers).Ptr(ElementKey(record.numbers, 2));
+    ImGui::GetIO().KeyCtrl = true; // Ctrl+click turns the drag field into a text field
+    ASSERT_TRUE(gui.ClickItem(ImHashStr("##VarInput", 0, ImHashStr("##Element", 0, field.seed)), std::ref(inspector)));
+    ImGui::GetIO().KeyCtrl = false;
+    ImGui::GetIO().KeyCtrl = true;
+    gui.Press(65, std::ref(inspector));
+    ImGui::GetIO().KeyCtrl = false;
+    ImGui::GetIO().AddInputCharacter('9');
+    gui.Frame(std::ref(inspector));
+    record.numbers.erase(record.numbers.begin() + 1); // 2 leaves: 4 comes to place 2
+    gui.Frame(std::ref(inspector));
+    gui.Press(257, std::ref(inspector));
+    gui.Frame(std::ref(inspector));
+    EXPECT_EQ(record.numbers, (std::vector<int>{1, 9, 4, 5}));
+
+    // The inspector's own X: the elements after it keep their keys, and the open one stays open.
+    window->StateStorage.SetInt(element(2).Item("##Element"), 1); // 4 opened
+    ASSERT_TRUE(gui.ClickItem(element(0).Item("X"), std::ref(inspector)));
+    ASSERT_EQ(record.numbers, (std::vector<int>{9, 4, 5}));
+    EXPECT_EQ(window->StateStorage.GetInt(element(1).Item("##Element"), 0), 1) << "4 is still open";
+    EXPECT_EQ(window->StateStorage.GetInt(element(2).Item("##Element"), 0), 0) << "5 took nothing";
 }

@@ -278,7 +278,7 @@ TEST_F(TreeProperties, TheSidePanelsChangeTheTreesShapeOnlyAsTheGraphDoes)
     EXPECT_NE(text.find("Entry node 0 (\"Root\")"), std::string::npos) << "the entry's index is shown:\n" << text;
 
     // The Tree panel's X before node 1 (Walk). Its id: the window, the tree, the field's group and
-    // place, the list's place.
+    // place, the node.
     const auto& fields = Reflection::Database::GetType<BehaviorTree>().properties;
     const auto nodesField = std::find_if(fields.begin(), fields.end(), [](const auto& p) { return p.name == "Nodes"; });
     ASSERT_NE(nodesField, fields.end());
@@ -287,7 +287,8 @@ TEST_F(TreeProperties, TheSidePanelsChangeTheTreesShapeOnlyAsTheGraphDoes)
     const ImGuiWindow* window = ImGui::FindWindowByName(properties->name.c_str());
     ASSERT_NE(window, nullptr);
     BehaviorTree* tree = treeEditor->tree;
-    const int place = static_cast<int>(nodesField - fields.begin()), node = 1;
+    const int place = static_cast<int>(nodesField - fields.begin());
+    const BehaviorNode* node = tree->Nodes[1]; // the row is keyed by its node
     ImGuiID id = ImHashData(&tree, sizeof(tree), window->ID);
     id = ImHashStr(nodesField->group.c_str(), 0, id);
     id = ImHashData(&place, sizeof(place), id);

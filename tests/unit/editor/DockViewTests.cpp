@@ -10,7 +10,9 @@
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <imgui_stdlib.h>
 
+#include "debug/ImGuiInputQueue.h"
 #include "editor/DockView.h"
 #include "editor/Editor.h"
 #include "editor/UndoRedo.h"
@@ -755,6 +757,55 @@ TEST_F(Docks, CtrlSWhileAFieldIsEditedEndsTheEditAndSavesWhatWasTyped)
     io.KeyCtrl = false;
     EXPECT_EQ(ImGui::GetActiveID(), 0u) << "the field's edit is over";
     EXPECT_EQ(stored, "PlayerHero");
+    EXPECT_EQ(level->saves, 1);
+    EXPECT_TRUE(level->saved);
+}
+
+// At one frame per second a click into a field, a letter and Ctrl+S can all come within one frame, in
+// the order X sends them. The input queue hands the letter to a later frame than the click (a click
+// moves the keyboard focus), and the chord must not come with it: a text field takes no character in
+// a frame in which Ctrl is held, and the save would write the name without the letter.
+TEST_F(Docks, ALetterTypedRightBeforeCtrlSWithinOneSlowFrameIsSaved)
+{
+    AddMain();
+    ImGuiInputQueue queue;
+    std::string name = "Player";
+    std::string stored = name;
+    ImVec2 field;
+    properties->contents = [&]
+    {
+        ImGui::InputText("name", &name);
+        field = ImGui::GetItemRectMin();
+        if (ImGui::IsItemDeactivatedAfterEdit())
+        {
+            stored = name;
+            level->MarkDirty();
+        }
+    };
+    const auto frame = [&]
+    {
+        ImGui::GetIO().DeltaTime = 1.0f;
+        queue.Feed(ImGui::GetIO());
+        gui.Frame(draw);
+    };
+    frame();
+    frame();
+    queue.AddMousePosition(field.x + 100.0f, field.y + 5.0f);
+    queue.AddMouseButton(0, true);
+    queue.AddMouseButton(0, false);
+    queue.AddKey(GLFW_KEY_LEFT_SHIFT, true, 0);
+    queue.AddKey(GLFW_KEY_Z, true, GLFW_MOD_SHIFT);
+    queue.AddCharacter('Z');
+    queue.AddKey(GLFW_KEY_Z, false, GLFW_MOD_SHIFT);
+    queue.AddKey(GLFW_KEY_LEFT_SHIFT, false, GLFW_MOD_SHIFT);
+    queue.AddKey(GLFW_KEY_LEFT_CONTROL, true, 0);
+    queue.AddKey(GLFW_KEY_S, true, GLFW_MOD_CONTROL);
+    queue.AddKey(GLFW_KEY_S, false, GLFW_MOD_CONTROL);
+    queue.AddKey(GLFW_KEY_LEFT_CONTROL, false, GLFW_MOD_CONTROL);
+    for (int i = 0; i < 10 && queue.Waiting() > 0; ++i)
+        frame();
+    frame();
+    EXPECT_EQ(stored, "PlayerZ");
     EXPECT_EQ(level->saves, 1);
     EXPECT_TRUE(level->saved);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "assets/AssetDatabase.h"
 #include "assets/AssetManager.h"
 #include "assets/Texture.h"
+#include "debug/PropertyInspector.h"
 #include "editor/ShapeWindow.h"
 #include "editor/UndoRedo.h"
 #include "physics/Shape.h"
@@ -144,11 +146,14 @@ namespace
         // A vertex's X or Y (`part` 0 or 1): its closed list entry opened, then its field typed.
         void TypeVertex(ShapeWindow& window, int vertex, int part, const std::string& text, bool byHand = true)
         {
-            const ImGuiID entry = ImHashData(&vertex, sizeof vertex, ShapeProperty(window, 0));
-            const std::string label = std::to_string(vertex);
-            ASSERT_TRUE(gui.ClickItem(ImHashStr(label.c_str(), 0, entry), Host(window), 700.0f, 500.0f));
+            // The inspector keys each vertex's entry by a key of its own, not by its place.
+            const auto& vertices = window.shown.verticies;
+            const void* key = reinterpret_cast<const void*>(
+                static_cast<std::uintptr_t>(EDITOR::SequenceElementKeys(&vertices, vertices.size())[vertex]));
+            const ImGuiID entry = ImHashData(&key, sizeof key, ShapeProperty(window, 0));
+            ASSERT_TRUE(gui.ClickItem(ImHashStr("##Element", 0, entry), Host(window), 700.0f, 500.0f));
             const ImGuiID field = ImHashStr(
-                "", 0, ImHashData(&part, sizeof part, ImHashStr("##VecName", 0, ImHashStr(label.c_str(), 0, entry))));
+                "", 0, ImHashData(&part, sizeof part, ImHashStr("##VecName", 0, ImHashStr("##Element", 0, entry))));
             TypeInto(window, field, text, true, byHand);
         }
 
@@ -464,6 +469,86 @@ TEST_F(ShapeEditor, AddedPointsUndoAndRedoButDeleteIsFinal)
     EXPECT_EQ(EDITOR::UndoCount(), 2u);
     EDITOR::Undo(); // takes back the second addition, not the delete
     EXPECT_TRUE(window.points.empty());
+}
+
+// Every edit the sidebar makes is one undo step of this window, as a point placed on the canvas is:
+// Ctrl+Z right after it takes back that edit (and names this window), never an older one of
+// another document; Ctrl+Y does it again.
+TEST_F(ShapeEditor, EverySidebarEditIsOneUndoStepOfItsWindow)
+{
+    Texture backdrop;
+    struct Case
+    {
+        const char* name;
+        std::function<void(ShapeWindow&)> edit;
+        bool overBackdrop = false;
+    };
+    const Case cases[] = {
+        {"mag typed", [this](ShapeWindow& w) { TypeMag(w, "20"); }},
+        {"a vertex's X typed", [this](ShapeWindow& w) { TypeVertex(w, 1, 0, "0.25"); }},
+        {"a vertex removed with its X",
+         [this](ShapeWindow& w)
+         {
+             const auto& vertices = w.shown.verticies;
+             const void* key = reinterpret_cast<const void*>(
+                 static_cast<std::uintptr_t>(EDITOR::SequenceElementKeys(&vertices, vertices.size())[2]));
+             ASSERT_TRUE(gui.ClickItem(ImHashStr("X", 0, ImHashData(&key, sizeof key, ShapeProperty(w, 0))), Host(w),
+                                       700.0f, 500.0f));
+         }},
+        {"a texture size typed over a backdrop",
+         [&](ShapeWindow& w)
+         {
+             // The width, Tab, the height: the pair is one value.
+             ASSERT_TRUE(gui.ClickItem(TextureSizePart(0), Host(w), 700.0f, 500.0f));
+             ImGui::GetIO().KeyCtrl = true;
+             gui.Press(65, Host(w));
+             ImGui::GetIO().KeyCtrl = false;
+             for (const char c : {'4', '0'})
+             {
+                 ImGui::GetIO().AddInputCharacter(static_cast<unsigned char>(c));
+                 gui.Frame(Host(w));
+             }
+             gui.Press(258, Host(w));
+             gui.TypeByHand("40", Host(w));
+             ASSERT_EQ(w.textureSize, glm::vec2(40.0f, 40.0f));
+         },
+         true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EDITOR::ClearHistory();
+        const std::unique_ptr<ShapeWindow> window = OpenBoulder();
+        if (c.overBackdrop)
+            window->view.texture = &backdrop; // set by hand: no step
+        gui.Frame(Host(*window));
+        // Another document's step comes first.
+        EDITOR::RecordAction({"Modify Transform", [] {}, [] { FAIL() << "another document's step was undone"; }});
+        const ECS::ShapeData before = window->Written();
+        const glm::vec2 sizeBefore = window->textureSize;
+        c.edit(*window);
+        gui.Frame(Host(*window));
+        const ECS::ShapeData after = window->Written();
+        const glm::vec2 sizeAfter = window->textureSize;
+        ASSERT_TRUE(after.magX != before.magX || after.verticies != before.verticies || sizeAfter != sizeBefore);
+        EXPECT_EQ(EDITOR::UndoCount(), 2u) << "one step for the edit";
+        window->saved = true;
+
+        EXPECT_EQ(EDITOR::Undo(), window.get());
+        gui.Frame(Host(*window));
+        EXPECT_EQ(window->Written().magX, before.magX);
+        ExpectNear(window->Written().verticies, before.verticies);
+        EXPECT_EQ(window->textureSize, sizeBefore);
+        EXPECT_FALSE(window->saved) << "undone, the shape differs from what was saved";
+
+        EXPECT_EQ(EDITOR::Redo(), window.get());
+        gui.Frame(Host(*window));
+        EXPECT_EQ(window->Written().magX, after.magX);
+        ExpectNear(window->Written().verticies, after.verticies);
+        EXPECT_EQ(window->textureSize, sizeAfter);
+        EXPECT_EQ(EDITOR::UndoCount(), 2u);
+    }
+    EDITOR::ClearHistory();
 }
 
 TEST_F(ShapeEditor, KeysActOnlyOnTheFocusedWindowAndUndoNeverReachesAClosedOne)

@@ -1131,8 +1131,18 @@ TEST_F(EditorActs, DeletingAFileOpenWithUnsavedChangesNamesItAndClosesItsWindows
         const std::filesystem::path file = content.Path() / "Content" / kind.file;
         std::string path = std::string(".\\Content\\") + kind.file;
         std::replace(path.begin(), path.end(), '/', '\\');
-        EDITOR::OpenAsset(Platform::ToLowerAscii(path), false);
+        EDITOR::OpenAsset(path, false); // as the browser opens it
         session.dock = file.filename().string();
+        // The file under its name in any letter case (a path's case is not kept by every writer).
+        const auto fileThere = [&]
+        {
+            std::error_code ec;
+            for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), ec))
+                if (Platform::ToLowerAscii(entry.path().filename().string()) ==
+                    Platform::ToLowerAscii(file.filename().string()))
+                    return true;
+            return false;
+        };
         session.view.shownDock = session.dock;
         session.Frame(3);
         kind.unsaved.act(session);
@@ -1170,7 +1180,7 @@ TEST_F(EditorActs, DeletingAFileOpenWithUnsavedChangesNamesItAndClosesItsWindows
         ASSERT_TRUE(session.Answer(0, "Delete?")); // OK
         session.Frame(2);
 
-        EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_FALSE(fileThere());
         EXPECT_TRUE(session.Windows().empty()) << "the file's dock closed";
         EXPECT_TRUE(session.editor.WindowsOfFile(path).empty());
         EXPECT_TRUE(log.Contains("[Message]: Deleted " + path +
@@ -1182,10 +1192,11 @@ TEST_F(EditorActs, DeletingAFileOpenWithUnsavedChangesNamesItAndClosesItsWindows
             if (!dock.windows.empty())
             {
                 session.view.ShowWindow(session.editor, dock.windows.front().get());
-                session.Frame();
+                session.Frame(2);
+                ASSERT_EQ(session.view.shownDock, dock.name);
                 session.CtrlS();
             }
-        EXPECT_FALSE(std::filesystem::exists(file)) << "a save wrote the deleted file back";
+        EXPECT_FALSE(fileThere()) << "a save wrote the deleted file back";
     }
     // Deleting MainScene closed Main's level editor of it, with its properties and outliner.
     EXPECT_EQ(session.editor.FindDock("Main")->windows.size(), 1u);

@@ -75,7 +75,7 @@ namespace EDITOR
             return AssetDatabase::GetRelativePath(database.ResolveShorthand(windowName));
         }
 
-        bool NamedAfter(const std::string& companion, const std::string& document)
+        bool CompanionNamedAfter(const std::string& companion, const std::string& document)
         {
             return companion.size() > document.size() &&
                    companion.compare(companion.size() - document.size(), document.size(), document) == 0;
@@ -96,7 +96,7 @@ namespace EDITOR
                     continue;
                 found.push_back({dock.name, window});
                 for (const auto& companion : dock.windows)
-                    if (NamedAfter(companion->name, window->name))
+                    if (CompanionNamedAfter(companion->name, window->name))
                         found.push_back({dock.name, companion});
             }
         // A companion named after two names of one file is listed once.

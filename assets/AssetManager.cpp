@@ -62,6 +62,20 @@ namespace
         return static_cast<bool>(written);
     }
 
+    // A document's "Type" names the type the database files its asset under (by either of its names).
+    bool NamesTheIndexedType(const std::string& fileType, const std::string& indexedType)
+    {
+        try
+        {
+            return Reflection::Database::GetTypeByName(fileType).id ==
+                   Reflection::Database::GetTypeByName(indexedType).id;
+        }
+        catch (const Reflection::TypeNotFound&)
+        {
+            return false;
+        }
+    }
+
     const char* TypeNameOfKind(AssetType kind)
     {
         switch (kind)
@@ -491,15 +505,44 @@ void AssetManager::CreateAsset(const std::string& folder, const std::string& typ
     }
 }
 
-void AssetManager::ReloadAsset(const std::string& name)
+bool AssetManager::ReloadAsset(const std::string& name)
 {
-    const std::string key = AssetDatabase::Get().ResolveShorthand(name);
-    if (auto it = assets.find(key); it != assets.end())
+    auto& db = AssetDatabase::Get();
+    const std::string key = db.ResolveShorthand(name);
+    if (key.empty())
+        return false;
+    if (auto it = assets.find(key); it != assets.end() && it->second->builtType != 0)
     {
+        // Everything that uses the asset points into its storage: the object there is ended only
+        // once the file reads as a document of the asset's type, so a damaged file leaves the
+        // loaded object whole.
+        const std::string path = AssetDatabase::GetRelativePath(key);
+        std::string refusal;
+        try
+        {
+            const std::optional<json> document = ReadDocument(path);
+            const std::string typeName = db.GetTypeString(key);
+            const json* fileType =
+                document && document->is_object() && document->contains("Type") ? &(*document)["Type"] : nullptr;
+            if (!document)
+                refusal = "its file could not be opened";
+            else if (fileType == nullptr || !fileType->is_string() ||
+                     !NamesTheIndexedType(fileType->get<std::string>(), typeName))
+                refusal = "its file's \"Type\" is not " + typeName;
+        }
+        catch (const std::exception& e)
+        {
+            refusal = std::string("its file does not read as a document: ") + e.what();
+        }
+        if (!refusal.empty())
+        {
+            LogWarning("%s was not reloaded: %s; the loaded asset stays as it was", path.c_str(), refusal.c_str());
+            return false;
+        }
         it->second->loaded = false;
         DestroyObject(*it->second);
     }
-    GetAsset(key);
+    return GetAsset(key) != nullptr;
 }
 
 bool AssetManager::Build(Asset& record, const Reflection::TypeInfo& type, const std::string& path)

@@ -64,7 +64,10 @@ public:
     bool SaveAsset(const std::string& typeName, const std::string& name, void* object);
     void ImportAsset(const std::string& name);
     void CreateAsset(const std::string& folder, const std::string& typeName);
-    void ReloadAsset(const std::string& name);
+    // Builds the loaded object again from its file, in the same storage. A file that does not read
+    // as a document of the asset's type leaves the object as it is (logged). True when the asset
+    // is loaded from the file afterwards.
+    bool ReloadAsset(const std::string& name);
     void UnloadAsset(const std::string& name);
     // The file of a loaded asset has a new key (moved or renamed): its record follows, so that
     // everything that names the object writes the new key. Nothing happens when nothing is loaded

@@ -250,6 +250,11 @@ namespace EDITOR
             RevertAssetToFile(name);
     }
 
+    void AssetWindow::Reloaded()
+    {
+        asset = AssetManager::Get().GetAsset(name);
+    }
+
     void AssetWindow::OnClose()
     {
         if (Editor* editor = Editor::Active())

@@ -27,6 +27,8 @@ namespace EDITOR
         void OnClose() override;
         // The asset is loaded again from its file.
         void Revert() override;
+        // Shows the reloaded asset (or that it could not be loaded).
+        void Reloaded() override;
 
         // The inspector's drawer for archetypes: an "Add" popup and the component list.
         void DrawMember(ECS::Archetype* archetype, bool* savedFlag);

@@ -56,12 +56,20 @@ namespace EDITOR
 
     BehaviorTreeEditor::BehaviorTreeEditor(const std::string& path) : EditorWindow(path, true)
     {
-        tree = static_cast<BehaviorTree*>(AssetManager::Get().GetAsset(path));
         if (EditorPreferences* preferences = Preferences())
             preferences->AddOpenAsset(name);
+        graph.onChange = [this] { MarkDirty(); };
+        graph.onDelete = [this](std::shared_ptr<EditorNode> node) { OnNodeDeleted(node); };
+        LoadTree();
+    }
+
+    void BehaviorTreeEditor::LoadTree()
+    {
+        graph.Clear();
+        tree = static_cast<BehaviorTree*>(AssetManager::Get().GetAsset(name));
         if (tree == nullptr)
         {
-            LogError("The behaviour tree %s could not be loaded", path.c_str());
+            LogError("The behaviour tree %s could not be loaded", name.c_str());
             return;
         }
         tree->Init();
@@ -72,9 +80,13 @@ namespace EDITOR
                 graph.AddNode(node);
         for (const auto& node : graph.nodes)
             node->RebuildLinks();
+    }
 
-        graph.onChange = [this] { MarkDirty(); };
-        graph.onDelete = [this](std::shared_ptr<EditorNode> node) { OnNodeDeleted(node); };
+    void BehaviorTreeEditor::Reloaded()
+    {
+        // The boxes show the nodes of the tree that was there; the reloaded tree has nodes of its own.
+        menuOpenedAt.reset();
+        LoadTree();
     }
 
     void BehaviorTreeEditor::DoDraw()

@@ -28,6 +28,8 @@ namespace EDITOR
         void OnClose() override;
         // The tree is loaded again from its file.
         void Revert() override;
+        // The graph is built anew from the reloaded tree; the view keeps its place.
+        void Reloaded() override;
 
         // The selected node's index in the tree: -1 for none or the entry node, -2 when its node is
         // not in the tree's list.
@@ -61,6 +63,8 @@ namespace EDITOR
         std::optional<glm::vec2> menuOpenedAt;
 
     private:
+        // Takes the tree asset named after the window and builds a box for each of its nodes.
+        void LoadTree();
         void DrawOptions();
         // The graph's box showing the behaviour node; -1 when none does.
         int GraphIndexOf(const BehaviorNode* node) const;

@@ -13,6 +13,7 @@
 #include "assets/ScenePreset.h"
 #include "editor/AssetReferences.h"
 #include "editor/ContentFiles.h"
+#include "editor/Editor.h"
 #include "editor/EditorIcons.h"
 #include "editor/OpenAsset.h"
 #include "engine/LogSystem.h"
@@ -65,6 +66,22 @@ namespace EDITOR
         {
             return !ImGui::IsAnyItemHovered() && GImGui->HoveredIdPreviousFrame == 0;
         }
+
+        // The windows that show the file, in the running editor.
+        std::vector<HeldWindow> BrowsedFileWindows(const std::string& path)
+        {
+            Editor* editor = Editor::Active();
+            return editor == nullptr || !ContentFiles::IsFile(path) ? std::vector<HeldWindow>{}
+                                                                    : editor->WindowsOfFile(path);
+        }
+
+        bool AnyBrowsedFileWindowUnsaved(const std::vector<HeldWindow>& windows)
+        {
+            return std::any_of(windows.begin(), windows.end(),
+                               [](const HeldWindow& held) { return !held.window->saved; });
+        }
+
+        const ImVec4 BrowserNoticeColour(1.0f, 0.8f, 0.3f, 1.0f);
     } // namespace
 
     ContentBrowser::ContentBrowser(const std::string& nameSuffix) : EditorWindow("ContentBrowser##" + nameSuffix, true)
@@ -131,11 +148,38 @@ namespace EDITOR
                 AssetManager::Get().ImportAsset(Key(path));
     }
 
+    void ContentBrowser::RequestReloadSelection()
+    {
+        reloadUnsavedFiles.clear();
+        for (const std::string& path : Distinct(selection))
+            if (AnyBrowsedFileWindowUnsaved(BrowsedFileWindows(path)))
+                reloadUnsavedFiles.push_back(ContentFiles::FileName(path));
+        if (reloadUnsavedFiles.empty())
+            ReloadSelection();
+        else
+            openReload = true;
+    }
+
     void ContentBrowser::ReloadSelection()
     {
+        AssetManager& assets = AssetManager::Get();
         for (const std::string& path : Distinct(selection))
-            if (ContentFiles::IsFile(path))
-                AssetManager::Get().ReloadAsset(Key(path));
+        {
+            if (!ContentFiles::IsFile(path))
+                continue;
+            const std::string key = Key(path);
+            const bool reloaded = assets.ReloadAsset(key);
+            // Refused (its file does not read as its document), the asset stands as it was, and so
+            // do the windows that show it.
+            if (const Asset* record = assets.FindRecord(key); !reloaded && record != nullptr && record->loaded)
+                continue;
+            // Every window on the file lets go of the object the reload ended and shows the new one.
+            const std::vector<HeldWindow> windows = BrowsedFileWindows(path);
+            for (const HeldWindow& held : windows)
+                held.window->ShowReloadedFile();
+            if (!windows.empty())
+                LogMessage("Reloaded %s: the windows that show it show the file as it is now", path.c_str());
+        }
     }
 
     void ContentBrowser::DuplicateSelection()
@@ -169,7 +213,18 @@ namespace EDITOR
     void ContentBrowser::DeleteSelection()
     {
         for (const std::string& path : Distinct(selection))
-            ContentFiles::Delete(path);
+        {
+            // Found while the file is still indexed; closed once it is gone, so that no window saves
+            // it back.
+            const std::vector<HeldWindow> windows = BrowsedFileWindows(path);
+            if (!ContentFiles::Delete(path) || windows.empty())
+                continue;
+            const bool unsaved = AnyBrowsedFileWindowUnsaved(windows);
+            if (Editor* editor = Editor::Active())
+                editor->CloseWindows(windows);
+            LogMessage("Deleted %s and closed the windows that showed it%s", path.c_str(),
+                       unsaved ? ", dropping their unsaved changes" : "");
+        }
         ClearSelection();
     }
 
@@ -411,9 +466,14 @@ namespace EDITOR
             ImGui::OpenPopup("Delete?");
             deleteUsers.clear();
             deleteScriptLines.clear();
+            deleteOpenFiles.clear();
             for (const std::string& path : Distinct(selection))
                 if (ContentFiles::IsFile(path))
                 {
+                    if (const std::vector<HeldWindow> windows = BrowsedFileWindows(path); !windows.empty())
+                        deleteOpenFiles.push_back(
+                            ContentFiles::FileName(path) +
+                            (AnyBrowsedFileWindowUnsaved(windows) ? ": its unsaved changes will be lost" : ""));
                     for (const std::string& user : AssetReferences::FilesNaming(path))
                         if (std::find(deleteUsers.begin(), deleteUsers.end(), user) == deleteUsers.end())
                             deleteUsers.push_back(user);
@@ -429,10 +489,13 @@ namespace EDITOR
                     }
                 }
         }
-        openAssetOptions = openDelete = false;
+        if (openReload)
+            ImGui::OpenPopup("Reload?");
+        openAssetOptions = openDelete = openReload = false;
 
         DrawAssetOptionsPopup();
         DrawDeletePopup();
+        DrawReloadPopup();
         DrawAddItemPopup();
     }
 
@@ -523,16 +586,26 @@ namespace EDITOR
             ImGui::TextUnformatted("This file will be permanently deleted.");
         else
             ImGui::Text("These (%i) files will be permanently deleted.", static_cast<int>(count));
+        if (!deleteOpenFiles.empty())
+        {
+            // A window left open on a deleted file would write it back with its next save.
+            ImGui::TextColored(BrowserNoticeColour, deleteOpenFiles.size() == 1
+                                                        ? "Open in the editor; deleting closes its windows:"
+                                                        : "Open in the editor; deleting closes their windows:");
+            for (const std::string& open : deleteOpenFiles)
+                ImGui::BulletText("%s", open.c_str());
+        }
         if (!deleteUsers.empty())
         {
             // What would lose an asset it uses, before the user says yes.
-            ImGui::TextColored(ImVec4(1.0f, 0.8f, 0.3f, 1.0f), "Used by:");
+            ImGui::TextColored(BrowserNoticeColour, "Used by:");
             for (const std::string& user : deleteUsers)
                 ImGui::BulletText("%s", user.c_str());
         }
         if (!deleteScriptLines.empty())
         {
-            ImGui::TextColored(ImVec4(1.0f, 0.8f, 0.3f, 1.0f), "Named in scripts, config files and saved script fields (fix them by hand):");
+            ImGui::TextColored(BrowserNoticeColour,
+                               "Named in scripts, config files and saved script fields (fix them by hand):");
             for (const std::string& line : deleteScriptLines)
                 ImGui::BulletText("%s", line.c_str());
         }
@@ -541,6 +614,31 @@ namespace EDITOR
         if (ImGui::Button("OK", ImVec2(120.0f, 0.0f)))
         {
             Later([this] { DeleteSelection(); });
+            ImGui::CloseCurrentPopup();
+        }
+        ImGui::SameLine();
+        if (ImGui::Button("Cancel", ImVec2(120.0f, 0.0f)))
+            ImGui::CloseCurrentPopup();
+        ImGui::EndPopup();
+    }
+
+    void ContentBrowser::DrawReloadPopup()
+    {
+        if (!ImGui::BeginPopupModal("Reload?", nullptr, ImGuiWindowFlags_AlwaysAutoResize))
+            return;
+        const std::size_t count = Distinct(selection).size();
+        if (count < 2)
+            ImGui::TextUnformatted("Reloading puts the file back as it is on disk.");
+        else
+            ImGui::Text("Reloading puts these (%i) files back as they are on disk.", static_cast<int>(count));
+        ImGui::TextColored(BrowserNoticeColour, "Open with unsaved changes, which the reload drops:");
+        for (const std::string& file : reloadUnsavedFiles)
+            ImGui::BulletText("%s", file.c_str());
+        ImGui::Separator();
+        ImGui::SetItemDefaultFocus();
+        if (ImGui::Button("Reload", ImVec2(120.0f, 0.0f)))
+        {
+            Later([this] { ReloadSelection(); });
             ImGui::CloseCurrentPopup();
         }
         ImGui::SameLine();
@@ -599,7 +697,7 @@ namespace EDITOR
                 if (ImGui::MenuItem("Make Conditioned"))
                     Later([this] { ImportSelection(); });
                 if (ImGui::MenuItem("Reload"))
-                    Later([this] { ReloadSelection(); });
+                    Later([this] { RequestReloadSelection(); });
                 if (ImGui::MenuItem("Duplicate"))
                     Later([this] { DuplicateSelection(); });
                 if (ImGui::MenuItem("Open In AssetWindow"))

@@ -58,10 +58,18 @@ namespace EDITOR
         // The commands of the asset-options menu, on the selection.
         void SetGlobalOnSelection(bool global);
         void ImportSelection();
+        // The asset menu's Reload: at once when no open window of the selected files holds unsaved
+        // changes, else after the question "Reload?" has named those windows and the user said yes.
+        void RequestReloadSelection();
+        // Each selected file's asset built again from the file; every window that shows the file is
+        // rebuilt from it and saved (its unsaved changes are gone). A file that does not read as its
+        // asset's document leaves the asset and its windows as they are.
         void ReloadSelection();
         void DuplicateSelection();
         void OpenSelectionInAssetWindow();
         void RenameSelection(const std::string& newName);
+        // Deletes the selected files and empty folders; the windows that showed a deleted file close
+        // without saving.
         void DeleteSelection();
         // The add-item menu, in the current folder.
         void CreateAsset(const std::string& typeName);
@@ -73,6 +81,11 @@ namespace EDITOR
         // The lines of scripts and config files that name it ("<file>:<line>: <text>"), listed too:
         // nothing rewrites them.
         const std::vector<std::string>& DeleteScriptLines() const { return deleteScriptLines; }
+        // The files open in windows, which the delete closes ("Sparks.json: its unsaved changes will be
+        // lost" for one with unsaved changes), found when the delete question opens.
+        const std::vector<std::string>& DeleteOpenFiles() const { return deleteOpenFiles; }
+        // The files whose windows hold unsaved changes that the reload question names.
+        const std::vector<std::string>& ReloadUnsavedFiles() const { return reloadUnsavedFiles; }
 
         // The add-item search (shared by every browser): the types a new asset can be made of whose
         // display name contains the text, both lower-cased, in name order.
@@ -96,6 +109,7 @@ namespace EDITOR
         void DrawTile(const std::string& path);
         void DrawIcon(const std::string& path, bool isFolder);
         void DrawDeletePopup();
+        void DrawReloadPopup();
         void DrawAddItemPopup();
         void DrawAssetOptionsPopup();
         // Drop target for files dragged onto a folder; moves them there.
@@ -108,10 +122,13 @@ namespace EDITOR
         float sidebarWidth = 180.0f;
         bool openAssetOptions = false;
         bool openDelete = false;
+        bool openReload = false;
         bool assetOptionsOpen = false;
         bool closeAssetOptions = false;
         std::vector<std::function<void()>> pending;
         std::vector<std::string> deleteUsers;
         std::vector<std::string> deleteScriptLines;
+        std::vector<std::string> deleteOpenFiles;
+        std::vector<std::string> reloadUnsavedFiles;
     };
 } // namespace EDITOR

@@ -24,7 +24,6 @@
 
 #include "debug/ImGuiRecovery.h"
 #include "editor/Editor.h"
-#include "editor/UndoRedo.h"
 #include "editor/WindowInput.h"
 #include "engine/LogSystem.h"
 #include "engine/platform/ContentPath.h"
@@ -63,24 +62,6 @@ namespace EDITOR
                 LogError("%s: %s", window.name.c_str(), error.what());
                 ImGuiRecovery::RestoreTo(point);
             }
-        }
-
-        void Close(Editor& editor, const std::string& dockName, const std::shared_ptr<EditorWindow>& window)
-        {
-            try
-            {
-                window->OnClose();
-            }
-            catch (const std::exception& error)
-            {
-                LogError("%s: %s", window->name.c_str(), error.what());
-            }
-            // Its steps can no longer be undone: undo goes on with the other windows' edits.
-            ForgetWindow(window.get());
-            // Found again: closing may have added docks.
-            if (Dock* dock = editor.FindDock(dockName))
-                dock->windows.erase(std::remove(dock->windows.begin(), dock->windows.end(), window),
-                                    dock->windows.end());
         }
 
         void RevertWindow(EditorWindow& window)
@@ -701,7 +682,7 @@ namespace EDITOR
         {
             // Still unsaved once the question is answered: its edits were discarded.
             const bool discarded = !closing.window->saved;
-            Close(editor, closing.dock, closing.window);
+            editor.CloseWindow(closing.dock, closing.window);
             if (discarded)
                 RevertWindow(*closing.window);
         }

@@ -1,6 +1,12 @@
 #include "editor/Editor.h"
 
+#include <algorithm>
+#include <exception>
+
+#include "assets/AssetDatabase.h"
+#include "editor/PaneLayout.h"
 #include "editor/UndoRedo.h"
+#include "engine/LogSystem.h"
 
 namespace EDITOR
 {
@@ -53,5 +59,85 @@ namespace EDITOR
             if (held->name == window->name)
                 return;
         dock->windows.push_back(std::move(window));
+    }
+
+    namespace
+    {
+        // The file's key when the window's name is a name of one file; empty otherwise (tool
+        // windows: "Properties##...", "ContentBrowser##").
+        std::string FileKeyOfWindow(const std::string& windowName)
+        {
+            if (windowName.empty() || windowName.find("##") != std::string::npos)
+                return {};
+            AssetDatabase& database = AssetDatabase::Get();
+            if (database.CountMatches(windowName) != 1)
+                return {};
+            return AssetDatabase::GetRelativePath(database.ResolveShorthand(windowName));
+        }
+
+        bool CompanionNamedAfter(const std::string& companion, const std::string& document)
+        {
+            return companion.size() > document.size() &&
+                   companion.compare(companion.size() - document.size(), document.size(), document) == 0;
+        }
+    } // namespace
+
+    std::vector<HeldWindow> Editor::WindowsOfFile(const std::string& path)
+    {
+        std::vector<HeldWindow> found;
+        AssetDatabase& database = AssetDatabase::Get();
+        if (path.empty() || database.CountMatches(path) != 1)
+            return found;
+        const std::string key = AssetDatabase::GetRelativePath(database.ResolveShorthand(path));
+        for (const Dock& dock : docks)
+            for (const auto& window : dock.windows)
+            {
+                if (FileKeyOfWindow(window->name) != key)
+                    continue;
+                found.push_back({dock.name, window});
+                for (const auto& companion : dock.windows)
+                    if (CompanionNamedAfter(companion->name, window->name))
+                        found.push_back({dock.name, companion});
+            }
+        // A companion named after two names of one file is listed once.
+        std::vector<HeldWindow> distinct;
+        for (const HeldWindow& held : found)
+            if (std::none_of(distinct.begin(), distinct.end(),
+                             [&](const HeldWindow& other) { return other.window == held.window; }))
+                distinct.push_back(held);
+        return distinct;
+    }
+
+    void Editor::CloseWindow(const std::string& dockName, const std::shared_ptr<EditorWindow>& window)
+    {
+        try
+        {
+            window->OnClose();
+        }
+        catch (const std::exception& error)
+        {
+            LogError("%s: %s", window->name.c_str(), error.what());
+        }
+        // Its steps can no longer be undone: undo goes on with the other windows' edits.
+        ForgetWindow(window.get());
+        // Found again: closing may have added docks.
+        if (Dock* dock = FindDock(dockName))
+            dock->windows.erase(std::remove(dock->windows.begin(), dock->windows.end(), window), dock->windows.end());
+    }
+
+    void Editor::CloseWindows(const std::vector<HeldWindow>& windows)
+    {
+        for (const HeldWindow& held : windows)
+            CloseWindow(held.dock, held.window);
+        for (const HeldWindow& held : windows)
+        {
+            Dock* dock = FindDock(held.dock);
+            if (dock == nullptr || !dock->secondary ||
+                std::any_of(dock->windows.begin(), dock->windows.end(),
+                            [](const auto& window) { return PaneOf(window->name) == Pane::Centre; }))
+                continue;
+            for (const auto& window : std::vector<std::shared_ptr<EditorWindow>>(dock->windows))
+                CloseWindow(held.dock, window);
+        }
     }
 }

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "assets/AssetDatabase.h"
+#include "editor/UndoRedo.h"
 #include "engine/LogSystem.h"
 #include "engine/platform/ContentPath.h"
 
@@ -88,5 +89,15 @@ namespace EDITOR
             // The window stays unsaved so the user sees that the document was not written.
             LogWarning("%s was not saved: %s", DocumentName().c_str(), e.what());
         }
+    }
+
+    void EditorWindow::ShowReloadedFile()
+    {
+        // Its steps were made on what the reload replaced: undone now they would reach nothing, or the wrong thing.
+        ForgetWindow(this);
+        Reloaded();
+        saved = true;
+        if (fileTime)
+            NoteFileTime();
     }
 }

@@ -33,6 +33,12 @@ namespace EDITOR
         // The user closed the window and discarded its unsaved edits (after OnClose): a window that
         // edits a loaded asset in place puts it back as its file holds it.
         virtual void Revert() {}
+        // The file the window shows was loaded again (its asset built anew where it was): the window
+        // lets go of everything it kept of the object that was there and shows the file as it is now.
+        virtual void Reloaded() {}
+        // The window's file was loaded again under it: `Reloaded`, then it is as its file, saved, with
+        // none of its earlier steps left to undo.
+        void ShowReloadedFile();
         // The window's document moved or was renamed: it is known, and written, under the new name.
         virtual void Rename(const std::string& newName) { name = newName; }
 

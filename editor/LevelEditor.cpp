@@ -78,16 +78,7 @@ namespace EDITOR
 
     LevelEditor::LevelEditor(const std::string& scenePath) : EditorWindow(scenePath, true), view(scenePath)
     {
-        // Only a scene asset may be read as one: another asset under this name opens an empty scene.
-        const AssetDatabase& database = AssetDatabase::Get();
-        if (database.CountMatches(scenePath) == 1 && database.GetTypeString(scenePath) == "ScenePreset")
-            if (const auto* preset = static_cast<const ECS::ScenePreset*>(AssetManager::Get().GetAsset(scenePath)))
-            {
-                for (const ECS::Archetype& entity : preset->entities)
-                    view.scene.entities.push_back(entity);
-                // Kept so that saving writes them back.
-                view.scene.Folders = preset->Folders;
-            }
+        LoadScene();
 
         tools = {std::make_shared<SelectionTool>(this), std::make_shared<MoveTool>(this),
                  std::make_shared<ScaleTool>(this), std::make_shared<BlockoutTool>(this),
@@ -102,6 +93,30 @@ namespace EDITOR
     }
 
     LevelEditor::~LevelEditor() = default;
+
+    void LevelEditor::LoadScene()
+    {
+        view.scene.entities.clear();
+        view.scene.Folders.clear();
+        // Only a scene asset may be read as one: another asset under this name opens an empty scene.
+        const AssetDatabase& database = AssetDatabase::Get();
+        if (database.CountMatches(name) == 1 && database.GetTypeString(name) == "ScenePreset")
+            if (const auto* preset = static_cast<const ECS::ScenePreset*>(AssetManager::Get().GetAsset(name)))
+            {
+                for (const ECS::Archetype& entity : preset->entities)
+                    view.scene.entities.push_back(entity);
+                // Kept so that saving writes them back.
+                view.scene.Folders = preset->Folders;
+            }
+    }
+
+    void LevelEditor::Reloaded()
+    {
+        // The selection and the last added entity name entities of the copy being replaced.
+        selection.clear();
+        lastAdded.reset();
+        LoadScene();
+    }
 
     void LevelEditor::DoSave() { view.DoSave(); }
 

@@ -44,6 +44,8 @@ namespace EDITOR
         void OnClose() override;
         // The view writes the scene under the new name too.
         void Rename(const std::string& newName) override;
+        // The scene is copied anew from the reloaded asset; nothing is selected.
+        void Reloaded() override;
 
         // The entity operations: each records one undoable action after its change.
         // Appends a copy and marks the window unsaved; returns its index. The selection stays.
@@ -137,6 +139,9 @@ namespace EDITOR
         static constexpr const char* RotationIcon = ".\\EditorAssets\\RotationIcon.png";
 
     private:
+        // Copies the scene asset named after the window into the view (an empty scene when the
+        // name is of no scene asset).
+        void LoadScene();
         void DrawToolbar();
         // The scene's picture as an item filling the rest of the window, with what is drawn over it.
         void DrawView();

@@ -70,6 +70,14 @@ namespace EDITOR
         return static_cast<int>(nodes.size()) - 1;
     }
 
+    void NodeGraph::Clear()
+    {
+        nodes.clear();
+        selected = -1;
+        draggedPin = nullptr;
+        draggedNode = false;
+    }
+
     EditorNode* NodeGraph::Selected() const
     {
         if (selected < 0 || selected >= static_cast<int>(nodes.size()))

@@ -94,6 +94,8 @@ namespace EDITOR
         // Tells `onDelete`, unlinks the node's pins and drops it; the selection is cleared. The
         // behaviour tree's entry node and indices outside the list are not deleted.
         void DeleteNode(int index);
+        // Drops every node, the selection and a link being dragged; the view (pan, zoom) stays.
+        void Clear();
         // The selected node, or null when nothing (or nothing valid) is selected.
         EditorNode* Selected() const;
 

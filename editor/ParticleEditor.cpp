@@ -162,6 +162,13 @@ namespace EDITOR
             RevertAssetToFile(name);
     }
 
+    void ParticleEditor::Reloaded()
+    {
+        view.scene.entities.clear();
+        if (FindTypedAsset<ECS::ParticleEmitter>(name) != nullptr)
+            BuildPreview(view, name);
+    }
+
     void ParticleEditor::OnClose()
     {
         if (ECS::ParticleEmitter* emitter = Emitter())

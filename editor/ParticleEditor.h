@@ -32,6 +32,8 @@ namespace EDITOR
         void OnClose() override;
         // The emitter is loaded again from its file.
         void Revert() override;
+        // The preview is built anew around the reloaded emitter (left empty when it did not load).
+        void Reloaded() override;
 
         // The "Controls" region: counts, "Play", "Pause"/"Unpause", "Stop" and "BG Color".
         void DrawControls();

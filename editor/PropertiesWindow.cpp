@@ -23,6 +23,11 @@ namespace EDITOR
     {
     }
 
+    void PropertiesWindow::Reloaded()
+    {
+        placedBefore = {};
+    }
+
     void PropertiesWindow::DoDraw()
     {
         const std::shared_ptr<LevelEditor> levelEditor = this->levelEditor.lock();

@@ -28,6 +28,8 @@ namespace EDITOR
         explicit PropertiesWindow(const std::shared_ptr<LevelEditor>& editor);
         void DoDraw() override;
         void DoSave() override {}
+        // The placement noted before an edit belongs to an entity of the scene the reload replaced.
+        void Reloaded() override;
 
         // Erases entry `position` of the component list, keeping every shared entry on the same
         // component. The component itself is not released.

@@ -399,6 +399,18 @@ namespace EDITOR
 
     void ShapeWindow::OnClose() { self.reset(); }
 
+    void ShapeWindow::Reloaded()
+    {
+        refusedField = 0;
+        refusal.clear();
+        Load(FindTypedAsset<ECS::ShapeData>(name));
+        if (shape == nullptr)
+        {
+            points.clear();
+            view.texture = nullptr;
+        }
+    }
+
     void ShapeWindow::Revert()
     {
         if (shape != nullptr)

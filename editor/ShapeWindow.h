@@ -34,6 +34,9 @@ namespace EDITOR
         void OnClose() override;
         // The shape (which the sidebar edits in place) is loaded again from its file.
         void Revert() override;
+        // The canvas takes the reloaded shape's points, backdrop and extents; a shape that did not
+        // load leaves it empty, with nothing to write into.
+        void Reloaded() override;
 
         // The saving test: every corner turns the same way, counter-clockwise as seen on the screen
         // (y down). Collinear corners and fewer than three points pass.

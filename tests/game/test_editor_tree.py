@@ -110,7 +110,12 @@ def open_guard_patrol(test, editor):
 
 
 def open_tree(test, window, mouse, grid, editor):
-    mouse.double_click(grid.tile(listed(editor.work, "Content/BehaviorTrees").index("GuardPatrol.json")), grid.row)
+    mouse.double_click(*tree_tile(grid, editor))
+
+
+def tree_tile(grid, editor):
+    """GuardPatrol's tile in the browser, inside BehaviorTrees."""
+    return grid.tile(listed(editor.work, "Content/BehaviorTrees").index("GuardPatrol.json")), grid.row
 
 
 class EditorTree(unittest.TestCase):

@@ -27,12 +27,14 @@
 #include "editor/BTEditorProperties.h"
 #include "editor/BTNode.h"
 #include "editor/BehaviorTreeEditor.h"
+#include "editor/ContentBrowser.h"
 #include "editor/DockView.h"
 #include "editor/Editor.h"
 #include "editor/EmitterDetails.h"
 #include "editor/LevelEditor.h"
 #include "editor/LevelEditorMapping.h"
 #include "editor/OpenAsset.h"
+#include "editor/Outliner.h"
 #include "editor/ParticleEditor.h"
 #include "editor/PropertiesWindow.h"
 #include "editor/ShapeWindow.h"
@@ -333,11 +335,12 @@ namespace EditorActsTest
                 }
             return false;
         }
-        // The modal's button (0 Save all, 1 Discard, 2 Cancel), on its last row, 120 pixels wide each.
-        bool Answer(int button)
+        // The modal's button (0 Save all, 1 Discard, 2 Cancel; the browser's "Delete?": 0 OK, 1 Cancel),
+        // on its last row, 120 pixels wide each.
+        bool Answer(int button, const char* modalName = EDITOR::DockView::ModalName)
         {
             Frame(2); // an auto-sized window takes its size and place over its first frames
-            const ImGuiWindow* modal = ImGui::FindWindowByName(EDITOR::DockView::ModalName);
+            const ImGuiWindow* modal = ImGui::FindWindowByName(modalName);
             if (modal == nullptr || !modal->Active)
                 return false;
             const ImGuiStyle& style = ImGui::GetStyle();
@@ -1367,6 +1370,419 @@ TEST_F(EditorActs, AFieldNeverHandsWhatItHeldToTheEntryThatTakesItsPlace)
         for (std::size_t i = 2; i < after.size(); ++i)
             EXPECT_EQ(after[i].x, before[i + 1].x) << "vertex " << i + 1 << " took what was typed into " << i;
     }
+    EDITOR::ClearHistory();
+    EDITOR::Editor::SetActive(nullptr);
+}
+
+namespace EditorActsTest
+{
+    // The editor's "Main" dock as the program makes it: the browser, and MainScene in a level editor
+    // with its properties and outliner.
+    std::shared_ptr<EDITOR::ContentBrowser> AddMainDock(Session& session)
+    {
+        EDITOR::Editor& editor = session.editor;
+        editor.AddDock("Main", false, false);
+        auto browser = std::make_shared<EDITOR::ContentBrowser>("");
+        auto level = std::make_shared<EDITOR::LevelEditor>("MainScene.json");
+        level->NoteFileTime();
+        editor.AddWindow("Main", browser);
+        editor.AddWindow("Main", level);
+        editor.AddWindow("Main", std::make_shared<EDITOR::PropertiesWindow>(level));
+        editor.AddWindow("Main", std::make_shared<EDITOR::Outliner>(level));
+        return browser;
+    }
+
+    std::string Joined(const std::vector<std::string>& words)
+    {
+        std::string text;
+        for (const std::string& word : words)
+            text += (text.empty() ? "" : ", ") + word;
+        return text;
+    }
+
+    // The names the level editor's copy of the scene holds.
+    std::string EntityNames(const EDITOR::LevelEditor& level)
+    {
+        std::vector<std::string> names;
+        for (const ECS::Archetype& entity : level.Entities())
+            names.push_back(entity.name);
+        return Joined(names);
+    }
+
+    std::string FileEntityNames(const json& scene)
+    {
+        std::vector<std::string> names;
+        for (const json& entity : scene["Data"]["entities"]["Data"])
+            names.push_back(entity["Data"]["name"]["Data"].get<std::string>());
+        return Joined(names);
+    }
+
+    // A document kind, what a reload must show of its file, an edit the reload drops and one after it.
+    struct ReloadCase
+    {
+        const char* file; // under Content
+        // What another program changes in the file while it is open.
+        std::function<void(json&)> change;
+        // That part of the document as its windows show it, and as the file holds it.
+        std::function<std::string(Session&)> shown;
+        std::function<std::string(const json&)> held;
+        Act unsaved;
+        Act after;
+        // The same part as another window of the file in another dock shows it; none when there is none.
+        std::function<std::string(Session&)> alsoShown = {};
+    };
+
+    // No component preset is shipped: one written as the editor writes it, as Presets/Spot.json.
+    bool WriteSpotPreset(const TestSupport::ShippedContentSession& content)
+    {
+        ECS::Transform spot;
+        TestSupport::WriteFile(content.Path() / "Content" / "Presets" / "Spot.json", "{}");
+        AssetDatabase::Get().AddFile(".\\content\\presets\\spot.json", "Transform");
+        return AssetManager::Get().SaveAsset("Transform", ".\\content\\presets\\spot.json", &spot);
+    }
+
+    std::vector<ReloadCase> ReloadCases()
+    {
+        const auto tree = [](Session& s) { return s.Find<EDITOR::BehaviorTreeEditor>(); };
+        const auto level = [](Session& s) { return s.Find<EDITOR::LevelEditor>(); };
+        const auto shape = [](Session& s) { return s.Find<EDITOR::ShapeWindow>(); };
+        const auto emitter = [](Session& s) { return s.Find<EDITOR::ParticleEditor>()->Emitter(); };
+        const auto asset = [](Session& s) { return s.Find<EDITOR::AssetWindow>(); };
+        const auto typeInto = [asset](Session& s, const char* field, const char* text)
+        {
+            const auto window = asset(s);
+            ASSERT_TRUE(
+                s.TypeInto(*window, window->asset, Reflection::Database::GetTypeByName(window->typeName), field, text));
+        };
+        const auto deletePatrol = [](Session& s)
+        {
+            ASSERT_NE(s.TreeNode("Patrol"), nullptr);
+            s.Click(s.OnBox("Patrol"));
+            s.Press(GLFW_KEY_DELETE);
+        };
+        return {
+            {"BehaviorTrees/GuardPatrol.json",
+             [](json& file) { file["Data"]["Nodes"]["Data"][5]["Data"]["Name"]["Data"] = "Nap"; },
+             [tree](Session& s)
+             {
+                 // The graph's boxes (each of a node of the tree) and the panel's list of the tree's nodes.
+                 std::vector<std::string> boxes, nodes;
+                 for (const auto& shown : tree(s)->graph.nodes)
+                     if (const auto* box = dynamic_cast<const BTNode*>(shown.get()); !box->IsEntry())
+                         boxes.push_back(box->node->Name +
+                                         (tree(s)->tree->IndexOf(box->node) < 0 ? " (not in the tree)" : ""));
+                 for (const BehaviorNode* node : tree(s)->tree->Nodes)
+                     nodes.push_back(node->Name);
+                 return "graph: " + Joined(boxes) + "; panel: " + Joined(nodes);
+             },
+             [](const json& file)
+             {
+                 std::vector<std::string> names;
+                 for (const json& node : file["Data"]["Nodes"]["Data"])
+                     names.push_back(node["Data"]["Name"]["Data"].get<std::string>());
+                 return "graph: " + Joined(names) + "; panel: " + Joined(names);
+             },
+             {"a linked node deleted in the graph", deletePatrol},
+             {"the same node deleted again", deletePatrol}},
+            {"Scenes/MainScene.json",
+             [](json& file) { file["Data"]["entities"]["Data"][0]["Data"]["name"]["Data"] = "Renamed"; },
+             [level](Session& s) { return EntityNames(*level(s)); },
+             FileEntityNames,
+             {"an entity added with A in the view",
+              [level](Session& s)
+              {
+                  s.Click(level(s)->viewCorner + level(s)->viewSize * 0.5f);
+                  s.Press(GLFW_KEY_A);
+              }},
+             {"an entity deleted",
+              [level](Session& s) { level(s)->DeleteEntity(static_cast<int>(level(s)->Entities().size()) - 1); }},
+             // Main's level editor shows the same file under its short name.
+             [](Session& s)
+             {
+                 for (const auto& window : s.editor.FindDock("Main")->windows)
+                     if (const auto main = std::dynamic_pointer_cast<EDITOR::LevelEditor>(window))
+                         return EntityNames(*main);
+                 return std::string("(no level editor in Main)");
+             }},
+            {"Shapes/Boulder.json",
+             [](json& file) { file["Data"]["mag"]["Data"] = 28.0; },
+             [shape](Session& s)
+             {
+                 const ECS::ShapeData written = shape(s)->Written();
+                 return "mag " + std::to_string(written.magX) + ", " + std::to_string(written.verticies.size()) +
+                        " points";
+             },
+             [](const json& file)
+             {
+                 return "mag " + std::to_string(file["Data"]["mag"]["Data"].get<float>()) + ", " +
+                        std::to_string(file["Data"]["verticies"]["Data"].size()) + " points";
+             },
+             {"mag typed in the sidebar",
+              [shape](Session& s)
+              {
+                  ASSERT_TRUE(s.TypeInto(*shape(s), "Sidebar", &shape(s)->shown,
+                                         Reflection::Database::GetType<ECS::ShapeData>(), "mag", "30"));
+              }},
+             {"mag typed again",
+              [shape](Session& s)
+              {
+                  ASSERT_TRUE(s.TypeInto(*shape(s), "Sidebar", &shape(s)->shown,
+                                         Reflection::Database::GetType<ECS::ShapeData>(), "mag", "20"));
+              }}},
+            {"Particles/Sparks.json",
+             [](json& file) { file["Data"]["duration"]["Data"] = 4.0; },
+             [emitter](Session& s) { return "duration " + std::to_string(emitter(s)->duration); },
+             [](const json& file)
+             { return "duration " + std::to_string(file["Data"]["duration"]["Data"].get<float>()); },
+             {"a field typed in the details",
+              [emitter](Session& s)
+              {
+                  ASSERT_TRUE(s.TypeInto(*s.Find<EDITOR::EmitterDetails>(), emitter(s),
+                                         Reflection::Database::GetType<ECS::ParticleEmitter>(), "duration", "3"));
+              }},
+             {"the field typed again",
+              [emitter](Session& s)
+              {
+                  ASSERT_TRUE(s.TypeInto(*s.Find<EDITOR::EmitterDetails>(), emitter(s),
+                                         Reflection::Database::GetType<ECS::ParticleEmitter>(), "duration", "6"));
+              }}},
+            {"Archetypes/Crate.json",
+             [](json& file)
+             { file["Data"]["components"]["Data"].erase(file["Data"]["components"]["Data"].size() - 1); },
+             [asset](Session& s) {
+                 return std::to_string(static_cast<const ECS::Archetype*>(asset(s)->asset)->components.size()) +
+                        " components";
+             },
+             [](const json& file) { return std::to_string(file["Data"]["components"]["Data"].size()) + " components"; },
+             {"a component removed",
+              [asset](Session& s)
+              {
+                  static_cast<ECS::Archetype*>(asset(s)->asset)->RemoveComponentAt(0);
+                  asset(s)->MarkDirty();
+              }},
+             {"a component removed with its X",
+              [asset](Session& s)
+              {
+                  const auto window = asset(s);
+                  const ECS::Component* first = static_cast<const ECS::Archetype*>(window->asset)->components.front();
+                  const ImGuiWindow* region = Session::Region(*window);
+                  ASSERT_NE(region, nullptr);
+                  const ImGuiID id = ImHashStr("X", 0, ImHashData(&first, sizeof(first), region->ID));
+                  ASSERT_TRUE(s.ClickItem(*window, id, {960.0f, 0.0f}, {80.0f, 200.0f}));
+              }}},
+            // Any other asset: a component preset.
+            {"Presets/Spot.json",
+             [](json& file) { file["Data"]["rotation"]["Data"] = 45.0; },
+             [asset](Session& s)
+             { return "rotation " + std::to_string(static_cast<const ECS::Transform*>(asset(s)->asset)->rotation); },
+             [](const json& file) { return "rotation " + std::to_string(file["Data"]["rotation"]["Data"].get<float>()); },
+             {"a field typed in the asset window", [typeInto](Session& s) { typeInto(s, "rotation", "30"); }},
+             {"the field typed again", [typeInto](Session& s) { typeInto(s, "rotation", "60"); }}},
+        };
+    }
+} // namespace EditorActsTest
+
+// The browser's Reload with a file open, in every kind of window that edits a document: a file that
+// no longer reads as its document leaves the asset and the window as they were; a clean window shows
+// the file as another program changed it; an unsaved one is named in a question first and then shows
+// the file, saved. Edits after the reload are marked and written: no window keeps what the reload ended.
+TEST_F(EditorActs, AReloadedFileIsShownByItsWindowsWhichThenEditAndSaveIt)
+{
+    using namespace EditorActsTest;
+    TestSupport::ShippedContentSession content(
+        {"Scenes", "Archetypes", "Scripts", "Shaders", "Textures", "RawAssets", "BehaviorTrees", "Shapes"});
+    TakeShaders();
+    ASSERT_TRUE(WriteSparksEmitter(content));
+    ASSERT_TRUE(WriteSpotPreset(content));
+
+    Session session;
+    EDITOR::Editor::SetActive(&session.editor);
+    EDITOR::ClearHistory();
+    ImGui::GetIO().KeyMap[ImGuiKey_Delete] = GLFW_KEY_DELETE;
+    const auto browser = AddMainDock(session);
+    session.Frame(2); // Main is there before the documents open: each comes forward as it opens
+
+    for (const ReloadCase& kind : ReloadCases())
+    {
+        SCOPED_TRACE(kind.file);
+        const std::filesystem::path file = content.Path() / "Content" / kind.file;
+        std::string path = std::string(".\\Content\\") + kind.file;
+        std::replace(path.begin(), path.end(), '/', '\\');
+        const std::string key = Platform::ToLowerAscii(path);
+        EDITOR::OpenAsset(key, false);
+        session.dock = file.filename().string();
+        session.view.shownDock = session.dock;
+        session.Frame(3);
+        browser->selection = {path};
+        const auto allSaved = [&]
+        {
+            const auto windows = session.Windows();
+            return !windows.empty() &&
+                   std::all_of(windows.begin(), windows.end(), [](const auto& w) { return w->saved; });
+        };
+        const json original = json::parse(TestSupport::ReadFile(file));
+        ASSERT_EQ(kind.shown(session), kind.held(original));
+
+        {
+            SCOPED_TRACE("a damaged file");
+            TestSupport::WriteFile(file, "{ \"Type\": ");
+            TestSupport::LogCapture log;
+            browser->RequestReloadSelection();
+            session.Frame(2);
+            EXPECT_TRUE(browser->ReloadUnsavedFiles().empty());
+            const std::string warning = "[Warning]: " + key + " was not reloaded: its file does not read as a document: ";
+            const auto texts = log.Texts();
+            EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                                    [&](const std::string& text) { return text.rfind(warning, 0) == 0; }))
+                << ::testing::PrintToString(texts);
+            EXPECT_EQ(kind.shown(session), kind.held(original));
+            EXPECT_TRUE(allSaved());
+        }
+        {
+            SCOPED_TRACE("changed by another program, the window clean");
+            json changed = original;
+            kind.change(changed);
+            TestSupport::WriteFile(file, changed.dump(4));
+            browser->RequestReloadSelection();
+            session.Frame(2);
+            EXPECT_TRUE(browser->ReloadUnsavedFiles().empty()) << "nothing to ask about";
+            EXPECT_EQ(kind.shown(session), kind.held(changed));
+            if (kind.alsoShown)
+                EXPECT_EQ(kind.alsoShown(session), kind.held(changed));
+            EXPECT_TRUE(allSaved());
+        }
+        {
+            SCOPED_TRACE(kind.unsaved.name);
+            const std::string held = TestSupport::ReadFile(file);
+            kind.unsaved.act(session);
+            session.Frame();
+            ASSERT_FALSE(allSaved());
+            const std::string edited = kind.shown(session);
+            ASSERT_NE(edited, kind.held(json::parse(held)));
+            browser->RequestReloadSelection();
+            session.Frame(2);
+            EXPECT_EQ(browser->ReloadUnsavedFiles(), std::vector<std::string>{session.dock});
+            EXPECT_EQ(kind.shown(session), edited) << "nothing is reloaded before the user says so";
+            browser->ReloadSelection(); // the question's "Reload"
+            session.Frame(2);
+            EXPECT_EQ(kind.shown(session), kind.held(json::parse(held)));
+            if (kind.alsoShown)
+                EXPECT_EQ(kind.alsoShown(session), kind.held(json::parse(held)));
+            EXPECT_TRUE(allSaved());
+            EXPECT_EQ(TestSupport::ReadFile(file), held) << "a reload writes nothing";
+        }
+        {
+            SCOPED_TRACE(kind.after.name);
+            const json before = json::parse(TestSupport::ReadFile(file));
+            kind.after.act(session);
+            session.Frame();
+            EXPECT_FALSE(allSaved()) << "the edit is marked";
+            session.CtrlS();
+            EXPECT_TRUE(allSaved());
+            const json saved = json::parse(TestSupport::ReadFile(file));
+            EXPECT_FALSE(json::diff(before, saved).empty()) << "Ctrl+S wrote nothing new";
+            EXPECT_EQ(kind.shown(session), kind.held(saved));
+        }
+    }
+    EDITOR::ClearHistory();
+    EDITOR::Editor::SetActive(nullptr);
+}
+
+// Delete in the browser with the file open in a window holding unsaved changes, for every kind of
+// window that edits a file: the question names the file and that its changes will be lost; OK
+// deletes it and closes its windows (a dock opened for it closes whole, Main keeps its browser), so
+// no later Ctrl+S writes the deleted file back.
+TEST_F(EditorActs, DeletingAFileOpenWithUnsavedChangesNamesItAndClosesItsWindows)
+{
+    using namespace EditorActsTest;
+    TestSupport::ShippedContentSession content(
+        {"Scenes", "Archetypes", "Scripts", "Shaders", "Textures", "RawAssets", "BehaviorTrees", "Shapes"});
+    TakeShaders();
+    ASSERT_TRUE(WriteSparksEmitter(content));
+    ASSERT_TRUE(WriteSpotPreset(content));
+
+    Session session;
+    EDITOR::Editor::SetActive(&session.editor);
+    EDITOR::ClearHistory();
+    ImGui::GetIO().KeyMap[ImGuiKey_Delete] = GLFW_KEY_DELETE;
+    const auto browser = AddMainDock(session);
+    session.Frame(2); // Main is there before the documents open: each comes forward as it opens
+
+    for (const ReloadCase& kind : ReloadCases())
+    {
+        SCOPED_TRACE(kind.file);
+        const std::filesystem::path file = content.Path() / "Content" / kind.file;
+        std::string path = std::string(".\\Content\\") + kind.file;
+        std::replace(path.begin(), path.end(), '/', '\\');
+        EDITOR::OpenAsset(path, false); // as the browser opens it
+        session.dock = file.filename().string();
+        // The file under its name in any letter case (a path's case is not kept by every writer).
+        const auto fileThere = [&]
+        {
+            std::error_code ec;
+            for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), ec))
+                if (Platform::ToLowerAscii(entry.path().filename().string()) ==
+                    Platform::ToLowerAscii(file.filename().string()))
+                    return true;
+            return false;
+        };
+        session.view.shownDock = session.dock;
+        session.Frame(3);
+        kind.unsaved.act(session);
+        session.Frame();
+        const auto windows = session.Windows();
+        ASSERT_TRUE(std::any_of(windows.begin(), windows.end(), [](const auto& w) { return !w->saved; }));
+
+        // Main's browser, its grid clicked (which empties the selection) and the file selected; Delete.
+        session.view.ShowWindow(session.editor, browser.get());
+        session.Frame(2);
+        ASSERT_EQ(session.view.shownDock, "Main");
+        const ImGuiWindow* grid = nullptr;
+        for (ImGuiWindow* drawn : GImGui->Windows)
+            if (drawn->Active && std::string(drawn->Name).find("##ThisThing") != std::string::npos)
+                grid = drawn;
+        ASSERT_NE(grid, nullptr);
+        // A point of the grid with no tile under it.
+        glm::vec2 empty(-1.0f);
+        for (float y = grid->Pos.y + grid->Size.y - 6.0f; y > grid->Pos.y && empty.x < 0.0f; y -= 20.0f)
+            for (float x = grid->Pos.x + grid->Size.x - 20.0f; x > grid->Pos.x && empty.x < 0.0f; x -= 40.0f)
+            {
+                session.MoveTo({x, y});
+                if (GImGui->HoveredWindow == grid && GImGui->HoveredId == 0)
+                    empty = {x, y};
+            }
+        ASSERT_GE(empty.x, 0.0f);
+        session.Click(empty);
+        browser->selection = {path};
+        session.MoveTo(empty);
+        session.Press(GLFW_KEY_DELETE);
+        session.Frame();
+        EXPECT_EQ(browser->DeleteOpenFiles(),
+                  std::vector<std::string>{session.dock + ": its unsaved changes will be lost"});
+        TestSupport::LogCapture log;
+        ASSERT_TRUE(session.Answer(0, "Delete?")); // OK
+        session.Frame(2);
+
+        EXPECT_FALSE(fileThere());
+        EXPECT_TRUE(session.Windows().empty()) << "the file's dock closed";
+        EXPECT_TRUE(session.editor.WindowsOfFile(path).empty());
+        EXPECT_TRUE(log.Contains("[Message]: Deleted " + path +
+                                 " and closed the windows that showed it, dropping their unsaved changes"))
+            << ::testing::PrintToString(log.Texts());
+        const auto& main = session.editor.FindDock("Main")->windows;
+        EXPECT_NE(std::find(main.begin(), main.end(), browser), main.end()) << "Main keeps its browser";
+        for (const EDITOR::Dock& dock : std::vector<EDITOR::Dock>(session.editor.docks))
+            if (!dock.windows.empty())
+            {
+                session.view.ShowWindow(session.editor, dock.windows.front().get());
+                session.Frame(2);
+                ASSERT_EQ(session.view.shownDock, dock.name);
+                session.CtrlS();
+            }
+        EXPECT_FALSE(fileThere()) << "a save wrote the deleted file back";
+    }
+    // Deleting MainScene closed Main's level editor of it, with its properties and outliner.
+    EXPECT_EQ(session.editor.FindDock("Main")->windows.size(), 1u);
     EDITOR::ClearHistory();
     EDITOR::Editor::SetActive(nullptr);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -188,4 +189,50 @@ TEST(AssetManager, UnloadForgetsOneRecord)
     auto* again = static_cast<Leaf*>(assets.GetAsset("green.json"));
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->value, 7);
+}
+
+// Everything that uses an asset points into its storage: a reload whose file does not read as the
+// asset's document leaves the loaded object as it was and says why; a sound file is then taken.
+TEST(AssetManager, AReloadOfAFileThatIsNotItsDocumentKeepsTheLoadedObject)
+{
+    ManagerFixture fixture;
+    fixture.StartAssets();
+    AssetManager& assets = AssetManager::Get();
+    auto* leaf = static_cast<Leaf*>(assets.GetAsset("green.json"));
+    ASSERT_NE(leaf, nullptr);
+    const struct
+    {
+        const char* file;
+        const char* text; // null: the file is gone
+        std::string reason;
+    } cases[] = {
+        {"not JSON", "{ \"Type\": ", "its file does not read as a document: "},
+        {"another type", R"({"Type": "SpecialLeaf", "Data": {}})", "its file's \"Type\" is not Leaf"},
+        {"a type of no name", R"({"Type": "Nothing", "Data": {}})", "its file's \"Type\" is not Leaf"},
+        {"no type", R"({"Data": {}})", "its file's \"Type\" is not Leaf"},
+        {"gone", nullptr, "its file could not be opened"},
+    };
+    for (const auto& damaged : cases)
+    {
+        SCOPED_TRACE(damaged.file);
+        if (damaged.text != nullptr)
+            fixture.Write("Content/Leaves/Green.json", damaged.text);
+        else
+            fs::remove(fixture.Root() / "Content/Leaves/Green.json");
+        LogCapture log;
+        EXPECT_FALSE(assets.ReloadAsset("green.json"));
+        const std::string start = "[Warning]: .\\content\\leaves\\green.json was not reloaded: " + damaged.reason;
+        const auto texts = log.Texts();
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                                [&](const std::string& text) {
+                                    return text.rfind(start, 0) == 0 &&
+                                           text.ends_with("; the loaded asset stays as it was");
+                                }))
+            << ::testing::PrintToString(texts);
+        EXPECT_EQ(assets.GetAsset("green.json"), leaf);
+        EXPECT_EQ(leaf->value, 7);
+    }
+    fixture.Write("Content/Leaves/Green.json", LeafFile(9));
+    EXPECT_TRUE(assets.ReloadAsset("green.json"));
+    EXPECT_EQ(leaf->value, 9);
 }

@@ -1,0 +1,149 @@
+"""The browser's Reload and Delete under an open behaviour tree with unsaved changes, with real X input: each asks
+first; Reload then shows the file in the graph and the panel alike, and the edits made after it are saved; Delete
+closes the tree's windows, and nothing writes the deleted file back."""
+import json
+import os
+import unittest
+
+from harness import EDITOR_EXE, GameRun, PrivateDisplay
+from screenshot import capture_until
+from test_editor import is_blue, runs, tab_centres, tab_row
+from test_editor_assets import chosen_tab, menu_items
+from test_editor_browser import dock_tabs, root_box, tree_node_names
+from test_editor_tree import SEQUENCER, coloured_points, open_guard_patrol, read_text, sequencer_box, small_buttons, \
+    tree_nodes, tree_tile
+
+
+def question_buttons_in(image):
+    """The two buttons of the browser's questions ("Reload?": Reload, Cancel; "Delete?": OK, Cancel): two blue
+    runs 120 pixels wide and 8 apart on one row near the display's middle, with no third beside them; None while
+    they are not drawn."""
+    for y in range(image.height // 3, 2 * image.height // 3, 2):
+        found = [r for r in runs(is_blue(image, x, y) for x in range(image.width)) if r[1] - r[0] > 3]
+        for i in range(len(found) - 1):
+            pair = found[i:i + 2]
+            if all(115 <= end - start <= 125 for start, end in pair) and 4 <= pair[1][0] - pair[0][1] <= 12 and \
+                    len(found) == 2:
+                return [((start + end) // 2, y) for start, end in pair]
+    return None
+
+
+def show_main(test, window, mouse, image):
+    """Main's tab clicked: done once Main's dock is in front."""
+    mouse.click(*dock_tabs(image)[0])
+    mouse.move(image.width // 2, image.height // 2)
+    test.assertIsNotNone(capture_until(window, lambda shown: chosen_tab(shown) == 0), "Main's dock did not come forward")
+
+
+class EditorFileChangesUnderTheTree(unittest.TestCase):
+    def test_a_reload_under_the_open_tree_asks_then_shows_the_file(self):
+        with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
+            window, mouse, grid, tree = open_guard_patrol(self, editor)
+            saved = editor.work_path("Content", "BehaviorTrees", "GuardPatrol.json")
+            held = read_text(saved)
+
+            # A linked node deleted in the graph: unsaved.
+            mouse.click(*sequencer_box(tree))
+            mouse.tap("Delete")
+            deleted = capture_until(window, lambda image: sequencer_box(image) is None)
+            self.assertIsNotNone(deleted, "the node was not deleted")
+
+            # Main's browser: a right click on GuardPatrol's tile, Asset Options, its third item, Reload.
+            show_main(self, window, mouse, deleted)
+            tile = tree_tile(grid, editor)
+            mouse.click(*tile, button=3)
+
+            def tile_menu(image):
+                # The menu opens at the pointer; the tile's tooltip, shown until the click is taken, lies right of it.
+                found = menu_items(image, tile[0] - 1, tile[1] + 4)
+                return found if found and found[0][0] <= tile[0] + 5 else None
+
+            found = capture_until(window, tile_menu)
+            self.assertIsNotNone(found, "the tile's menu did not open")
+            options, lines = tile_menu(found)
+            item = (options[0] + 20, lines[0])
+            mouse.move(*item)
+
+            def asset_options(image):
+                # Global Asset, Make Conditioned, Reload, Duplicate, Open In AssetWindow, Rename.
+                found = menu_items(image, options[2], item[1])
+                return found if found and len(found[1]) == 6 else None
+
+            found = capture_until(window, asset_options)
+            self.assertIsNotNone(found, "Asset Options' menu did not open")
+            submenu, lines = asset_options(found)
+            mouse.click(submenu[0] + 20, lines[2])
+
+            # The tree holds unsaved changes: the question comes first, and its Reload reloads.
+            asked = capture_until(window, lambda image: question_buttons_in(image) is not None)
+            self.assertIsNotNone(asked, "the reload did not ask about the unsaved tree")
+            self.assertFalse([line for line in editor.stdout_lines() if line.startswith("[Message]: Reloaded ")],
+                             "reloaded before the user answered")
+            mouse.click(*question_buttons_in(asked)[0])
+            self.assertTrue(editor.wait_for(lambda: "[Message]: Reloaded .\\Content\\BehaviorTrees\\GuardPatrol.json: "
+                                            "the windows that show it show the file as it is now"
+                                            in editor.stdout_lines()), "the reload was not reported")
+            self.assertEqual(read_text(saved), held, "the reload wrote the file")
+
+            # The tree's dock: the graph draws the node the reload brought back.
+            shown = capture_until(window, lambda image: question_buttons_in(image) is None and len(dock_tabs(image)) == 2)
+            mouse.click(*dock_tabs(shown)[1])
+            reloaded = capture_until(window, lambda image: chosen_tab(image) == 1 and sequencer_box(image) is not None)
+            self.assertIsNotNone(reloaded, "the graph does not draw the reloaded tree's node")
+
+            # The panel and the graph show one tree: the panel's X before node 1 (Patrol) takes it off the graph.
+            graph_right = max(x for x, _ in coloured_points(reloaded, SEQUENCER)) + 40
+            buttons = small_buttons(reloaded, graph_right)
+            self.assertGreaterEqual(len(buttons), 2, buttons)
+            mouse.click(*buttons[1])
+            after = capture_until(window, lambda image: sequencer_box(image) is None)
+            self.assertIsNotNone(after, "the graph still draws the node the panel deleted")
+
+            # A graph edit afterwards, the root nudged: marked (Ctrl+S writes only marked windows) and written.
+            guard = json.loads(held)["Data"]["Nodes"]["Data"][0]["Data"]["Position"]["Data"]["x"]["Data"]
+            mouse.click(*root_box(after))
+            mouse.tap("Right", "ctrl+s")
+            self.assertTrue(editor.wait_for(lambda: "Patrol" not in tree_node_names(saved)), "the edits were not saved")
+            nodes = tree_nodes(saved)
+            self.assertEqual([data["Name"]["Data"] for _, data in nodes],
+                             ["Guard", "Walk to post", "Look around", "Next post", "Rest"])
+            self.assertEqual(nodes[0][1]["Position"]["Data"]["x"]["Data"], guard + 10)
+
+            self.assertTrue(editor.close_window())
+            self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()))
+
+    def test_deleting_the_open_unsaved_tree_names_it_and_closes_its_windows(self):
+        with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
+            window, mouse, grid, tree = open_guard_patrol(self, editor)
+            saved = editor.work_path("Content", "BehaviorTrees", "GuardPatrol.json")
+
+            mouse.click(*sequencer_box(tree))
+            mouse.tap("Delete")
+            deleted = capture_until(window, lambda image: sequencer_box(image) is None)
+            self.assertIsNotNone(deleted, "the node was not deleted")
+
+            # Main's browser: GuardPatrol's tile clicked, Delete, the question's OK.
+            show_main(self, window, mouse, deleted)
+            mouse.click(*tree_tile(grid, editor))
+            mouse.tap("Delete")
+            asked = capture_until(window, lambda image: question_buttons_in(image) is not None)
+            self.assertIsNotNone(asked, "Delete did not ask")
+            mouse.click(*question_buttons_in(asked)[0])
+            self.assertTrue(editor.wait_for(lambda: "[Message]: Deleted .\\Content\\BehaviorTrees\\GuardPatrol.json and "
+                                            "closed the windows that showed it, dropping their unsaved changes"
+                                            in editor.stdout_lines()), "the delete did not close the tree's windows")
+            self.assertFalse(os.path.exists(saved))
+
+            # The tree's dock is gone: no tab bar for one dock. Ctrl+S and the editor's close write nothing back,
+            # and nothing is left to ask about.
+            row = tab_row(deleted)
+            self.assertIsNotNone(capture_until(window, lambda image: len(tab_centres(image, row)) < 2),
+                                 "the tree's tab stayed")
+            mouse.tap("ctrl+s")
+            self.assertTrue(editor.close_window())
+            self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()))
+            self.assertFalse(os.path.exists(saved), "the deleted tree was written back")
+
+
+if __name__ == "__main__":
+    unittest.main()

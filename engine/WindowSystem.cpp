@@ -108,6 +108,7 @@ void WindowSystem::Shutdown()
         window = nullptr;
     }
     Save::SaveFiles();
+    Platform::NoteQuitSavesWritten();
 }
 
 namespace Engine

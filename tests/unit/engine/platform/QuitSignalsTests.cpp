@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
 #include <string>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "engine/LogSystem.h"
 #include "engine/platform/QuitSignals.h"
+#include "support/TestSupport.h"
 
 namespace
 {
@@ -18,6 +23,8 @@ namespace
         const pid_t child = fork();
         if (child == 0)
         {
+            // Other tests' shutdowns ran in this process before the fork.
+            Platform::ForgetQuitSignal();
             body();
             _exit(0);
         }
@@ -30,7 +37,7 @@ namespace
     }
 }
 
-TEST(QuitSignals, TheFirstIsNotedTheSecondEndsTheProcessAndTheEndIsBySignal)
+TEST(QuitSignals, TheFirstIsNotedAndTheEndIsByThatSignal)
 {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP})
     {
@@ -42,15 +49,6 @@ TEST(QuitSignals, TheFirstIsNotedTheSecondEndsTheProcessAndTheEndIsBySignal)
                       _exit(Platform::QuitSignal() == signal ? 7 : 1);
                   }),
                   "exit 7");
-        // A second one, of any kind, ends it at once by that signal.
-        const int second = signal == SIGINT ? SIGTERM : SIGINT;
-        EXPECT_EQ(QuitSignalChildEnd([signal, second] {
-                      Platform::CatchQuitSignals();
-                      std::raise(signal);
-                      std::raise(second);
-                      _exit(1);
-                  }),
-                  "signal " + std::to_string(second));
         // After the shutdown the program ends by the signal that ended it, as a parent expects.
         EXPECT_EQ(QuitSignalChildEnd([signal] {
                       Platform::CatchQuitSignals();
@@ -69,6 +67,51 @@ TEST(QuitSignals, TheFirstIsNotedTheSecondEndsTheProcessAndTheEndIsBySignal)
               "exit 7");
 }
 
+// A closed terminal sends SIGHUP twice (the kernel's, then the shell's) and a user presses Ctrl+C twice at
+// a slow frame: a repeat is the same request until the saves are written, or until the shutdown is stuck.
+TEST(QuitSignals, ARepeatEndsTheProcessOnlyOnceTheSavesAreWrittenOrTheShutdownIsStuck)
+{
+    enum class Where
+    {
+        Playing,
+        InAShutdownStep,
+        InAShutdownStepStuckPastItsBound,
+        AfterTheSaves,
+    };
+    struct Case
+    {
+        Where where;
+        bool endsAtOnce;
+    };
+    for (const Case c : {Case{Where::Playing, false}, Case{Where::InAShutdownStep, false},
+                         Case{Where::InAShutdownStepStuckPastItsBound, true}, Case{Where::AfterTheSaves, true}})
+        for (const int first : {SIGINT, SIGTERM, SIGHUP})
+            for (const int second : {first, first == SIGINT ? SIGHUP : SIGINT})
+            {
+                SCOPED_TRACE(::testing::Message() << "case " << static_cast<int>(c.where) << ", "
+                                                  << Platform::QuitSignalName(first) << " then "
+                                                  << Platform::QuitSignalName(second));
+                const std::string end = QuitSignalChildEnd([c, first, second] {
+                    Platform::CatchQuitSignals();
+                    // A step moving on must not look stuck, however slow the machine.
+                    Platform::SetShutdownStepStuckAfter(c.where == Where::InAShutdownStepStuckPastItsBound ? 20
+                                                                                                          : 3600000);
+                    std::raise(first);
+                    if (c.where != Where::Playing)
+                        Platform::NoteShutdownStep();
+                    if (c.where == Where::InAShutdownStepStuckPastItsBound)
+                        usleep(100000);
+                    if (c.where == Where::AfterTheSaves)
+                        Platform::NoteQuitSavesWritten();
+                    std::raise(second);
+                    std::raise(second);
+                    // Still the first request, which the program goes on to end by.
+                    _exit(Platform::QuitSignal() == first ? 7 : 1);
+                });
+                EXPECT_EQ(end, c.endsAtOnce ? "signal " + std::to_string(second) : "exit 7");
+            }
+}
+
 TEST(QuitSignals, OneIgnoredAtStartStaysIgnored)
 {
     // `nohup` starts the program with SIGHUP ignored: a closed terminal must not end it.
@@ -80,4 +123,34 @@ TEST(QuitSignals, OneIgnoredAtStartStaysIgnored)
                   _exit(Platform::QuitSignal() == 0 ? 7 : 1);
               }),
               "exit 7");
+}
+
+// `./Marrowfen 2>&1 | tee run.txt` and Ctrl+C: tee ends at once, and the program's next line goes to a pipe
+// nobody reads. The write fails and the program goes on to its shutdown; the log file keeps every line.
+TEST(QuitSignals, AClosedStandardOutputEndsNothingAndTheLogFileKeepsEveryLine)
+{
+    TestSupport::ScopedUserFolders folders;
+    std::filesystem::create_directories(folders.Roaming());
+    EXPECT_EQ(QuitSignalChildEnd([] {
+                  int ends[2];
+                  if (pipe(ends) != 0)
+                      _exit(2);
+                  close(ends[0]);
+                  dup2(ends[1], STDOUT_FILENO);
+                  dup2(ends[1], STDERR_FILENO);
+                  Platform::IgnoreBrokenPipes();
+                  if (!LogSystem::Get().Startup())
+                      _exit(3);
+                  LogMessage("SIGINT received");
+                  std::fputs("a script's print\n", stdout);
+                  std::fflush(stdout);
+                  std::fputs("a library's complaint\n", stderr);
+                  LogWarning("the shutdown goes on");
+                  LogSystem::Get().Shutdown();
+                  // The writes failed, yet here it is.
+                  _exit(std::cout.bad() && std::ferror(stdout) ? 7 : 1);
+              }),
+              "exit 7");
+    EXPECT_EQ(TestSupport::ReadFile(folders.Roaming() / "Log.txt"),
+              "[Message]: SIGINT received\n[Warning]: the shutdown goes on\n");
 }

@@ -18,11 +18,11 @@ namespace fs = std::filesystem;
 
 namespace
 {
-    const char* const TextFiles[] = {"Content/RawAssets/fonts/PellamFuture/Pellam Future.ttf",
+    const char* const StartCheckTextFiles[] = {"Content/RawAssets/fonts/PellamFuture/Pellam Future.ttf",
                                      "Content/RawAssets/Shaders/TextShader_Vertex.glsl",
                                      "Content/RawAssets/Shaders/TextShader_Fragment.glsl"};
 
-    void Put(const fs::path& folder, const std::string& file, const std::string& text = "x")
+    void PutStartFile(const fs::path& folder, const std::string& file, const std::string& text = "x")
     {
         fs::create_directories((folder / file).parent_path());
         TestSupport::WriteFile(folder / file, text);
@@ -32,16 +32,16 @@ namespace
     // editor's icons, each preset naming its image as the shipped ones do.
     void PutWholeInstall(const fs::path& folder)
     {
-        for (const char* file : TextFiles)
-            Put(folder, file);
-        Put(folder, "Content/Scenes/MainScene.json", "{}");
+        for (const char* file : StartCheckTextFiles)
+            PutStartFile(folder, file);
+        PutStartFile(folder, "Content/Scenes/MainScene.json", "{}");
         for (std::string file : EDITOR::MainModule::StartFiles())
         {
             std::replace(file.begin(), file.end(), '\\', '/');
             const fs::path path(file);
             if (path.extension() != ".json")
             {
-                Put(folder, file);
+                PutStartFile(folder, file);
                 continue;
             }
             // Named in lower case, as the shipped presets name their images.
@@ -50,8 +50,8 @@ namespace
                 {"Data",
                  {{"tex",
                    {{"Data", ".\\editorassets\\icons\\" + Platform::ToLowerAscii(path.stem().string()) + ".png"}}}}}};
-            Put(folder, file, preset.dump());
-            Put(folder, "EditorAssets/Icons/" + path.stem().string() + ".png");
+            PutStartFile(folder, file, preset.dump());
+            PutStartFile(folder, "EditorAssets/Icons/" + path.stem().string() + ".png");
         }
     }
 
@@ -87,7 +87,7 @@ TEST(StartCheck, AFolderLacksTheFirstFileItsProgramCannotStartWithout)
     };
     const auto remove = [](const char* file) { return [file](const fs::path& folder) { fs::remove_all(folder / file); }; };
     const auto config = [](const std::string& text) {
-        return [text](const fs::path& folder) { Put(folder, "Content/config.cfg", text); };
+        return [text](const fs::path& folder) { PutStartFile(folder, "Content/config.cfg", text); };
     };
     const auto nothing = [](const fs::path&) {};
     const std::string lackedByTheGame = "lacks the entry scene mainscene.json";
@@ -113,7 +113,7 @@ TEST(StartCheck, AFolderLacksTheFirstFileItsProgramCannotStartWithout)
         {"the entry scene in any case, anywhere in Content", GameNeeds(),
          [](const fs::path& folder) {
              fs::remove_all(folder / "Content/Scenes");
-             Put(folder, "Content/levels/MAINSCENE.JSON", "{}");
+             PutStartFile(folder, "Content/levels/MAINSCENE.JSON", "{}");
          },
          ""},
         {"an argument naming a scene that is not there", GameNeeds("Nowhere"), nothing,
@@ -123,15 +123,15 @@ TEST(StartCheck, AFolderLacksTheFirstFileItsProgramCannotStartWithout)
          "lacks the entry scene cellar.json, which config.cfg sets"},
         {"config.cfg setting one through a script it runs", GameNeeds(),
          [](const fs::path& folder) {
-             Put(folder, "Content/config.cfg", "run more.cfg\n");
-             Put(folder, "Content/more.cfg", "set entry Cellar\n");
+             PutStartFile(folder, "Content/config.cfg", "run more.cfg\n");
+             PutStartFile(folder, "Content/more.cfg", "set entry Cellar\n");
          },
          "lacks the entry scene cellar.json, which config.cfg sets"},
         {"config.cfg setting a scene that is there, without MainScene", GameNeeds(),
          [](const fs::path& folder) {
              fs::remove_all(folder / "Content/Scenes");
-             Put(folder, "Content/Scenes/Cellar.json", "{}");
-             Put(folder, "Content/config.cfg", "set entry Cellar\n");
+             PutStartFile(folder, "Content/Scenes/Cellar.json", "{}");
+             PutStartFile(folder, "Content/config.cfg", "set entry Cellar\n");
          },
          ""},
         {"the argument winning over config.cfg", GameNeeds("MainScene"), config("set entry Nowhere\n"), ""},

@@ -149,7 +149,7 @@ namespace Engine
             if ((*it)->started)
             {
                 // A repeated quit signal tells a slow step from a stuck one by this.
-                Platform::NoteShutdownStep();
+                Platform::NoteQuitProgress();
                 (*it)->Shutdown();
                 (*it)->started = false;
             }

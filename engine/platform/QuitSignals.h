@@ -8,9 +8,11 @@ namespace Platform
     // ignored at start stays ignored.
     // One request is often several signals: a closed terminal sends the kernel's SIGHUP and then
     // the shell's, and an impatient user presses Ctrl+C twice at a slow frame. So a repeat is the
-    // same request until the shutdown has written the save documents (NoteQuitSavesWritten); only
-    // after that, or while one step of the shutdown has been stuck for ShutdownStepStuckMilliseconds,
-    // does a repeat end the process at once.
+    // same request, and ends the process at once only once the shutdown has written the save
+    // documents (NoteQuitSavesWritten), or while the program is stuck: from a repeat on, a thread
+    // watches the thread that called this, and ends the process when it has gone
+    // QuitStuckMilliseconds without moving on (NoteQuitProgress) while running or blocked, the time
+    // it waited for a processor on a busy machine not counted, as the script watchdog counts it.
     void CatchQuitSignals();
 
     // SIGPIPE is ignored from here on: a write to a closed standard output or error (a pipe into
@@ -29,21 +31,21 @@ namespace Platform
     // "SIGINT", "SIGTERM", "SIGHUP"; "a signal" for another.
     const char* QuitSignalName(int signal);
 
-    // The shutdown moves on to its next step (the engine calls it before each system's Shutdown).
-    void NoteShutdownStep();
+    // The quit moves on: the frame loop has seen the request, or the shutdown begins its next step.
+    void NoteQuitProgress();
     // The shutdown has written the save documents: a repeated quit signal now ends the process.
     void NoteQuitSavesWritten();
-    // How long one step of the shutdown may run before a repeated quit signal takes it as stuck:
-    // as long as the watchdog gives a script call that cannot be stopped (twice the default limit).
-    inline constexpr int ShutdownStepStuckMilliseconds = 10000;
+    // How long the program may go without moving on before a repeated quit signal ends it: as long
+    // as the script watchdog gives a call that cannot be stopped (twice the default time limit).
+    inline constexpr int QuitStuckMilliseconds = 10000;
 
     // When a quit signal ended the run, ends the process by that signal now (its default action,
     // standard output flushed first), so that a shell or launcher sees what ended it and a script
     // running the program stops on Ctrl+C. Returns when none came.
     void EndByQuitSignal();
 
-    // Test seams: forgets a received signal and where the shutdown was; how long a shutdown step
-    // may run before it counts as stuck.
+    // Test seams: forgets a received signal and where the quit was; how long the program may go
+    // without moving on before a repeat ends it.
     void ForgetQuitSignal();
-    void SetShutdownStepStuckAfter(int milliseconds);
+    void SetQuitStuckAfter(int milliseconds);
 }

@@ -69,23 +69,25 @@ TEST(QuitSignals, TheFirstIsNotedAndTheEndIsByThatSignal)
 }
 
 // A closed terminal sends SIGHUP twice (the kernel's, then the shell's) and a user presses Ctrl+C twice at
-// a slow frame: a repeat is the same request until the saves are written, or until the shutdown is stuck.
-TEST(QuitSignals, ARepeatEndsTheProcessOnlyOnceTheSavesAreWrittenOrTheShutdownIsStuck)
+// a slow frame: a repeat is the same request until the saves are written, or while the program is stuck.
+TEST(QuitSignals, ARepeatEndsTheProcessOnlyOnceTheSavesAreWrittenOrWhileTheProgramIsStuck)
 {
     enum class Where
     {
-        Playing,
-        InAShutdownStep,
-        InAShutdownStepStuckPastItsBound,
-        AfterTheSaves,
+        InASlowFrame,            // then in a shutdown that moves on
+        AfterTheSaves,           // ends at once
+        StuckInAFrame,           // ends once stuck
+        StuckInAShutdownStep,    // ends once stuck
+        InAShutdownThatMovesOn,  // each step shorter than the stuck time, all of them longer
     };
     struct Case
     {
         Where where;
-        bool endsAtOnce;
+        bool ends;
     };
-    for (const Case c : {Case{Where::Playing, false}, Case{Where::InAShutdownStep, false},
-                         Case{Where::InAShutdownStepStuckPastItsBound, true}, Case{Where::AfterTheSaves, true}})
+    for (const Case c : {Case{Where::InASlowFrame, false}, Case{Where::AfterTheSaves, true},
+                         Case{Where::StuckInAFrame, true}, Case{Where::StuckInAShutdownStep, true},
+                         Case{Where::InAShutdownThatMovesOn, false}})
         for (const int first : {SIGINT, SIGTERM, SIGHUP})
             for (const int second : {first, first == SIGINT ? SIGHUP : SIGINT})
             {
@@ -93,23 +95,31 @@ TEST(QuitSignals, ARepeatEndsTheProcessOnlyOnceTheSavesAreWrittenOrTheShutdownIs
                                                   << Platform::QuitSignalName(first) << " then "
                                                   << Platform::QuitSignalName(second));
                 const std::string end = QuitSignalChildEnd([c, first, second] {
+                    // Whatever happens, the child ends: a guard that never fires fails the case.
+                    alarm(60);
+                    const bool stuck = c.where == Where::StuckInAFrame || c.where == Where::StuckInAShutdownStep;
+                    Platform::SetQuitStuckAfter(stuck ? 50 : c.where == Where::InAShutdownThatMovesOn ? 400 : 3600000);
                     Platform::CatchQuitSignals();
-                    // A step moving on must not look stuck, however slow the machine.
-                    Platform::SetShutdownStepStuckAfter(c.where == Where::InAShutdownStepStuckPastItsBound ? 20
-                                                                                                          : 3600000);
                     std::raise(first);
-                    if (c.where != Where::Playing)
-                        Platform::NoteShutdownStep();
-                    if (c.where == Where::InAShutdownStepStuckPastItsBound)
-                        usleep(100000);
+                    if (c.where != Where::InASlowFrame && c.where != Where::StuckInAFrame)
+                        Platform::NoteQuitProgress(); // the loop saw it: the shutdown begins
                     if (c.where == Where::AfterTheSaves)
                         Platform::NoteQuitSavesWritten();
                     std::raise(second);
                     std::raise(second);
+                    if (stuck)
+                        for (;;)
+                            pause();
+                    // Ten steps of 0.05 s, 0.5 s in all: never 0.4 s without a step.
+                    for (int step = 0; c.where == Where::InAShutdownThatMovesOn && step < 10; ++step)
+                    {
+                        usleep(50000);
+                        Platform::NoteQuitProgress();
+                    }
                     // Still the first request, which the program goes on to end by.
                     _exit(Platform::QuitSignal() == first ? 7 : 1);
                 });
-                EXPECT_EQ(end, c.endsAtOnce ? "signal " + std::to_string(second) : "exit 7");
+                EXPECT_EQ(end, c.ends ? "signal " + std::to_string(second) : "exit 7");
             }
 }
 

@@ -61,7 +61,7 @@ namespace StartCheck
         }
     }
 
-    std::string Lacks(const Needs& needs, const fs::path& folder)
+    Missing Lacks(const Needs& needs, const fs::path& folder)
     {
         for (const std::string& file : needs.paths)
         {
@@ -70,14 +70,14 @@ namespace StartCheck
             {
                 std::error_code error;
                 if (!path || !fs::is_directory(*path, error))
-                    return "has no " + StartFileShown(file.substr(0, file.size() - 1)) + " folder";
+                    return {"has no " + StartFileShown(file.substr(0, file.size() - 1)) + " folder"};
                 continue;
             }
             if (!IsStartFileThere(path))
-                return "lacks " + StartFileShown(file);
+                return {"lacks " + StartFileShown(file)};
             if (const std::optional<std::string> image = StartTextureImage(*path))
                 if (!IsStartFileThere(Platform::ContentPath(*image, folder)))
-                    return "lacks " + StartFileShown(*image) + ", the image of " + StartFileShown(file);
+                    return {"lacks " + StartFileShown(*image) + ", the image of " + StartFileShown(file)};
         }
         if (needs.entryScene)
         {
@@ -97,28 +97,37 @@ namespace StartCheck
             // A name that several files bear is said in the game, with the others that fail there.
             const std::string normalised = SceneSystem::NormaliseName(scene);
             if (AssetDatabase::CountFilesNamed(folder, normalised) == 0)
-                return "lacks the entry scene " + normalised + namedBy;
+                return {"lacks the entry scene " + normalised + namedBy, !namedBy.empty()};
         }
         return {};
     }
 
     std::string Refusal(const Needs& needs, const fs::path& working, const fs::path& install)
     {
-        const std::string lacks = Lacks(needs, working);
-        if (lacks.empty())
+        const Missing lacks = Lacks(needs, working);
+        if (lacks.what.empty())
             return {};
         std::error_code error;
-        if (!install.empty() && !working.empty() && fs::equivalent(working, install, error))
+        const bool startedThere = !install.empty() && !working.empty() && fs::equivalent(working, install, error);
+        const std::string here = "The working directory " + (working.empty() ? "(unknown)" : working.string()) + " " +
+                                 lacks.what + ": ";
+        if (lacks.named)
+        {
+            // Most likely a name mistyped: an install folder that holds it is the one place to go.
+            if (!startedThere && !install.empty() && Lacks(needs, install).what.empty())
+                return here + "start " + needs.program + " from its install folder, " + install.string();
+            return here + "no file under its Content or EditorAssets has that name";
+        }
+        if (startedThere)
             return install.string() + ", the folder of " + needs.program + "'s executable and the working directory, " +
-                   lacks + ": it is not a whole install folder; install " + needs.program +
+                   lacks.what + ": it is not a whole install folder; install " + needs.program +
                    " again or copy its whole install folder";
-        const std::string line = "The working directory " + (working.empty() ? "(unknown)" : working.string()) + " " +
-                                 lacks + ": start " + needs.program + " from its install folder";
+        const std::string line = here + "start " + needs.program + " from its install folder";
         if (install.empty())
             return line;
-        if (const std::string lacksThere = Lacks(needs, install); !lacksThere.empty())
+        if (const Missing lacksThere = Lacks(needs, install); !lacksThere.what.empty())
             return line + "; the folder of its executable, " + install.string() + ", is not a whole one: it " +
-                   lacksThere;
+                   lacksThere.what;
         return line + ", " + install.string();
     }
 }

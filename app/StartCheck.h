@@ -22,13 +22,23 @@ namespace StartCheck
         std::string entryArgument;
     };
 
-    // What `folder` lacks of the needs, as the line says it ("has no Content folder", "lacks
-    // Content/..."); empty when nothing. An empty folder is the working directory.
-    std::string Lacks(const Needs& needs, const std::filesystem::path& folder = {});
+    struct Missing
+    {
+        // What the folder lacks, as the line says it ("has no Content folder", "lacks Content/...");
+        // empty when nothing.
+        std::string what;
+        // The entry scene the first argument or config.cfg names: a name no file bears, which no
+        // install of the program would hold either.
+        bool named = false;
+    };
+
+    // The first of the needs that `folder` lacks. An empty folder is the working directory.
+    Missing Lacks(const Needs& needs, const std::filesystem::path& folder = {});
 
     // The one line that refuses the start, naming the working directory and what it lacks, and the
     // install folder (the executable's, `install`; empty when unknown): start from there when it
     // holds what the working directory lacks, else it is named with what it lacks itself (the
-    // install is incomplete, or the executable lies in a build tree). Empty when nothing is lacking.
+    // install is incomplete, or the executable lies in a build tree). A named entry scene that no
+    // file bears is said as such. Empty when nothing is lacking.
     std::string Refusal(const Needs& needs, const std::filesystem::path& working, const std::filesystem::path& install);
 }

@@ -187,10 +187,19 @@ class StartupAndShutdown(unittest.TestCase):
                     f"The working directory {os.path.realpath(game.work)} {lacks[program]}: start the {program} from "
                     f"its install folder, {os.path.realpath(whole)}"))
 
-    def assert_refused(self, game, launcher, line):
+    def test_an_entry_scene_that_no_file_bears_ends_the_start(self):
+        """Named by the first argument (the editor's Run.sh names the scene it plays) or by config.cfg."""
+        for named_by, arguments, config in (("the first argument names", ["Nowhere"], None),
+                                            ("config.cfg sets", [], ["set entry Nowhere"])):
+            with self.subTest(named_by), GameRun(config_lines=config) as game:
+                self.assert_refused(game, [], (
+                    f"The working directory {os.path.realpath(game.work)} lacks the entry scene nowhere.json, which "
+                    f"{named_by}: no file under its Content or EditorAssets has that name"), arguments)
+
+    def assert_refused(self, game, launcher, line, arguments=()):
         """The run prints the one line, ends with a failure and writes nothing anywhere."""
         before = entries(game.work)
-        game.start(launcher=launcher)
+        game.start(arguments, launcher=launcher)
         code = game.wait()
         self.assertEqual(game.stdout_lines(), ["[Error]: " + line])
         self.assertNotEqual(code, 0)

@@ -148,7 +148,7 @@ TEST(StartCheck, AFolderLacksTheFirstFileItsProgramCannotStartWithout)
         TestSupport::TempDir install;
         PutWholeInstall(install.Path());
         c.change(install.Path());
-        EXPECT_EQ(StartCheck::Lacks(c.needs, install.Path()), c.lacks);
+        EXPECT_EQ(StartCheck::Lacks(c.needs, install.Path()).what, c.lacks);
     }
 }
 
@@ -178,4 +178,14 @@ TEST(StartCheck, TheRefusalNamesTheInstallFolderAndWhetherItIsWhole)
     EXPECT_EQ(StartCheck::Refusal(GameNeeds(), half, half),
               half.string() + ", the folder of the game's executable and the working directory, " + lacks +
                   ": it is not a whole install folder; install the game again or copy its whole install folder");
+    // A scene named by the argument that no file bears is a name to correct, not an install to mend; where
+    // the install folder holds it, that is where to start.
+    const std::string named = "lacks the entry scene cellar.json, which the first argument names: ";
+    EXPECT_EQ(StartCheck::Refusal(GameNeeds("Cellar"), whole, whole),
+              "The working directory " + whole.string() + " " + named +
+                  "no file under its Content or EditorAssets has that name");
+    PutStartFile(half, "Content/Scenes/Cellar.json", "{}");
+    EXPECT_EQ(StartCheck::Refusal(GameNeeds("Cellar"), whole, half),
+              "The working directory " + whole.string() + " " + named + "start the game from its install folder, " +
+                  half.string());
 }

@@ -81,13 +81,15 @@ namespace
     // has closed; a finalizer that never ends would keep that from happening. They are written
     // first (with the volumes the audio system keeps in them), and again at the end as always.
     // A call that the time limit cannot stop freezes the game during play too: a close request
-    // (or a quit signal: Ctrl+C, `kill`) then writes them and ends the process.
+    // (or a quit signal: Ctrl+C, `kill`) then writes them and ends the process. Once they are
+    // written, a repeated quit signal may end the process at once.
     void ConnectSaves()
     {
         const auto writeSaves = [] {
             if (AudioSystem& audio = AudioSystem::Get(); audio.System::started)
                 audio.StoreVolumes();
             Save::SaveFiles();
+            Platform::NoteQuitSavesWritten();
         };
         ScriptingSystem::Get().beforeStateCloses = writeSaves;
         luabridge::Watchdog::SetCloseWhileStuck(

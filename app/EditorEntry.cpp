@@ -3,6 +3,7 @@
 #include "app/Entry.h"
 #include "app/Program.h"
 #include "editor/EditorHost.h"
+#include "editor/MainModule.h"
 #include "engine/Engine.h"
 #include "engine/LogSystem.h"
 #include "engine/WindowSystem.h"
@@ -12,7 +13,13 @@ namespace EditorEntry
 {
     int Main()
     {
-        if (!Entry::FindsContent("the editor"))
+        // Its own files too: the icons its first windows load, and EditorAssets, where it keeps its
+        // preferences. It starts without MainScene.json, which it then makes when saved.
+        StartCheck::Needs needs = Entry::ContentNeeds("the editor");
+        needs.paths.push_back("EditorAssets/");
+        for (const std::string& file : EDITOR::MainModule::StartFiles())
+            needs.paths.push_back(file);
+        if (!Entry::FindsContent(needs))
             return 1;
         // From here on an interrupt ends the program through its shutdown, as a window close does.
         Platform::CatchQuitSignals();

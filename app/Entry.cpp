@@ -9,6 +9,7 @@
 #include "ai/BehaviorSystem.h"
 #include "ai/PerceptionSystem.h"
 #include "app/Program.h"
+#include "app/StartCheck.h"
 #include "assets/AssetDatabase.h"
 #include "assets/AssetManager.h"
 #include "assets/SceneSystem.h"
@@ -78,50 +79,35 @@ namespace Entry
         return true;
     }
 
-    namespace
+    StartCheck::Needs ContentNeeds(const char* program)
     {
-        // What neither program can start without: the text system's font and shaders. Anything else
-        // missing is reported where it is used, and the program goes on.
-        constexpr const char* RequiredContentFiles[] = {TextSystem::FontPath, TextSystem::VertexShaderPath,
-                                                        TextSystem::FragmentShaderPath};
+        StartCheck::Needs needs;
+        needs.program = program;
+        // The text system's font and shaders: neither program starts its text without them.
+        needs.paths = {"Content/", TextSystem::FontPath, TextSystem::VertexShaderPath, TextSystem::FragmentShaderPath};
+        return needs;
     }
 
-    bool FindsContent(const char* program)
+    bool FindsContent(const StartCheck::Needs& needs)
     {
         std::error_code error;
-        const std::optional<std::filesystem::path> content = Platform::ContentPath("Content");
-        std::string_view missing;
-        if (content && std::filesystem::is_directory(*content, error))
-        {
-            for (std::string_view file : RequiredContentFiles)
-            {
-                const std::optional<std::filesystem::path> path = Platform::ContentPath(file);
-                if (!path || !std::filesystem::is_regular_file(*path, error))
-                {
-                    missing = file.starts_with("./") ? file.substr(2) : file;
-                    break;
-                }
-            }
-            if (missing.empty())
-                return true;
-        }
-        const std::filesystem::path here = std::filesystem::current_path(error);
-        const std::filesystem::path install = Platform::ExecutableFolder();
-        const char* hereText = here.empty() ? "(unknown)" : here.c_str();
-        const char* installText = install.empty() ? "(unknown)" : install.c_str();
-        if (missing.empty())
-            LogError("There is no Content folder in the working directory %s: start %s from its install folder, %s",
-                     hereText, program, installText);
-        else
-            LogError("The Content folder in the working directory %s lacks %.*s: start %s from its install folder, %s",
-                     hereText, static_cast<int>(missing.size()), missing.data(), program, installText);
+        const std::string refusal =
+            StartCheck::Refusal(needs, std::filesystem::current_path(error), Platform::ExecutableFolder());
+        if (refusal.empty())
+            return true;
+        LogError("%s", refusal.c_str());
         return false;
     }
 
     int Main(const std::vector<std::string>& arguments)
     {
-        // Without its content the game would fail in many unrelated ways and write files there.
-        if (!FindsContent("the game"))
+        // Without its content the game would fail in many unrelated ways and write files there; an
+        // entry scene that is not there leaves an empty window.
+        StartCheck::Needs needs = ContentNeeds("the game");
+        needs.entryScene = true;
+        if (!arguments.empty())
+            needs.entryArgument = arguments[0];
+        if (!FindsContent(needs))
             return 1;
         // From here on an interrupt ends the program through its shutdown, as a window close does.
         Platform::CatchQuitSignals();

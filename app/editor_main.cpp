@@ -5,6 +5,8 @@
 int main(int, char** argv)
 {
     Platform::RestartWithLargePages(argv);
+    // Output piped into a program that ends first (`| tee` and Ctrl+C) must not end this one.
+    Platform::IgnoreBrokenPipes();
     const int status = EditorEntry::Main();
     Platform::EndByQuitSignal();
     return status;

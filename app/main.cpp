@@ -17,6 +17,8 @@ extern "C"
 int main(int argc, char** argv)
 {
     Platform::RestartWithLargePages(argv);
+    // Output piped into a program that ends first (`| tee` and Ctrl+C) must not end this one.
+    Platform::IgnoreBrokenPipes();
     // The editor's Run.sh names the scene to start on.
     const int status = Entry::Main(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
     Platform::EndByQuitSignal();

@@ -461,6 +461,45 @@ int AssetDatabase::CountMatches(const std::string& name) const
     return static_cast<int>(FindShorthand(name).size());
 }
 
+namespace
+{
+    // Every file's key under a folder as the start-up scan would index it, without reading a file.
+    void ListFileKeysOnDisk(const std::string& folder, const fs::path& native, std::vector<std::string>& keys)
+    {
+        std::error_code ec;
+        for (fs::directory_iterator it(native, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        {
+            const std::string path = folder + "\\" + Platform::ToLowerAscii(it->path().filename().string());
+            std::error_code typeError;
+            if (it->is_regular_file(typeError))
+            {
+                if (!IsSaveTemporary(path))
+                    keys.push_back(WithRoot(path));
+            }
+            else if (it->is_directory(typeError) && !it->is_symlink(typeError))
+            {
+                ListFileKeysOnDisk(path, it->path(), keys);
+            }
+        }
+    }
+}
+
+int AssetDatabase::CountFilesNamed(const fs::path& folder, const std::string& name)
+{
+    AssetDatabase onDisk;
+    onDisk.document->value = json::object();
+    std::vector<std::string> keys;
+    for (const char* top : {".\\Content", ".\\EditorAssets"})
+    {
+        std::error_code ec;
+        if (const auto native = Platform::ContentPath(top, folder); native && fs::is_directory(*native, ec))
+            ListFileKeysOnDisk(Platform::ToLowerAscii(top), *native, keys);
+    }
+    for (const std::string& key : keys)
+        onDisk.document->value[key] = json{{"Shorthand", ShortNameOf(key)}};
+    return onDisk.CountMatches(name);
+}
+
 std::vector<std::string> AssetDatabase::FindShorthand(const std::string& name) const
 {
     std::vector<std::string> found;

@@ -48,6 +48,10 @@ public:
     std::string ResolveShorthand(const std::string& name, const std::string& kind = {}) const;
     // How many entries a short name or a path names, without logging.
     int CountMatches(const std::string& name) const;
+    // The same count over the files under `folder`'s Content and EditorAssets as they are on disk,
+    // for the start-up check, which runs before the index exists: nothing is read into the index
+    // and nothing is written. An empty folder is the working directory.
+    static int CountFilesNamed(const std::filesystem::path& folder, const std::string& name);
     std::string GetTypeString(const std::string& name) const;
     AssetType GetType(const std::string& name) const;
     std::string GetShorthand(const std::string& name) const;

@@ -18,6 +18,28 @@ namespace
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return word;
     }
+
+    // A script or key line's words: split at every single space, so two spaces give an empty word.
+    std::vector<std::string> ConsoleLineWords(const std::string& line)
+    {
+        std::vector<std::string> words;
+        std::string word;
+        for (char c : line)
+        {
+            if (c == ' ')
+            {
+                words.push_back(word);
+                word.clear();
+            }
+            else
+            {
+                word += c;
+            }
+        }
+        if (!word.empty())
+            words.push_back(word);
+        return words;
+    }
 }
 
 CommandLine::CommandLine() { AddConsoleCommands(*this); }
@@ -103,22 +125,7 @@ void CommandLine::ExecuteLine(const std::string& line)
 {
     if (line.empty())
         return;
-    std::vector<std::string> words;
-    std::string word;
-    for (char c : line)
-    {
-        if (c == ' ')
-        {
-            words.push_back(word);
-            word.clear();
-        }
-        else
-        {
-            word += c;
-        }
-    }
-    if (!word.empty())
-        words.push_back(word);
+    std::vector<std::string> words = ConsoleLineWords(line);
     if (words.empty() || commands.find(words.front()) == commands.end())
     {
         input.clear();
@@ -164,6 +171,32 @@ void CommandLine::RunFile(const std::string& name)
         --runDepth;
     }
     LogMessage("Run config.cfg");
+}
+
+std::optional<std::string> CommandLine::EntrySceneSetBy(const std::string& name, const std::filesystem::path& folder,
+                                                        int depth)
+{
+    // As RunFile reads: from Content only, nested as deep as it allows.
+    const auto path = Platform::ContentPath("Content/" + name, folder);
+    if (!path || depth >= MaxRunDepth)
+        return std::nullopt;
+    const auto text = Platform::ReadTextFile(*path);
+    if (!text)
+        return std::nullopt;
+    std::optional<std::string> entry;
+    std::istringstream lines(*text);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        const std::vector<std::string> words = ConsoleLineWords(line);
+        // The "set" and "run" commands as they take their words.
+        if (words.size() >= 3 && words[0] == "set" && words[1] == "entry")
+            entry = words[2];
+        else if (words.size() == 2 && words[0] == "run")
+            if (auto nested = EntrySceneSetBy(words[1], folder, depth + 1))
+                entry = std::move(nested);
+    }
+    return entry;
 }
 
 bool CommandLine::IsDefined(const std::string& name) const

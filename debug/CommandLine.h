@@ -1,5 +1,7 @@
 #pragma once
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -37,6 +39,12 @@ public:
     // Runs the lines of "Content/" + name in order, then logs "Run config.cfg" (whatever the name,
     // and also when the file cannot be read). Names leaving Content are refused.
     void RunFile(const std::string& name);
+    // The entry scene that running "Content/" + name would choose ("set entry <scene>", also in
+    // the scripts its "run" lines run), read without running anything: the start-up check needs it
+    // before anything has started. None when no line sets it or the file cannot be read. `folder`
+    // holds Content (empty: the working directory).
+    static std::optional<std::string> EntrySceneSetBy(const std::string& name, const std::filesystem::path& folder = {},
+                                                      int depth = 0);
 
     // "Globals.<name>=<value>" as a Lua chunk; compile and run errors leave the global as it was.
     void SetScriptGlobal(const std::string& name, const std::string& value);

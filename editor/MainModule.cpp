@@ -31,6 +31,16 @@ namespace EDITOR
         return true;
     }
 
+    std::vector<std::string> MainModule::StartFiles()
+    {
+        return {LevelEditor::PlayIcon,  LevelEditor::MoveIcon,      LevelEditor::GridIcon,
+                LevelEditor::BuildIcon, LevelEditor::SelectionIcon, LevelEditor::BlockoutIcon,
+                LevelEditor::ScaleIcon, LevelEditor::RotationIcon,  Outliner::FolderIcon,
+                BrowserIcons::Folder,   BrowserIcons::DefaultAsset, BrowserIcons::EntityAsset,
+                BrowserIcons::Script,   BrowserIcons::RawAsset,     BrowserIcons::Forward,
+                BrowserIcons::Backward};
+    }
+
     void MainModule::Update()
     {
         const ImGuiIO& io = ImGui::GetIO();

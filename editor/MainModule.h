@@ -1,4 +1,7 @@
 #pragma once
+#include <string>
+#include <vector>
+
 #include "editor/EditorModule.h"
 
 namespace EDITOR
@@ -15,5 +18,10 @@ namespace EDITOR
         // keyboard (a text field being edited, a slider being dragged, a modal popup).
         void Update() override;
         void Shutdown() override {}
+
+        // The files of EditorAssets that the first layout's windows load as they are made (the
+        // toolbar's, the outliner's and the browser's icons), as stored paths: the editor does not
+        // start without them.
+        static std::vector<std::string> StartFiles();
     };
 }

@@ -11,6 +11,7 @@
 #include "engine/Profiler.h"
 #include "engine/System.h"
 #include "engine/ecs/ComponentInfo.h"
+#include "engine/platform/QuitSignals.h"
 
 namespace
 {
@@ -147,6 +148,8 @@ namespace Engine
         {
             if ((*it)->started)
             {
+                // A repeated quit signal tells a slow step from a stuck one by this.
+                Platform::NoteQuitProgress();
                 (*it)->Shutdown();
                 (*it)->started = false;
             }

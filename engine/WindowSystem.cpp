@@ -86,6 +86,7 @@ void WindowSystem::PostUpdate()
     if (const int signal = Platform::QuitSignal(); signal != 0 && !windowQuitSignalSeen)
     {
         windowQuitSignalSeen = true;
+        Platform::NoteQuitProgress();
         LogMessage("%s received: the program ends as when its window is closed", Platform::QuitSignalName(signal));
         Engine::Quit();
     }
@@ -108,6 +109,7 @@ void WindowSystem::Shutdown()
         window = nullptr;
     }
     Save::SaveFiles();
+    Platform::NoteQuitSavesWritten();
 }
 
 namespace Engine

@@ -141,7 +141,9 @@ namespace Platform
         return std::none_of(name.begin(), name.end(), [](char c) { return IsSeparator(c) || c == ':' || c == '\0'; });
     }
 
-    std::optional<fs::path> ContentPath(std::string_view stored)
+    std::optional<fs::path> ContentPath(std::string_view stored) { return ContentPath(stored, fs::path()); }
+
+    std::optional<fs::path> ContentPath(std::string_view stored, const fs::path& base)
     {
         if (stored.empty() || IsSeparator(stored.front()))
             return std::nullopt;
@@ -167,7 +169,7 @@ namespace Platform
         if (parts.empty())
             return std::nullopt;
 
-        fs::path resolved;
+        fs::path resolved = base;
         bool existing = true; // once a component is missing, nothing below it can exist
         for (const std::string& part : parts)
         {

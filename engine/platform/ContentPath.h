@@ -15,6 +15,8 @@ namespace Platform
     // components that match nothing are kept as written (a file about to be created).
     // Refused (empty optional): an empty path, an absolute path, a drive letter, any "..".
     std::optional<std::filesystem::path> ContentPath(std::string_view stored);
+    // The same under another folder than the working directory (`base` / what it names there).
+    std::optional<std::filesystem::path> ContentPath(std::string_view stored, const std::filesystem::path& base);
 
     // True when the name can be used as one file name inside a folder: not empty, no separator,
     // not "." or "..", no drive colon.

@@ -1,6 +1,7 @@
 #include "engine/platform/Process.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +14,8 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+
+#include "engine/platform/QuitSignals.h"
 
 extern char** environ;
 
@@ -29,6 +32,31 @@ namespace Platform
             argv.push_back(nullptr);
             return argv;
         }
+
+        // What a started program gets of this one's signals: SIGPIPE as this program was given it,
+        // not as it ignores it to outlive a closed output.
+        class ChildSignalAttributes
+        {
+        public:
+            ChildSignalAttributes()
+            {
+                posix_spawnattr_init(&attributes);
+                if (!ChildrenGetBrokenPipesBack())
+                    return;
+                sigset_t reset;
+                sigemptyset(&reset);
+                sigaddset(&reset, SIGPIPE);
+                posix_spawnattr_setsigdefault(&attributes, &reset);
+                posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+            }
+            ~ChildSignalAttributes() { posix_spawnattr_destroy(&attributes); }
+            ChildSignalAttributes(const ChildSignalAttributes&) = delete;
+            ChildSignalAttributes& operator=(const ChildSignalAttributes&) = delete;
+            const posix_spawnattr_t* Get() const { return &attributes; }
+
+        private:
+            posix_spawnattr_t attributes{};
+        };
     }
 
     bool StartProcess(const std::vector<std::string>& arguments, std::function<void(int exitCode)> ended)
@@ -37,7 +65,8 @@ namespace Platform
             return false;
         std::vector<char*> argv = ArgumentVector(arguments);
         pid_t child = 0;
-        if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        const ChildSignalAttributes signals;
+        if (posix_spawn(&child, argv[0], nullptr, signals.Get(), argv.data(), environ) != 0)
             return false;
         // Nobody waits for the child's result, but an ended child must still be collected.
         std::thread(
@@ -61,7 +90,8 @@ namespace Platform
             return -1;
         std::vector<char*> argv = ArgumentVector(arguments);
         pid_t child = 0;
-        if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        const ChildSignalAttributes signals;
+        if (posix_spawnp(&child, argv[0], nullptr, signals.Get(), argv.data(), environ) != 0)
             return -1;
         int status = 0;
         while (waitpid(child, &status, 0) < 0)

@@ -1,33 +1,120 @@
 #include "engine/platform/QuitSignals.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include <semaphore.h>
+#include <unistd.h>
+
+#include "engine/platform/Platform.h"
 
 namespace Platform
 {
     namespace
     {
-        // Written by the signal handler: only a lock-free atomic is safe there.
+        // Written by the signal handler: only lock-free atomics are safe there.
         std::atomic<int> receivedQuitSignal{0};
         static_assert(std::atomic<int>::is_always_lock_free);
+        // The first repeat, which wakes the guard that ends a stuck program.
+        std::atomic<int> repeatedQuitSignal{0};
+        std::atomic<bool> quitSavesWritten{false};
+        // Counts the steps of the quit: the guard takes a change as progress.
+        std::atomic<std::uint64_t> quitProgress{0};
+        static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
+        std::atomic<int> quitStuckAfter{QuitStuckMilliseconds};
+        // The thread whose progress counts (the one that installed the handlers), by its system id.
+        std::atomic<long> quitWatchedThread{0};
+        // Posted by the handler (sem_post is async-signal-safe) at the first repeat.
+        sem_t quitRepeated;
+        std::once_flag quitGuardStarted;
+
+        // SIGPIPE's disposition as the program was given it: -1 until IgnoreBrokenPipes has run,
+        // 0 the default, 1 ignored.
+        std::atomic<int> brokenPipesAtStart{-1};
 
         constexpr int CaughtQuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+        void EndByQuitSignalNow(int signal)
+        {
+            // signal() and raise() are async-signal-safe; a raised signal is blocked until a
+            // handler that raises it returns.
+            std::signal(signal, SIG_DFL);
+            std::raise(signal);
+        }
 
         extern "C" void OnQuitSignal(int signal)
         {
             int none = 0;
             if (receivedQuitSignal.compare_exchange_strong(none, signal))
                 return;
-            // A second one: the user will not wait for the shutdown. signal() and raise() are
-            // async-signal-safe; the raised signal is blocked until this handler returns.
-            std::signal(signal, SIG_DFL);
-            std::raise(signal);
+            // Nothing is lost any more: the user will not wait for the rest of the shutdown.
+            if (quitSavesWritten.load())
+                EndByQuitSignalNow(signal);
+            // Before that a repeat asks for what the first one asked for (a closed terminal's second
+            // SIGHUP, a second Ctrl+C at a slow frame); the guard ends the program only if it is stuck.
+            int noRepeat = 0;
+            if (repeatedQuitSignal.compare_exchange_strong(noRepeat, signal))
+                sem_post(&quitRepeated);
+        }
+
+        // Wakes at the first repeat, then ends the process once the watched thread has gone the
+        // stuck time without progress: while it is ready to run, the processor time it ran; while it
+        // sleeps or blocks, the wall clock less the time it waited for a processor.
+        void GuardStuckQuit()
+        {
+            while (sem_wait(&quitRepeated) != 0)
+                if (errno != EINTR)
+                    return;
+            using Clock = std::chrono::steady_clock;
+            const long thread = quitWatchedThread.load();
+            std::uint64_t seen = quitProgress.load();
+            Clock::time_point since = Clock::now();
+            std::optional<ThreadSchedule> atStart = ReadThreadSchedule(thread);
+            for (;;)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if (const std::uint64_t progress = quitProgress.load(); progress != seen)
+                {
+                    seen = progress;
+                    since = Clock::now();
+                    atStart = ReadThreadSchedule(thread);
+                    continue;
+                }
+                std::int64_t elapsed = std::chrono::nanoseconds(Clock::now() - since).count();
+                if (const std::optional<ThreadSchedule> now = ReadThreadSchedule(thread); now && atStart)
+                {
+                    if (now->runnable)
+                        elapsed = now->ran - atStart->ran;
+                    else
+                        elapsed -= std::max<std::int64_t>(0, now->waited - atStart->waited);
+                }
+                if (elapsed < std::int64_t{quitStuckAfter.load()} * 1000000)
+                    continue;
+                // The log is not used: the stuck thread may hold it.
+                constexpr char Said[] = "The program was asked again to end and has not moved on for ten seconds of "
+                                        "its own time: it ends now, without its saves\n";
+                [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, Said, sizeof(Said) - 1);
+                EndByQuitSignalNow(repeatedQuitSignal.load());
+                return;
+            }
         }
     }
 
     void CatchQuitSignals()
     {
+        quitWatchedThread.store(CurrentThreadId());
+        std::call_once(quitGuardStarted, [] {
+            sem_init(&quitRepeated, 0, 0);
+            std::thread(&GuardStuckQuit).detach();
+        });
         struct sigaction action{};
         action.sa_handler = &OnQuitSignal;
         sigemptyset(&action.sa_mask);
@@ -42,6 +129,17 @@ namespace Platform
             sigaction(signal, &action, nullptr);
         }
     }
+
+    void IgnoreBrokenPipes()
+    {
+        struct sigaction before{};
+        const bool ignored = sigaction(SIGPIPE, nullptr, &before) == 0 && before.sa_handler == SIG_IGN;
+        int unset = -1;
+        brokenPipesAtStart.compare_exchange_strong(unset, ignored ? 1 : 0);
+        std::signal(SIGPIPE, SIG_IGN);
+    }
+
+    bool ChildrenGetBrokenPipesBack() { return brokenPipesAtStart.load() == 0; }
 
     int QuitSignal() { return receivedQuitSignal.load(); }
 
@@ -60,15 +158,25 @@ namespace Platform
         }
     }
 
+    void NoteQuitProgress() { quitProgress.fetch_add(1); }
+
+    void NoteQuitSavesWritten() { quitSavesWritten.store(true); }
+
     void EndByQuitSignal()
     {
         const int signal = QuitSignal();
         if (signal == 0)
             return;
         std::fflush(nullptr);
-        std::signal(signal, SIG_DFL);
-        std::raise(signal);
+        EndByQuitSignalNow(signal);
     }
 
-    void ForgetQuitSignal() { receivedQuitSignal.store(0); }
+    void ForgetQuitSignal()
+    {
+        receivedQuitSignal.store(0);
+        repeatedQuitSignal.store(0);
+        quitSavesWritten.store(false);
+    }
+
+    void SetQuitStuckAfter(int milliseconds) { quitStuckAfter.store(milliseconds); }
 }

@@ -4,9 +4,25 @@ namespace Platform
 {
     // SIGINT (Ctrl+C in a terminal), SIGTERM (`kill`, a logout) and SIGHUP (the terminal closed)
     // end the program the way a window close does: the handlers only note the signal, and the
-    // frame loop, seeing it, quits and shuts down (save documents, the log's last lines). A second
-    // such signal before the end ends the process at once. A signal ignored at start stays ignored.
+    // frame loop, seeing it, quits and shuts down (save documents, the log's last lines). A signal
+    // ignored at start stays ignored.
+    // One request is often several signals: a closed terminal sends the kernel's SIGHUP and then
+    // the shell's, and an impatient user presses Ctrl+C twice at a slow frame. So a repeat is the
+    // same request, and ends the process at once only once the shutdown has written the save
+    // documents (NoteQuitSavesWritten), or while the program is stuck: from a repeat on, a thread
+    // watches the thread that called this, and ends the process when it has gone
+    // QuitStuckMilliseconds without moving on (NoteQuitProgress) while running or blocked, the time
+    // it waited for a processor on a busy machine not counted, as the script watchdog counts it.
     void CatchQuitSignals();
+
+    // SIGPIPE is ignored from here on: a write to a closed standard output or error (a pipe into
+    // `tee` that Ctrl+C ended too), or to any other pipe, then fails with EPIPE instead of killing
+    // the program before its shutdown. Call it first in main. Programs this one starts get SIGPIPE
+    // back as this program was given it (ChildrenGetBrokenPipesBack).
+    void IgnoreBrokenPipes();
+    // Whether a program this one starts must have SIGPIPE's default action set again: this program
+    // ignores it only because IgnoreBrokenPipes said so (a `yes | head` in a script it runs must end).
+    bool ChildrenGetBrokenPipesBack();
 
     // The first quit signal received since the handlers were installed; 0 when none came.
     // Safe on any thread.
@@ -15,11 +31,21 @@ namespace Platform
     // "SIGINT", "SIGTERM", "SIGHUP"; "a signal" for another.
     const char* QuitSignalName(int signal);
 
+    // The quit moves on: the frame loop has seen the request, or the shutdown begins its next step.
+    void NoteQuitProgress();
+    // The shutdown has written the save documents: a repeated quit signal now ends the process.
+    void NoteQuitSavesWritten();
+    // How long the program may go without moving on before a repeated quit signal ends it: as long
+    // as the script watchdog gives a call that cannot be stopped (twice the default time limit).
+    inline constexpr int QuitStuckMilliseconds = 10000;
+
     // When a quit signal ended the run, ends the process by that signal now (its default action,
     // standard output flushed first), so that a shell or launcher sees what ended it and a script
     // running the program stops on Ctrl+C. Returns when none came.
     void EndByQuitSignal();
 
-    // Test seam: forgets a received signal.
+    // Test seams: forgets a received signal and where the quit was; how long the program may go
+    // without moving on before a repeat ends it.
     void ForgetQuitSignal();
+    void SetQuitStuckAfter(int milliseconds);
 }

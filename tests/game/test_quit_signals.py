@@ -1,16 +1,15 @@
 """Ctrl+C in the terminal, `kill` and a closed terminal end the programs the way a window close does: the game
 writes both save documents and the log's last lines, the editor ends its log and keeps every file as last
-saved. Each test waits for what the program reports before it sends the signal."""
+saved. Each test waits for what the program reports before it sends the signal. The game in a real terminal
+(Ctrl+C typed, the output piped, the terminal closed): test_quit_in_a_terminal."""
 import json
 import os
-import shlex
 import shutil
 import signal
-import subprocess
 import time
 import unittest
 
-from harness import EDITOR_EXE, PATIENCE, GameRun, PrivateDisplay, XInput, closing_line, index_in_order
+from harness import EDITOR_EXE, GameRun, PrivateDisplay, XInput, closing_line, index_in_order
 from screenshot import capture_window
 from test_editor import SHUTDOWN, STARTED, EditorTestCase, Layout
 from test_scripts import content_fixture, script_entity
@@ -59,37 +58,11 @@ class TheGameEndsOnAQuitSignalWithItsSaves(unittest.TestCase):
                 self.assertEqual(game.wait(), -sig, "\n".join(game.stdout_lines()))
                 self.assert_ended_with_saves(game, sig.name)
 
-    def test_ctrl_c_in_a_terminal_ends_the_game_with_its_saves(self):
-        """The game in a terminal as `make run` leaves it, and Ctrl+C typed there (tmux's send-keys): the
-        terminal sends SIGINT to its foreground processes."""
-        game = self.game_with_progress()
-        socket = "marrowfen-test-%d" % os.getpid()
-        tmux = ["tmux", "-L", socket, "-f", "/dev/null"]
-        self.addCleanup(subprocess.run, tmux + ["kill-server"], stderr=subprocess.DEVNULL)
-        open(game.stdout_path, "wb").close()  # the pane's shell writes it
-        # The dead pane stays, so its end can be read.
-        command = "exec %s > %s 2>&1" % (shlex.quote(game.exe), shlex.quote(game.stdout_path))
-        subprocess.run(tmux + ["new-session", "-d", "-s", "game", "-x", "120", "-y", "40", "-c", game.work, command,
-                               ";", "set-option", "-t", "game", "remain-on-exit", "on"],
-                       env=game.env, check=True, timeout=60)
-        pane = lambda field: subprocess.run(tmux + ["display-message", "-p", "-t", "game", "#{%s}" % field],
-                                            capture_output=True, text=True, timeout=60).stdout.strip()
-        deadline = time.time() + PATIENCE
-        while PROGRESS not in game.stdout_lines() and pane("pane_dead") != "1" and time.time() < deadline:
-            time.sleep(0.1)
-        self.assertIn(PROGRESS, game.stdout_lines())
-
-        subprocess.run(tmux + ["send-keys", "-t", "game", "C-c"], check=True, timeout=60)
-        while pane("pane_dead") != "1" and time.time() < deadline + PATIENCE:
-            time.sleep(0.1)
-        self.assertEqual(pane("pane_dead"), "1", "\n".join(game.stdout_lines()))
-        self.assertEqual(pane("pane_dead_signal"), str(int(signal.SIGINT)), "\n".join(game.stdout_lines()))
-        self.assert_ended_with_saves(game, "SIGINT")
-
 
 class TheEditorEndsOnAQuitSignal(EditorTestCase):
     def test_sigterm_ends_the_editor_keeping_unsaved_work_unwritten_and_its_log_whole(self):
-        """It cannot ask about the unsaved scene: the scene's file stays as last saved, the log names it."""
+        """It cannot ask about the unsaved scene: the scene's file stays as last saved, the log names it. The
+        SIGTERM comes twice, 1 ms apart, as a logout may send it: the repeat is the same request."""
         with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
             self.editor = editor
             scene = editor.work_path("Content", "Scenes", "MainScene.json")
@@ -104,6 +77,8 @@ class TheEditorEndsOnAQuitSignal(EditorTestCase):
             xdo.tap("a")
             self.wait_for("the entity added", lambda: self.logged("[Message]: Action: Add Entity"))
 
+            editor.process.send_signal(signal.SIGTERM)
+            time.sleep(0.001)
             editor.process.send_signal(signal.SIGTERM)
             self.assertEqual(editor.wait(timeout=120), -signal.SIGTERM, "\n".join(editor.stdout_lines()[-30:]))
             with open(os.path.join(editor.roaming, "Ashenmoor", "EditorLog.txt"), encoding="utf-8") as f:

@@ -18,7 +18,7 @@ ENTRY = [
 ]
 
 
-def content_fixture(with_loading_scene=True, with_entry_scene=True):
+def content_fixture(with_loading_scene=True, entry_scene_twice=False):
     """A copy of the game's scenes and archetypes, in a folder of its own."""
     root = tempfile.mkdtemp(prefix="marrowfen-content-")
     content = os.path.join(root, "Content")
@@ -27,8 +27,9 @@ def content_fixture(with_loading_scene=True, with_entry_scene=True):
     copy_text_content(content)
     if not with_loading_scene:
         os.remove(os.path.join(content, "Scenes", "LoadingScene.json"))
-    if not with_entry_scene:
-        os.remove(os.path.join(content, "Scenes", "MainScene.json"))
+    if entry_scene_twice:
+        os.makedirs(os.path.join(content, "Copies"))
+        shutil.copy(os.path.join(content, "Scenes", "MainScene.json"), os.path.join(content, "Copies"))
     return root, content
 
 
@@ -68,11 +69,12 @@ class SceneSwitchAtStartup(unittest.TestCase):
         self.assertIsNotNone(index_in_order(out, ENTRY), "\n".join(out))
 
     def test_an_entry_scene_that_cannot_be_loaded_is_named_with_the_reason(self):
-        root, content = content_fixture(with_entry_scene=False)
+        """One that is not there at all ends the start before anything runs (test_startup)."""
+        root, content = content_fixture(entry_scene_twice=True)
         try:
             with GameRun(content=content) as game:
                 game.start()
-                error = "[Error]: The entry scene mainscene.json could not be loaded: no file has that name"
+                error = "[Error]: The entry scene mainscene.json could not be loaded: more than one file has that name"
                 found = game.wait_for_line(error)
                 self.assertTrue(game.close_window(), "the game's window was not found")
                 game.wait()

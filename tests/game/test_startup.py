@@ -3,6 +3,7 @@ import os
 import re
 import shutil
 import subprocess
+import tempfile
 import unittest
 
 from harness import EDITOR_EXE, EXE, GameRun, SOURCE_DIR, copy_text_content, closing_line, index_in_order
@@ -119,19 +120,22 @@ class StartupAndShutdown(unittest.TestCase):
     def test_started_without_content_the_program_names_the_folder_to_start_from(self):
         """Content/ is read from the working directory: without one there, or with one that lacks what a start
         needs, the game and the editor end at once with one line that names that folder and the install folder
-        (the executable's, also when the dynamic loader starts it, by an absolute or a relative path), and write
-        nothing, neither there nor in the per-user folders."""
+        it looked in (the executable's, also when the dynamic loader starts it, by an absolute or a relative
+        path: here the build tree's, which is no install folder), and write nothing, neither there nor in the
+        per-user folders."""
         loader = program_interpreter(EXE)
-        # What the working folder holds, and what the line says of it.
+        # What the working folder holds, and what the line says of it for each program.
         contents_and_lines = {
-            "none": "There is no Content folder in the working directory {work}",
-            "empty": "The Content folder in the working directory {work} lacks "
-                     "Content/RawAssets/fonts/PellamFuture/Pellam Future.ttf",
-            "no fragment shader": "The Content folder in the working directory {work} lacks "
-                                  "Content/RawAssets/shaders/TextShader_Fragment.glsl",
+            "none": {"game": "has no Content folder", "editor": "has no Content folder"},
+            "empty": {"game": "lacks Content/RawAssets/fonts/PellamFuture/Pellam Future.ttf",
+                      "editor": "lacks Content/RawAssets/fonts/PellamFuture/Pellam Future.ttf"},
+            "no fragment shader": {"game": "lacks Content/RawAssets/shaders/TextShader_Fragment.glsl",
+                                   "editor": "lacks Content/RawAssets/shaders/TextShader_Fragment.glsl"},
+            "the font and its shaders only": {"game": "lacks the entry scene mainscene.json",
+                                              "editor": "has no EditorAssets folder"},
         }
-        for exe, program in ((EXE, "the game"), (EDITOR_EXE, "the editor")):
-            for content, line in contents_and_lines.items():
+        for exe, program in ((EXE, "game"), (EDITOR_EXE, "editor")):
+            for content, lines in contents_and_lines.items():
                 for launcher in ([], [loader]):
                     for path in ("absolute", "relative"):
                         with self.subTest(program=program, content=content, launcher=launcher, path=path), \
@@ -140,20 +144,67 @@ class StartupAndShutdown(unittest.TestCase):
                             os.makedirs(game.work)
                             if content != "none":
                                 os.makedirs(game.work_path("Content"))
-                            if content == "no fragment shader":
+                            if content in ("no fragment shader", "the font and its shaders only"):
                                 copy_text_content(game.work_path("Content"))
+                            if content == "no fragment shader":
                                 os.remove(game.work_path("Content", "RawAssets", "Shaders", "TextShader_Fragment.glsl"))
-                            before = entries(game.work)
                             if path == "relative":
                                 game.exe = os.path.relpath(exe, game.work)
-                            game.start(launcher=launcher)
-                            code = game.wait()
-                            self.assertEqual(game.stdout_lines(), [
-                                "[Error]: " + line.format(work=os.path.realpath(game.work)) +
-                                f": start {program} from its install folder, {os.path.dirname(os.path.realpath(exe))}"])
-                            self.assertNotEqual(code, 0)
-                            self.assertEqual(entries(game.work), before)
-                            self.assertFalse(os.path.exists(game.roaming) or os.path.exists(game.local))
+                            build = os.path.dirname(os.path.realpath(exe))
+                            self.assert_refused(game, launcher, (
+                                f"The working directory {os.path.realpath(game.work)} {lines[program]}: start the "
+                                f"{program} from its install folder; the folder of its executable, {build}, is not a "
+                                f"whole one: it has no Content folder"))
+
+    def test_a_half_copied_install_folder_is_named_as_such(self):
+        """The user's case: an install folder whose Content holds only the font and its two shaders. Started there,
+        the line says it is no whole install folder (it would be no help to say "start it from its install
+        folder"); started elsewhere beside a whole install, it names that one."""
+        root = tempfile.mkdtemp(prefix="marrowfen-install-")
+        self.addCleanup(shutil.rmtree, root, True)
+        half, whole = os.path.join(root, "half"), os.path.join(root, "whole")
+        copy_text_content(os.path.join(half, "Content"))
+        shutil.copytree(os.path.join(SOURCE_DIR, "Content"), os.path.join(whole, "Content"))
+        shutil.copytree(os.path.join(SOURCE_DIR, "EditorAssets"), os.path.join(whole, "EditorAssets"))
+        for folder in (half, whole):
+            for exe in (EXE, EDITOR_EXE):
+                os.link(exe, os.path.join(folder, os.path.basename(exe)))
+        lacks = {"game": "lacks the entry scene mainscene.json", "editor": "has no EditorAssets folder"}
+        for exe, program in ((EXE, "game"), (EDITOR_EXE, "editor")):
+            name = os.path.basename(exe)
+            with self.subTest(program=program, started="in the half-copied install folder"), GameRun(exe=exe) as game:
+                shutil.rmtree(game.work)
+                game.work = half
+                game.exe = "./" + name
+                self.assert_refused(game, [], (
+                    f"{os.path.realpath(half)}, the folder of the {program}'s executable and the working directory, {lacks[program]}: "
+                    f"it is not a whole install folder; install the {program} again or copy its whole install folder"))
+            with self.subTest(program=program, started="beside a whole install folder"), GameRun(exe=exe) as game:
+                shutil.rmtree(game.work)
+                copy_text_content(game.work_path("Content"))
+                game.exe = os.path.join(whole, name)
+                self.assert_refused(game, [], (
+                    f"The working directory {os.path.realpath(game.work)} {lacks[program]}: start the {program} from "
+                    f"its install folder, {os.path.realpath(whole)}"))
+
+    def test_an_entry_scene_that_no_file_bears_ends_the_start(self):
+        """Named by the first argument (the editor's Run.sh names the scene it plays) or by config.cfg."""
+        for named_by, arguments, config in (("the first argument names", ["Nowhere"], None),
+                                            ("config.cfg sets", [], ["set entry Nowhere"])):
+            with self.subTest(named_by), GameRun(config_lines=config) as game:
+                self.assert_refused(game, [], (
+                    f"The working directory {os.path.realpath(game.work)} lacks the entry scene nowhere.json, which "
+                    f"{named_by}: no file under its Content or EditorAssets has that name"), arguments)
+
+    def assert_refused(self, game, launcher, line, arguments=()):
+        """The run prints the one line, ends with a failure and writes nothing anywhere."""
+        before = entries(game.work)
+        game.start(arguments, launcher=launcher)
+        code = game.wait()
+        self.assertEqual(game.stdout_lines(), ["[Error]: " + line])
+        self.assertNotEqual(code, 0)
+        self.assertEqual(entries(game.work), before)
+        self.assertFalse(os.path.exists(game.roaming) or os.path.exists(game.local))
 
 
 def program_interpreter(exe):

@@ -7,7 +7,12 @@
 #include <string>
 #include <thread>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "engine/platform/Process.h"
+#include "engine/platform/QuitSignals.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -47,6 +52,37 @@ TEST(Process, TheEndOfAStartedProgramIsReportedWithItsExitCode)
                                            [ended](int exitCode) { ended->set_value(exitCode); }));
         ASSERT_EQ(code.wait_for(std::chrono::seconds(60)), std::future_status::ready) << c.script;
         EXPECT_EQ(code.get(), c.code) << c.script;
+    }
+}
+
+// The program ignores SIGPIPE to outlive a closed output; what it starts gets SIGPIPE as the program was given
+// it, or a `yes | head` in a build script would never end.
+TEST(Process, AStartedProgramGetsSigpipeAsTheProgramWasGivenIt)
+{
+    // Ends by SIGPIPE unless SIGPIPE is ignored, which a shell cannot undo: then 3.
+    const std::vector<std::string> pipeToSelf = {"/bin/sh", "-c", "kill -PIPE $$; exit 3"};
+    for (const bool ignoredAtStart : {false, true})
+    {
+        SCOPED_TRACE(ignoredAtStart ? "ignored at start" : "default at start");
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            std::signal(SIGPIPE, ignoredAtStart ? SIG_IGN : SIG_DFL);
+            Platform::IgnoreBrokenPipes();
+            const int expected = ignoredAtStart ? 3 : -1;
+            if (Platform::RunProcess(pipeToSelf) != expected)
+                _exit(1);
+            std::promise<int> ended;
+            std::future<int> code = ended.get_future();
+            if (!Platform::StartProcess(pipeToSelf, [&ended](int exitCode) { ended.set_value(exitCode); }) ||
+                code.wait_for(std::chrono::seconds(60)) != std::future_status::ready || code.get() != expected)
+                _exit(2);
+            _exit(7);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 7) << "1: RunProcess, 2: StartProcess";
     }
 }
 

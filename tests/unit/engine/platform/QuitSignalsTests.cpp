@@ -1,12 +1,18 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
 #include <string>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "engine/LogSystem.h"
 #include "engine/platform/QuitSignals.h"
+#include "support/TestSupport.h"
 
 namespace
 {
@@ -18,6 +24,8 @@ namespace
         const pid_t child = fork();
         if (child == 0)
         {
+            // Other tests' shutdowns ran in this process before the fork.
+            Platform::ForgetQuitSignal();
             body();
             _exit(0);
         }
@@ -30,7 +38,7 @@ namespace
     }
 }
 
-TEST(QuitSignals, TheFirstIsNotedTheSecondEndsTheProcessAndTheEndIsBySignal)
+TEST(QuitSignals, TheFirstIsNotedAndTheEndIsByThatSignal)
 {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP})
     {
@@ -42,15 +50,6 @@ TEST(QuitSignals, TheFirstIsNotedTheSecondEndsTheProcessAndTheEndIsBySignal)
                       _exit(Platform::QuitSignal() == signal ? 7 : 1);
                   }),
                   "exit 7");
-        // A second one, of any kind, ends it at once by that signal.
-        const int second = signal == SIGINT ? SIGTERM : SIGINT;
-        EXPECT_EQ(QuitSignalChildEnd([signal, second] {
-                      Platform::CatchQuitSignals();
-                      std::raise(signal);
-                      std::raise(second);
-                      _exit(1);
-                  }),
-                  "signal " + std::to_string(second));
         // After the shutdown the program ends by the signal that ended it, as a parent expects.
         EXPECT_EQ(QuitSignalChildEnd([signal] {
                       Platform::CatchQuitSignals();
@@ -69,6 +68,61 @@ TEST(QuitSignals, TheFirstIsNotedTheSecondEndsTheProcessAndTheEndIsBySignal)
               "exit 7");
 }
 
+// A closed terminal sends SIGHUP twice (the kernel's, then the shell's) and a user presses Ctrl+C twice at
+// a slow frame: a repeat is the same request until the saves are written, or while the program is stuck.
+TEST(QuitSignals, ARepeatEndsTheProcessOnlyOnceTheSavesAreWrittenOrWhileTheProgramIsStuck)
+{
+    enum class Where
+    {
+        InASlowFrame,            // then in a shutdown that moves on
+        AfterTheSaves,           // ends at once
+        StuckInAFrame,           // ends once stuck
+        StuckInAShutdownStep,    // ends once stuck
+        InAShutdownThatMovesOn,  // each step shorter than the stuck time, all of them longer
+    };
+    struct Case
+    {
+        Where where;
+        bool ends;
+    };
+    for (const Case c : {Case{Where::InASlowFrame, false}, Case{Where::AfterTheSaves, true},
+                         Case{Where::StuckInAFrame, true}, Case{Where::StuckInAShutdownStep, true},
+                         Case{Where::InAShutdownThatMovesOn, false}})
+        for (const int first : {SIGINT, SIGTERM, SIGHUP})
+            for (const int second : {first, first == SIGINT ? SIGHUP : SIGINT})
+            {
+                SCOPED_TRACE(::testing::Message() << "case " << static_cast<int>(c.where) << ", "
+                                                  << Platform::QuitSignalName(first) << " then "
+                                                  << Platform::QuitSignalName(second));
+                const std::string end = QuitSignalChildEnd([c, first, second] {
+                    // Whatever happens, the child ends: a guard that never fires fails the case.
+                    alarm(60);
+                    const bool stuck = c.where == Where::StuckInAFrame || c.where == Where::StuckInAShutdownStep;
+                    Platform::SetQuitStuckAfter(stuck ? 50 : c.where == Where::InAShutdownThatMovesOn ? 400 : 3600000);
+                    Platform::CatchQuitSignals();
+                    std::raise(first);
+                    if (c.where != Where::InASlowFrame && c.where != Where::StuckInAFrame)
+                        Platform::NoteQuitProgress(); // the loop saw it: the shutdown begins
+                    if (c.where == Where::AfterTheSaves)
+                        Platform::NoteQuitSavesWritten();
+                    std::raise(second);
+                    std::raise(second);
+                    if (stuck)
+                        for (;;)
+                            pause();
+                    // Ten steps of 0.05 s, 0.5 s in all: never 0.4 s without a step.
+                    for (int step = 0; c.where == Where::InAShutdownThatMovesOn && step < 10; ++step)
+                    {
+                        usleep(50000);
+                        Platform::NoteQuitProgress();
+                    }
+                    // Still the first request, which the program goes on to end by.
+                    _exit(Platform::QuitSignal() == first ? 7 : 1);
+                });
+                EXPECT_EQ(end, c.ends ? "signal " + std::to_string(second) : "exit 7");
+            }
+}
+
 TEST(QuitSignals, OneIgnoredAtStartStaysIgnored)
 {
     // `nohup` starts the program with SIGHUP ignored: a closed terminal must not end it.
@@ -80,4 +134,35 @@ TEST(QuitSignals, OneIgnoredAtStartStaysIgnored)
                   _exit(Platform::QuitSignal() == 0 ? 7 : 1);
               }),
               "exit 7");
+}
+
+// `./Marrowfen 2>&1 | tee run.txt` and Ctrl+C: tee ends at once, and the program's next line goes to a pipe
+// nobody reads. The write fails and the program goes on to its shutdown; the log file keeps every line.
+TEST(QuitSignals, AClosedStandardOutputEndsNothingAndTheLogFileKeepsEveryLine)
+{
+    TestSupport::ScopedUserFolders folders;
+    std::filesystem::create_directories(folders.Roaming());
+    EXPECT_EQ(QuitSignalChildEnd([] {
+                  int ends[2];
+                  if (pipe(ends) != 0)
+                      _exit(2);
+                  close(ends[0]);
+                  dup2(ends[1], STDOUT_FILENO);
+                  dup2(ends[1], STDERR_FILENO);
+                  Platform::IgnoreBrokenPipes();
+                  if (!LogSystem::Get().Startup())
+                      _exit(3);
+                  LogMessage("SIGINT received");
+                  std::fputs("a script's print\n", stdout);
+                  std::fflush(stdout);
+                  std::fputs("a library's complaint\n", stderr);
+                  LogWarning("the shutdown goes on");
+                  LogSystem::Get().Shutdown();
+                  // The writes failed, yet here it is.
+                  _exit(std::cout.bad() && std::ferror(stdout) ? 7 : 1);
+              }),
+              "exit 7");
+    // Repeat counts that other tests left pending in this process may come first.
+    EXPECT_THAT(TestSupport::ReadFile(folders.Roaming() / "Log.txt"),
+                ::testing::EndsWith("[Message]: SIGINT received\n[Warning]: the shutdown goes on\n"));
 }

@@ -195,17 +195,7 @@ class ShapeSidebarSaves(EditorTestCase):
 
     def test_mag_and_a_vertex_typed_in_the_sidebar_are_saved_and_ctrl_a_places_no_point(self):
         with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
-            window, grid = start_with_wide_browser(self, editor)
-            row, tile = grid.row, grid.tile
-            xdo = XInput(window)
-            xdo.double_click(tile(listed(editor.work, "Content").index("Shapes")), row)
-            self.assertIsNotNone(capture_until(window, lambda image: not folder_centres(image, row)),
-                                 "the Shapes folder did not open")
-            xdo.double_click(tile(listed(editor.work, "Content/Shapes").index("Boulder.json")), row)
-            shape = capture_until(window, lambda image: len(dock_tabs(image)) == 2 and mag_field(image) is not None
-                                  and len(list_entries(image)) == 6)
-            self.assertIsNotNone(shape, "the shape's window shows no sidebar with its six vertices and mag")
-            saved = editor.work_path("Content", "Shapes", "Boulder.json")
+            window, xdo, shape, saved = open_boulder(self, editor)
             self.assertEqual(read_shape(saved), (24.0, BOULDER))
 
             # mag 24 -> 30: without a backdrop the shape grows to it.

@@ -286,6 +286,8 @@ TEST_F(WatchdogTest, AfterAStuckCallIsReportedACloseRequestWritesTheSavesAndEnds
 namespace
 {
     // Threads that keep one processor busy while they live, to starve a thread pinned beside them.
+    // The constructor returns once every one of them spins there: on a busy machine a new thread can
+    // take longer to start than the call it is meant to starve.
     class SpinnersOnOneProcessor
     {
     public:
@@ -296,10 +298,13 @@ namespace
                     [this, cpu]
                     {
                         PinWatchdogTestThread(cpu);
+                        ++spinning;
                         while (!stop)
                         {
                         }
                     });
+            while (spinning < count)
+                std::this_thread::yield();
         }
         ~SpinnersOnOneProcessor()
         {
@@ -317,15 +322,17 @@ namespace
 
     private:
         std::atomic<bool> stop{false};
+        std::atomic<int> spinning{0};
         std::vector<std::thread> threads;
     };
 } // namespace
 
-// On a starved machine a call waits for a processor for much of its time. A call that runs for 30 ms
-// of a 50 ms limit, on a processor it shares with five threads that never rest (so it takes about
-// 180 ms by the wall clock, past twice the limit), is neither stopped nor reported as stuck: the
+// On a starved machine a call waits for a processor for much of its time. A call that runs for 20 ms
+// of a 50 ms limit, on a processor it shares with seven threads that never rest (so it takes about
+// 160 ms by the wall clock, past twice the limit), is neither stopped nor reported as stuck: the
 // limit counts the time the call runs, not the time it waits. A call that loops for good is still
-// stopped there.
+// stopped there. (The same loop costs more processor time when it shares a processor and its caches,
+// seen at over 1.6 times under the sanitizers on a loaded machine: it is calibrated well under the limit.)
 TEST_F(WatchdogTest, ACallKeptWaitingForAProcessorIsNeitherStoppedNorReported)
 {
     cpu_set_t before;
@@ -337,7 +344,7 @@ TEST_F(WatchdogTest, ACallKeptWaitingForAProcessorIsNeitherStoppedNorReported)
     luaL_openlibs(L);
     Watchdog::Start();
 
-    // How many turns of an empty loop take 30 ms of this thread's processor time.
+    // How many turns of an empty loop take 20 ms of this thread's processor time.
     auto cpuNow = []
     {
         timespec t{};
@@ -355,7 +362,7 @@ TEST_F(WatchdogTest, ACallKeptWaitingForAProcessorIsNeitherStoppedNorReported)
         const auto used = cpuNow() - began;
         if (used >= 5ms)
         {
-            turns = static_cast<long long>(static_cast<double>(turns) * 30.0 / (used / 1.0ms));
+            turns = static_cast<long long>(static_cast<double>(turns) * 20.0 / (used / 1.0ms));
             break;
         }
         turns *= 4;
@@ -363,19 +370,25 @@ TEST_F(WatchdogTest, ACallKeptWaitingForAProcessorIsNeitherStoppedNorReported)
 
     std::string mostOfTheLimit, forGood;
     std::chrono::steady_clock::duration wall{};
+    ASSERT_TRUE(SpinnersOnOneProcessor::PinWatchdogTestThread(cpu));
+    // The machine's other load decides how much of the processor the call gets beside the spinners:
+    // more of them until it waits past twice the limit.
+    for (int count = 7; count <= 28; count *= 2)
     {
-        ASSERT_TRUE(SpinnersOnOneProcessor::PinWatchdogTestThread(cpu));
-        const SpinnersOnOneProcessor spinners(cpu, 5);
+        const SpinnersOnOneProcessor spinners(cpu, count);
         const auto began = std::chrono::steady_clock::now();
         {
             const CallTimeLimit limit(L, "Greeter", "onUpdate");
             mostOfTheLimit = LuaTest::Run(L, "for i = 1, " + std::to_string(turns) + " do end");
         }
         wall = std::chrono::steady_clock::now() - began;
-        {
-            const CallTimeLimit limit(L, "Endless", "onUpdate");
-            forGood = LuaTest::Run(L, "while true do end");
-        }
+        if (!mostOfTheLimit.empty() || wall > 100ms)
+            break;
+    }
+    {
+        const SpinnersOnOneProcessor spinners(cpu, 7);
+        const CallTimeLimit limit(L, "Endless", "onUpdate");
+        forGood = LuaTest::Run(L, "while true do end");
     }
     ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof(before), &before), 0);
     Watchdog::Stop();

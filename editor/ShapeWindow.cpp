@@ -371,7 +371,7 @@ namespace EDITOR
         if (WindowKeyPressed(ImGuiKey_Delete) && !points.empty())
         {
             points.clear();
-            MarkDirty();
+            MarkEdited();
         }
 
         drawList->ChannelsMerge();
@@ -409,6 +409,29 @@ namespace EDITOR
             points.clear();
             view.texture = nullptr;
         }
+    }
+
+    namespace
+    {
+        struct ShapeCanvasCopy : DocumentCopy
+        {
+            ShapeWindow::CanvasState state;
+        };
+    }
+
+    std::shared_ptr<DocumentCopy> ShapeWindow::CopyDocument()
+    {
+        if (shape == nullptr)
+            return nullptr;
+        auto copy = std::make_shared<ShapeCanvasCopy>();
+        copy->state = State();
+        return copy;
+    }
+
+    void ShapeWindow::RestoreDocument(const DocumentCopy& copy)
+    {
+        if (const auto* canvas = dynamic_cast<const ShapeCanvasCopy*>(&copy))
+            Restore(canvas->state);
     }
 
     void ShapeWindow::Revert()

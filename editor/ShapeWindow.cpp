@@ -421,7 +421,9 @@ namespace EDITOR
 
     std::shared_ptr<DocumentCopy> ShapeWindow::CopyDocument()
     {
-        if (shape == nullptr)
+        // Until its first draw places them around the window's centre, the points are not where
+        // the canvas keeps them.
+        if (shape == nullptr || !placed)
             return nullptr;
         auto copy = std::make_shared<ShapeCanvasCopy>();
         copy->state = State();

@@ -1948,6 +1948,11 @@ TEST_F(EditorActs, AReloadedFileIsShownByItsWindowsWhichThenEditAndSaveIt)
             const json saved = json::parse(TestSupport::ReadFile(file));
             EXPECT_FALSE(json::diff(before, saved).empty()) << "Ctrl+S wrote nothing new";
             EXPECT_EQ(kind.shown(session), kind.held(saved));
+            // The steps made before the reload went with it: Ctrl+Z takes back this edit, to the
+            // document as the reload left it.
+            EDITOR::Undo();
+            session.Frame();
+            EXPECT_EQ(kind.shown(session), kind.held(before)) << "Ctrl+Z after the reload";
         }
     }
     EDITOR::ClearHistory();

@@ -202,8 +202,9 @@ void* AssetManager::LoadInto(const std::string& key, const std::string& recordNa
     try
     {
         const Reflection::TypeInfo& type = Reflection::Database::GetTypeByName(typeName);
-        std::optional<json> document =
-            textDocument != nullptr && key == textKey ? std::optional<json>(json::parse(*textDocument)) : ReadDocument(path);
+        std::optional<json> document = textDocument != nullptr && key == textKey
+                                           ? std::optional<json>(json::parse(*textDocument))
+                                           : ReadDocument(path);
         if (!document)
             return nullptr;
         // The file may have changed since the scan: the object is built as the indexed type only.

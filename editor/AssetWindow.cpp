@@ -258,7 +258,10 @@ namespace EDITOR
         asset = AssetManager::Get().GetAsset(name);
     }
 
-    std::shared_ptr<DocumentCopy> AssetWindow::CopyDocument() { return CopyAssetDocument(typeName, name, asset); }
+    std::shared_ptr<DocumentCopy> AssetWindow::CopyDocument()
+    {
+        return CopyAssetDocument(typeName, name, asset);
+    }
 
     void AssetWindow::RestoreDocument(const DocumentCopy& copy)
     {

@@ -312,7 +312,10 @@ namespace EDITOR
             RevertAssetToFile(name);
     }
 
-    std::shared_ptr<DocumentCopy> BehaviorTreeEditor::CopyDocument() { return CopyAssetDocument("BehaviorTree", name, tree); }
+    std::shared_ptr<DocumentCopy> BehaviorTreeEditor::CopyDocument()
+    {
+        return CopyAssetDocument("BehaviorTree", name, tree);
+    }
 
     void BehaviorTreeEditor::RestoreDocument(const DocumentCopy& copy)
     {

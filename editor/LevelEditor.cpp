@@ -126,7 +126,7 @@ namespace EDITOR
             decltype(ECS::ScenePreset::Folders) folders;
             std::vector<std::uint64_t> selection;
         };
-    }
+    } // namespace
 
     std::shared_ptr<DocumentCopy> LevelEditor::CopyDocument()
     {

@@ -417,7 +417,7 @@ namespace EDITOR
         {
             ShapeWindow::CanvasState state;
         };
-    }
+    } // namespace
 
     std::shared_ptr<DocumentCopy> ShapeWindow::CopyDocument()
     {

@@ -12,7 +12,7 @@ namespace EDITOR
         {
             std::string text;
         };
-    }
+    } // namespace
 
     std::shared_ptr<DocumentCopy> CopyAssetDocument(const std::string& typeName, const std::string& path, void* asset)
     {

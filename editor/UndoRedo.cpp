@@ -102,7 +102,10 @@ namespace EDITOR
         RedoHistory().clear();
     }
 
-    std::uint64_t HistoryMoves() { return MovesOfHistory(); }
+    std::uint64_t HistoryMoves()
+    {
+        return MovesOfHistory();
+    }
 
     void RecordEndedEdits(const std::vector<std::shared_ptr<EditorWindow>>& windows)
     {
@@ -140,8 +143,8 @@ namespace EDITOR
                                 held->PutBack(copy);
                         };
                     };
-                    RecordAction(Action{"Edit " + window->DocumentName(), putBack(after), putBack(steps.before),
-                                        window.get()});
+                    RecordAction(
+                        Action{"Edit " + window->DocumentName(), putBack(after), putBack(steps.before), window.get()});
                     MovesSeenByHost() = MovesOfHistory();
                 }
                 steps.before = std::move(after);

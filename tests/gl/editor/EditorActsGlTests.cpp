@@ -674,8 +674,8 @@ TEST_F(EditorActs, EveryActMarksItsWindowUnsavedAndCtrlSWritesIt)
 TEST_F(EditorActs, EveryEditIsOneUndoStepOfItsOwnWindow)
 {
     using namespace EditorActsTest;
-    TestSupport::ShippedContentSession content({"Scenes", "Archetypes", "Scripts", "Shaders", "Textures", "RawAssets",
-                                                "BehaviorTrees", "Shapes"});
+    TestSupport::ShippedContentSession content(
+        {"Scenes", "Archetypes", "Scripts", "Shaders", "Textures", "RawAssets", "BehaviorTrees", "Shapes"});
     TakeShaders();
     ASSERT_TRUE(WriteSparksEmitter(content));
     ASSERT_TRUE(WriteSpotPreset(content));
@@ -714,7 +714,8 @@ TEST_F(EditorActs, EveryEditIsOneUndoStepOfItsOwnWindow)
     // The older step, of another document, saved after it was made: what a stray Ctrl+Z would take back.
     const Act olderSceneStep{"an entity added to MainScene",
                              [&](Session& s) { level(s)->AddEntity(ECS::Archetype{}); }};
-    const Act olderShapeStep{"Boulder's mag typed", [&](Session& s) {
+    const Act olderShapeStep{"Boulder's mag typed", [&](Session& s)
+                             {
                                  const auto shape = s.Find<EDITOR::ShapeWindow>();
                                  ASSERT_TRUE(s.TypeInto(*shape, "Sidebar", &shape->shown,
                                                         Reflection::Database::GetType<ECS::ShapeData>(), "mag",
@@ -746,33 +747,47 @@ TEST_F(EditorActs, EveryEditIsOneUndoStepOfItsOwnWindow)
         s.Frame();
     };
     const Row rows[] = {
-        {"BehaviorTrees/GuardPatrol.json", "Scenes/MainScene.json", &olderSceneStep,
+        {"BehaviorTrees/GuardPatrol.json",
+         "Scenes/MainScene.json",
+         &olderSceneStep,
          {"a node's field typed in the tree's properties",
-          [&](Session& s) {
+          [&](Session& s)
+          {
               s.Click(s.OnBox("Look around"));
               auto* wait = static_cast<WaitNode*>(s.TreeNode("Look around")->node);
               ASSERT_TRUE(s.TypeInto(*s.Find<EDITOR::BTEditorProperties>(), wait,
                                      Reflection::Database::GetType<WaitNode>(), "WaitTime", "7"));
           }}},
-        {"BehaviorTrees/GuardPatrol.json", "Scenes/MainScene.json", &olderSceneStep,
+        {"BehaviorTrees/GuardPatrol.json",
+         "Scenes/MainScene.json",
+         &olderSceneStep,
          {"a node dragged in the graph",
           [&](Session& s) { s.Drag(s.OnBox("Look around"), s.OnBox("Look around") + glm::vec2(30, 20)); }}},
-        {"BehaviorTrees/GuardPatrol.json", "Scenes/MainScene.json", &olderSceneStep,
+        {"BehaviorTrees/GuardPatrol.json",
+         "Scenes/MainScene.json",
+         &olderSceneStep,
          {"a node deleted in the graph",
-          [&](Session& s) {
+          [&](Session& s)
+          {
               s.Click(s.OnBox("Look around"));
               s.Press(GLFW_KEY_DELETE);
           }}},
-        {"Scenes/MainScene.json", "Shapes/Boulder.json", &olderShapeStep,
+        {"Scenes/MainScene.json",
+         "Shapes/Boulder.json",
+         &olderShapeStep,
          {"an entity's name typed in the properties",
-          [&](Session& s) {
+          [&](Session& s)
+          {
               ASSERT_TRUE(s.TypeIntoEntity(*s.Find<EDITOR::PropertiesWindow>(), level(s)->Entities()[0], "name",
                                            level(s)->Entities()[0].name == "Hero" ? "Heroine" : "Hero"));
           }},
          selectFirst},
-        {"Scenes/MainScene.json", "Shapes/Boulder.json", &olderShapeStep,
+        {"Scenes/MainScene.json",
+         "Shapes/Boulder.json",
+         &olderShapeStep,
          {"a script field typed in the properties",
-          [&](Session& s) {
+          [&](Session& s)
+          {
               const ECS::Component* component = nullptr;
               const ECS::ScriptComponent* script = ScriptOf(*player(s), &component);
               ASSERT_NE(script, nullptr);
@@ -781,13 +796,17 @@ TEST_F(EditorActs, EveryEditIsOneUndoStepOfItsOwnWindow)
                                                 30.0f, 90.0f, script, "speed", "3.5"));
           }},
          selectPlayer},
-        {"Scenes/MainScene.json", "Shapes/Boulder.json", &olderShapeStep,
+        {"Scenes/MainScene.json",
+         "Shapes/Boulder.json",
+         &olderShapeStep,
          {"a Transform's rotation typed in the properties (a step of its own)",
-          [&](Session& s) {
+          [&](Session& s)
+          {
               ECS::Archetype& entity = *player(s);
               ECS::Transform* transform = EDITOR::LevelMapping::OwnTransform(entity);
               const auto held = std::find_if(entity.components.begin(), entity.components.end(),
-                                             [](const ECS::Component* c) { return dynamic_cast<const ECS::Transform*>(c) != nullptr; });
+                                             [](const ECS::Component* c)
+                                             { return dynamic_cast<const ECS::Transform*>(c) != nullptr; });
               ASSERT_TRUE(transform != nullptr && held != entity.components.end());
               const auto properties = s.Find<EDITOR::PropertiesWindow>();
               const ImGuiID node = ScriptNodeInProperties(*properties, entity, *held, "Transform");
@@ -797,17 +816,20 @@ TEST_F(EditorActs, EveryEditIsOneUndoStepOfItsOwnWindow)
               const auto rotation = std::find_if(fields.begin(), fields.end(),
                                                  [](const Reflection::Property& p) { return p.name == "rotation"; });
               const void* object = transform;
-              const ImGuiID seed = Session::Seed(Session::Seed(Session::Seed(Session::Seed(node, "Transform"), object),
-                                                               rotation->group.c_str()),
-                                                 static_cast<int>(rotation - fields.begin()));
+              const ImGuiID seed = Session::Seed(
+                  Session::Seed(Session::Seed(Session::Seed(node, "Transform"), object), rotation->group.c_str()),
+                  static_cast<int>(rotation - fields.begin()));
               ASSERT_TRUE(s.ClickInColumn(*properties, ImHashStr("##VarInput", 0, seed), true));
               s.gui.Type(transform->rotation == 33.0f ? "34" : "33", s.draw);
               s.Frame();
           }},
          selectPlayer},
-        {"Scenes/MainScene.json", "Shapes/Boulder.json", &olderShapeStep,
+        {"Scenes/MainScene.json",
+         "Shapes/Boulder.json",
+         &olderShapeStep,
          {"a component added with the properties' Add",
-          [&](Session& s) {
+          [&](Session& s)
+          {
               EDITOR::LevelEditor::chosenComponentType = &Reflection::Database::GetType<ECS::Light>();
               EDITOR::LevelEditor::chosenComponentPreset.clear();
               level(s)->usePreset = false;
@@ -832,22 +854,31 @@ TEST_F(EditorActs, EveryEditIsOneUndoStepOfItsOwnWindow)
               EXPECT_NE(level(s)->Entities()[0].GetComponent<ECS::Light>(), nullptr);
           }},
          selectFirst},
-        {"Shapes/Boulder.json", "Scenes/MainScene.json", &olderSceneStep,
+        {"Shapes/Boulder.json",
+         "Scenes/MainScene.json",
+         &olderSceneStep,
          {"the points cleared with Delete",
-          [&](Session& s) {
+          [&](Session& s)
+          {
               s.Click(s.Find<EDITOR::ShapeWindow>()->origin + glm::vec2(150.0f, 150.0f));
               s.Press(GLFW_KEY_DELETE);
           }}},
-        {"Particles/Sparks.json", "Scenes/MainScene.json", &olderSceneStep,
+        {"Particles/Sparks.json",
+         "Scenes/MainScene.json",
+         &olderSceneStep,
          {"a field typed in the emitter's details",
-          [&](Session& s) {
+          [&](Session& s)
+          {
               const ECS::ParticleEmitter* emitter = s.Find<EDITOR::ParticleEditor>()->Emitter();
               ASSERT_TRUE(s.TypeInto(*s.Find<EDITOR::EmitterDetails>(), emitter,
                                      Reflection::Database::GetType<ECS::ParticleEmitter>(), "duration", "3"));
           }}},
-        {"Archetypes/Crate.json", "Scenes/MainScene.json", &olderSceneStep,
+        {"Archetypes/Crate.json",
+         "Scenes/MainScene.json",
+         &olderSceneStep,
          {"a component removed with its X",
-          [&](Session& s) {
+          [&](Session& s)
+          {
               const auto window = s.Find<EDITOR::AssetWindow>();
               const auto* crate = static_cast<const ECS::Archetype*>(window->asset);
               ASSERT_FALSE(crate->components.empty());
@@ -857,9 +888,12 @@ TEST_F(EditorActs, EveryEditIsOneUndoStepOfItsOwnWindow)
               const ImGuiID id = ImHashStr("X", 0, ImHashData(&first, sizeof(first), region->ID));
               ASSERT_TRUE(s.ClickItem(*window, id, {960.0f, 0.0f}, {80.0f, 200.0f}));
           }}},
-        {"Archetypes/Crate.json", "Scenes/MainScene.json", &olderSceneStep,
+        {"Archetypes/Crate.json",
+         "Scenes/MainScene.json",
+         &olderSceneStep,
          {"a script field typed in its ScriptComponent",
-          [&](Session& s) {
+          [&](Session& s)
+          {
               const auto window = s.Find<EDITOR::AssetWindow>();
               const auto* crate = static_cast<const ECS::Archetype*>(window->asset);
               const ECS::Component* component = nullptr;
@@ -870,16 +904,20 @@ TEST_F(EditorActs, EveryEditIsOneUndoStepOfItsOwnWindow)
               ASSERT_TRUE(s.TypeIntoScriptField(*window, Session::Seed(region->ID, static_cast<const void*>(component)),
                                                 960.0f, 1040.0f, script, "quietTime", "0.75"));
           }}},
-        {"Presets/Spot.json", "Scenes/MainScene.json", &olderSceneStep,
+        {"Presets/Spot.json",
+         "Scenes/MainScene.json",
+         &olderSceneStep,
          {"a field typed in the asset window",
-          [&](Session& s) {
+          [&](Session& s)
+          {
               const auto window = s.Find<EDITOR::AssetWindow>();
               ASSERT_TRUE(s.TypeInto(*window, window->asset, Reflection::Database::GetType<ECS::Transform>(),
                                      "rotation", "45"));
           }}},
     };
 
-    const auto fileOf = [&](const std::string& file) { return json::parse(TestSupport::ReadFile(content.Path() / "Content" / file)); };
+    const auto fileOf = [&](const std::string& file)
+    { return json::parse(TestSupport::ReadFile(content.Path() / "Content" / file)); };
     for (const Row& row : rows)
     {
         SCOPED_TRACE(std::string(row.file) + ": " + row.edit.name);

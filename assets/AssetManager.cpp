@@ -4,6 +4,7 @@
 #include <new>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <stdexcept>
 
 #include "assets/IAssetStream.h"
 #include "assets/PresetLoader.h"
@@ -201,7 +202,9 @@ void* AssetManager::LoadInto(const std::string& key, const std::string& recordNa
     try
     {
         const Reflection::TypeInfo& type = Reflection::Database::GetTypeByName(typeName);
-        std::optional<json> document = ReadDocument(path);
+        std::optional<json> document = textDocument != nullptr && key == textKey
+                                           ? std::optional<json>(json::parse(*textDocument))
+                                           : ReadDocument(path);
         if (!document)
             return nullptr;
         // The file may have changed since the scan: the object is built as the indexed type only.
@@ -543,6 +546,52 @@ bool AssetManager::ReloadAsset(const std::string& name)
         DestroyObject(*it->second);
     }
     return GetAsset(key) != nullptr;
+}
+
+std::string AssetManager::DocumentText(const std::string& typeName, const std::string& name, void* object)
+{
+    IAssetStream* loader = GetLoader(AssetDatabase::StringToType(typeName));
+    if (object == nullptr || loader == nullptr)
+        return {};
+    try
+    {
+        json document = {{"Type", typeName}};
+        loader->Save(name, document, object);
+        return document.dump();
+    }
+    catch (const std::exception& e)
+    {
+        LogError("%s could not be copied: %s", name.c_str(), e.what());
+        return {};
+    }
+}
+
+bool AssetManager::ReloadAssetFromText(const std::string& name, const std::string& text)
+{
+    const std::string key = AssetDatabase::Get().ResolveShorthand(name);
+    const auto it = assets.find(key);
+    if (key.empty() || it == assets.end() || it->second->builtType == 0)
+        return false;
+    // What cannot be read leaves the loaded object whole, as a damaged file does.
+    try
+    {
+        const json document = json::parse(text);
+        if (!document.is_object() || !document.contains("Type"))
+            throw std::runtime_error("it names no type");
+    }
+    catch (const std::exception& e)
+    {
+        LogWarning("%s was not put back: %s", key.c_str(), e.what());
+        return false;
+    }
+    it->second->loaded = false;
+    DestroyObject(*it->second);
+    textKey = key;
+    textDocument = &text;
+    void* loaded = GetAsset(key);
+    textDocument = nullptr;
+    textKey.clear();
+    return loaded != nullptr;
 }
 
 bool AssetManager::Build(Asset& record, const Reflection::TypeInfo& type, const std::string& path)

@@ -68,6 +68,11 @@ public:
     // as a document of the asset's type leaves the object as it is (logged). True when the asset
     // is loaded from the file afterwards.
     bool ReloadAsset(const std::string& name);
+    // The document SaveAsset would write for the object, as text; empty (the reason logged) when
+    // there is none.
+    std::string DocumentText(const std::string& typeName, const std::string& name, void* object);
+    // ReloadAsset from that text in place of the file (an editor's undo puts an asset back so).
+    bool ReloadAssetFromText(const std::string& name, const std::string& text);
     void UnloadAsset(const std::string& name);
     // The file of a loaded asset has a new key (moved or renamed): its record follows, so that
     // everything that names the object writes the new key. Nothing happens when nothing is loaded
@@ -103,4 +108,7 @@ private:
     // Record name of every storage, kept with the records: saving asks it for each pointer.
     std::unordered_map<const void*, std::string> names;
     std::unordered_set<std::string> loading; // keys being filled, against self-reference
+    // While ReloadAssetFromText runs: the key it loads and the document it loads it from.
+    std::string textKey;
+    const std::string* textDocument = nullptr;
 };

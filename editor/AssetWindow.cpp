@@ -165,7 +165,10 @@ namespace EDITOR
             CustomDrawer{Reflection::Hashing::TypeHash<Texture>(), DrawTexture},
             CustomDrawer{Reflection::Hashing::TypeHash<Shader>(), DrawShader},
         };
-        DrawReflectedProperties(*type, asset, &saved, drawers);
+        bool unchanged = true;
+        DrawReflectedProperties(*type, asset, &unchanged, drawers);
+        if (!unchanged)
+            MarkEdited();
         ImGui::EndGroup();
         ImGui::Dummy(ImVec2(0.0f, 200.0f));
     }
@@ -253,6 +256,17 @@ namespace EDITOR
     void AssetWindow::Reloaded()
     {
         asset = AssetManager::Get().GetAsset(name);
+    }
+
+    std::shared_ptr<DocumentCopy> AssetWindow::CopyDocument()
+    {
+        return CopyAssetDocument(typeName, name, asset);
+    }
+
+    void AssetWindow::RestoreDocument(const DocumentCopy& copy)
+    {
+        PutAssetBack(name, copy);
+        Reloaded();
     }
 
     void AssetWindow::OnClose()

@@ -29,6 +29,9 @@ namespace EDITOR
         void Revert() override;
         // Shows the reloaded asset (or that it could not be loaded).
         void Reloaded() override;
+        // The asset as its save writes it; put back, the window shows it as it was.
+        std::shared_ptr<DocumentCopy> CopyDocument() override;
+        void RestoreDocument(const DocumentCopy& copy) override;
 
         // The inspector's drawer for archetypes: an "Add" popup and the component list.
         void DrawMember(ECS::Archetype* archetype, bool* savedFlag);

@@ -217,16 +217,20 @@ namespace EDITOR
                            [&editor, &drawers](void*, bool* flag) { DrawNodes(editor, drawers, flag); }, "Nodes"});
 
         SeparatorText("Tree");
-        DrawReflectedProperties(Database::GetType<BehaviorTree>(), &tree, &saved, drawers);
+        bool unchanged = true;
+        DrawReflectedProperties(Database::GetType<BehaviorTree>(), &tree, &unchanged, drawers);
         ImGui::Spacing();
         SeparatorText("Selected Node");
         ImGui::Spacing();
 
         const std::int64_t index = editor.GetSelectedNodeIndex();
         if (BehaviorNode* node = tree.NodeAt(index))
-            DrawNode(node, drawers, &saved);
-        if (!saved)
-            editor.saved = false;
+            DrawNode(node, drawers, &unchanged);
+        if (!unchanged)
+        {
+            editor.MarkEdited();
+            saved = false;
+        }
     }
 
     void BTEditorProperties::DrawNode(BehaviorNode* node, const CustomDrawers& drawers, bool* flag)

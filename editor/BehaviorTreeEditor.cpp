@@ -58,7 +58,7 @@ namespace EDITOR
     {
         if (EditorPreferences* preferences = Preferences())
             preferences->AddOpenAsset(name);
-        graph.onChange = [this] { MarkDirty(); };
+        graph.onChange = [this] { MarkEdited(); };
         graph.onDelete = [this](std::shared_ptr<EditorNode> node) { OnNodeDeleted(node); };
         LoadTree();
     }
@@ -233,7 +233,7 @@ namespace EDITOR
             at = glm::max(low, glm::min(at, high));
         }
         node->Position = at - graph.pan;
-        MarkDirty();
+        MarkEdited();
     }
 
     void BehaviorTreeEditor::OnNodeDeleted(const std::shared_ptr<EditorNode>& node)
@@ -245,7 +245,7 @@ namespace EDITOR
         if (index < 0)
             return; // not in the tree: the file does not change
         tree->RemoveNode(index);
-        MarkDirty();
+        MarkEdited();
     }
 
     int BehaviorTreeEditor::GraphIndexOf(const BehaviorNode* node) const
@@ -268,7 +268,7 @@ namespace EDITOR
         else
         {
             tree->RemoveNode(index);
-            MarkDirty();
+            MarkEdited();
         }
     }
 
@@ -287,7 +287,7 @@ namespace EDITOR
         }
         else // an index that names no node has no line to cut
             composite->Children.erase(composite->Children.begin() + static_cast<std::ptrdiff_t>(place));
-        MarkDirty();
+        MarkEdited();
     }
 
     std::int64_t BehaviorTreeEditor::GetSelectedNodeIndex() const
@@ -310,6 +310,17 @@ namespace EDITOR
     {
         if (tree != nullptr)
             RevertAssetToFile(name);
+    }
+
+    std::shared_ptr<DocumentCopy> BehaviorTreeEditor::CopyDocument()
+    {
+        return CopyAssetDocument("BehaviorTree", name, tree);
+    }
+
+    void BehaviorTreeEditor::RestoreDocument(const DocumentCopy& copy)
+    {
+        PutAssetBack(name, copy);
+        Reloaded();
     }
 
     void BehaviorTreeEditor::OnClose()

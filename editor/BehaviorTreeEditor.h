@@ -30,6 +30,9 @@ namespace EDITOR
         void Revert() override;
         // The graph is built anew from the reloaded tree; the view keeps its place.
         void Reloaded() override;
+        // The tree as its save writes it; put back, the graph shows it as it was.
+        std::shared_ptr<DocumentCopy> CopyDocument() override;
+        void RestoreDocument(const DocumentCopy& copy) override;
 
         // The selected node's index in the tree: -1 for none or the entry node, -2 when its node is
         // not in the tree's list.

@@ -24,6 +24,7 @@
 
 #include "debug/ImGuiRecovery.h"
 #include "editor/Editor.h"
+#include "editor/UndoRedo.h"
 #include "editor/WindowInput.h"
 #include "engine/LogSystem.h"
 #include "engine/platform/ContentPath.h"
@@ -220,6 +221,11 @@ namespace EDITOR
         // Begun inside the host window, so that a pane that appears while the modal is open is
         // placed behind it.
         DrawPanes(editor, area);
+        // Before the save: an edit ended by Ctrl+S is a step like one ended by Return.
+        std::vector<std::shared_ptr<EditorWindow>> everyWindow;
+        for (const Dock& dock : editor.docks)
+            everyWindow.insert(everyWindow.end(), dock.windows.begin(), dock.windows.end());
+        RecordEndedEdits(everyWindow);
         if (saveAfterPanes)
             SaveShownDock(editor);
         DrawModal();

@@ -96,8 +96,22 @@ namespace EDITOR
         // Its steps were made on what the reload replaced: undone now they would reach nothing, or the wrong thing.
         ForgetWindow(this);
         Reloaded();
+        ++changes;
+        steps.editing = false;
         saved = true;
         if (fileTime)
             NoteFileTime();
+    }
+
+    void EditorWindow::PutBack(const std::shared_ptr<DocumentCopy>& copy)
+    {
+        if (copy == nullptr)
+            return;
+        RestoreDocument(*copy);
+        MarkDirty();
+        steps.before = copy;
+        steps.changesSeen = changes;
+        steps.editsSeen = edits;
+        steps.editing = false;
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -12,6 +14,13 @@ namespace EDITOR
     {
     public:
         SaveToldAlready() : std::runtime_error("the save was refused, and the log told why") {}
+    };
+
+    // What a window's document held at one moment, for it to be put back to (each kind of window
+    // keeps its own kind).
+    struct DocumentCopy
+    {
+        virtual ~DocumentCopy() = default;
     };
 
     // One panel of the editor. The host begins and ends the ImGui window around `DoDraw`, so a
@@ -50,7 +59,27 @@ namespace EDITOR
         // The document as the user knows it: its file's name as on disk ("GuardPatrol.json", as its
         // dock's tab shows it) when the window's name names one file, else the window's title.
         virtual std::string DocumentName() const;
-        void MarkDirty() { saved = false; }
+        // The document changed (by an edit that records its own undo step, an undo or a redo).
+        void MarkDirty()
+        {
+            saved = false;
+            ++changes;
+        }
+        // The document changed by an edit that records no step of its own: a field, a panel, a graph
+        // act. Once the edit has ended (no field or drag still held) the host records it as one undo
+        // step of this window, from copies of the document before and after it.
+        void MarkEdited()
+        {
+            MarkDirty();
+            ++edits;
+        }
+        // A window that keeps a document returns a copy of it as a save would write it; null for a
+        // window with none (a companion of another window's document, a window whose asset did not load).
+        virtual std::shared_ptr<DocumentCopy> CopyDocument() { return nullptr; }
+        // Puts the document back as the copy (one this window made) holds it, and shows it so.
+        virtual void RestoreDocument(const DocumentCopy&) {}
+        // RestoreDocument, marked unsaved; the copy is then what the next edit starts from.
+        void PutBack(const std::shared_ptr<DocumentCopy>& copy);
         // A document window records its file's write time once it has loaded it.
         void NoteFileTime();
         // The editor itself rewrote this file (the references a rename follows), which the window's
@@ -65,6 +94,18 @@ namespace EDITOR
         bool saved = true;
         // The window's identity and title (the text before "##"); a document's path for document windows.
         std::string name;
+
+        // How often the document was changed and edited since the window opened, and what the host
+        // keeps of it to record the next edit (see RecordEndedEdits).
+        std::uint64_t changes = 0, edits = 0;
+        struct StepState
+        {
+            // The document as it was after the last change the host has seen.
+            std::shared_ptr<DocumentCopy> before;
+            std::uint64_t changesSeen = 0, editsSeen = 0;
+            // An edit was made and is still going on (a slider being dragged).
+            bool editing = false;
+        } steps;
 
     private:
         // The file's write time when loaded or last written here; the changed time a save was refused for.

@@ -60,7 +60,7 @@ namespace EDITOR
                 if (!unchanged && !refused)
                 {
                     MarkDirty();
-                    editor->MarkDirty();
+                    editor->MarkEdited();
                 }
                 return;
             }

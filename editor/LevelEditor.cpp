@@ -118,6 +118,39 @@ namespace EDITOR
         LoadScene();
     }
 
+    namespace
+    {
+        struct LevelSceneCopy : DocumentCopy
+        {
+            std::vector<ECS::Archetype> entities;
+            decltype(ECS::ScenePreset::Folders) folders;
+            std::vector<std::uint64_t> selection;
+        };
+    } // namespace
+
+    std::shared_ptr<DocumentCopy> LevelEditor::CopyDocument()
+    {
+        auto copy = std::make_shared<LevelSceneCopy>();
+        copy->entities = view.scene.entities;
+        copy->folders = view.scene.Folders;
+        copy->selection = selection;
+        return copy;
+    }
+
+    void LevelEditor::RestoreDocument(const DocumentCopy& copy)
+    {
+        const auto* scene = dynamic_cast<const LevelSceneCopy*>(&copy);
+        if (scene == nullptr)
+            return;
+        view.scene.entities = scene->entities;
+        view.scene.Folders = scene->folders;
+        selection.clear();
+        for (std::uint64_t index : scene->selection)
+            if (index < Entities().size())
+                selection.push_back(index);
+        view.scene.UpdateTransforms();
+    }
+
     void LevelEditor::DoSave() { view.DoSave(); }
 
     void LevelEditor::Rename(const std::string& newName)
@@ -321,7 +354,7 @@ namespace EDITOR
         }
         // The meshes are saved with the scene.
         if (baked)
-            MarkDirty();
+            MarkEdited();
         else
             // The component by the name the Add list shows.
             LogWarning("Bake Nav: %s has no entity with a NavMesh and a Transform; nothing was baked "
@@ -473,7 +506,7 @@ namespace EDITOR
             else if (IsStrictComponentType(*chosenComponentType) && chosenComponentType->componentId)
                 entity.AddComponent(chosenComponentType->componentId());
             ImGui::CloseCurrentPopup();
-            MarkDirty();
+            MarkEdited();
         }
         ImGui::SameLine();
         if (ImGui::Button("Close"))

@@ -46,6 +46,10 @@ namespace EDITOR
         void Rename(const std::string& newName) override;
         // The scene is copied anew from the reloaded asset; nothing is selected.
         void Reloaded() override;
+        // The scene's entities and folders, and the selection; put back, the selection keeps only
+        // entities that are there.
+        std::shared_ptr<DocumentCopy> CopyDocument() override;
+        void RestoreDocument(const DocumentCopy& copy) override;
 
         // The entity operations: each records one undoable action after its change.
         // Appends a copy and marks the window unsaved; returns its index. The selection stays.

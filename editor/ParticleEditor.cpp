@@ -169,6 +169,19 @@ namespace EDITOR
             BuildPreview(view, name);
     }
 
+    std::shared_ptr<DocumentCopy> ParticleEditor::CopyDocument()
+    {
+        return CopyAssetDocument("ParticleEmitter", name, Emitter());
+    }
+
+    void ParticleEditor::RestoreDocument(const DocumentCopy& copy)
+    {
+        if (ECS::ParticleEmitter* emitter = Emitter())
+            emitter->Clear();
+        PutAssetBack(name, copy);
+        Reloaded();
+    }
+
     void ParticleEditor::OnClose()
     {
         if (ECS::ParticleEmitter* emitter = Emitter())

@@ -34,6 +34,9 @@ namespace EDITOR
         void Revert() override;
         // The preview is built anew around the reloaded emitter (left empty when it did not load).
         void Reloaded() override;
+        // The emitter as its save writes it; put back, the preview shows it as it was.
+        std::shared_ptr<DocumentCopy> CopyDocument() override;
+        void RestoreDocument(const DocumentCopy& copy) override;
 
         // The "Controls" region: counts, "Play", "Pause"/"Unpause", "Stop" and "BG Color".
         void DrawControls();

@@ -52,7 +52,7 @@ namespace EDITOR
             if (!unchanged)
             {
                 MarkDirty();
-                levelEditor->MarkDirty();
+                levelEditor->MarkEdited();
                 RecordPlacementEdit(*levelEditor, row);
             }
             // Taken while none of this window's fields is being edited: what the next edit starts from.

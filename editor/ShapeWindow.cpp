@@ -371,7 +371,7 @@ namespace EDITOR
         if (WindowKeyPressed(ImGuiKey_Delete) && !points.empty())
         {
             points.clear();
-            MarkDirty();
+            MarkEdited();
         }
 
         drawList->ChannelsMerge();
@@ -409,6 +409,31 @@ namespace EDITOR
             points.clear();
             view.texture = nullptr;
         }
+    }
+
+    namespace
+    {
+        struct ShapeCanvasCopy : DocumentCopy
+        {
+            ShapeWindow::CanvasState state;
+        };
+    } // namespace
+
+    std::shared_ptr<DocumentCopy> ShapeWindow::CopyDocument()
+    {
+        // Until its first draw places them around the window's centre, the points are not where
+        // the canvas keeps them.
+        if (shape == nullptr || !placed)
+            return nullptr;
+        auto copy = std::make_shared<ShapeCanvasCopy>();
+        copy->state = State();
+        return copy;
+    }
+
+    void ShapeWindow::RestoreDocument(const DocumentCopy& copy)
+    {
+        if (const auto* canvas = dynamic_cast<const ShapeCanvasCopy*>(&copy))
+            Restore(canvas->state);
     }
 
     void ShapeWindow::Revert()

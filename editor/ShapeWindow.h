@@ -37,6 +37,9 @@ namespace EDITOR
         // The canvas takes the reloaded shape's points, backdrop and extents; a shape that did not
         // load leaves it empty, with nothing to write into.
         void Reloaded() override;
+        // The canvas (its points, size and backdrop), as the sidebar's steps keep it.
+        std::shared_ptr<DocumentCopy> CopyDocument() override;
+        void RestoreDocument(const DocumentCopy& copy) override;
 
         // The saving test: every corner turns the same way, counter-clockwise as seen on the screen
         // (y down). Collinear corners and fewer than three points pass.
@@ -69,7 +72,6 @@ namespace EDITOR
         // The shape as the sidebar shows it this frame (`Written`); its edits go to the canvas.
         ECS::ShapeData shown;
 
-    private:
         // What the canvas holds of the document: what an undo step puts back.
         struct CanvasState
         {
@@ -81,6 +83,8 @@ namespace EDITOR
                 return points == other.points && textureSize == other.textureSize && texture == other.texture;
             }
         };
+
+    private:
         CanvasState State() const;
         void Restore(const CanvasState& state);
         void RecordSidebarEdit(const CanvasState& before, const CanvasState& after);

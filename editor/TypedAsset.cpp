@@ -6,6 +6,29 @@
 
 namespace EDITOR
 {
+    namespace
+    {
+        struct AssetDocumentText : DocumentCopy
+        {
+            std::string text;
+        };
+    } // namespace
+
+    std::shared_ptr<DocumentCopy> CopyAssetDocument(const std::string& typeName, const std::string& path, void* asset)
+    {
+        if (asset == nullptr)
+            return nullptr;
+        auto copy = std::make_shared<AssetDocumentText>();
+        copy->text = AssetManager::Get().DocumentText(typeName, path, asset);
+        return copy->text.empty() ? nullptr : copy;
+    }
+
+    bool PutAssetBack(const std::string& path, const DocumentCopy& copy)
+    {
+        const auto* text = dynamic_cast<const AssetDocumentText*>(&copy);
+        return text != nullptr && AssetManager::Get().ReloadAssetFromText(path, text->text);
+    }
+
     void* FindAssetOfType(const std::string& path, std::uint64_t typeId)
     {
         try

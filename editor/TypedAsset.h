@@ -1,6 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "editor/EditorWindow.h"
 
 #include "engine/reflection/TypeName.h"
 
@@ -15,6 +18,11 @@ namespace EDITOR
     // into. A file that no longer reads as a document is not loaded over what is there: false, with
     // a warning, and the asset stays as it is.
     bool RevertAssetToFile(const std::string& path);
+
+    // A copy of a loaded asset as its save would write it (null when it cannot be made), and the
+    // asset at `path` put back from one, in the storage its users point into (false, logged, when not).
+    std::shared_ptr<DocumentCopy> CopyAssetDocument(const std::string& typeName, const std::string& path, void* asset);
+    bool PutAssetBack(const std::string& path, const DocumentCopy& copy);
 
     template <typename T>
     T* FindTypedAsset(const std::string& path)

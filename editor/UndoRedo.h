@@ -1,6 +1,9 @@
 #pragma once
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 // One history of reversible edits for the whole editor (main thread only). An edit is recorded
 // after it has been carried out; Ctrl+Z and Ctrl+Y step through it.
@@ -37,5 +40,13 @@ namespace EDITOR
     void ForgetWindow(const EditorWindow* window);
     // Room for at least `count` actions in both histories; their contents do not change.
     void ReserveHistory(std::size_t count);
+    // Counts every change of the histories (a step recorded, undone or redone, forgotten): the host
+    // tells by it whether a window recorded its own step for an edit.
+    std::uint64_t HistoryMoves();
+    // Called by the host once a frame, after the windows have drawn: every window whose document
+    // had an edit that records no step of its own (MarkEdited) gets one undo step for it once the
+    // edit has ended (no item held, so a slider's drag is one step), from a copy of the document
+    // before the edit to one after it. A window that recorded its own step for the edit gets none.
+    void RecordEndedEdits(const std::vector<std::shared_ptr<EditorWindow>>& windows);
     void ClearHistory();
 }

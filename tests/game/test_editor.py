@@ -379,9 +379,11 @@ class EditorAsALevelDesignerUsesIt(EditorTestCase):
             self.assertTrue(tagged_player(scene)[0].endswith("Z"), tagged_player(scene)[0])
             x, y = player(scene)
 
-            # Ctrl+Z takes the move back: the scene is unsaved again.
+            # Ctrl+Z takes back the newest edit, the "Z" typed into the name (not the older move): the scene is
+            # unsaved again.
             xdo.tap("ctrl+z")
-            self.wait_for("the move undone", lambda: self.logged("[Message]: Undo: Modify Transform"))
+            self.wait_for("the name undone", lambda: self.logged("[Message]: Undo: Edit MainScene.json"))
+            self.assertFalse(self.logged("[Message]: Undo: Modify Transform"))
 
             # Closing asks; Cancel keeps the editor open, and it asks again at the next close. The question names
             # the scene only, not the Properties window in which its entity's name was typed.
@@ -399,8 +401,9 @@ class EditorAsALevelDesignerUsesIt(EditorTestCase):
 
             out = editor.stdout_lines()
             self.assertEqual(code, 0, "\n".join(out))
-            # The undone move was discarded: the file keeps the saved one.
+            # The undone edit was discarded: the file keeps the saved name and move.
             self.assertAlmostEqual(player(scene)[0], x, delta=1e-3)
+            self.assertTrue(tagged_player(scene)[0].endswith("Z"), tagged_player(scene)[0])
             self.assertIsNotNone(index_in_order(out, ["[Message]: Running Engine...", STARTED, SHUTDOWN]),
                                  "\n".join(out))
             self.assertTrue(closing_line(out).startswith("[Message]: TimeSinceStartup: "), closing_line(out))

@@ -132,63 +132,93 @@ class ShapeSidebarSaves(EditorTestCase):
             self.assertTrue(editor.close_window())
             self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()[-30:]))
 
+    def player_x_typed_and_saved(self, editor):
+        """The editor started, MainScene's player moved by -500 typed into its Transform's x in the properties, and
+        saved: the older step of another document that a stray Ctrl+Z would take back."""
+        window, grid = start_with_wide_browser(self, editor)
+        layout = self.wait_for("its panes", lambda: Layout.read(capture_window(window)))
+        xdo = XInput(window)
+        scene = editor.work_path("Content", "Scenes", "MainScene.json")
+
+        # The player chosen in the outliner, its Transform opened: its position's x is the first field below.
+        xdo.click(40, layout.top + 8 + 7)
+        self.assertTrue(editor.wait_for(lambda: "[Message]: Action: Set Selection" in editor.stdout_lines()))
+        buttons = self.wait_for("the components' X buttons",
+                                lambda: (lambda found: found if len(found) == 7 else None)(
+                                    remove_buttons(capture_window(window), layout)))
+        xdo.click(buttons[0][0] + 60, buttons[0][1])
+
+        def position_x():
+            """The middle of the first field below the Transform's row: its position's x, a third of a row."""
+            image = capture_window(window)
+            for y in range(buttons[0][1] + 12, layout.bottom_splitter[0]):
+                found = [r for r in runs(near(pixel(image, x, y), FIELD, 1)
+                                         for x in range(buttons[0][0], image.width)) if r[1] - r[0] >= 40]
+                if found:
+                    return buttons[0][0] + (found[0][0] + found[0][1]) // 2, y + 8
+            return None
+
+        # Open, it pushes the other components' buttons down (the last ones out of the pane).
+        self.wait_for("the Transform opened",
+                      lambda: (lambda found: len(found) >= 2 and found[1][1] > buttons[1][1] + 50)(
+                          remove_buttons(capture_window(window), layout)))
+        x_field = self.wait_for("the Transform's fields", position_x)
+        before = os.stat(scene).st_mtime_ns
+        self.type_into_drag_field(xdo, *x_field, "-500", ("Return", "ctrl+s"))
+        self.assertTrue(editor.wait_for(lambda: os.stat(scene).st_mtime_ns != before), "the scene was not saved")
+        self.assertEqual(player(scene)[0], -500.0)
+        return window, grid, xdo, scene
+
+    def open_boulder_beside(self, editor, window, grid, xdo):
+        """Boulder opened from the browser: the shape's window as first shown."""
+        row, tile = grid.row, grid.tile
+        xdo.double_click(tile(listed(editor.work, "Content").index("Shapes")), row)
+        self.assertIsNotNone(capture_until(window, lambda image: not folder_centres(image, row)),
+                             "the Shapes folder did not open")
+        xdo.double_click(tile(listed(editor.work, "Content/Shapes").index("Boulder.json")), row)
+        shape = capture_until(window, lambda image: len(dock_tabs(image)) == 2 and mag_field(image) is not None)
+        self.assertIsNotNone(shape, "the shape's window shows no sidebar")
+        return shape
+
+    def undone_then_saved(self, editor, xdo, expected_undo):
+        """The one step Ctrl+Z took back is the shape's, and Ctrl+S then writes the shape as it was."""
+        self.assertTrue(editor.wait_for(lambda: [line for line in editor.stdout_lines()
+                                                 if line.startswith("[Message]: Undo: ")]))
+        undone = [line for line in editor.stdout_lines() if line.startswith("[Message]: Undo: ")]
+        self.assertEqual(undone, [expected_undo])
+        saved = editor.work_path("Content", "Shapes", "Boulder.json")
+        before = os.stat(saved).st_mtime_ns
+        xdo.tap("ctrl+s")
+        self.assertTrue(editor.wait_for(lambda: os.stat(saved).st_mtime_ns != before), "the shape was not saved")
+        self.assertEqual(read_shape(saved), (24.0, BOULDER))
+
     def test_ctrl_z_after_a_sidebar_edit_takes_that_edit_back_not_another_documents(self):
         """MainScene's player moved by a typed x and saved; then Boulder's mag typed in the sidebar: Ctrl+Z takes back
         the mag, in the shape's window, and leaves the scene as it was saved."""
         with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
             self.editor = editor
-            window, grid = start_with_wide_browser(self, editor)
-            layout = self.wait_for("its panes", lambda: Layout.read(capture_window(window)))
-            xdo = XInput(window)
-            scene = editor.work_path("Content", "Scenes", "MainScene.json")
-
-            # The player chosen in the outliner, its Transform opened: its position's x is the first field below.
-            xdo.click(40, layout.top + 8 + 7)
-            self.assertTrue(editor.wait_for(lambda: "[Message]: Action: Set Selection" in editor.stdout_lines()))
-            buttons = self.wait_for("the components' X buttons",
-                                              lambda: (lambda found: found if len(found) == 7 else None)(
-                                                  remove_buttons(capture_window(window), layout)))
-            xdo.click(buttons[0][0] + 60, buttons[0][1])
-
-            def position_x():
-                """The middle of the first field below the Transform's row: its position's x, a third of a row."""
-                image = capture_window(window)
-                for y in range(buttons[0][1] + 12, layout.bottom_splitter[0]):
-                    found = [r for r in runs(near(pixel(image, x, y), FIELD, 1)
-                                             for x in range(buttons[0][0], image.width)) if r[1] - r[0] >= 40]
-                    if found:
-                        return buttons[0][0] + (found[0][0] + found[0][1]) // 2, y + 8
-                return None
-
-            # Open, it pushes the other components' buttons down (the last ones out of the pane).
-            self.wait_for("the Transform opened",
-                          lambda: (lambda found: len(found) >= 2 and found[1][1] > buttons[1][1] + 50)(
-                              remove_buttons(capture_window(window), layout)))
-            x_field = self.wait_for("the Transform's fields", position_x)
-            before = os.stat(scene).st_mtime_ns
-            self.type_into_drag_field(xdo, *x_field, "-500", ("Return", "ctrl+s"))
-            self.assertTrue(editor.wait_for(lambda: os.stat(scene).st_mtime_ns != before), "the scene was not saved")
+            window, grid, xdo, scene = self.player_x_typed_and_saved(editor)
+            shape = self.open_boulder_beside(editor, window, grid, xdo)
+            self.type_into_drag_field(xdo, *mag_field(shape), "20", ("Return", "ctrl+z"))
+            # The shape is back at 24 and saved so; the scene is not unsaved: closing asks nothing.
+            self.undone_then_saved(editor, xdo, "[Message]: Undo: Edit Shape")
+            self.assertTrue(editor.close_window())
+            self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()[-30:]))
             self.assertEqual(player(scene)[0], -500.0)
 
-            # Boulder opened from the browser; its mag typed in the sidebar.
-            row, tile = grid.row, grid.tile
-            xdo.double_click(tile(listed(editor.work, "Content").index("Shapes")), row)
-            self.assertIsNotNone(capture_until(window, lambda image: not folder_centres(image, row)),
-                                 "the Shapes folder did not open")
-            xdo.double_click(tile(listed(editor.work, "Content/Shapes").index("Boulder.json")), row)
-            shape = capture_until(window, lambda image: len(dock_tabs(image)) == 2 and mag_field(image) is not None)
-            self.assertIsNotNone(shape, "the shape's window shows no sidebar")
-            self.type_into_drag_field(xdo, *mag_field(shape), "20", ("Return", "ctrl+z"))
-            self.assertTrue(editor.wait_for(lambda: [line for line in editor.stdout_lines()
-                                                     if line.startswith("[Message]: Undo: ")]))
-            undone = [line for line in editor.stdout_lines() if line.startswith("[Message]: Undo: ")]
-            self.assertEqual(undone, ["[Message]: Undo: Edit Shape"])
-            # The shape is back at 24 and saved so; the scene is not unsaved: closing asks nothing.
-            saved = editor.work_path("Content", "Shapes", "Boulder.json")
-            before = os.stat(saved).st_mtime_ns
-            xdo.tap("ctrl+s")
-            self.assertTrue(editor.wait_for(lambda: os.stat(saved).st_mtime_ns != before), "the shape was not saved")
-            self.assertEqual(read_shape(saved), (24.0, BOULDER))
+    def test_ctrl_z_after_the_points_are_cleared_takes_that_back_not_another_documents(self):
+        """The same with Boulder's points cleared by Delete over its canvas: Ctrl+Z puts them back."""
+        with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
+            self.editor = editor
+            window, grid, xdo, scene = self.player_x_typed_and_saved(editor)
+            shape = self.open_boulder_beside(editor, window, grid, xdo)
+            # Over the canvas, right of the sidebar, away from the points.
+            xdo.click(shape.width - 80, shape.height - 120)
+            xdo.tap("Delete")
+            self.assertTrue(editor.wait_for(lambda: "[Message]: Action: Edit Boulder.json" in editor.stdout_lines()),
+                            "clearing the points recorded no step")
+            xdo.tap("ctrl+z")
+            self.undone_then_saved(editor, xdo, "[Message]: Undo: Edit Boulder.json")
             self.assertTrue(editor.close_window())
             self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()[-30:]))
             self.assertEqual(player(scene)[0], -500.0)

@@ -45,6 +45,7 @@
 #include "gl/graphics/render/RendererTestSupport.h"
 #include "graphics/camera/Camera.h"
 #include "graphics/particles/ParticleEmitter.h"
+#include "graphics/render/Light.h"
 #include "physics/Shape.h"
 #include "scripting/ScriptComponent.h"
 #include "support/HeadlessImGui.h"
@@ -242,12 +243,13 @@ namespace EditorActsTest
         // A tree node's label is hovered only where its text is: the row is found by the "X" button
         // that the component lists draw first on it (in the columns `left` to `right` of the region),
         // then the row is hovered rightwards until the node is; clicked there.
-        bool ClickNodeBesideItsX(const EDITOR::EditorWindow& window, ImGuiID node, float left, float right)
+        bool ClickNodeBesideItsX(const EDITOR::EditorWindow& window, ImGuiID node, float left, float right,
+                                 const char* typeName = "ScriptComponent")
         {
             const ImGuiWindow* region = Region(window);
             if (region == nullptr)
                 return false;
-            const ImGuiID button = ImHashStr("X", 0, node), label = ImHashStr("ScriptComponent", 0, node);
+            const ImGuiID button = ImHashStr("X", 0, node), label = ImHashStr(typeName, 0, node);
             // A button is a frame high (19 pixels) and at least 15 wide.
             for (float y = region->Pos.y + 2.0f; y < region->Pos.y + region->Size.y; y += 8.0f)
                 for (float x = region->Pos.x + left; x < region->Pos.x + right; x += 8.0f)
@@ -372,7 +374,7 @@ namespace EditorActsTest
     // properties window: the entity's key, the archetype, its components' group and place, the
     // component and its type's name.
     ImGuiID ScriptNodeInProperties(const EDITOR::EditorWindow& properties, const ECS::Archetype& entity,
-                                   const ECS::Component* component)
+                                   const ECS::Component* component, const char* typeName = "ScriptComponent")
     {
         const ImGuiWindow* region = Session::Region(properties);
         const auto& fields = Reflection::Database::GetType<ECS::Archetype>().properties;
@@ -384,7 +386,7 @@ namespace EditorActsTest
         ImGuiID seed =
             Session::Seed(Session::Seed(region->ID, EDITOR::EntityKey(entity)), static_cast<const void*>(&entity));
         seed = Session::Seed(Session::Seed(seed, list->group.c_str()), static_cast<int>(list - fields.begin()));
-        return Session::Seed(Session::Seed(seed, static_cast<const void*>(component)), "ScriptComponent");
+        return Session::Seed(Session::Seed(seed, static_cast<const void*>(component)), typeName);
     }
 
     // The entity's script component and, through `component`, the list's pointer to it.
@@ -426,6 +428,15 @@ namespace EditorActsTest
         TestSupport::WriteFile(content.Path() / "Content" / "Particles" / "Sparks.json", "{}");
         AssetDatabase::Get().AddFile(".\\content\\particles\\sparks.json", "ParticleEmitter");
         return AssetManager::Get().SaveAsset("ParticleEmitter", ".\\content\\particles\\sparks.json", &sparks);
+    }
+
+    // No component preset is shipped: one written as the editor writes it, as Presets/Spot.json.
+    bool WriteSpotPreset(const TestSupport::ShippedContentSession& content)
+    {
+        ECS::Transform spot;
+        TestSupport::WriteFile(content.Path() / "Content" / "Presets" / "Spot.json", "{}");
+        AssetDatabase::Get().AddFile(".\\content\\presets\\spot.json", "Transform");
+        return AssetManager::Get().SaveAsset("Transform", ".\\content\\presets\\spot.json", &spot);
     }
 }
 
@@ -651,6 +662,308 @@ TEST_F(EditorActs, EveryActMarksItsWindowUnsavedAndCtrlSWritesIt)
             EXPECT_FALSE(json::diff(before, json::parse(TestSupport::ReadFile(file))).empty())
                 << "Ctrl+S wrote nothing new";
         }
+    }
+    EDITOR::ClearHistory();
+    EDITOR::Editor::SetActive(nullptr);
+}
+
+// Every edit is an undo step of the window that made it, whatever window or field made it: Ctrl+Z
+// right after it takes back that edit (and shows its window), never an older step of another
+// document, which stays as it was and saved; Ctrl+Y gives the edit back, and Ctrl+S writes what is
+// shown each time.
+TEST_F(EditorActs, EveryEditIsOneUndoStepOfItsOwnWindow)
+{
+    using namespace EditorActsTest;
+    TestSupport::ShippedContentSession content(
+        {"Scenes", "Archetypes", "Scripts", "Shaders", "Textures", "RawAssets", "BehaviorTrees", "Shapes"});
+    TakeShaders();
+    ASSERT_TRUE(WriteSparksEmitter(content));
+    ASSERT_TRUE(WriteSpotPreset(content));
+
+    Session session;
+    EDITOR::Editor::SetActive(&session.editor);
+    EDITOR::ClearHistory();
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_Delete] = GLFW_KEY_DELETE;
+
+    const auto keyOf = [](const std::string& file)
+    {
+        std::string key = ".\\content\\" + Platform::ToLowerAscii(file);
+        std::replace(key.begin(), key.end(), '/', '\\');
+        return key;
+    };
+    const auto open = [&](const std::string& file)
+    {
+        EDITOR::OpenAsset(keyOf(file), false);
+        session.dock = std::filesystem::path(file).filename().string();
+        // As the host brings an open document forward.
+        for (const auto& window : session.Windows())
+            if (window->name == keyOf(file))
+                session.view.ShowWindow(session.editor, window.get());
+        session.Frame(3);
+    };
+    const auto documentWindow = [&](const std::string& file) -> std::shared_ptr<EDITOR::EditorWindow>
+    {
+        for (const auto& window : session.Windows())
+            if (window->name == keyOf(file))
+                return window;
+        return nullptr;
+    };
+    const auto level = [](Session& s) { return s.Find<EDITOR::LevelEditor>(); };
+    const auto tree = [](Session& s) { return s.Find<EDITOR::BehaviorTreeEditor>(); };
+    // The older step, of another document, saved after it was made: what a stray Ctrl+Z would take back.
+    const Act olderSceneStep{"an entity added to MainScene",
+                             [&](Session& s) { level(s)->AddEntity(ECS::Archetype{}); }};
+    const Act olderShapeStep{"Boulder's mag typed", [&](Session& s)
+                             {
+                                 const auto shape = s.Find<EDITOR::ShapeWindow>();
+                                 ASSERT_TRUE(s.TypeInto(*shape, "Sidebar", &shape->shown,
+                                                        Reflection::Database::GetType<ECS::ShapeData>(), "mag",
+                                                        shape->shown.magX == 40.0f ? "44" : "40"));
+                             }};
+    struct Row
+    {
+        const char* file;
+        const char* otherFile;
+        const Act* older;
+        Act edit;
+        // What the edit starts from (an entity selected: a step of its own), when anything.
+        std::function<void(Session&)> prepare = nullptr;
+    };
+    const auto selectFirst = [&](Session& s)
+    {
+        level(s)->SelectSingle(0);
+        s.Frame();
+    };
+    const auto player = [&](Session& s)
+    {
+        auto& entities = level(s)->Entities();
+        return std::find_if(entities.begin(), entities.end(), IsThePlayer);
+    };
+    const auto selectPlayer = [&](Session& s)
+    {
+        ASSERT_NE(player(s), level(s)->Entities().end());
+        level(s)->SelectSingle(static_cast<std::size_t>(player(s) - level(s)->Entities().begin()));
+        s.Frame();
+    };
+    const Row rows[] = {
+        {"BehaviorTrees/GuardPatrol.json",
+         "Scenes/MainScene.json",
+         &olderSceneStep,
+         {"a node's field typed in the tree's properties",
+          [&](Session& s)
+          {
+              s.Click(s.OnBox("Look around"));
+              auto* wait = static_cast<WaitNode*>(s.TreeNode("Look around")->node);
+              ASSERT_TRUE(s.TypeInto(*s.Find<EDITOR::BTEditorProperties>(), wait,
+                                     Reflection::Database::GetType<WaitNode>(), "WaitTime", "7"));
+          }}},
+        {"BehaviorTrees/GuardPatrol.json",
+         "Scenes/MainScene.json",
+         &olderSceneStep,
+         {"a node dragged in the graph",
+          [&](Session& s) { s.Drag(s.OnBox("Look around"), s.OnBox("Look around") + glm::vec2(30, 20)); }}},
+        {"BehaviorTrees/GuardPatrol.json",
+         "Scenes/MainScene.json",
+         &olderSceneStep,
+         {"a node deleted in the graph",
+          [&](Session& s)
+          {
+              s.Click(s.OnBox("Look around"));
+              s.Press(GLFW_KEY_DELETE);
+          }}},
+        {"Scenes/MainScene.json",
+         "Shapes/Boulder.json",
+         &olderShapeStep,
+         {"an entity's name typed in the properties",
+          [&](Session& s)
+          {
+              ASSERT_TRUE(s.TypeIntoEntity(*s.Find<EDITOR::PropertiesWindow>(), level(s)->Entities()[0], "name",
+                                           level(s)->Entities()[0].name == "Hero" ? "Heroine" : "Hero"));
+          }},
+         selectFirst},
+        {"Scenes/MainScene.json",
+         "Shapes/Boulder.json",
+         &olderShapeStep,
+         {"a script field typed in the properties",
+          [&](Session& s)
+          {
+              const ECS::Component* component = nullptr;
+              const ECS::ScriptComponent* script = ScriptOf(*player(s), &component);
+              ASSERT_NE(script, nullptr);
+              const auto properties = s.Find<EDITOR::PropertiesWindow>();
+              ASSERT_TRUE(s.TypeIntoScriptField(*properties, ScriptNodeInProperties(*properties, *player(s), component),
+                                                30.0f, 90.0f, script, "speed", "3.5"));
+          }},
+         selectPlayer},
+        {"Scenes/MainScene.json",
+         "Shapes/Boulder.json",
+         &olderShapeStep,
+         {"a Transform's rotation typed in the properties (a step of its own)",
+          [&](Session& s)
+          {
+              ECS::Archetype& entity = *player(s);
+              ECS::Transform* transform = EDITOR::LevelMapping::OwnTransform(entity);
+              const auto held = std::find_if(entity.components.begin(), entity.components.end(),
+                                             [](const ECS::Component* c)
+                                             { return dynamic_cast<const ECS::Transform*>(c) != nullptr; });
+              ASSERT_TRUE(transform != nullptr && held != entity.components.end());
+              const auto properties = s.Find<EDITOR::PropertiesWindow>();
+              const ImGuiID node = ScriptNodeInProperties(*properties, entity, *held, "Transform");
+              ASSERT_TRUE(s.ClickNodeBesideItsX(*properties, node, 30.0f, 90.0f, "Transform"));
+              s.Frame();
+              const auto& fields = Reflection::Database::GetType<ECS::Transform>().properties;
+              const auto rotation = std::find_if(fields.begin(), fields.end(),
+                                                 [](const Reflection::Property& p) { return p.name == "rotation"; });
+              const void* object = transform;
+              const ImGuiID seed = Session::Seed(
+                  Session::Seed(Session::Seed(Session::Seed(node, "Transform"), object), rotation->group.c_str()),
+                  static_cast<int>(rotation - fields.begin()));
+              ASSERT_TRUE(s.ClickInColumn(*properties, ImHashStr("##VarInput", 0, seed), true));
+              s.gui.Type(transform->rotation == 33.0f ? "34" : "33", s.draw);
+              s.Frame();
+          }},
+         selectPlayer},
+        {"Scenes/MainScene.json",
+         "Shapes/Boulder.json",
+         &olderShapeStep,
+         {"a component added with the properties' Add",
+          [&](Session& s)
+          {
+              EDITOR::LevelEditor::chosenComponentType = &Reflection::Database::GetType<ECS::Light>();
+              EDITOR::LevelEditor::chosenComponentPreset.clear();
+              level(s)->usePreset = false;
+              level(s)->addComponentRequest = true;
+              s.Frame(3);
+              ASSERT_FALSE(GImGui->OpenPopupStack.empty());
+              const ImGuiWindow* popup = GImGui->OpenPopupStack.back().Window;
+              ASSERT_NE(popup, nullptr);
+              const ImGuiID add = ImHashStr("Add", 0, popup->ID);
+              bool clicked = false;
+              for (float y = popup->Pos.y + 2.0f; y < popup->Pos.y + popup->Size.y && !clicked; y += 4.0f)
+                  for (float x = popup->Pos.x + 4.0f; x < popup->Pos.x + popup->Size.x && !clicked; x += 8.0f)
+                  {
+                      s.MoveTo({x, y});
+                      if (GImGui->HoveredId == add)
+                      {
+                          s.Click({x, y});
+                          clicked = true;
+                      }
+                  }
+              ASSERT_TRUE(clicked);
+              EXPECT_NE(level(s)->Entities()[0].GetComponent<ECS::Light>(), nullptr);
+          }},
+         selectFirst},
+        {"Shapes/Boulder.json",
+         "Scenes/MainScene.json",
+         &olderSceneStep,
+         {"the points cleared with Delete",
+          [&](Session& s)
+          {
+              s.Click(s.Find<EDITOR::ShapeWindow>()->origin + glm::vec2(150.0f, 150.0f));
+              s.Press(GLFW_KEY_DELETE);
+          }}},
+        {"Particles/Sparks.json",
+         "Scenes/MainScene.json",
+         &olderSceneStep,
+         {"a field typed in the emitter's details",
+          [&](Session& s)
+          {
+              const ECS::ParticleEmitter* emitter = s.Find<EDITOR::ParticleEditor>()->Emitter();
+              ASSERT_TRUE(s.TypeInto(*s.Find<EDITOR::EmitterDetails>(), emitter,
+                                     Reflection::Database::GetType<ECS::ParticleEmitter>(), "duration", "3"));
+          }}},
+        {"Archetypes/Crate.json",
+         "Scenes/MainScene.json",
+         &olderSceneStep,
+         {"a component removed with its X",
+          [&](Session& s)
+          {
+              const auto window = s.Find<EDITOR::AssetWindow>();
+              const auto* crate = static_cast<const ECS::Archetype*>(window->asset);
+              ASSERT_FALSE(crate->components.empty());
+              const ECS::Component* first = crate->components.front();
+              const ImGuiWindow* region = Session::Region(*window);
+              ASSERT_NE(region, nullptr);
+              const ImGuiID id = ImHashStr("X", 0, ImHashData(&first, sizeof(first), region->ID));
+              ASSERT_TRUE(s.ClickItem(*window, id, {960.0f, 0.0f}, {80.0f, 200.0f}));
+          }}},
+        {"Archetypes/Crate.json",
+         "Scenes/MainScene.json",
+         &olderSceneStep,
+         {"a script field typed in its ScriptComponent",
+          [&](Session& s)
+          {
+              const auto window = s.Find<EDITOR::AssetWindow>();
+              const auto* crate = static_cast<const ECS::Archetype*>(window->asset);
+              const ECS::Component* component = nullptr;
+              const ECS::ScriptComponent* script = ScriptOf(*crate, &component);
+              ASSERT_NE(script, nullptr);
+              const ImGuiWindow* region = Session::Region(*window);
+              ASSERT_NE(region, nullptr);
+              ASSERT_TRUE(s.TypeIntoScriptField(*window, Session::Seed(region->ID, static_cast<const void*>(component)),
+                                                960.0f, 1040.0f, script, "quietTime", "0.75"));
+          }}},
+        {"Presets/Spot.json",
+         "Scenes/MainScene.json",
+         &olderSceneStep,
+         {"a field typed in the asset window",
+          [&](Session& s)
+          {
+              const auto window = s.Find<EDITOR::AssetWindow>();
+              ASSERT_TRUE(s.TypeInto(*window, window->asset, Reflection::Database::GetType<ECS::Transform>(),
+                                     "rotation", "45"));
+          }}},
+    };
+
+    const auto fileOf = [&](const std::string& file)
+    { return json::parse(TestSupport::ReadFile(content.Path() / "Content" / file)); };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(std::string(row.file) + ": " + row.edit.name);
+        open(row.otherFile);
+        row.older->act(session);
+        session.Frame();
+        session.CtrlS();
+        const auto other = documentWindow(row.otherFile);
+        ASSERT_NE(other, nullptr);
+        ASSERT_TRUE(other->saved);
+        const json otherFile = fileOf(row.otherFile);
+
+        open(row.file);
+        const auto window = documentWindow(row.file);
+        ASSERT_NE(window, nullptr);
+        if (row.prepare)
+            row.prepare(session);
+        session.CtrlS();
+        const json before = fileOf(row.file);
+        const std::size_t steps = EDITOR::UndoCount();
+        row.edit.act(session);
+        session.Frame();
+        EXPECT_EQ(EDITOR::UndoCount(), steps + 1) << "one step for the edit";
+        session.CtrlS();
+        const json edited = fileOf(row.file);
+        ASSERT_FALSE(json::diff(before, edited).empty()) << "the edit changed nothing";
+
+        EXPECT_EQ(EDITOR::Undo(), window.get()) << "Ctrl+Z names the edited window";
+        session.Frame();
+        EXPECT_FALSE(window->saved);
+        EXPECT_TRUE(other->saved) << "the other document was changed";
+        session.CtrlS();
+        EXPECT_EQ(fileOf(row.file), before) << "Ctrl+S after Ctrl+Z writes what the file held";
+
+        EXPECT_EQ(EDITOR::Redo(), window.get()) << "Ctrl+Y names the edited window";
+        session.Frame();
+        EXPECT_FALSE(window->saved);
+        session.CtrlS();
+        EXPECT_EQ(fileOf(row.file), edited) << "Ctrl+S after Ctrl+Y writes the edit";
+        EXPECT_TRUE(other->saved);
+        EXPECT_EQ(fileOf(row.otherFile), otherFile);
+        // Saving the other document now writes it as it was too.
+        open(row.otherFile);
+        other->saved = false;
+        session.CtrlS();
+        EXPECT_EQ(fileOf(row.otherFile), otherFile) << "the other document holds what it held";
     }
     EDITOR::ClearHistory();
     EDITOR::Editor::SetActive(nullptr);
@@ -1432,15 +1745,6 @@ namespace EditorActsTest
         std::function<std::string(Session&)> alsoShown = {};
     };
 
-    // No component preset is shipped: one written as the editor writes it, as Presets/Spot.json.
-    bool WriteSpotPreset(const TestSupport::ShippedContentSession& content)
-    {
-        ECS::Transform spot;
-        TestSupport::WriteFile(content.Path() / "Content" / "Presets" / "Spot.json", "{}");
-        AssetDatabase::Get().AddFile(".\\content\\presets\\spot.json", "Transform");
-        return AssetManager::Get().SaveAsset("Transform", ".\\content\\presets\\spot.json", &spot);
-    }
-
     std::vector<ReloadCase> ReloadCases()
     {
         const auto tree = [](Session& s) { return s.Find<EDITOR::BehaviorTreeEditor>(); };
@@ -1682,6 +1986,11 @@ TEST_F(EditorActs, AReloadedFileIsShownByItsWindowsWhichThenEditAndSaveIt)
             const json saved = json::parse(TestSupport::ReadFile(file));
             EXPECT_FALSE(json::diff(before, saved).empty()) << "Ctrl+S wrote nothing new";
             EXPECT_EQ(kind.shown(session), kind.held(saved));
+            // The steps made before the reload went with it: Ctrl+Z takes back this edit, to the
+            // document as the reload left it.
+            EDITOR::Undo();
+            session.Frame();
+            EXPECT_EQ(kind.shown(session), kind.held(before)) << "Ctrl+Z after the reload";
         }
     }
     EDITOR::ClearHistory();

@@ -68,19 +68,25 @@ def read_shape(path):
     return data["mag"]["Data"], vertices
 
 
-def open_boulder(test, editor):
-    """The editor started, Boulder opened from the browser's Shapes folder: its window, the sidebar as first shown,
-    and the shape's file."""
-    window, grid = start_with_wide_browser(test, editor)
+def show_boulder(test, editor, window, grid, xdo, vertices=None):
+    """Boulder opened from the browser's Shapes folder: the shape's window as first shown (its sidebar listing
+    `vertices` entries, when given)."""
     row, tile = grid.row, grid.tile
-    xdo = XInput(window)
     xdo.double_click(tile(listed(editor.work, "Content").index("Shapes")), row)
     test.assertIsNotNone(capture_until(window, lambda image: not folder_centres(image, row)),
                          "the Shapes folder did not open")
     xdo.double_click(tile(listed(editor.work, "Content/Shapes").index("Boulder.json")), row)
     shape = capture_until(window, lambda image: len(dock_tabs(image)) == 2 and mag_field(image) is not None
-                          and len(list_entries(image)) == 6)
-    test.assertIsNotNone(shape, "the shape's window shows no sidebar with its six vertices and mag")
+                          and (vertices is None or len(list_entries(image)) == vertices))
+    test.assertIsNotNone(shape, "the shape's window shows no sidebar with its mag and %s vertices" % vertices)
+    return shape
+
+
+def open_boulder(test, editor):
+    """The editor started, Boulder opened: its window, input, the sidebar as first shown, and the shape's file."""
+    window, grid = start_with_wide_browser(test, editor)
+    xdo = XInput(window)
+    shape = show_boulder(test, editor, window, grid, xdo, vertices=6)
     return window, xdo, shape, editor.work_path("Content", "Shapes", "Boulder.json")
 
 
@@ -169,17 +175,6 @@ class ShapeSidebarSaves(EditorTestCase):
         self.assertEqual(player(scene)[0], -500.0)
         return window, grid, xdo, scene
 
-    def open_boulder_beside(self, editor, window, grid, xdo):
-        """Boulder opened from the browser: the shape's window as first shown."""
-        row, tile = grid.row, grid.tile
-        xdo.double_click(tile(listed(editor.work, "Content").index("Shapes")), row)
-        self.assertIsNotNone(capture_until(window, lambda image: not folder_centres(image, row)),
-                             "the Shapes folder did not open")
-        xdo.double_click(tile(listed(editor.work, "Content/Shapes").index("Boulder.json")), row)
-        shape = capture_until(window, lambda image: len(dock_tabs(image)) == 2 and mag_field(image) is not None)
-        self.assertIsNotNone(shape, "the shape's window shows no sidebar")
-        return shape
-
     def undone_then_saved(self, editor, xdo, expected_undo):
         """The one step Ctrl+Z took back is the shape's, and Ctrl+S then writes the shape as it was."""
         self.assertTrue(editor.wait_for(lambda: [line for line in editor.stdout_lines()
@@ -198,7 +193,7 @@ class ShapeSidebarSaves(EditorTestCase):
         with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
             self.editor = editor
             window, grid, xdo, scene = self.player_x_typed_and_saved(editor)
-            shape = self.open_boulder_beside(editor, window, grid, xdo)
+            shape = show_boulder(self, editor, window, grid, xdo)
             self.type_into_drag_field(xdo, *mag_field(shape), "20", ("Return", "ctrl+z"))
             # The shape is back at 24 and saved so; the scene is not unsaved: closing asks nothing.
             self.undone_then_saved(editor, xdo, "[Message]: Undo: Edit Shape")
@@ -211,7 +206,7 @@ class ShapeSidebarSaves(EditorTestCase):
         with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
             self.editor = editor
             window, grid, xdo, scene = self.player_x_typed_and_saved(editor)
-            shape = self.open_boulder_beside(editor, window, grid, xdo)
+            shape = show_boulder(self, editor, window, grid, xdo)
             # Over the canvas, right of the sidebar, away from the points.
             xdo.click(shape.width - 80, shape.height - 120)
             xdo.tap("Delete")

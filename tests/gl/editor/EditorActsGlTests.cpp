@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -421,6 +422,19 @@ namespace EditorActsTest
         std::vector<Act> acts;
     };
 
+    // A file of Content (as "BehaviorTrees/GuardPatrol.json") as the browser names it, and as the
+    // asset manager's key.
+    std::string BrowserPath(const std::string& file)
+    {
+        std::string path = ".\\Content\\" + file;
+        std::replace(path.begin(), path.end(), '/', '\\');
+        return path;
+    }
+    std::string ContentKey(const std::string& file)
+    {
+        return Platform::ToLowerAscii(BrowserPath(file));
+    }
+
     // No emitter is shipped: one written the way the editor writes it, as Particles/Sparks.json.
     bool WriteSparksEmitter(const TestSupport::ShippedContentSession& content)
     {
@@ -440,17 +454,30 @@ namespace EditorActsTest
     }
 }
 
+// Every act test edits a copy of the shipped content; the renderer draws with its shaders.
 class EditorActs : public RendererTest
 {
+protected:
+    void SetUp() override
+    {
+        RendererTest::SetUp();
+        content.emplace({"Scenes", "Archetypes", "Scripts", "Shaders", "Textures", "RawAssets", "BehaviorTrees",
+                         "Shapes"});
+        TakeShaders();
+    }
+    void TearDown() override
+    {
+        content.reset();
+        RendererTest::TearDown();
+    }
+
+    std::optional<TestSupport::ShippedContentSession> content;
 };
 
 TEST_F(EditorActs, EveryActMarksItsWindowUnsavedAndCtrlSWritesIt)
 {
     using namespace EditorActsTest;
-    TestSupport::ShippedContentSession content({"Scenes", "Archetypes", "Scripts", "Shaders", "Textures", "RawAssets",
-                                                "BehaviorTrees", "Shapes"});
-    TakeShaders();
-    ASSERT_TRUE(WriteSparksEmitter(content));
+    ASSERT_TRUE(WriteSparksEmitter(*content));
 
     Session session;
     EDITOR::Editor::SetActive(&session.editor);
@@ -636,9 +663,8 @@ TEST_F(EditorActs, EveryActMarksItsWindowUnsavedAndCtrlSWritesIt)
     for (const Document& document : documents)
     {
         SCOPED_TRACE(document.file);
-        const std::filesystem::path file = content.Path() / "Content" / document.file;
-        std::string key = ".\\content\\" + Platform::ToLowerAscii(document.file);
-        std::replace(key.begin(), key.end(), '/', '\\');
+        const std::filesystem::path file = content->Path() / "Content" / document.file;
+        const std::string key = ContentKey(document.file);
         EDITOR::OpenAsset(key, false);
         session.dock = file.filename().string();
         ASSERT_NE(session.editor.FindDock(session.dock), nullptr);
@@ -674,11 +700,8 @@ TEST_F(EditorActs, EveryActMarksItsWindowUnsavedAndCtrlSWritesIt)
 TEST_F(EditorActs, EveryEditIsOneUndoStepOfItsOwnWindow)
 {
     using namespace EditorActsTest;
-    TestSupport::ShippedContentSession content(
-        {"Scenes", "Archetypes", "Scripts", "Shaders", "Textures", "RawAssets", "BehaviorTrees", "Shapes"});
-    TakeShaders();
-    ASSERT_TRUE(WriteSparksEmitter(content));
-    ASSERT_TRUE(WriteSpotPreset(content));
+    ASSERT_TRUE(WriteSparksEmitter(*content));
+    ASSERT_TRUE(WriteSpotPreset(*content));
 
     Session session;
     EDITOR::Editor::SetActive(&session.editor);
@@ -686,26 +709,20 @@ TEST_F(EditorActs, EveryEditIsOneUndoStepOfItsOwnWindow)
     ImGuiIO& io = ImGui::GetIO();
     io.KeyMap[ImGuiKey_Delete] = GLFW_KEY_DELETE;
 
-    const auto keyOf = [](const std::string& file)
-    {
-        std::string key = ".\\content\\" + Platform::ToLowerAscii(file);
-        std::replace(key.begin(), key.end(), '/', '\\');
-        return key;
-    };
     const auto open = [&](const std::string& file)
     {
-        EDITOR::OpenAsset(keyOf(file), false);
+        EDITOR::OpenAsset(ContentKey(file), false);
         session.dock = std::filesystem::path(file).filename().string();
         // As the host brings an open document forward.
         for (const auto& window : session.Windows())
-            if (window->name == keyOf(file))
+            if (window->name == ContentKey(file))
                 session.view.ShowWindow(session.editor, window.get());
         session.Frame(3);
     };
     const auto documentWindow = [&](const std::string& file) -> std::shared_ptr<EDITOR::EditorWindow>
     {
         for (const auto& window : session.Windows())
-            if (window->name == keyOf(file))
+            if (window->name == ContentKey(file))
                 return window;
         return nullptr;
     };
@@ -917,7 +934,7 @@ TEST_F(EditorActs, EveryEditIsOneUndoStepOfItsOwnWindow)
     };
 
     const auto fileOf = [&](const std::string& file)
-    { return json::parse(TestSupport::ReadFile(content.Path() / "Content" / file)); };
+    { return json::parse(TestSupport::ReadFile(content->Path() / "Content" / file)); };
     for (const Row& row : rows)
     {
         SCOPED_TRACE(std::string(row.file) + ": " + row.edit.name);
@@ -975,9 +992,6 @@ TEST_F(EditorActs, EveryEditIsOneUndoStepOfItsOwnWindow)
 TEST_F(EditorActs, AScriptNumberThatIsNotFiniteIsRefusedAndTheSceneKeepsItsValue)
 {
     using namespace EditorActsTest;
-    TestSupport::ShippedContentSession content({"Scenes", "Archetypes", "Scripts", "Shaders", "Textures", "RawAssets",
-                                                "BehaviorTrees", "Shapes"});
-    TakeShaders();
     Session session;
     EDITOR::Editor::SetActive(&session.editor);
     EDITOR::ClearHistory();
@@ -1014,7 +1028,7 @@ TEST_F(EditorActs, AScriptNumberThatIsNotFiniteIsRefusedAndTheSceneKeepsItsValue
         << ::testing::PrintToString(texts);
 
     session.CtrlS();
-    const json scene = json::parse(TestSupport::ReadFile(content.Path() / "Content/Scenes/MainScene.json"));
+    const json scene = json::parse(TestSupport::ReadFile(content->Path() / "Content/Scenes/MainScene.json"));
     bool found = false;
     for (const json& entity : scene["Data"]["entities"]["Data"])
         if (entity["Data"]["name"]["Data"] == player->name)
@@ -1041,10 +1055,7 @@ TEST_F(EditorActs, AScriptNumberThatIsNotFiniteIsRefusedAndTheSceneKeepsItsValue
 TEST_F(EditorActs, ASaveRefusedForAFileChangedOnDiskIsSaidOnceNamingTheFile)
 {
     using namespace EditorActsTest;
-    TestSupport::ShippedContentSession content(
-        {"Scenes", "Archetypes", "Scripts", "Shaders", "Textures", "RawAssets", "BehaviorTrees", "Shapes"});
-    TakeShaders();
-    ASSERT_TRUE(WriteSparksEmitter(content));
+    ASSERT_TRUE(WriteSparksEmitter(*content));
 
     Session session;
     EDITOR::Editor::SetActive(&session.editor);
@@ -1079,9 +1090,8 @@ TEST_F(EditorActs, ASaveRefusedForAFileChangedOnDiskIsSaidOnceNamingTheFile)
     for (const Document& document : documents)
     {
         SCOPED_TRACE(document.file);
-        const std::filesystem::path file = content.Path() / "Content" / document.file;
-        std::string key = ".\\content\\" + Platform::ToLowerAscii(document.file);
-        std::replace(key.begin(), key.end(), '/', '\\');
+        const std::filesystem::path file = content->Path() / "Content" / document.file;
+        const std::string key = ContentKey(document.file);
         EDITOR::OpenAsset(key, false);
         session.dock = file.filename().string();
         session.view.shownDock = session.dock;
@@ -1120,10 +1130,7 @@ TEST_F(EditorActs, ASaveRefusedForAFileChangedOnDiskIsSaidOnceNamingTheFile)
 TEST_F(EditorActs, DiscardPutsEachDocumentBackAsItsFileHoldsIt)
 {
     using namespace EditorActsTest;
-    TestSupport::ShippedContentSession content({"Scenes", "Archetypes", "Scripts", "Shaders", "Textures", "RawAssets",
-                                                "BehaviorTrees", "Shapes"});
-    TakeShaders();
-    ASSERT_TRUE(WriteSparksEmitter(content));
+    ASSERT_TRUE(WriteSparksEmitter(*content));
 
     Session session;
     EDITOR::Editor::SetActive(&session.editor);
@@ -1183,9 +1190,8 @@ TEST_F(EditorActs, DiscardPutsEachDocumentBackAsItsFileHoldsIt)
     for (const Document& document : documents)
     {
         SCOPED_TRACE(document.file);
-        const std::filesystem::path file = content.Path() / "Content" / document.file;
-        std::string key = ".\\content\\" + Platform::ToLowerAscii(document.file);
-        std::replace(key.begin(), key.end(), '/', '\\');
+        const std::filesystem::path file = content->Path() / "Content" / document.file;
+        const std::string key = ContentKey(document.file);
         const std::string held = TestSupport::ReadFile(file);
         const auto open = [&] {
             EDITOR::OpenAsset(key, false);
@@ -1305,10 +1311,7 @@ TEST_F(EditorActs, ATypedValueIsTakenWhenItsEditEndsAndDroppedOnlyByEscape)
 {
     using namespace EditorActsTest;
     using Reflection::Database;
-    TestSupport::ShippedContentSession content(
-        {"Scenes", "Archetypes", "Scripts", "Shaders", "Textures", "RawAssets", "BehaviorTrees", "Shapes"});
-    TakeShaders();
-    ASSERT_TRUE(WriteSparksEmitter(content));
+    ASSERT_TRUE(WriteSparksEmitter(*content));
     Session session;
     EDITOR::Editor::SetActive(&session.editor);
     EDITOR::ClearHistory();
@@ -1484,9 +1487,8 @@ TEST_F(EditorActs, ATypedValueIsTakenWhenItsEditEndsAndDroppedOnlyByEscape)
     for (const TypedField& field : fields)
     {
         SCOPED_TRACE(field.name);
-        const std::filesystem::path file = content.Path() / "Content" / field.file;
-        std::string key = ".\\content\\" + Platform::ToLowerAscii(field.file);
-        std::replace(key.begin(), key.end(), '/', '\\');
+        const std::filesystem::path file = content->Path() / "Content" / field.file;
+        const std::string key = ContentKey(field.file);
         EDITOR::OpenAsset(key, false);
         session.dock = file.filename().string();
         session.view.shownDock = session.dock;
@@ -1561,9 +1563,6 @@ TEST_F(EditorActs, AFieldNeverHandsWhatItHeldToTheEntryThatTakesItsPlace)
 {
     using namespace EditorActsTest;
     using Reflection::Database;
-    TestSupport::ShippedContentSession content(
-        {"Scenes", "Archetypes", "Scripts", "Shaders", "Textures", "RawAssets", "BehaviorTrees", "Shapes"});
-    TakeShaders();
     Session session;
     EDITOR::Editor::SetActive(&session.editor);
     EDITOR::ClearHistory();
@@ -1594,7 +1593,7 @@ TEST_F(EditorActs, AFieldNeverHandsWhatItHeldToTheEntryThatTakesItsPlace)
 
     {
         SCOPED_TRACE("the properties of the entity after a deleted one");
-        const std::filesystem::path scene = content.Path() / "Content/Scenes/MainScene.json";
+        const std::filesystem::path scene = content->Path() / "Content/Scenes/MainScene.json";
         // A torch (based on the Torch archetype) shown, then deleted as the outliner's Delete does; the
         // entity after it (Sky, based on nothing) takes its row.
         const std::size_t torch = row("Torch") + 1;
@@ -1893,11 +1892,8 @@ namespace EditorActsTest
 TEST_F(EditorActs, AReloadedFileIsShownByItsWindowsWhichThenEditAndSaveIt)
 {
     using namespace EditorActsTest;
-    TestSupport::ShippedContentSession content(
-        {"Scenes", "Archetypes", "Scripts", "Shaders", "Textures", "RawAssets", "BehaviorTrees", "Shapes"});
-    TakeShaders();
-    ASSERT_TRUE(WriteSparksEmitter(content));
-    ASSERT_TRUE(WriteSpotPreset(content));
+    ASSERT_TRUE(WriteSparksEmitter(*content));
+    ASSERT_TRUE(WriteSpotPreset(*content));
 
     Session session;
     EDITOR::Editor::SetActive(&session.editor);
@@ -1909,10 +1905,9 @@ TEST_F(EditorActs, AReloadedFileIsShownByItsWindowsWhichThenEditAndSaveIt)
     for (const ReloadCase& kind : ReloadCases())
     {
         SCOPED_TRACE(kind.file);
-        const std::filesystem::path file = content.Path() / "Content" / kind.file;
-        std::string path = std::string(".\\Content\\") + kind.file;
-        std::replace(path.begin(), path.end(), '/', '\\');
-        const std::string key = Platform::ToLowerAscii(path);
+        const std::filesystem::path file = content->Path() / "Content" / kind.file;
+        const std::string path = BrowserPath(kind.file);
+        const std::string key = ContentKey(kind.file);
         EDITOR::OpenAsset(key, false);
         session.dock = file.filename().string();
         session.view.shownDock = session.dock;
@@ -2004,11 +1999,8 @@ TEST_F(EditorActs, AReloadedFileIsShownByItsWindowsWhichThenEditAndSaveIt)
 TEST_F(EditorActs, DeletingAFileOpenWithUnsavedChangesNamesItAndClosesItsWindows)
 {
     using namespace EditorActsTest;
-    TestSupport::ShippedContentSession content(
-        {"Scenes", "Archetypes", "Scripts", "Shaders", "Textures", "RawAssets", "BehaviorTrees", "Shapes"});
-    TakeShaders();
-    ASSERT_TRUE(WriteSparksEmitter(content));
-    ASSERT_TRUE(WriteSpotPreset(content));
+    ASSERT_TRUE(WriteSparksEmitter(*content));
+    ASSERT_TRUE(WriteSpotPreset(*content));
 
     Session session;
     EDITOR::Editor::SetActive(&session.editor);
@@ -2020,9 +2012,8 @@ TEST_F(EditorActs, DeletingAFileOpenWithUnsavedChangesNamesItAndClosesItsWindows
     for (const ReloadCase& kind : ReloadCases())
     {
         SCOPED_TRACE(kind.file);
-        const std::filesystem::path file = content.Path() / "Content" / kind.file;
-        std::string path = std::string(".\\Content\\") + kind.file;
-        std::replace(path.begin(), path.end(), '/', '\\');
+        const std::filesystem::path file = content->Path() / "Content" / kind.file;
+        const std::string path = BrowserPath(kind.file);
         EDITOR::OpenAsset(path, false); // as the browser opens it
         session.dock = file.filename().string();
         // The file under its name in any letter case (a path's case is not kept by every writer).

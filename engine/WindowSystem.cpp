@@ -10,12 +10,44 @@
 #include "engine/Save.h"
 #include "engine/platform/QuitSignals.h"
 
+namespace
+{
+    // What GLFW reported while the window was being opened (it says nothing unless asked), in order.
+    std::string windowLibraryReport;
+
+    void OnWindowLibraryError(int, const char* description)
+    {
+        if (description == nullptr || *description == '\0')
+            return;
+        if (!windowLibraryReport.empty())
+            windowLibraryReport += "; ";
+        windowLibraryReport += description;
+    }
+}
+
+bool WindowSystem::FailToOpen(const char* what)
+{
+    LogError("Window System: the window could not open: %s", what);
+    openFailed = true;
+    glfwSetErrorCallback(nullptr);
+    return false;
+}
+
+bool WindowSystem::FailToOpen()
+{
+    return FailToOpen(windowLibraryReport.empty() ? "the windowing library gave no reason"
+                                                  : windowLibraryReport.c_str());
+}
+
 bool WindowSystem::Startup()
 {
     Save::LoadFiles();
 
+    openFailed = false;
+    windowLibraryReport.clear();
+    glfwSetErrorCallback(&OnWindowLibraryError);
     if (!glfwInit())
-        return false;
+        return FailToOpen();
 
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 5);
@@ -23,10 +55,7 @@ bool WindowSystem::Startup()
 
     window = glfwCreateWindow(width, height, title.c_str(), nullptr, nullptr);
     if (window == nullptr)
-    {
-        LogError("Could not create window");
-        return false;
-    }
+        return FailToOpen();
     glfwGetWindowPos(window, &positionX, &positionY);
     glfwMakeContextCurrent(window);
 
@@ -42,8 +71,7 @@ bool WindowSystem::Startup()
         glfwDestroyWindow(window);
         glfwTerminate();
         window = nullptr;
-        LogError("Failed to load OpenGL");
-        return false;
+        return FailToOpen("its OpenGL functions could not be loaded");
     }
 
     GLint textureLimit = 0;
@@ -71,6 +99,7 @@ bool WindowSystem::Startup()
     glfwSetWindowFocusCallback(window, &WindowSystem::OnFocus);
 
     glfwSwapInterval(1);
+    glfwSetErrorCallback(nullptr);
     return true;
 }
 

@@ -45,8 +45,17 @@ public:
     // Told the output size once the window exists.
     std::function<void(std::uint32_t width, std::uint32_t height)> outputSizeChanged;
 
+    // Startup could not open the window and has logged why: the systems that need its context say
+    // nothing more of it.
+    bool OpenFailed() const { return openFailed; }
+
 private:
+    // Logs why the window could not open (what GLFW reported when `what` is not given); false.
+    bool FailToOpen(const char* what);
+    bool FailToOpen();
+
     GLFWcursor* cursor = nullptr;
+    bool openFailed = false;
 };
 
 namespace Engine

@@ -12,6 +12,7 @@
 #include "assets/AssetManager.h"
 #include "engine/Profiler.h"
 #include "engine/LogSystem.h"
+#include "engine/WindowSystem.h"
 #include "engine/platform/ContentPath.h"
 #include "graphics/gpu/GLDebug.h"
 #include "graphics/render/Graphics.h"
@@ -131,7 +132,8 @@ bool GraphicsSystem::Startup()
     // Without the window's context there is nothing to set up (and no GL call may be made).
     if (!GLContextCurrent())
     {
-        LogError("Graphics System: no OpenGL context");
+        if (!WindowSystem::Get().OpenFailed())
+            LogError("Graphics System: no OpenGL context");
         return false;
     }
 

@@ -11,6 +11,7 @@
 
 #include "assets/SceneSystem.h"
 #include "engine/LogSystem.h"
+#include "engine/WindowSystem.h"
 #include "engine/Messaging.h"
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/Transform.h"
@@ -57,7 +58,8 @@ bool TextSystem::Startup()
     // Without the window's context there is nothing to set up (and no GL call may be made).
     if (glfwGetCurrentContext() == nullptr || glad_glGetString == nullptr)
     {
-        LogError("Text System: no OpenGL context");
+        if (!WindowSystem::Get().OpenFailed())
+            LogError("Text System: no OpenGL context");
         return false;
     }
 

@@ -5,6 +5,7 @@
 int main(int, char** argv)
 {
     Platform::RestartWithLargePages(argv);
+    Platform::NameProcessAfterProgram();
     // Output piped into a program that ends first (`| tee` and Ctrl+C) must not end this one.
     Platform::IgnoreBrokenPipes();
     const int status = EditorEntry::Main();

@@ -17,6 +17,7 @@ extern "C"
 int main(int argc, char** argv)
 {
     Platform::RestartWithLargePages(argv);
+    Platform::NameProcessAfterProgram();
     // Output piped into a program that ends first (`| tee` and Ctrl+C) must not end this one.
     Platform::IgnoreBrokenPipes();
     // The editor's Run.sh names the scene to start on.

@@ -9,6 +9,7 @@
 #include <link.h>
 #include <spawn.h>
 #include <sys/auxv.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <system_error>
@@ -136,31 +137,45 @@ namespace Platform
             return name != nullptr && IsSameFileOnDisk(name, "/proc/self/exe");
         }
 
-        std::filesystem::path FindExecutableFolder()
+        // The program's own file: /proc/self/exe where that is the program, else the name the loader
+        // was given for it (relative to the working folder it started in, which the program never
+        // leaves), from the auxiliary vector, else the program's first argument.
+        std::filesystem::path FindExecutable()
         {
             std::error_code error;
             if (SelfIsTheProgram())
             {
-                const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-                return error ? std::filesystem::path() : self.parent_path();
+                std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
+                // A file replaced or removed since it started is still this program's.
+                constexpr std::string_view Deleted = " (deleted)";
+                if (self.ends_with(Deleted))
+                    self.resize(self.size() - Deleted.size());
+                return error ? std::filesystem::path() : std::filesystem::path(self);
             }
-            // Started through the loader: the name it was given for the program (relative to the
-            // working folder it started in, which the program never leaves), from the auxiliary
-            // vector, else the program's first argument.
             const char* name = ProgramNameFromAuxiliaryVector();
             if (name == nullptr)
                 name = program_invocation_name;
             if (name == nullptr || std::string_view(name).find('/') == std::string_view::npos)
                 return {};
             const std::filesystem::path program = std::filesystem::canonical(name, error);
-            return error ? std::filesystem::path() : program.parent_path();
+            return error ? std::filesystem::path() : program;
+        }
+
+        const std::filesystem::path& Executable()
+        {
+            static const std::filesystem::path executable = FindExecutable();
+            return executable;
         }
     }
 
-    std::filesystem::path ExecutableFolder()
+    std::filesystem::path ExecutableFolder() { return Executable().parent_path(); }
+
+    void NameProcessAfterProgram()
     {
-        static const std::filesystem::path folder = FindExecutableFolder();
-        return folder;
+        // The kernel keeps 15 bytes of it.
+        const std::string name = Executable().filename().string().substr(0, 15);
+        if (!name.empty())
+            prctl(PR_SET_NAME, name.c_str(), 0, 0, 0);
     }
 
     void RestartWithLargePages(char** argv)
@@ -179,6 +194,12 @@ namespace Platform
         const std::string after = before.empty() ? Tunable : before + ":" + Tunable;
         if (setenv("GLIBC_TUNABLES", after.c_str(), 1) != 0)
             return;
+        // By the program file's own path: the kernel names the process after the file it runs, and
+        // ps, top, pgrep and killall go by that name. /proc/self/exe, where that path is gone.
+        std::error_code error;
+        const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (!error && IsSameFileOnDisk(self.c_str(), "/proc/self/exe"))
+            execv(self.c_str(), argv);
         execv("/proc/self/exe", argv);
         // Still here: the restart failed; go on with the environment as it was.
         if (tunables != nullptr)

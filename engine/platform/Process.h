@@ -30,4 +30,9 @@ namespace Platform
     // started through the dynamic loader (then /proc/self/exe is the loader); when the restart
     // fails the program simply goes on.
     void RestartWithLargePages(char** argv);
+
+    // Gives the process the name of the program's file (its first 15 bytes), which ps, top, pgrep
+    // and killall find it by: the kernel names it after the file it ran, which is the dynamic loader
+    // when the program was started through it. Call it first in main, before other threads start.
+    void NameProcessAfterProgram();
 }

@@ -1,6 +1,5 @@
 #include "engine/platform/QuitSignals.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -8,13 +7,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
-#include <optional>
 #include <thread>
 
 #include <semaphore.h>
 #include <unistd.h>
 
 #include "engine/platform/Platform.h"
+#include "engine/platform/StuckClock.h"
 
 namespace Platform
 {
@@ -30,8 +29,6 @@ namespace Platform
         std::atomic<std::uint64_t> quitProgress{0};
         static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
         std::atomic<int> quitStuckAfter{QuitStuckMilliseconds};
-        // The thread whose progress counts (the one that installed the handlers), by its system id.
-        std::atomic<long> quitWatchedThread{0};
         // Posted by the handler (sem_post is async-signal-safe) at the first repeat.
         sem_t quitRepeated;
         std::once_flag quitGuardStarted;
@@ -65,38 +62,36 @@ namespace Platform
                 sem_post(&quitRepeated);
         }
 
-        // Wakes at the first repeat, then ends the process once the watched thread has gone the
-        // stuck time without progress: while it is ready to run, the processor time it ran; while it
-        // sleeps or blocks, the wall clock less the time it waited for a processor.
+        std::int64_t SteadyNow()
+        {
+            return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+        }
+
+        // Wakes at the first repeat, then ends the process once it has gone the stuck time without
+        // progress in time it could have run (StuckClock: every thread but this one counted, so
+        // that a main thread waiting for render threads that wait for a processor is not stuck).
         void GuardStuckQuit()
         {
             while (sem_wait(&quitRepeated) != 0)
                 if (errno != EINTR)
                     return;
-            using Clock = std::chrono::steady_clock;
-            const long thread = quitWatchedThread.load();
+            const long guard = CurrentThreadId();
             std::uint64_t seen = quitProgress.load();
-            Clock::time_point since = Clock::now();
-            std::optional<ThreadSchedule> atStart = ReadThreadSchedule(thread);
+            StuckClock clock;
+            clock.Restart(SteadyNow(), ReadThreadWaits(guard).All());
             for (;;)
             {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 if (const std::uint64_t progress = quitProgress.load(); progress != seen)
                 {
                     seen = progress;
-                    since = Clock::now();
-                    atStart = ReadThreadSchedule(thread);
+                    clock.Restart(SteadyNow(), ReadThreadWaits(guard).All());
                     continue;
                 }
-                std::int64_t elapsed = std::chrono::nanoseconds(Clock::now() - since).count();
-                if (const std::optional<ThreadSchedule> now = ReadThreadSchedule(thread); now && atStart)
-                {
-                    if (now->runnable)
-                        elapsed = now->ran - atStart->ran;
-                    else
-                        elapsed -= std::max<std::int64_t>(0, now->waited - atStart->waited);
-                }
-                if (elapsed < std::int64_t{quitStuckAfter.load()} * 1000000)
+                clock.Advance(SteadyNow(), ReadThreadWaits(guard).All());
+                if (clock.Stuck() < std::int64_t{quitStuckAfter.load()} * 1000000)
                     continue;
                 // The log is not used: the stuck thread may hold it.
                 constexpr char Said[] = "The program was asked again to end and has not moved on for ten seconds of "
@@ -110,7 +105,6 @@ namespace Platform
 
     void CatchQuitSignals()
     {
-        quitWatchedThread.store(CurrentThreadId());
         std::call_once(quitGuardStarted, [] {
             sem_init(&quitRepeated, 0, 0);
             std::thread(&GuardStuckQuit).detach();

@@ -10,9 +10,9 @@ namespace Platform
     // the shell's, and an impatient user presses Ctrl+C twice at a slow frame. So a repeat is the
     // same request, and ends the process at once only once the shutdown has written the save
     // documents (NoteQuitSavesWritten), or while the program is stuck: from a repeat on, a thread
-    // watches the thread that called this, and ends the process when it has gone
-    // QuitStuckMilliseconds without moving on (NoteQuitProgress) while running or blocked, the time
-    // it waited for a processor on a busy machine not counted, as the script watchdog counts it.
+    // watches the process, and ends it when it has gone QuitStuckMilliseconds without moving on
+    // (NoteQuitProgress) in time it could have run: the time in which any of its threads waited for
+    // a processor on a busy machine is not counted (a slow frame waits for its render threads).
     void CatchQuitSignals();
 
     // SIGPIPE is ignored from here on: a write to a closed standard output or error (a pipe into

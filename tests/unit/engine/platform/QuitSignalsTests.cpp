@@ -6,11 +6,16 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <thread>
+
+#include <sched.h>
+#include <sys/prctl.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "engine/LogSystem.h"
+#include "engine/platform/Platform.h"
 #include "engine/platform/QuitSignals.h"
 #include "support/TestSupport.h"
 
@@ -165,4 +170,64 @@ TEST(QuitSignals, AClosedStandardOutputEndsNothingAndTheLogFileKeepsEveryLine)
     // Repeat counts that other tests left pending in this process may come first.
     EXPECT_THAT(TestSupport::ReadFile(folders.Roaming() / "Log.txt"),
                 ::testing::EndsWith("[Message]: SIGINT received\n[Warning]: the shutdown goes on\n"));
+}
+
+// A frame on a starved processor: the main thread sleeps until a render thread is done, and that thread waits
+// for the one processor the program shares with a hog. The frame moves on, however slowly, so a repeat that
+// comes meanwhile does not end it; a shutdown that then sleeps for good still ends, hog or none.
+TEST(QuitSignals, AFrameWaitingForAThreadStarvedOfAProcessorIsNotStuckAndAStuckShutdownStillEnds)
+{
+    // The last processor this test may use: the child, its threads and its hogs all run there.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+    int processor = -1;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &allowed))
+            processor = cpu;
+    ASSERT_GE(processor, 0);
+    for (const bool stuckAfterwards : {false, true})
+    {
+        SCOPED_TRACE(stuckAfterwards ? "then stuck" : "then ending");
+        const std::string end = QuitSignalChildEnd([processor, stuckAfterwards] {
+            alarm(60);
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(processor, &one);
+            if (sched_setaffinity(0, sizeof(one), &one) != 0)
+                _exit(2);
+            // Ten hogs: the render thread gets a tenth of the processor at most. They end with this process.
+            const pid_t parent = getpid();
+            for (int hog = 0; hog < 10; ++hog)
+                if (fork() == 0)
+                {
+                    prctl(PR_SET_PDEATHSIG, SIGKILL);
+                    if (getppid() != parent)
+                        _exit(0);
+                    alarm(60);
+                    volatile unsigned spin = 0;
+                    for (;;)
+                        spin = spin + 1;
+                }
+            // The render thread's work, 0.15 s of processor time, takes longer than the stuck time on the
+            // shared processor; the main thread waits for it all along.
+            Platform::SetQuitStuckAfter(600);
+            Platform::CatchQuitSignals();
+            std::raise(SIGINT);
+            Platform::NoteQuitProgress(); // the frame loop saw it, and goes on to end its frame
+            std::raise(SIGINT);
+            std::thread render([] {
+                while (Platform::ThreadCpuTime() < 150000000)
+                {
+                }
+            });
+            render.join();
+            Platform::NoteQuitProgress(); // the frame is over: the shutdown begins
+            if (stuckAfterwards)
+                for (;;)
+                    pause();
+            _exit(Platform::QuitSignal() == SIGINT ? 7 : 1);
+        });
+        EXPECT_EQ(end, stuckAfterwards ? "signal " + std::to_string(SIGINT) : "exit 7");
+    }
 }

@@ -72,14 +72,16 @@ namespace ConsoleMessages
     inline constexpr const char* BoundAction = "Bound %s to the action \"%s\"";
     inline constexpr const char* BoundLine = "Bound %s to the console line \"%s\"";
     // the command, the key name
-    inline constexpr const char* NoSuchKey = "\"%s\": %s is no key name; it is bound with code 0, which no key produces";
+    inline constexpr const char* NoSuchKey =
+        "\"%s\": %s is no key name; it is bound with code 0, which no key produces";
     // "sound" or "music", the handle, the path
     inline constexpr const char* BoundSound = "Bound %s \"%s\" to %s";
     // the command, the handle, the path it keeps
     inline constexpr const char* HandleTaken = "\"%s\" did nothing: \"%s\" is already bound to %s";
     // the handle, "once" or "looped", volume, pitch, speed
     inline constexpr const char* Playing = "Playing \"%s\" %s (volume %g, pitch %g, speed %g)";
-    inline constexpr const char* NoSoundBound = "\"play\" did nothing: no sound is bound to \"%s\" (bindsound binds one)";
+    inline constexpr const char* NoSoundBound =
+        "\"play\" did nothing: no sound is bound to \"%s\" (bindsound binds one)";
     inline constexpr const char* SoundDidNotStart =
         "\"play\" did nothing: \"%s\" did not start (its file did not open, or its type is muted or at volume 0)";
 }

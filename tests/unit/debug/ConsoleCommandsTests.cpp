@@ -468,10 +468,9 @@ TEST_F(ConsoleCommandsTest, BindingsAddCodesToActionsAndBoundLinesRunOncePerPres
     Input::KeyCallback(nullptr, GLFW_KEY_SPACE, 0, GLFW_PRESS, 0);
     Input::KeyCallback(nullptr, GLFW_KEY_SPACE, 0, GLFW_REPEAT, 0);
     EXPECT_TRUE(Input::IsActionPressed("jump"));
-    EXPECT_EQ(NewlyLogged(), (Words{"[Message]: Ran Console Command: kill ",
-                                    "[Message]: \"kill\": the game ends after this frame",
-                                    "[Message]: Ran Console Command: log space pressed ",
-                                    "[Message]: space pressed "}));
+    EXPECT_EQ(NewlyLogged(),
+              (Words{"[Message]: Ran Console Command: kill ", "[Message]: \"kill\": the game ends after this frame",
+                     "[Message]: Ran Console Command: log space pressed ", "[Message]: space pressed "}));
     EXPECT_TRUE(Engine::IsQuitting());
     Input::KeyCallback(nullptr, GLFW_KEY_SPACE, 0, GLFW_RELEASE, 0);
     EXPECT_TRUE(NewlyLogged().empty());
@@ -545,7 +544,8 @@ TEST_F(ConsoleCommandsTest, EveryCommandThatActsSaysWhatItDid)
     std::set<std::string> playing;
     ConsoleAudio& audio = GetConsoleHooks().audio;
     audio.loadSound = audio.loadStream = [&](const std::string& h, const std::string& p) { sounds.emplace(h, p); };
-    audio.playSound = audio.loopSound = [&](const std::string& h) {
+    audio.playSound = audio.loopSound = [&](const std::string& h)
+    {
         if (sounds.count(h) != 0 && sounds[h].find("missing") == std::string::npos)
             playing.insert(h);
     };

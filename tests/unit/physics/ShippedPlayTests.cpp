@@ -557,15 +557,17 @@ TEST_F(ShippedPlay, ACratePushedRightRestsAgainstTheKerbDrawnAcrossTheCrateStop)
         Place("Crate 3", {-560.0f, floor + HalfOf("Crate 3").y});
         Place("Crate 4", {-480.0f, floor + HalfOf("Crate 4").y});
         Place("Crate 5", {stop - 140.0f, floor + HalfOf("Crate 5").y});
-        Place("Player", {At("Crate 5").x - HalfOf("Crate 5").x - HalfOf("Player").x - 2.0f,
-                         floor + HalfOf("Player").y});
-        Play(Fps(rate), [&](double t) {
-            if (t == 0.0)
-                PressKey(GLFW_KEY_RIGHT, true);
-            if (t >= 4.0)
-                PressKey(GLFW_KEY_RIGHT, false); // and it settles
-            return t < 5.0;
-        });
+        Place("Player",
+              {At("Crate 5").x - HalfOf("Crate 5").x - HalfOf("Player").x - 2.0f, floor + HalfOf("Player").y});
+        Play(Fps(rate),
+             [&](double t)
+             {
+                 if (t == 0.0)
+                     PressKey(GLFW_KEY_RIGHT, true);
+                 if (t >= 4.0)
+                     PressKey(GLFW_KEY_RIGHT, false); // and it settles
+                 return t < 5.0;
+             });
         // Pressed against the stop it may sink a few units in, as a body resting on the floor does:
         // within the kerb's dark outline.
         EXPECT_NEAR(At("Crate 5").x + HalfOf("Crate 5").x, at.x - half.x, 4.0f);

@@ -32,6 +32,7 @@
 #include "physics/PhysicsScriptHooks.h"
 #include "physics/PhysicsSystem.h"
 #include "physics/TriggerSystem.h"
+#include "scripting/Script.h"
 #include "scripting/ScriptComponent.h"
 #include "scripting/ScriptReload.h"
 #include "scripting/ScriptingSystem.h"
@@ -573,4 +574,19 @@ TEST_F(ShippedPlay, ACratePushedRightRestsAgainstTheKerbDrawnAcrossTheCrateStop)
         EXPECT_NEAR(At("Crate 5").x + HalfOf("Crate 5").x, at.x - half.x, 4.0f);
         EXPECT_NEAR(At("Crate 5").y - HalfOf("Crate 5").y, floor, 2.0f);
     }
+}
+
+// As docs/lua-api.md says: every entity of a running scene is a copy of the scene's stored world, and
+// a copy of a script component's data records no class name, so the running player's script reads
+// ScriptComponent.name as "" although its script has started and runs as the class Greeter.
+TEST_F(ShippedPlay, ARunningScriptsComponentRecordsNoClassName)
+{
+    Switch("MainScene");
+    Play(Fps(60), [](double t) { return t < 0.1; }); // the scripts start
+    const auto* script = EntityGetComponent<ECS::ScriptComponent>(world, Find("Player"));
+    ASSERT_NE(script, nullptr);
+    ASSERT_TRUE(script->started);
+    ASSERT_NE(script->instance, nullptr);
+    EXPECT_EQ(script->instance->name, "Greeter");
+    EXPECT_EQ(script->Data.scriptClass, "");
 }

@@ -126,7 +126,13 @@ namespace Program
         // The console variable "entry" is the entry's scene name; its sound commands reach the audio system.
         ConsoleHooks& console = GetConsoleHooks();
         console.entrySceneName = &Entry::EntrySceneName();
-        console.audio = ConsoleAudio{&Audio::LoadSound, &Audio::LoadStream, &Audio::PlaySound, &Audio::LoopSound,
-                                     &Audio::SetVolume,  &Audio::SetPitch,   &Audio::SetSpeed};
+        const auto boundPath = [](const std::string& handle)
+        {
+            const std::string path = Audio::GetPathFromHandle(handle);
+            return path == "INVALID_HANDLE" ? std::string() : path; // the getter's answer for no sound
+        };
+        console.audio = ConsoleAudio{&Audio::LoadSound, &Audio::LoadStream, &Audio::PlaySound,
+                                     &Audio::LoopSound, &Audio::SetVolume,  &Audio::SetPitch,
+                                     &Audio::SetSpeed,  boundPath,          &Audio::SoundPlaying};
     }
 }

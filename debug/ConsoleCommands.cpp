@@ -18,6 +18,7 @@
 #include "engine/Input.h"
 #include "engine/LogSystem.h"
 #include "engine/ecs/EntityManager.h"
+#include "engine/ecs/NameComponent.h"
 #include "engine/ecs/Tag.h"
 #include "engine/ecs/Transform.h"
 #include "engine/ecs/View.h"
@@ -139,6 +140,7 @@ namespace
     {
         if (args.empty())
         {
+            LogMessage(ConsoleMessages::Quitting);
             Engine::Quit();
             return;
         }
@@ -154,7 +156,21 @@ namespace
             LogWarning(ConsoleMessages::KillNeedsId, text.c_str());
             return;
         }
-        EntityManager::Active().DestroyEntity(EntityID(static_cast<std::uint64_t>(value)));
+        EntityManager& world = EntityManager::Active();
+        const EntityID id(static_cast<std::uint64_t>(value));
+        const std::string shown = std::to_string(id.Id);
+        if (!world.IsLive(id))
+        {
+            LogWarning(ConsoleMessages::NoLiveEntity, shown.c_str());
+            return;
+        }
+        const auto* name = EntityGetComponent<ECS::NameComponent>(world, id);
+        const std::string named = name != nullptr ? name->name : std::string();
+        world.DestroyEntity(id);
+        if (named.empty())
+            LogMessage(ConsoleMessages::KilledUnnamed, shown.c_str());
+        else
+            LogMessage(ConsoleMessages::Killed, shown.c_str(), named.c_str());
     }
 
     void Load(Args& args)
@@ -186,6 +202,9 @@ namespace
         const EntityID id = world.InstantiateArchetype(*archetype);
         if (!id.IsValid())
             return;
+        const auto* name = EntityGetComponent<ECS::NameComponent>(world, id);
+        LogMessage(ConsoleMessages::Spawned, name != nullptr ? name->name.c_str() : "",
+                   static_cast<unsigned long long>(id.Id));
         if (args.size() < 3 || args[1].empty() || args[2].empty())
             return;
         auto* transform = EntityGetComponent<ECS::Transform>(world, id);
@@ -214,15 +233,17 @@ namespace
         }
         EntityManager& world = EntityManager::Active();
         const std::vector<EntityID> tagged = ScriptedWithTag(args[0], "fire");
-        bool called = false;
+        int called = 0;
         for (EntityID id : tagged)
             if (auto* script = EntityGetComponent<ECS::ScriptComponent>(world, id))
             {
-                called = called || HasFunction(*script, args[1]);
+                called += HasFunction(*script, args[1]) ? 1 : 0;
                 ECS::ScriptComponent::CallFunction(*script, args[1], script->Data.table);
             }
-        if (!tagged.empty() && !called)
+        if (!tagged.empty() && called == 0)
             LogWarning(ConsoleMessages::NoSuchFunction, args[0].c_str(), args[1].c_str());
+        else if (called > 0)
+            LogMessage(ConsoleMessages::Fired, args[1].c_str(), called, args[0].c_str());
     }
 
     void Reload(Args& args)
@@ -251,7 +272,15 @@ namespace
         }
         const int code = KeyNames::LookupOrAdd(args[0]);
         // A console line keeps its words apart (each followed by one space); an action name is glued.
-        Input::AddAction(code, Join(args, 1, consoleLine ? " " : ""), consoleLine);
+        const std::string action = Join(args, 1, consoleLine ? " " : "");
+        Input::AddAction(code, action, consoleLine);
+        // No key or button has code 0: the binding can never act.
+        if (code == 0)
+            LogWarning(ConsoleMessages::NoSuchKey, consoleLine ? "bindcmd" : "bind", args[0].c_str());
+        else if (consoleLine)
+            LogMessage(ConsoleMessages::BoundLine, args[0].c_str(), action.substr(0, action.size() - 1).c_str());
+        else
+            LogMessage(ConsoleMessages::BoundAction, args[0].c_str(), action.c_str());
     }
 
     void BindAudio(Args& args, bool music)
@@ -263,8 +292,16 @@ namespace
         }
         const ConsoleAudio& audio = GetConsoleHooks().audio;
         const auto& load = music ? audio.loadStream : audio.loadSound;
-        if (load)
-            load(args[0], args[1]);
+        if (!load)
+            return;
+        // A handle that exists keeps its sound.
+        if (const std::string kept = audio.boundPath ? audio.boundPath(args[0]) : std::string(); !kept.empty())
+        {
+            LogWarning(ConsoleMessages::HandleTaken, music ? "bindmusic" : "bindsound", args[0].c_str(), kept.c_str());
+            return;
+        }
+        load(args[0], args[1]);
+        LogMessage(ConsoleMessages::BoundSound, music ? "music" : "sound", args[0].c_str(), args[1].c_str());
     }
 
     void Lua(Args& args)
@@ -297,15 +334,27 @@ namespace
         const float pitch = args.size() > 3 ? ToFloat(args[3]) : 1.0f;
         const float speed = args.size() > 4 ? ToFloat(args[4]) : 1.0f;
         const ConsoleAudio& audio = GetConsoleHooks().audio;
+        const std::string& handle = args[0];
+        if (audio.boundPath && audio.boundPath(handle).empty())
+        {
+            LogWarning(ConsoleMessages::NoSoundBound, handle.c_str());
+            return;
+        }
         const auto& start = looping ? audio.loopSound : audio.playSound;
-        if (start)
-            start(args[0]);
+        if (!start)
+            return;
+        start(handle);
         if (audio.setVolume)
-            audio.setVolume(args[0], volume);
+            audio.setVolume(handle, volume);
         if (audio.setPitch)
-            audio.setPitch(args[0], pitch);
+            audio.setPitch(handle, pitch);
         if (audio.setSpeed)
-            audio.setSpeed(args[0], speed);
+            audio.setSpeed(handle, speed);
+        if (audio.isPlaying && !audio.isPlaying(handle))
+            LogWarning(ConsoleMessages::SoundDidNotStart, handle.c_str());
+        else
+            LogMessage(ConsoleMessages::Playing, handle.c_str(), looping ? "looped" : "once",
+                       static_cast<double>(volume), static_cast<double>(pitch), static_cast<double>(speed));
     }
 }
 
@@ -321,7 +370,8 @@ void AddConsoleCommands(CommandLine& console)
     console.AddCommand("load", Load);
     console.AddCommand("switch", Switch);
     console.AddCommand("spawn", Spawn);
-    console.AddCommand("save", [](Args&) {});
+    // Nothing to save on command; said, so the line is not taken for a save.
+    console.AddCommand("save", [](Args&) { LogMessage(ConsoleMessages::SaveDoesNothing); });
     console.AddCommand("fire", Fire);
     console.AddCommand("run", [&console](Args& args) {
         if (args.size() == 1)

@@ -19,6 +19,10 @@ struct ConsoleAudio
     std::function<void(const std::string& handle, float volume)> setVolume;
     std::function<void(const std::string& handle, float pitch)> setPitch;
     std::function<void(const std::string& handle, float speed)> setSpeed;
+    // The file a handle was loaded from, or "" when no sound has the handle (so the commands can say
+    // what they did: a handle that exists is left as it is).
+    std::function<std::string(const std::string& handle)> boundPath;
+    std::function<bool(const std::string& handle)> isPlaying;
 };
 
 // What the console reaches above its own layer, connected by the program.
@@ -52,4 +56,32 @@ namespace ConsoleMessages
     // "fire" whose function no started script of those entities has: the tag, the function.
     inline constexpr const char* NoSuchFunction =
         "\"fire\" did nothing: no started script of an entity tagged \"%s\" has a function \"%s\"";
+
+    // What a command did, one line each, so that no line that acted passes without a word.
+    inline constexpr const char* Quitting = "\"kill\": the game ends after this frame";
+    // the id, the entity's name
+    inline constexpr const char* Killed = "\"kill\": entity %s (\"%s\") destroyed";
+    inline constexpr const char* KilledUnnamed = "\"kill\": entity %s destroyed";
+    inline constexpr const char* NoLiveEntity = "\"kill\" did nothing: no live entity has the id %s";
+    // the archetype's name, the new id
+    inline constexpr const char* Spawned = "Spawned \"%s\" as entity %llu";
+    inline constexpr const char* SaveDoesNothing = "\"save\" does nothing: the game writes its saves when it ends";
+    // the function, the count of entities, the tag
+    inline constexpr const char* Fired = "Called %s on %d entities tagged \"%s\"";
+    // the key name, the action or console line
+    inline constexpr const char* BoundAction = "Bound %s to the action \"%s\"";
+    inline constexpr const char* BoundLine = "Bound %s to the console line \"%s\"";
+    // the command, the key name
+    inline constexpr const char* NoSuchKey =
+        "\"%s\": %s is no key name; it is bound with code 0, which no key produces";
+    // "sound" or "music", the handle, the path
+    inline constexpr const char* BoundSound = "Bound %s \"%s\" to %s";
+    // the command, the handle, the path it keeps
+    inline constexpr const char* HandleTaken = "\"%s\" did nothing: \"%s\" is already bound to %s";
+    // the handle, "once" or "looped", volume, pitch, speed
+    inline constexpr const char* Playing = "Playing \"%s\" %s (volume %g, pitch %g, speed %g)";
+    inline constexpr const char* NoSoundBound =
+        "\"play\" did nothing: no sound is bound to \"%s\" (bindsound binds one)";
+    inline constexpr const char* SoundDidNotStart =
+        "\"play\" did nothing: \"%s\" did not start (its file did not open, or its type is muted or at volume 0)";
 }

@@ -1224,7 +1224,7 @@ function Script.__defaultCtor() end
 
 ---@class ScriptComponent
 ---@field data any
----@field name string (read-only)
+---@field name string (read-only) the class name that the script refresh recorded in this component's data at start-up or when the script's file changed. Every entity of a running scene is a copy (switching to a scene copies its stored world; Instantiate copies an archetype) and a copy records no name, so a running script reads "" here: tell scripts apart by a field of their own instead.
 ScriptComponent = {}
 
 ---@return string

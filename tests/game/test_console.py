@@ -212,6 +212,29 @@ class DebugOverlay(unittest.TestCase):
             self.assertFalse([line for line in log if "Scene mainscene" in line or "Added mainscene" in line],
                              "\n".join(log))
 
+    def test_sound_lines_say_what_was_bound_and_what_plays_through_the_real_audio_system(self):
+        # The shipped config.cfg binds two sounds; lines after it bind over one, play it, bind a file that
+        # is not there and play that, and play a handle that names nothing. Each says what came of it.
+        with open(os.path.join(SOURCE_DIR, "Content", "config.cfg")) as f:
+            config = f.read().splitlines()
+        lines = config + ["bindsound Button_Click ./Content/RawAssets/SFX/step.ogg", "play Button_Click 0 0.5",
+                          "bindsound Lost ./Content/RawAssets/SFX/lost.ogg", "play Lost", "play Nothing"]
+        with PrivateDisplay(), GameRun(config_lines=lines) as game:
+            game.start_and_find_window(self, ENTRY_APPLIED)
+            self.assertTrue(game.close_window())
+            game.wait()
+            log = game.log_lines()
+            expected = ["[Message]: Bound sound \"Button_Click\" to ./Content/RawAssets/SFX/click.ogg",
+                        "[Warning]: \"bindsound\" did nothing: \"Button_Click\" is already bound to "
+                        "./Content/RawAssets/SFX/click.ogg",
+                        "[Message]: Playing \"Button_Click\" once (volume 0.5, pitch 1, speed 1)",
+                        "[Message]: Bound sound \"Lost\" to ./Content/RawAssets/SFX/lost.ogg",
+                        "[Warning]: \"play\" did nothing: \"Lost\" did not start (its file did not open, or its "
+                        "type is muted or at volume 0)",
+                        "[Warning]: \"play\" did nothing: no sound is bound to \"Nothing\" (bindsound binds one)",
+                        ENTRY_APPLIED]
+            self.assertIsNotNone(index_in_order(log, expected), "\n".join(log))
+
 
 if __name__ == "__main__":
     unittest.main()

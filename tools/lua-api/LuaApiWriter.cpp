@@ -21,6 +21,16 @@ namespace
     const std::set<std::string> standardTables = {"coroutine", "debug",  "io",    "math", "os",
                                                   "package",   "string", "table", "utf8"};
 
+    // What a member's kind cannot say and a script writer would otherwise find out the hard way,
+    // by "Scope.name": shown below the class's table and beside the field for the language server.
+    const std::map<std::string, std::string> memberNotes = {
+        {"ScriptComponent.name",
+         "the class name that the script refresh recorded in this component's data at start-up or when "
+         "the script's file changed. Every entity of a running scene is a copy (switching to a scene "
+         "copies its stored world; Instantiate copies an archetype) and a copy records no name, so a "
+         "running script reads \"\" here: tell scripts apart by a field of their own instead."},
+    };
+
     // The special members that the script-data serialisation uses on every class.
     const std::set<std::string> specialMembers = {"__ctype", "__type", "__defaultCtor"};
 
@@ -420,6 +430,9 @@ namespace LuaApiWriter
                 out << "No members of its own.\n";
             else
                 table(members, s.isClass);
+            for (const ApiMember& m : members)
+                if (const auto note = memberNotes.find(s.path + "." + m.name); note != memberNotes.end())
+                    out << "\n`" << m.name << "`: " << note->second << "\n";
         }
         return out.str();
     }
@@ -486,7 +499,12 @@ namespace LuaApiWriter
                 out << "---@class " << s.path << "\n";
                 for (const ApiMember& m : members)
                     if (m.kind == MemberKind::Data || m.kind == MemberKind::Property)
-                        field(m.name, TypeName(catalogue, m.result), m.writable ? "" : "(read-only)");
+                    {
+                        const auto note = memberNotes.find(s.path + "." + m.name);
+                        const std::string said = note != memberNotes.end() ? note->second : std::string();
+                        field(m.name, TypeName(catalogue, m.result),
+                              m.writable ? said : "(read-only)" + (said.empty() ? "" : " " + said));
+                    }
                     else if (m.kind == MemberKind::Constant && m.value.empty())
                         field(m.name, TypeName(catalogue, m.result), "");
                 if (s.path == "Script")

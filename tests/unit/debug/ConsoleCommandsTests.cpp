@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -92,7 +93,9 @@ TEST_F(ConsoleCommandsTest, KillQuitsOrDestroysTheEntityWithThatId)
     Line("kill 5x");
     Line("kill  0"); // an empty first word does nothing
     EXPECT_TRUE(world.IsLive(first));
-    EXPECT_EQ(Logged(), (Words{"[Warning]: Cannot kill \"zero\": it is not an entity id.",
+    EXPECT_EQ(Logged(), (Words{"[Message]: \"kill\": entity " + std::to_string(second.Id) + " destroyed",
+                               "[Message]: \"kill\": entity " + std::to_string(again.Id) + " destroyed",
+                               "[Warning]: Cannot kill \"zero\": it is not an entity id.",
                                "[Warning]: Cannot kill \"5x\": it is not an entity id."}));
     EXPECT_FALSE(Engine::IsQuitting());
     Typed("kill");
@@ -317,12 +320,13 @@ TEST_F(ConsoleCommandsTest, FireAndLuaReachTaggedScriptsOnly)
     EXPECT_EQ(Calls(), (Words{"jump 2", "jump 2"}));
     // Each line that did nothing says why.
     const Words said = NewlyLogged();
-    ASSERT_EQ(said.size(), 4u) << ::testing::PrintToString(said); // a repeat only counts on its entry
+    ASSERT_EQ(said.size(), 5u) << ::testing::PrintToString(said); // a repeat only counts on its entry
     EXPECT_EQ(said[0], "[Message]: Ran Lua Code: e.height = e.height + 1  on Entity: Player");
-    EXPECT_EQ(said[1].find("[Warning]: \"fire\" needs a tag and a function name"), 0u) << said[1];
-    EXPECT_EQ(said[2].find("[Warning]: \"fire\" did nothing: no entity with a script is tagged \"Nobody\""), 0u)
-        << said[2];
-    EXPECT_EQ(said[3], "[Warning]: \"fire\" did nothing: no started script of an entity tagged \"Player\" has a "
+    EXPECT_EQ(said[1], "[Message]: Called onJump on 2 entities tagged \"Player\"");
+    EXPECT_EQ(said[2].find("[Warning]: \"fire\" needs a tag and a function name"), 0u) << said[2];
+    EXPECT_EQ(said[3].find("[Warning]: \"fire\" did nothing: no entity with a script is tagged \"Nobody\""), 0u)
+        << said[3];
+    EXPECT_EQ(said[4], "[Warning]: \"fire\" did nothing: no started script of an entity tagged \"Player\" has a "
                        "function \"missing\"");
     // Typed: the command in any letter case, the function named as written.
     Run("Globals.calls = {}");
@@ -423,7 +427,7 @@ TEST_F(ConsoleCommandsTest, SetAndLogVarReadAndWriteTheConsoleVariables)
         {"log hello world", {"[Message]: hello world "}},
         {"log \\var gravity", {"[Message]: var gravity "}},
         {"log %s%n", {"[Message]: %s%n "}},
-        {"save anything at all", {}},
+        {"save anything at all", {"[Message]: \"save\" does nothing: the game writes its saves when it ends"}},
     };
     for (const Case& c : cases)
     {
@@ -464,8 +468,9 @@ TEST_F(ConsoleCommandsTest, BindingsAddCodesToActionsAndBoundLinesRunOncePerPres
     Input::KeyCallback(nullptr, GLFW_KEY_SPACE, 0, GLFW_PRESS, 0);
     Input::KeyCallback(nullptr, GLFW_KEY_SPACE, 0, GLFW_REPEAT, 0);
     EXPECT_TRUE(Input::IsActionPressed("jump"));
-    EXPECT_EQ(NewlyLogged(), (Words{"[Message]: Ran Console Command: kill ", "[Message]: Ran Console Command: log space pressed ",
-                                    "[Message]: space pressed "}));
+    EXPECT_EQ(NewlyLogged(),
+              (Words{"[Message]: Ran Console Command: kill ", "[Message]: \"kill\": the game ends after this frame",
+                     "[Message]: Ran Console Command: log space pressed ", "[Message]: space pressed "}));
     EXPECT_TRUE(Engine::IsQuitting());
     Input::KeyCallback(nullptr, GLFW_KEY_SPACE, 0, GLFW_RELEASE, 0);
     EXPECT_TRUE(NewlyLogged().empty());
@@ -474,7 +479,7 @@ TEST_F(ConsoleCommandsTest, BindingsAddCodesToActionsAndBoundLinesRunOncePerPres
     Engine::SetQuit(false);
     Input::KeyCallback(nullptr, GLFW_KEY_SPACE, 0, GLFW_PRESS, 0);
     EXPECT_TRUE(Engine::IsQuitting());
-    EXPECT_EQ(NewlyLogged().size(), 3u);
+    EXPECT_EQ(NewlyLogged().size(), 4u);
 }
 
 TEST_F(ConsoleCommandsTest, SoundCommandsReadTheirArgumentsBeforeAnythingPlays)
@@ -500,8 +505,12 @@ TEST_F(ConsoleCommandsTest, SoundCommandsReadTheirArgumentsBeforeAnythingPlays)
                             "play Drum", "volume 1.000000", "pitch 1.000000", "speed 1.000000", "loop Theme",
                             "volume 0.500000", "pitch 2.000000", "speed 0.750000"}));
     Line("play help");
-    EXPECT_EQ(NewlyLogged(), (Words{"[Warning]: \"bindsound\" needs a handle and a sound file, for example "
+    EXPECT_EQ(NewlyLogged(), (Words{"[Message]: Bound sound \"Drum\" to ./Content/RawAssets/SFX/drum.wav",
+                                    "[Message]: Bound music \"Theme\" to ./Content/RawAssets/Music/theme.ogg",
+                                    "[Warning]: \"bindsound\" needs a handle and a sound file, for example "
                                     "\"bindsound chime Content/RawAssets/SFX/chime.ogg\"",
+                                    "[Message]: Playing \"Drum\" once (volume 1, pitch 1, speed 1)",
+                                    "[Message]: Playing \"Theme\" looped (volume 0.5, pitch 2, speed 0.75)",
                                     "[Error]: invalid stof argument",
                                     "[Warning]: \"play\" needs a loaded sound's handle, or \"help\", for example "
                                     "\"play chime 0 0.5\"",
@@ -523,4 +532,91 @@ TEST_F(ConsoleCommandsTest, TheTablesHoldTheSixteenCommandsAndVar)
     EXPECT_EQ(console->commands.size(), 16u);
     EXPECT_EQ(console->variables.size(), 1u);
     EXPECT_EQ(console->variables.count("var"), 1u);
+}
+
+// Every command that acts says in one line what it did (bound, played, ended, made), and one that
+// could not act says why: a line that changed something never passes without a word. The audio
+// hooks stand for sounds as the audio system keeps them: a handle once loaded keeps its file, and a
+// sound whose file did not open never plays.
+TEST_F(ConsoleCommandsTest, EveryCommandThatActsSaysWhatItDid)
+{
+    std::map<std::string, std::string> sounds; // handle -> file
+    std::set<std::string> playing;
+    ConsoleAudio& audio = GetConsoleHooks().audio;
+    audio.loadSound = audio.loadStream = [&](const std::string& h, const std::string& p) { sounds.emplace(h, p); };
+    audio.playSound = audio.loopSound = [&](const std::string& h)
+    {
+        if (sounds.count(h) != 0 && sounds[h].find("missing") == std::string::npos)
+            playing.insert(h);
+    };
+    audio.boundPath = [&](const std::string& h) { return sounds.count(h) != 0 ? sounds[h] : std::string(); };
+    audio.isPlaying = [&](const std::string& h) { return playing.count(h) != 0; };
+
+    Tagged("a", "Player");
+    Tagged("b", "Player");
+    ScriptingSystem::Get().PreUpdate();
+    Run("Globals.calls = {}");
+    SceneSystem::Get().currentScene = "level1.json";
+    EntityManager& world = EntityManager::Active();
+    const EntityID named = world.CreateEntity();
+    EntityManager::AddComponent<ECS::NameComponent>(world, named)->name = "Old Crate";
+    const std::string namedId = std::to_string(named.Id);
+    const EntityID next = EntityID::Make(world.Records().size() + 50, 0);
+    Line("load Crate.json"); // said as it loads, before the cases
+
+    const struct
+    {
+        std::string line;
+        Words logged;
+    } cases[] = {
+        {"bindsound Drum ./Content/RawAssets/SFX/drum.wav",
+         {"[Message]: Bound sound \"Drum\" to ./Content/RawAssets/SFX/drum.wav"}},
+        {"bindmusic Theme ./Content/RawAssets/Music/theme.ogg",
+         {"[Message]: Bound music \"Theme\" to ./Content/RawAssets/Music/theme.ogg"}},
+        {"bindsound Drum ./Content/RawAssets/SFX/other.wav",
+         {"[Warning]: \"bindsound\" did nothing: \"Drum\" is already bound to ./Content/RawAssets/SFX/drum.wav"}},
+        {"bindmusic Drum ./Content/RawAssets/Music/theme.ogg",
+         {"[Warning]: \"bindmusic\" did nothing: \"Drum\" is already bound to ./Content/RawAssets/SFX/drum.wav"}},
+        {"bindsound Gone ./Content/RawAssets/SFX/missing.wav",
+         {"[Message]: Bound sound \"Gone\" to ./Content/RawAssets/SFX/missing.wav"}},
+        {"play Drum", {"[Message]: Playing \"Drum\" once (volume 1, pitch 1, speed 1)"}},
+        {"play Theme 1 0.5 2 0.75", {"[Message]: Playing \"Theme\" looped (volume 0.5, pitch 2, speed 0.75)"}},
+        {"play Nothing", {"[Warning]: \"play\" did nothing: no sound is bound to \"Nothing\" (bindsound binds one)"}},
+        {"play Gone",
+         {"[Warning]: \"play\" did nothing: \"Gone\" did not start (its file did not open, or its type is muted or "
+          "at volume 0)"}},
+        {"bind KEY_J jump", {"[Message]: Bound KEY_J to the action \"jump\""}},
+        {"bind GAMEPAD_A jump high", {"[Message]: Bound GAMEPAD_A to the action \"jumphigh\""}},
+        {"bind NO_SUCH_KEY jump",
+         {"[Warning]: \"bind\": NO_SUCH_KEY is no key name; it is bound with code 0, which no key produces"}},
+        {"bindcmd KEY_F5 reload scene", {"[Message]: Bound KEY_F5 to the console line \"reload scene\""}},
+        {"bindcmd NO_SUCH_KEY kill",
+         {"[Warning]: \"bindcmd\": NO_SUCH_KEY is no key name; it is bound with code 0, which no key produces"}},
+        {"fire Player onJump", {"[Message]: Called onJump on 2 entities tagged \"Player\""}},
+        {"spawn Crate.json 3 4", {"[Message]: Spawned \"Crate\" as entity {new}"}},
+        {"kill " + namedId, {"[Message]: \"kill\": entity " + namedId + " (\"Old Crate\") destroyed"}},
+        {"kill " + namedId, {"[Warning]: \"kill\" did nothing: no live entity has the id " + namedId}},
+        {"kill " + std::to_string(next.Id),
+         {"[Warning]: \"kill\" did nothing: no live entity has the id " + std::to_string(next.Id)}},
+        {"save", {"[Message]: \"save\" does nothing: the game writes its saves when it ends"}},
+        {"kill", {"[Message]: \"kill\": the game ends after this frame"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        LogMessage("-- case --"); // a repeat of the line before is no new entry
+        NewlyLogged();
+        Line(c.line);
+        Words logged = c.logged;
+        for (std::string& text : logged) // the id the world gave the entity made
+            if (const auto at = text.find("{new}"); at != std::string::npos)
+                text.replace(at, 5, std::to_string(EntityManager::FindEntityByName("Crate").Id));
+        EXPECT_EQ(NewlyLogged(), logged);
+    }
+    EXPECT_EQ(playing, (std::set<std::string>{"Drum", "Theme"}));
+    EXPECT_EQ(sounds.at("Drum"), "./Content/RawAssets/SFX/drum.wav");
+    EXPECT_FALSE(world.IsLive(named));
+    EXPECT_EQ(Calls(), (Words{"jump 1", "jump 1"}));
+    EXPECT_TRUE(Engine::IsQuitting());
+    SceneSystem::Get().currentScene.clear();
 }

@@ -24,6 +24,7 @@
 #include "engine/ecs/NameComponent.h"
 #include "engine/ecs/Transform.h"
 #include "engine/ecs/View.h"
+#include "graphics/render/Graphics.h"
 #include "physics/Collider.h"
 #include "physics/CollisionSystem.h"
 #include "physics/Physics.h"
@@ -31,6 +32,7 @@
 #include "physics/PhysicsScriptHooks.h"
 #include "physics/PhysicsSystem.h"
 #include "physics/TriggerSystem.h"
+#include "scripting/Script.h"
 #include "scripting/ScriptComponent.h"
 #include "scripting/ScriptReload.h"
 #include "scripting/ScriptingSystem.h"
@@ -526,4 +528,65 @@ TEST_F(ShippedPlay, RandomPlayNeverHoldsThePlayerAndKeepsEveryBodyInside)
         PressKey(GLFW_KEY_LEFT, false);
         PressKey(GLFW_KEY_RIGHT, false);
     }
+}
+
+// Pushed right, a crate stops at the hall's invisible "Crate Stop" short of the gate. What holds it
+// is drawn: a kerb stone lying on the floor exactly across the stop, and a crate pushed against it,
+// slowly or at one frame in a quarter second, rests with its face on the kerb's.
+TEST_F(ShippedPlay, ACratePushedRightRestsAgainstTheKerbDrawnAcrossTheCrateStop)
+{
+    for (const int rate : {60, 4})
+    {
+        SCOPED_TRACE(std::to_string(rate) + " frames per second");
+        Switch("MainScene");
+        const EntityID kerb = Find("Crate Stop Kerb");
+        ASSERT_TRUE(world.IsLive(kerb)) << "nothing is drawn where the crates stop";
+        const auto* drawn = EntityGetComponent<ECS::Graphics>(world, kerb);
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_NE(drawn->layer, ECS::RenderLayer::UI);
+        const glm::vec2 at = At("Crate Stop Kerb"), half = HalfOf("Crate Stop Kerb");
+        const float stop = At("Crate Stop").x - HalfOf("Crate Stop").x;
+        const float floor = At("Floor").y + HalfOf("Floor").y;
+        EXPECT_FLOAT_EQ(at.x - half.x, stop);
+        EXPECT_FLOAT_EQ(at.x + half.x, At("Crate Stop").x + HalfOf("Crate Stop").x);
+        EXPECT_FLOAT_EQ(at.y - half.y, floor);
+        // Low enough to read as a kerb the player steps over, high enough to be seen.
+        EXPECT_GE(2.0f * half.y, 16.0f);
+        EXPECT_LE(2.0f * half.y, HalfOf("Crate 5").y);
+
+        world.DestroyEntity(Find("Guard"));
+        Place("Crate 3", {-560.0f, floor + HalfOf("Crate 3").y});
+        Place("Crate 4", {-480.0f, floor + HalfOf("Crate 4").y});
+        Place("Crate 5", {stop - 140.0f, floor + HalfOf("Crate 5").y});
+        Place("Player",
+              {At("Crate 5").x - HalfOf("Crate 5").x - HalfOf("Player").x - 2.0f, floor + HalfOf("Player").y});
+        Play(Fps(rate),
+             [&](double t)
+             {
+                 if (t == 0.0)
+                     PressKey(GLFW_KEY_RIGHT, true);
+                 if (t >= 4.0)
+                     PressKey(GLFW_KEY_RIGHT, false); // and it settles
+                 return t < 5.0;
+             });
+        // Pressed against the stop it may sink a few units in, as a body resting on the floor does:
+        // within the kerb's dark outline.
+        EXPECT_NEAR(At("Crate 5").x + HalfOf("Crate 5").x, at.x - half.x, 4.0f);
+        EXPECT_NEAR(At("Crate 5").y - HalfOf("Crate 5").y, floor, 2.0f);
+    }
+}
+
+// As docs/lua-api.md says: every entity of a running scene is a copy of the scene's stored world, and
+// a copy of a script component's data records no class name, so the running player's script reads
+// ScriptComponent.name as "" although its script has started and runs as the class Greeter.
+TEST_F(ShippedPlay, ARunningScriptsComponentRecordsNoClassName)
+{
+    Switch("MainScene");
+    Play(Fps(60), [](double t) { return t < 0.1; }); // the scripts start
+    const auto* script = EntityGetComponent<ECS::ScriptComponent>(world, Find("Player"));
+    ASSERT_NE(script, nullptr);
+    ASSERT_TRUE(script->started);
+    ASSERT_NE(script->instance, nullptr);
+    EXPECT_EQ(script->instance->name, "Greeter");
+    EXPECT_EQ(script->Data.scriptClass, "");
 }

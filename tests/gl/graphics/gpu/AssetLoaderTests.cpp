@@ -10,6 +10,7 @@
 #include <stb/stb_image_write.h>
 
 #include "assets/Texture.h"
+#include "engine/LogSystem.h"
 #include "gl/graphics/render/RendererTestSupport.h"
 #include "graphics/gpu/Shader.h"
 #include "graphics/gpu/ShaderLoader.h"
@@ -194,7 +195,11 @@ TEST_F(AssetLoaders, TheContextIsReportedOncePerContextNotPerTexture)
         LogCapture log;
         std::vector<Texture> loaded(3);
         for (Texture& texture : loaded)
+        {
+            // As the asset manager's "Loaded:" lines do: the log folds only a line equal to the one before.
+            LogMessage("Loading a texture");
             ASSERT_EQ(textures.Load("dot", document, &texture), &texture);
+        }
         EXPECT_EQ(announcements(log), 1);
         for (Texture& texture : loaded)
             textures.Unload(&texture);
@@ -203,10 +208,14 @@ TEST_F(AssetLoaders, TheContextIsReportedOncePerContextNotPerTexture)
     glfwDestroyWindow(own);
     {
         LogCapture log;
-        Texture texture;
-        ASSERT_EQ(textures.Load("dot", document, &texture), &texture);
-        ASSERT_EQ(textures.Load("dot", document, &texture), &texture);
+        std::vector<Texture> loaded(2);
+        for (Texture& texture : loaded)
+        {
+            LogMessage("Loading a texture");
+            ASSERT_EQ(textures.Load("dot", document, &texture), &texture);
+        }
         EXPECT_LE(announcements(log), 1);
-        textures.Unload(&texture);
+        for (Texture& texture : loaded)
+            textures.Unload(&texture);
     }
 }

@@ -49,7 +49,8 @@ namespace EDITOR
         static std::vector<std::string> UnsavedDocuments(Editor& editor);
         // The same documents, each with the window that holds it (the document window of a tool
         // window's dock), in the same order.
-        static std::vector<std::pair<std::string, std::shared_ptr<EditorWindow>>> UnsavedDocumentWindows(Editor& editor);
+        static std::vector<std::pair<std::string, std::shared_ptr<EditorWindow>>>
+        UnsavedDocumentWindows(Editor& editor);
         // The log's newest warning or error, "[n]" before it when repeated; empty when there is none.
         static std::string StatusText();
         // What the status line shows: that problem with the time it came ("14:02:31 [Warning]: ..."),

@@ -107,12 +107,16 @@ namespace EDITOR
         if (unsaved.empty())
             return;
         std::vector<RecoveryCopies::Document> documents;
+        std::vector<bool> ofAFile;
         for (const auto& [title, window] : unsaved)
         {
+            // A window of no file (a tool window unsaved alone) has no document a copy could stand for.
             const std::optional<std::filesystem::path> file = window->DocumentFile();
-            // A document of no file has no file to be copied over: kept under its title.
-            documents.push_back({title, file ? std::filesystem::absolute(*file).lexically_normal() : std::filesystem::path(title),
-                                 file ? window->DocumentText() : std::string()});
+            ofAFile.push_back(file.has_value());
+            documents.push_back(
+                {window->DocumentName(),
+                 file ? std::filesystem::absolute(*file).lexically_normal() : std::filesystem::path(title),
+                 file ? window->DocumentText() : std::string()});
         }
         const auto folder = RecoveryCopies::Folder();
         const std::vector<RecoveryCopies::Kept> kept =
@@ -128,9 +132,9 @@ namespace EDITOR
                 LogWarning("Ended by %s with unsaved changes in %s: they could not be kept (%s); its file stays as "
                            "last saved",
                            ending, name,
-                           !folder                ? "there is no per-user folder"
-                           : kept[i].error.empty() ? "the window keeps no document of its own"
-                                                   : kept[i].error.c_str());
+                           !ofAFile[i] ? "the window keeps no document of its own"
+                           : !folder   ? "there is no per-user folder"
+                                       : kept[i].error.c_str());
         }
     }
 

@@ -51,7 +51,10 @@ namespace EDITOR
             NoteFileTime();
     }
 
-    std::optional<std::filesystem::path> EditorWindow::DocumentFile() const { return FileOfName(name); }
+    std::optional<std::filesystem::path> EditorWindow::DocumentFile() const
+    {
+        return FileOfName(name);
+    }
 
     std::string EditorWindow::DocumentName() const
     {

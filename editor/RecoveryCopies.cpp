@@ -71,7 +71,7 @@ namespace EDITOR::RecoveryCopies
                 return text;
             return document.dump(4, ' ', false, nlohmann::json::error_handler_t::replace);
         }
-    }
+    } // namespace
 
     std::optional<fs::path> Folder()
     {
@@ -183,4 +183,4 @@ namespace EDITOR::RecoveryCopies
                 LogWarning("Recovery copy %s holds the unsaved edits of %s", one.copy.string().c_str(),
                            one.original.string().c_str());
     }
-}
+} // namespace EDITOR::RecoveryCopies

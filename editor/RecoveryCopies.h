@@ -54,5 +54,5 @@ namespace EDITOR
         // Logs, at the editor's start, which copies there are and how to take one back; nothing when
         // there are none.
         void Tell(const std::filesystem::path& folder);
-    }
-}
+    } // namespace RecoveryCopies
+} // namespace EDITOR

@@ -22,7 +22,7 @@ namespace
         std::sort(files.begin(), files.end());
         return files;
     }
-}
+} // namespace
 
 // Unsaved documents of one ending go into a folder of their own: each a whole file under its
 // document's name, laid out as a save writes it; two of one name do not share a copy; one whose

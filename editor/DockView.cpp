@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <ctime>
 #include <exception>
+#include <utility>
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
@@ -208,6 +209,8 @@ namespace EDITOR
         // edited is ended first, as a click elsewhere would end it: its window, drawn below, takes
         // what was typed, and the save after the panes writes it.
         bool saveAfterPanes = false;
+        if (std::exchange(endTextEdit, false) && EditingText())
+            ImGui::ClearActiveID();
         if (ImGui::GetIO().KeyCtrl && !Asking() && ImGui::IsKeyPressed(GLFW_KEY_S, false))
         {
             if (EditingText())

@@ -37,6 +37,9 @@ namespace EDITOR
         // Keeps the pane layouts in the current context's imgui.ini; before its first frame.
         void Install();
         void Draw(Editor& editor);
+        // The text field being typed in, if any, ends in the next frame as a click elsewhere ends it:
+        // its window takes what was typed.
+        void EndTextEdit() { endTextEdit = true; }
         // The editor is asked to close: true when nothing is unsaved. Otherwise the modal asks,
         // and `quit` is called once the user has saved or discarded everything.
         bool MayQuit(Editor& editor);
@@ -140,6 +143,7 @@ namespace EDITOR
         };
         Status status, dismissed;
         bool openModal = false;
+        bool endTextEdit = false;
         ImGuiContext* installed = nullptr;
     };
 } // namespace EDITOR

@@ -19,6 +19,7 @@
 #include "editor/LogWindow.h"
 #include "editor/MainModule.h"
 #include "editor/RecoveryCopies.h"
+#include "editor/WindowInput.h"
 #include "engine/Engine.h"
 #include "engine/LogSystem.h"
 #include "engine/WindowSystem.h"
@@ -202,17 +203,34 @@ namespace EDITOR
 
     void EditorHost::PostUpdate()
     {
-        if (!Engine::IsQuitting() || quitConfirmed || editor == nullptr || context == nullptr)
+        if (quitConfirmed || editor == nullptr || context == nullptr)
             return;
         // Ended by a signal there is nobody to ask, and saving unasked could write over a file the
         // user meant to keep: the files stay as they were last saved, and what was not saved goes to
         // recovery copies, which the log names.
-        if (const int signal = Platform::QuitSignal(); signal != 0)
+        if (const int signal = Platform::QuitSignal(); signal != 0 && (Engine::IsQuitting() || signalEnding > 0))
         {
+            // What was typed before the signal is kept too: the input still queued is handed over
+            // (a few frames at most), then a field still being typed in ends as a click elsewhere
+            // ends it, and its window takes the text in the frame after.
+            ImGui::SetCurrentContext(context);
+            const bool typing = EditingText();
+            if (signalEnding < MaxSignalEndingFrames && (ImGuiBackends::InputWaiting() > 0 || typing))
+            {
+                ++signalEnding;
+                Platform::NoteQuitProgress();
+                if (ImGuiBackends::InputWaiting() == 0)
+                    docks.EndTextEdit();
+                Engine::SetQuit(false);
+                return;
+            }
+            Engine::Quit();
             quitConfirmed = true;
             KeepUnsavedDocuments(*editor, Platform::QuitSignalName(signal));
             return;
         }
+        if (!Engine::IsQuitting())
+            return;
         if (docks.MayQuit(*editor))
             return;
         Engine::SetQuit(false);

@@ -60,5 +60,8 @@ namespace EDITOR
         ImGuiContext* context = nullptr;
         // The user has saved or discarded everything: the next quit goes through.
         bool quitConfirmed = false;
+        // The frames run since a quit signal, for the input that came before it to reach its window.
+        int signalEnding = 0;
+        static constexpr int MaxSignalEndingFrames = 10;
     };
 }

@@ -1,5 +1,5 @@
 """The editor started from a terminal (a tmux pane running an interactive shell, as the guide starts it) and
-ended with unsaved edits made by real X input: by Ctrl+C in the terminal, by `kill` (SIGTERM, as at a logout)
+ended with unsaved edits made by real X input (an entity added, a name still being typed): by Ctrl+C in the terminal, by `kill` (SIGTERM, as at a logout)
 and by the terminal closed (SIGHUP). Nobody is asked, so nothing is saved over the scene; what was edited is
 kept as a recovery copy in the per-user folder, which the log names, and the next start lists every copy and
 says how to take one back. The runs follow one another in one working folder, so each start also shows that
@@ -14,7 +14,7 @@ import Xlib.error
 
 from harness import EDITOR_EXE, PATIENCE, GameRun, PrivateDisplay, XInput
 from screenshot import capture_window
-from test_editor import STARTED, Layout
+from test_editor import STARTED, Layout, name_field, player, tagged_player
 from test_quit_in_a_terminal import Terminal, ended, wait_until
 
 SCENE = ("Content", "Scenes", "MainScene.json")
@@ -51,16 +51,22 @@ class TheEditorEndedBySignalKeepsUnsavedEdits(unittest.TestCase):
         except Xlib.error.XError:
             return None
 
-    def add_an_entity_by_hand(self, editor, pid):
-        """A click in the level editor's view and `a`, as a user adds an entity; waits until the action is logged."""
+    def edit_by_hand(self, editor, pid, scene):
+        """As a user edits: a click on the player in the level editor's view, `a` (an entity added), then a click
+        into the player's name in Properties and "Keeper" typed there, with no Enter: the field still has it."""
         self.assertTrue(wait_until(lambda: STARTED in self.log(editor)), "\n".join(self.log(editor)[-30:]))
         window = self.found("the editor's window", lambda: editor._find_window(pid))
         layout = self.found("the editor's panes", lambda: self.layout(window))
         xdo = XInput(window)
-        xdo.click(*layout.screen(700.0, 450.0))
+        xdo.click(*layout.screen(*player(scene)))
+        selected = "[Message]: Action: Set Selection"
+        self.assertTrue(wait_until(lambda: selected in self.log(editor)), "\n".join(self.log(editor)[-30:]))
         xdo.tap("a")
         added = "[Message]: Action: Add Entity"
         self.assertTrue(wait_until(lambda: added in self.log(editor)), "\n".join(self.log(editor)[-30:]))
+        field = self.found("the name field", lambda: name_field(capture_window(window), layout))
+        xdo.click(*field)
+        xdo.type("Keeper")
 
     def recovery_copies_told(self, lines):
         """The copies a start names, from its "Recovery copy ... holds the unsaved edits of ..." lines."""
@@ -78,6 +84,7 @@ class TheEditorEndedBySignalKeepsUnsavedEdits(unittest.TestCase):
             with open(scene, "rb") as f:
                 original = f.read()
             stored = len(scene_entities(scene))
+            player_name = tagged_player(scene)[0]
             folder = os.path.join(editor.roaming, "Ashenmoor", "Recovery")
 
             def kill(terminal, pid, sig):
@@ -97,7 +104,7 @@ class TheEditorEndedBySignalKeepsUnsavedEdits(unittest.TestCase):
                     pid = terminal.started(editor.exe)
                     self.assertIsNotNone(pid, "the editor did not start in the terminal")
                     self.addCleanup(lambda pid=pid: ended(pid) or os.kill(pid, signal.SIGKILL))
-                    self.add_an_entity_by_hand(editor, pid)
+                    self.edit_by_hand(editor, pid, scene)
                     # This start named the copies of the endings before it, and they are as they were written.
                     self.assertEqual(set(self.recovery_copies_told(self.log(editor))), set(copies))
                     for copy, held in copies.items():
@@ -118,8 +125,9 @@ class TheEditorEndedBySignalKeepsUnsavedEdits(unittest.TestCase):
                     self.assertEqual(os.path.dirname(os.path.dirname(copy)), folder)
                     self.assertEqual(os.path.basename(copy), "MainScene.json")
                     self.assertNotIn(copy, copies)
-                    # The copy is the scene as a save would write it, the entity added by hand in it.
+                    # The copy is the scene as a save would write it, with the entity added and the name typed.
                     self.assertEqual(len(scene_entities(copy)), stored + 1)
+                    self.assertEqual(tagged_player(copy)[0], player_name + "Keeper")
                     with open(copy, "rb") as f:
                         copies[copy] = f.read()
                     self.assertFalse([line for line in log if "not saved" in line or line.startswith("[Error]")],

@@ -42,6 +42,7 @@
 #include "editor/RecoveryCopies.h"
 #include "editor/ShapeWindow.h"
 #include "editor/UndoRedo.h"
+#include "editor/WindowInput.h"
 #include "engine/ecs/Transform.h"
 #include "engine/platform/ContentPath.h"
 #include "engine/reflection/Database.h"
@@ -2203,6 +2204,54 @@ TEST_F(EditorActs, AnEditorEndedWithoutAskingKeepsEachUnsavedDocumentAsARecovery
     for (const std::string& text : log.Texts())
         EXPECT_EQ(text.find("Cellar.json: they are kept"), std::string::npos) << text;
     EXPECT_EQ(EDITOR::RecoveryCopies::List(recovery).size(), std::size(documents));
+
+    EDITOR::ClearHistory();
+    EDITOR::Editor::SetActive(nullptr);
+}
+
+// A name still being typed when the editor is ended (no Enter yet) is ended as a click elsewhere
+// ends it, and the recovery copy holds it.
+TEST_F(EditorActs, ANameStillBeingTypedWhenTheEditorEndsIsInItsRecoveryCopy)
+{
+    using namespace EditorActsTest;
+    TestSupport::ScopedUserFolders user;
+    Session session;
+    EDITOR::Editor::SetActive(&session.editor);
+    EDITOR::ClearHistory();
+
+    const std::filesystem::path file = content->Path() / "Content" / "Scenes" / "MainScene.json";
+    const std::string before = TestSupport::ReadFile(file);
+    EDITOR::OpenAsset(ContentKey("Scenes/MainScene.json"), false);
+    session.dock = "MainScene.json";
+    session.view.shownDock = session.dock;
+    session.Frame(3);
+    const auto level = session.Find<EDITOR::LevelEditor>();
+    ASSERT_NE(level, nullptr);
+    level->SelectSingle(0);
+    session.Frame();
+    const std::string name = level->Entities()[0].name;
+    const ImGuiWindow* region = Session::Region(*session.Find<EDITOR::PropertiesWindow>());
+    ASSERT_TRUE(session.TakeField(region,
+                                  Session::FieldId(region, &level->Entities()[0],
+                                                   Reflection::Database::GetType<ECS::Archetype>(), "name",
+                                                   "##VarInput", EDITOR::EntityKey(level->Entities()[0])),
+                                  true));
+    for (const char c : std::string("Keeper"))
+        ImGui::GetIO().AddInputCharacter(static_cast<unsigned char>(c));
+    session.Frame(2);
+    ASSERT_TRUE(EDITOR::EditingText()) << "the field was left";
+
+    session.view.EndTextEdit();
+    session.Frame();
+    EXPECT_FALSE(EDITOR::EditingText());
+    TestSupport::LogCapture log;
+    EDITOR::EditorHost::KeepUnsavedDocuments(session.editor, "SIGINT");
+    EXPECT_EQ(TestSupport::ReadFile(file), before);
+    const auto copies = EDITOR::RecoveryCopies::List(user.Roaming() / "Recovery");
+    ASSERT_EQ(copies.size(), 1u) << ::testing::PrintToString(log.Texts());
+    const json copy = json::parse(TestSupport::ReadFile(copies[0].copy));
+    ASSERT_NE(name, "Keeper");
+    EXPECT_EQ(copy["Data"]["entities"]["Data"][0]["Data"]["name"]["Data"], "Keeper"); // the click selected all
 
     EDITOR::ClearHistory();
     EDITOR::Editor::SetActive(nullptr);

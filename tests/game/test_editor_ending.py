@@ -3,7 +3,8 @@ ended with unsaved edits made by real X input (an entity added, a name still bei
 and by the terminal closed (SIGHUP). Nobody is asked, so nothing is saved over the scene; what was edited is
 kept as a recovery copy in the per-user folder, which the log names, and the next start lists every copy and
 says how to take one back. The runs follow one another in one working folder, so each start also shows that
-the copies of the endings before it are there, whole and unchanged."""
+the copies of the endings before it are there, whole and unchanged. The last start also saves with Ctrl+S,
+which says in one line what it wrote."""
 import json
 import os
 import shlex
@@ -141,11 +142,29 @@ class TheEditorEndedBySignalKeepsUnsavedEdits(unittest.TestCase):
                           "are kept in %s. To take one back, copy it over its original file (then Reload that file "
                           "if it is open here); delete it once it is no longer needed" % folder, out)
             self.assertEqual(self.recovery_copies_told(out), {copy: os.path.abspath(scene) for copy in copies})
+            for copy, held in copies.items():
+                with open(copy, "rb") as f:
+                    self.assertEqual(f.read(), held, copy)
+            # The start loads a score of textures and says once that it has the OpenGL context.
+            self.assertEqual(out.count("[Message]: OpenGL context is active"), 1, "\n".join(out))
+
+            # An entity added and Ctrl+S: one line says what was written.
+            window = self.found("the editor's window", editor.find_window)
+            layout = self.found("the editor's panes", lambda: self.layout(window))
+            xdo = XInput(window)
+            xdo.click(*layout.screen(*player(scene)))
+            self.assertTrue(editor.wait_for_line("[Message]: Action: Set Selection"))
+            xdo.tap("a")
+            self.assertTrue(editor.wait_for_line("[Message]: Action: Add Entity"))
+            xdo.tap("ctrl+s")
+            self.assertTrue(editor.wait_for_line("[Message]: Saved MainScene.json"),
+                            "\n".join(editor.stdout_lines()[-30:]))
+            self.assertEqual(len(scene_entities(scene)), stored + 1)
             # Nothing unsaved: the window's close ends it at once.
             self.assertTrue(editor.close_window())
             self.assertEqual(editor.wait(timeout=PATIENCE), 0, "\n".join(editor.stdout_lines()[-30:]))
-            with open(scene, "rb") as f:
-                self.assertEqual(f.read(), original)
+            self.assertEqual([line for line in editor.stdout_lines() if line.startswith("[Message]: Saved ")],
+                             ["[Message]: Saved MainScene.json"])
 
 
 if __name__ == "__main__":

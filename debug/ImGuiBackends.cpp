@@ -173,4 +173,9 @@ namespace ImGuiBackends
         ImGui_ImplGlfw_Shutdown();
         ImGui::DestroyContext(context);
     }
+
+    unsigned long InputWaiting()
+    {
+        return Installed().window != nullptr ? Installed().queue.Waiting() : 0;
+    }
 }

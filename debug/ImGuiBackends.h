@@ -18,6 +18,8 @@ namespace ImGuiBackends
     void NewFrame();
     // Ends the frame and draws it into the bound framebuffer.
     void Render();
+    // Input events the queue holds for later frames (none without a window).
+    unsigned long InputWaiting();
     // Closes the back ends, puts the window's earlier callbacks back and destroys the context. Null
     // does nothing.
     void Destroy(ImGuiContext* context);

@@ -247,6 +247,11 @@ namespace EDITOR
             throw std::runtime_error("the asset could not be written");
     }
 
+    std::string AssetWindow::DocumentText()
+    {
+        return asset == nullptr ? std::string() : AssetManager::Get().DocumentText(typeName, name, asset);
+    }
+
     void AssetWindow::Revert()
     {
         if (asset != nullptr)

@@ -32,6 +32,8 @@ namespace EDITOR
         // The asset as its save writes it; put back, the window shows it as it was.
         std::shared_ptr<DocumentCopy> CopyDocument() override;
         void RestoreDocument(const DocumentCopy& copy) override;
+        // The asset as its save would write it; empty when it did not load.
+        std::string DocumentText() override;
 
         // The inspector's drawer for archetypes: an "Add" popup and the component list.
         void DrawMember(ECS::Archetype* archetype, bool* savedFlag);

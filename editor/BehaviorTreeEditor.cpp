@@ -306,6 +306,11 @@ namespace EDITOR
             throw std::runtime_error("the behaviour tree was not written");
     }
 
+    std::string BehaviorTreeEditor::DocumentText()
+    {
+        return tree == nullptr ? std::string() : AssetManager::Get().DocumentText("BehaviorTree", name, tree);
+    }
+
     void BehaviorTreeEditor::Revert()
     {
         if (tree != nullptr)

@@ -33,6 +33,8 @@ namespace EDITOR
         // The tree as its save writes it; put back, the graph shows it as it was.
         std::shared_ptr<DocumentCopy> CopyDocument() override;
         void RestoreDocument(const DocumentCopy& copy) override;
+        // The tree as its save would write it; empty when it did not load.
+        std::string DocumentText() override;
 
         // The selected node's index in the tree: -1 for none or the entry node, -2 when its node is
         // not in the tree's list.

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <ctime>
 #include <exception>
+#include <utility>
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
@@ -208,6 +209,8 @@ namespace EDITOR
         // edited is ended first, as a click elsewhere would end it: its window, drawn below, takes
         // what was typed, and the save after the panes writes it.
         bool saveAfterPanes = false;
+        if (std::exchange(endTextEdit, false) && EditingText())
+            ImGui::ClearActiveID();
         if (ImGui::GetIO().KeyCtrl && !Asking() && ImGui::IsKeyPressed(GLFW_KEY_S, false))
         {
             if (EditingText())
@@ -228,7 +231,7 @@ namespace EDITOR
         RecordEndedEdits(everyWindow);
         if (saveAfterPanes)
             SaveShownDock(editor);
-        DrawModal();
+        DrawModal(editor);
         ImGui::End();
 
         if (request.decided)
@@ -535,26 +538,52 @@ namespace EDITOR
 
     void DockView::SaveShownDock(Editor& editor)
     {
+        std::vector<std::string> written;
         if (Dock* dock = editor.FindDock(shownDock))
             for (const auto& window : std::vector<std::shared_ptr<EditorWindow>>(dock->windows))
                 if (!window->saved)
                 {
                     window->Save();
                     NoteSaved(*window);
+                    NoteWritten(written, editor, {shownDock, window, {}});
                 }
+        LogWritten(written);
     }
 
-    std::string DockView::DocumentTitle(Editor& editor, const Closing& closing)
+    void DockView::NoteWritten(std::vector<std::string>& written, Editor& editor, const Closing& closing)
+    {
+        if (!closing.window->saved)
+            return;
+        std::string name = DocumentWindow(editor, closing)->DocumentName();
+        if (std::find(written.begin(), written.end(), name) == written.end())
+            written.push_back(std::move(name));
+    }
+
+    void DockView::LogWritten(const std::vector<std::string>& written)
+    {
+        std::string names;
+        for (const std::string& name : written)
+            names += (names.empty() ? "" : ", ") + name;
+        if (!names.empty())
+            LogMessage("Saved %s", names.c_str());
+    }
+
+    std::shared_ptr<EditorWindow> DockView::DocumentWindow(Editor& editor, const Closing& closing)
     {
         // The user closes documents: a tool window at a document's side (left or right of it) is
-        // called after the document of its dock, anything else by its own title.
+        // the document of its dock, anything else its own.
         const Pane pane = PaneOf(closing.window->name);
         if (pane == Pane::Left || pane == Pane::Right)
             if (const Dock* dock = editor.FindDock(closing.dock))
                 for (const auto& window : dock->windows)
                     if (PaneOf(window->name) == Pane::Centre)
-                        return DisplayName(*window);
-        return DisplayName(*closing.window);
+                        return window;
+        return closing.window;
+    }
+
+    std::string DockView::DocumentTitle(Editor& editor, const Closing& closing)
+    {
+        return DisplayName(*DocumentWindow(editor, closing));
     }
 
     std::vector<std::string> DockView::Unsaved() const
@@ -569,13 +598,25 @@ namespace EDITOR
     std::vector<std::string> DockView::UnsavedDocuments(Editor& editor)
     {
         std::vector<std::string> names;
+        for (auto& [title, window] : UnsavedDocumentWindows(editor))
+            names.push_back(std::move(title));
+        return names;
+    }
+
+    std::vector<std::pair<std::string, std::shared_ptr<EditorWindow>>> DockView::UnsavedDocumentWindows(Editor& editor)
+    {
+        std::vector<std::pair<std::string, std::shared_ptr<EditorWindow>>> documents;
         for (const Dock& dock : editor.docks)
             for (const auto& window : dock.windows)
                 if (!window->saved)
-                    if (std::string title = DocumentTitle(editor, {dock.name, window, {}});
-                        std::find(names.begin(), names.end(), title) == names.end())
-                        names.push_back(std::move(title));
-        return names;
+                {
+                    const Closing closing{dock.name, window, {}};
+                    std::string title = DocumentTitle(editor, closing);
+                    if (std::none_of(documents.begin(), documents.end(),
+                                     [&title](const auto& document) { return document.first == title; }))
+                        documents.emplace_back(std::move(title), DocumentWindow(editor, closing));
+                }
+        return documents;
     }
 
     bool DockView::MayQuit(Editor& editor)
@@ -618,7 +659,7 @@ namespace EDITOR
         LogWarning("%s%s: save them, discard them or cancel", UnsavedQuestion, names.c_str());
     }
 
-    void DockView::DrawModal()
+    void DockView::DrawModal(Editor& editor)
     {
         if (openModal)
         {
@@ -645,16 +686,19 @@ namespace EDITOR
         if (ImGui::Button("Save all", button))
         {
             request.notSaved.clear();
+            std::vector<std::string> written;
             for (const Closing& closing : request.windows)
                 if (!closing.window->saved)
                 {
                     closing.window->Save();
                     NoteSaved(*closing.window);
+                    NoteWritten(written, editor, closing);
                     if (!closing.window->saved &&
                         std::find(request.notSaved.begin(), request.notSaved.end(), closing.title) ==
                             request.notSaved.end())
                         request.notSaved.push_back(closing.title);
                 }
+            LogWritten(written);
             request.decided = request.notSaved.empty();
         }
         ImGui::SameLine();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editor/PaneLayout.h"
@@ -36,6 +37,9 @@ namespace EDITOR
         // Keeps the pane layouts in the current context's imgui.ini; before its first frame.
         void Install();
         void Draw(Editor& editor);
+        // The text field being typed in, if any, ends in the next frame as a click elsewhere ends it:
+        // its window takes what was typed.
+        void EndTextEdit() { endTextEdit = true; }
         // The editor is asked to close: true when nothing is unsaved. Otherwise the modal asks,
         // and `quit` is called once the user has saved or discarded everything.
         bool MayQuit(Editor& editor);
@@ -46,6 +50,10 @@ namespace EDITOR
         std::vector<std::string> Unsaved() const;
         // Every document with unsaved changes now, named as the modal names them, each once.
         static std::vector<std::string> UnsavedDocuments(Editor& editor);
+        // The same documents, each with the window that holds it (the document window of a tool
+        // window's dock), in the same order.
+        static std::vector<std::pair<std::string, std::shared_ptr<EditorWindow>>>
+        UnsavedDocumentWindows(Editor& editor);
         // The log's newest warning or error, "[n]" before it when repeated; empty when there is none.
         static std::string StatusText();
         // What the status line shows: that problem with the time it came ("14:02:31 [Warning]: ..."),
@@ -94,13 +102,19 @@ namespace EDITOR
                       const std::vector<std::shared_ptr<EditorWindow>>& windows);
         void DrawSplitters(PaneLayout& layout, const PaneRects& rects);
         void DrawStatusLine(float height);
-        void DrawModal();
+        void DrawModal(Editor& editor);
         void SaveShownDock(Editor& editor);
         // A window was saved: a problem the status line reports about its file is over.
         void NoteSaved(const EditorWindow& window);
+        // One line for one save the user asked for (Ctrl+S, Save all): "Saved MainScene.json", each
+        // document written named once; nothing when none was.
+        static void NoteWritten(std::vector<std::string>& written, Editor& editor, const Closing& closing);
+        static void LogWritten(const std::vector<std::string>& written);
         // The status line forgets the problem it shows.
         void DismissStatus();
         static std::string DocumentTitle(Editor& editor, const Closing& closing);
+        // The window whose document the title names.
+        static std::shared_ptr<EditorWindow> DocumentWindow(Editor& editor, const Closing& closing);
         // Closes at once when nothing is unsaved; otherwise asks first.
         void RequestClose(Editor& editor, std::vector<Closing> windows, bool quitting);
         void Finish(Editor& editor);
@@ -129,6 +143,7 @@ namespace EDITOR
         };
         Status status, dismissed;
         bool openModal = false;
+        bool endTextEdit = false;
         ImGuiContext* installed = nullptr;
     };
 } // namespace EDITOR

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "editor/EditorModule.h"
 #include "editor/LogWindow.h"
 #include "editor/MainModule.h"
+#include "editor/RecoveryCopies.h"
+#include "editor/WindowInput.h"
 #include "engine/Engine.h"
 #include "engine/LogSystem.h"
 #include "engine/WindowSystem.h"
@@ -99,6 +102,43 @@ namespace EDITOR
         }
     }
 
+    void EditorHost::KeepUnsavedDocuments(Editor& editor, const char* ending)
+    {
+        const auto unsaved = DockView::UnsavedDocumentWindows(editor);
+        if (unsaved.empty())
+            return;
+        std::vector<RecoveryCopies::Document> documents;
+        std::vector<bool> ofAFile;
+        for (const auto& [title, window] : unsaved)
+        {
+            // A window of no file (a tool window unsaved alone) has no document a copy could stand for.
+            const std::optional<std::filesystem::path> file = window->DocumentFile();
+            ofAFile.push_back(file.has_value());
+            documents.push_back(
+                {window->DocumentName(),
+                 file ? std::filesystem::absolute(*file).lexically_normal() : std::filesystem::path(title),
+                 file ? window->DocumentText() : std::string()});
+        }
+        const auto folder = RecoveryCopies::Folder();
+        const std::vector<RecoveryCopies::Kept> kept =
+            folder ? RecoveryCopies::Write(*folder, documents) : std::vector<RecoveryCopies::Kept>(documents.size());
+        for (std::size_t i = 0; i < documents.size(); ++i)
+        {
+            const char* name = documents[i].name.c_str();
+            if (!kept[i].copy.empty())
+                LogWarning("Ended by %s with unsaved changes in %s: they are kept in the recovery copy %s; %s stays "
+                           "as last saved",
+                           ending, name, kept[i].copy.string().c_str(), documents[i].original.string().c_str());
+            else
+                LogWarning("Ended by %s with unsaved changes in %s: they could not be kept (%s); its file stays as "
+                           "last saved",
+                           ending, name,
+                           !ofAFile[i] ? "the window keeps no document of its own"
+                           : !folder   ? "there is no per-user folder"
+                                       : kept[i].error.c_str());
+        }
+    }
+
     bool EditorHost::Startup()
     {
         GLFWwindow* window = WindowSystem::Get().window;
@@ -107,6 +147,11 @@ namespace EDITOR
         context = ImGuiBackends::Create(window);
         Style(ImGui::GetStyle());
         ClearUndoCopies();
+        WindowSystem::Get().quitSignalMeaning =
+            "the editor ends without asking; no file is saved over, and each document with unsaved changes is "
+            "written to a recovery copy";
+        if (const auto recovery = RecoveryCopies::Folder())
+            RecoveryCopies::Tell(*recovery);
         docks.Install();
         docks.quit = [this]
         {
@@ -158,21 +203,34 @@ namespace EDITOR
 
     void EditorHost::PostUpdate()
     {
-        if (!Engine::IsQuitting() || quitConfirmed || editor == nullptr || context == nullptr)
+        if (quitConfirmed || editor == nullptr || context == nullptr)
             return;
         // Ended by a signal there is nobody to ask, and saving unasked could write over a file the
-        // user meant to keep: the files stay as they were last saved, and the log names what was not.
-        if (const int signal = Platform::QuitSignal(); signal != 0)
+        // user meant to keep: the files stay as they were last saved, and what was not saved goes to
+        // recovery copies, which the log names.
+        if (const int signal = Platform::QuitSignal(); signal != 0 && (Engine::IsQuitting() || signalEnding > 0))
         {
+            // What was typed before the signal is kept too: the input still queued is handed over
+            // (a few frames at most), then a field still being typed in ends as a click elsewhere
+            // ends it, and its window takes the text in the frame after.
+            ImGui::SetCurrentContext(context);
+            const bool typing = EditingText();
+            if (signalEnding < MaxSignalEndingFrames && (ImGuiBackends::InputWaiting() > 0 || typing))
+            {
+                ++signalEnding;
+                Platform::NoteQuitProgress();
+                if (ImGuiBackends::InputWaiting() == 0)
+                    docks.EndTextEdit();
+                Engine::SetQuit(false);
+                return;
+            }
+            Engine::Quit();
             quitConfirmed = true;
-            std::string names;
-            for (const std::string& name : DockView::UnsavedDocuments(*editor))
-                names += (names.empty() ? "" : ", ") + name;
-            if (!names.empty())
-                LogWarning("Ended by %s with unsaved changes in %s: they are not saved; the files stay as last saved",
-                           Platform::QuitSignalName(signal), names.c_str());
+            KeepUnsavedDocuments(*editor, Platform::QuitSignalName(signal));
             return;
         }
+        if (!Engine::IsQuitting())
+            return;
         if (docks.MayQuit(*editor))
             return;
         Engine::SetQuit(false);

@@ -48,6 +48,10 @@ namespace EDITOR
         // history, and nothing else may take them for content (the game's start-up loads every
         // archetype it indexes). Done at start and end.
         static void ClearUndoCopies();
+        // Ended without asking (`ending` names how: "SIGINT"): each document with unsaved changes is
+        // written to a recovery copy, never over its file, and the log names the copy and the file
+        // it belongs to, or why there is none (a document that did not read is not copied).
+        static void KeepUnsavedDocuments(Editor& editor, const char* ending);
         static constexpr const char* OldUndoFolder = ".\\EditorAssets\\Temp\\";
 
         std::unique_ptr<Editor> editor;
@@ -56,5 +60,8 @@ namespace EDITOR
         ImGuiContext* context = nullptr;
         // The user has saved or discarded everything: the next quit goes through.
         bool quitConfirmed = false;
+        // The frames run since a quit signal, for the input that came before it to reach its window.
+        int signalEnding = 0;
+        static constexpr int MaxSignalEndingFrames = 10;
     };
 }

@@ -13,7 +13,7 @@ namespace EDITOR
     namespace
     {
         // The one file a document's name names; nothing for a name of no file.
-        std::optional<std::filesystem::path> DocumentFile(const std::string& name)
+        std::optional<std::filesystem::path> FileOfName(const std::string& name)
         {
             AssetDatabase& database = AssetDatabase::Get();
             if (name.empty() || database.CountMatches(name) != 1)
@@ -23,7 +23,7 @@ namespace EDITOR
 
         std::optional<std::filesystem::file_time_type> DocumentWriteTime(const std::string& name)
         {
-            const auto native = DocumentFile(name);
+            const auto native = FileOfName(name);
             if (!native)
                 return std::nullopt;
             std::error_code ec;
@@ -47,13 +47,18 @@ namespace EDITOR
         if (!fileTime)
             return;
         std::error_code ec;
-        if (const auto own = DocumentFile(name); own && std::filesystem::equivalent(*own, file, ec))
+        if (const auto own = FileOfName(name); own && std::filesystem::equivalent(*own, file, ec))
             NoteFileTime();
+    }
+
+    std::optional<std::filesystem::path> EditorWindow::DocumentFile() const
+    {
+        return FileOfName(name);
     }
 
     std::string EditorWindow::DocumentName() const
     {
-        if (const auto file = DocumentFile(name))
+        if (const auto file = FileOfName(name))
             return file->filename().string();
         const std::size_t hashes = name.find("##");
         return hashes == std::string::npos || hashes == 0 ? name : name.substr(0, hashes);

@@ -78,6 +78,12 @@ namespace EDITOR
         virtual std::shared_ptr<DocumentCopy> CopyDocument() { return nullptr; }
         // Puts the document back as the copy (one this window made) holds it, and shows it so.
         virtual void RestoreDocument(const DocumentCopy&) {}
+        // The document as its save would write it, as text: what a recovery copy holds when the editor
+        // ends without asking. Empty for a window with no document of its own, or whose document did
+        // not read (nothing whole to keep).
+        virtual std::string DocumentText() { return {}; }
+        // The one file the window's name names; empty for a name of no file.
+        std::optional<std::filesystem::path> DocumentFile() const;
         // RestoreDocument, marked unsaved; the copy is then what the next edit starts from.
         void PutBack(const std::shared_ptr<DocumentCopy>& copy);
         // A document window records its file's write time once it has loaded it.

@@ -98,6 +98,7 @@ namespace EDITOR
     {
         view.scene.entities.clear();
         view.scene.Folders.clear();
+        sceneRead = false;
         // Only a scene asset may be read as one: another asset under this name opens an empty scene.
         const AssetDatabase& database = AssetDatabase::Get();
         if (database.CountMatches(name) == 1 && database.GetTypeString(name) == "ScenePreset")
@@ -107,7 +108,13 @@ namespace EDITOR
                     view.scene.entities.push_back(entity);
                 // Kept so that saving writes them back.
                 view.scene.Folders = preset->Folders;
+                sceneRead = true;
             }
+    }
+
+    std::string LevelEditor::DocumentText()
+    {
+        return sceneRead ? AssetManager::Get().DocumentText("ScenePreset", name, &view.scene) : std::string();
     }
 
     void LevelEditor::Reloaded()

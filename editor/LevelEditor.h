@@ -50,6 +50,8 @@ namespace EDITOR
         // entities that are there.
         std::shared_ptr<DocumentCopy> CopyDocument() override;
         void RestoreDocument(const DocumentCopy& copy) override;
+        // The scene as its save would write it; empty when it did not load.
+        std::string DocumentText() override;
 
         // The entity operations: each records one undoable action after its change.
         // Appends a copy and marks the window unsaved; returns its index. The selection stays.
@@ -174,5 +176,7 @@ namespace EDITOR
         bool viewHovered = false;
         bool viewActive = false;
         bool focused = false;
+        // The scene asset was read into the view: an empty view is then the user's, not a failed load.
+        bool sceneRead = false;
     };
 }

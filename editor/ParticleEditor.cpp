@@ -156,6 +156,12 @@ namespace EDITOR
             throw std::runtime_error("the particle emitter could not be written");
     }
 
+    std::string ParticleEditor::DocumentText()
+    {
+        ECS::ParticleEmitter* emitter = Emitter();
+        return emitter == nullptr ? std::string() : AssetManager::Get().DocumentText("ParticleEmitter", name, emitter);
+    }
+
     void ParticleEditor::Revert()
     {
         if (Emitter() != nullptr)

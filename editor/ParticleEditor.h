@@ -37,6 +37,8 @@ namespace EDITOR
         // The emitter as its save writes it; put back, the preview shows it as it was.
         std::shared_ptr<DocumentCopy> CopyDocument() override;
         void RestoreDocument(const DocumentCopy& copy) override;
+        // The emitter as its save would write it; empty when it did not load.
+        std::string DocumentText() override;
 
         // The "Controls" region: counts, "Play", "Pause"/"Unpause", "Stop" and "BG Color".
         void DrawControls();

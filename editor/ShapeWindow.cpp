@@ -397,6 +397,22 @@ namespace EDITOR
             throw std::runtime_error("the shape could not be written");
     }
 
+    std::string ShapeWindow::DocumentText()
+    {
+        if (shape == nullptr)
+            return {};
+        // The points as the canvas holds them, even where a save would refuse them (not convex): they
+        // are what the user made.
+        ECS::ShapeData written = *shape;
+        const ECS::ShapeData canvas = Written();
+        written.verticies = canvas.verticies;
+        written.magX = canvas.magX;
+        written.magY = canvas.magY;
+        written.fromTexture = canvas.fromTexture;
+        written.texture = canvas.texture;
+        return AssetManager::Get().DocumentText("ECS::ShapeData", name, &written);
+    }
+
     void ShapeWindow::OnClose() { self.reset(); }
 
     void ShapeWindow::Reloaded()

@@ -40,6 +40,8 @@ namespace EDITOR
         // The canvas (its points, size and backdrop), as the sidebar's steps keep it.
         std::shared_ptr<DocumentCopy> CopyDocument() override;
         void RestoreDocument(const DocumentCopy& copy) override;
+        // The shape with the canvas's points as its save would write it; empty when it did not load.
+        std::string DocumentText() override;
 
         // The saving test: every corner turns the same way, counter-clockwise as seen on the screen
         // (y down). Collinear corners and fewer than three points pass.

@@ -116,7 +116,7 @@ void WindowSystem::PostUpdate()
     {
         windowQuitSignalSeen = true;
         Platform::NoteQuitProgress();
-        LogMessage("%s received: the program ends as when its window is closed", Platform::QuitSignalName(signal));
+        LogMessage("%s received: %s", Platform::QuitSignalName(signal), quitSignalMeaning.c_str());
         Engine::Quit();
     }
     if (window == nullptr)

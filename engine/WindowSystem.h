@@ -34,6 +34,9 @@ public:
     int positionX = 0;
     int positionY = 0;
     std::string title = "ASHENMOOR";
+    // What a quit signal does, as its first log line says it after "SIGINT received: ". A program
+    // that ends otherwise than by its window's close (the editor asks nobody) says so here.
+    std::string quitSignalMeaning = "the program ends as when its window is closed";
     GLFWwindow* window = nullptr;
     bool fullscreen = false;
     bool cursorHidden = false;

@@ -1,5 +1,7 @@
 #include "graphics/gpu/GLDebug.h"
 
+#include <set>
+
 #include <glad/gl.h>
 #include <GLFW/glfw3.h>
 
@@ -8,6 +10,13 @@
 bool GLContextCurrent()
 {
     return glfwGetCurrentContext() != nullptr && glad_glGetString != nullptr;
+}
+
+void NoteGLContextActive()
+{
+    static std::set<const GLFWwindow*> announced;
+    if (announced.insert(glfwGetCurrentContext()).second)
+        LogMessage("OpenGL context is active");
 }
 
 const char* GLErrorName(std::uint32_t code)

@@ -7,6 +7,9 @@
 // True when this thread has a current OpenGL context and the GL functions are loaded: without both,
 // no GL call may be made.
 bool GLContextCurrent();
+// Logs "OpenGL context is active" the first time it is called with each context current: a loader
+// that needs the context says so once, not once for every texture it loads.
+void NoteGLContextActive();
 
 // "GL_INVALID_ENUM" and the other names of the core error codes; null for any other code.
 const char* GLErrorName(std::uint32_t code);

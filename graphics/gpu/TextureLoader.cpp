@@ -95,7 +95,7 @@ void* TextureLoader::Load(const std::string& name, const nlohmann::json& documen
         LogError("No OpenGL context is active");
         return nullptr;
     }
-    LogMessage("OpenGL context is active");
+    NoteGLContextActive();
     LogPendingErrors("Pre-gen Textures error %x: %s");
 
     glBindTexture(GL_TEXTURE_2D, 0);

@@ -61,8 +61,9 @@ class TheGameEndsOnAQuitSignalWithItsSaves(unittest.TestCase):
 
 class TheEditorEndsOnAQuitSignal(EditorTestCase):
     def test_sigterm_ends_the_editor_keeping_unsaved_work_unwritten_and_its_log_whole(self):
-        """It cannot ask about the unsaved scene: the scene's file stays as last saved, the log names it. The
-        SIGTERM comes twice, 1 ms apart, as a logout may send it: the repeat is the same request."""
+        """It cannot ask about the unsaved scene: the scene's file stays as last saved, the log names it and its
+        recovery copy (test_editor_ending follows the copy). The SIGTERM comes twice, 1 ms apart, as a logout may
+        send it: the repeat is the same request."""
         with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
             self.editor = editor
             scene = editor.work_path("Content", "Scenes", "MainScene.json")
@@ -83,10 +84,14 @@ class TheEditorEndsOnAQuitSignal(EditorTestCase):
             self.assertEqual(editor.wait(timeout=120), -signal.SIGTERM, "\n".join(editor.stdout_lines()[-30:]))
             with open(os.path.join(editor.roaming, "Ashenmoor", "EditorLog.txt"), encoding="utf-8") as f:
                 log = f.read().splitlines()
+            kept = [line for line in log if line.startswith(
+                "[Warning]: Ended by SIGTERM with unsaved changes in MainScene.json: they are kept in the recovery "
+                "copy ")]
+            self.assertEqual(len(kept), 1, "\n".join(log))
             self.assertIsNotNone(index_in_order(log, [
-                received("SIGTERM"),
-                "[Warning]: Ended by SIGTERM with unsaved changes in MainScene.json: they are not saved; the files "
-                "stay as last saved",
+                "[Message]: SIGTERM received: the editor ends without asking; no file is saved over, and each "
+                "document with unsaved changes is written to a recovery copy",
+                kept[0],
                 SHUTDOWN]), "\n".join(log))
             self.assertTrue(closing_line(log).startswith("[Message]: TimeSinceStartup: "), closing_line(log))
             with open(scene, "rb") as f:

@@ -31,6 +31,7 @@
 #include "editor/ContentBrowser.h"
 #include "editor/DockView.h"
 #include "editor/Editor.h"
+#include "editor/EditorHost.h"
 #include "editor/EmitterDetails.h"
 #include "editor/LevelEditor.h"
 #include "editor/LevelEditorMapping.h"
@@ -38,8 +39,10 @@
 #include "editor/Outliner.h"
 #include "editor/ParticleEditor.h"
 #include "editor/PropertiesWindow.h"
+#include "editor/RecoveryCopies.h"
 #include "editor/ShapeWindow.h"
 #include "editor/UndoRedo.h"
+#include "editor/WindowInput.h"
 #include "engine/ecs/Transform.h"
 #include "engine/platform/ContentPath.h"
 #include "engine/reflection/Database.h"
@@ -2083,6 +2086,173 @@ TEST_F(EditorActs, DeletingAFileOpenWithUnsavedChangesNamesItAndClosesItsWindows
     }
     // Deleting MainScene closed Main's level editor of it, with its properties and outliner.
     EXPECT_EQ(session.editor.FindDock("Main")->windows.size(), 1u);
+    EDITOR::ClearHistory();
+    EDITOR::Editor::SetActive(nullptr);
+}
+
+// The editor ended without asking (a signal) keeps each kind of document it holds unsaved as a
+// recovery copy in the per-user folder: the document's file stays byte for byte, and the copy holds
+// exactly what Ctrl+S then writes. A document whose file did not read is copied nowhere.
+TEST_F(EditorActs, AnEditorEndedWithoutAskingKeepsEachUnsavedDocumentAsARecoveryCopy)
+{
+    using namespace EditorActsTest;
+    ASSERT_TRUE(WriteSparksEmitter(*content));
+    TestSupport::ScopedUserFolders user;
+    const std::filesystem::path recovery = user.Roaming() / "Recovery";
+
+    Session session;
+    EDITOR::Editor::SetActive(&session.editor);
+    EDITOR::ClearHistory();
+
+    const auto level = [](Session& s) { return s.Find<EDITOR::LevelEditor>(); };
+    const std::pair<const char*, std::function<void(Session&)>> documents[] = {
+        {"BehaviorTrees/GuardPatrol.json",
+         [](Session& s)
+         {
+             const auto tree = s.Find<EDITOR::BehaviorTreeEditor>();
+             s.MoveTo((tree->graphMin + tree->graphMax) * 0.5f);
+             ASSERT_TRUE(tree->CreateNode("WaitNode"));
+         }},
+        {"Scenes/MainScene.json",
+         [&](Session& s)
+         {
+             s.Click(level(s)->viewCorner + level(s)->viewSize * 0.5f);
+             s.Press(GLFW_KEY_A);
+         }},
+        {"Shapes/Boulder.json",
+         [](Session& s)
+         {
+             const auto shape = s.Find<EDITOR::ShapeWindow>();
+             ASSERT_TRUE(s.TypeInto(*shape, "Sidebar", &shape->shown, Reflection::Database::GetType<ECS::ShapeData>(),
+                                    "mag", "30"));
+         }},
+        {"Particles/Sparks.json",
+         [](Session& s)
+         {
+             const ECS::ParticleEmitter* emitter = s.Find<EDITOR::ParticleEditor>()->Emitter();
+             ASSERT_TRUE(s.TypeInto(*s.Find<EDITOR::EmitterDetails>(), emitter,
+                                    Reflection::Database::GetType<ECS::ParticleEmitter>(), "duration", "3"));
+         }},
+        {"Scripts/PressCounter.json",
+         [](Session& s)
+         {
+             const auto window = s.Find<EDITOR::AssetWindow>();
+             ASSERT_TRUE(s.TypeInto(*window, window->asset, Reflection::Database::GetTypeByName(window->typeName),
+                                    "name", "Counter"));
+         }},
+    };
+    const std::string kept = "[Warning]: Ended by SIGTERM with unsaved changes in ";
+    const std::string keptIn = ": they are kept in the recovery copy ";
+    for (const auto& [name, act] : documents)
+    {
+        SCOPED_TRACE(name);
+        const std::filesystem::path file = content->Path() / "Content" / name;
+        EDITOR::OpenAsset(ContentKey(name), false);
+        session.dock = file.filename().string();
+        ASSERT_NE(session.editor.FindDock(session.dock), nullptr);
+        session.view.shownDock = session.dock;
+        session.Frame(3);
+        const std::string before = TestSupport::ReadFile(file);
+        act(session);
+        session.Frame();
+
+        TestSupport::LogCapture log;
+        EDITOR::EditorHost::KeepUnsavedDocuments(session.editor, "SIGTERM");
+        EXPECT_EQ(TestSupport::ReadFile(file), before) << "written over unasked";
+        std::vector<std::string> lines;
+        for (const std::string& text : log.Texts())
+            if (text.rfind(kept, 0) == 0)
+                lines.push_back(text);
+        ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(log.Texts());
+        const std::size_t at = lines[0].find(keptIn);
+        ASSERT_NE(at, std::string::npos) << lines[0];
+        const std::string rest = lines[0].substr(at + keptIn.size());
+        const std::string copy = rest.substr(0, rest.find("; "));
+        EXPECT_EQ(rest.substr(rest.find("; ") + 2),
+                  std::filesystem::absolute(file).lexically_normal().string() + " stays as last saved");
+        EXPECT_EQ(std::filesystem::path(copy).parent_path().parent_path(), recovery);
+        EXPECT_EQ(std::filesystem::path(copy).filename(), file.filename());
+
+        session.CtrlS();
+        for (const auto& window : session.Windows())
+            ASSERT_TRUE(window->saved) << window->name;
+        EXPECT_NE(TestSupport::ReadFile(file), before);
+        EXPECT_EQ(json::parse(TestSupport::ReadFile(copy)), json::parse(TestSupport::ReadFile(file)))
+            << "the copy is not what the save wrote";
+    }
+    EXPECT_EQ(EDITOR::RecoveryCopies::List(recovery).size(), std::size(documents));
+
+    // A scene whose file does not parse opens empty; an entity added to that is no document to keep.
+    const std::filesystem::path cellar = content->Path() / "Content" / "Scenes" / "Cellar.json";
+    std::string damaged = TestSupport::ReadFile(cellar);
+    damaged.insert(damaged.find('{') + 1, "NaN,");
+    TestSupport::WriteFile(cellar, damaged);
+    EDITOR::OpenAsset(ContentKey("Scenes/Cellar.json"), false);
+    session.dock = "Cellar.json";
+    ASSERT_NE(session.editor.FindDock(session.dock), nullptr);
+    session.view.shownDock = session.dock;
+    session.Frame(3);
+    if (const auto opened = level(session))
+    {
+        session.Click(opened->viewCorner + opened->viewSize * 0.5f);
+        session.Press(GLFW_KEY_A);
+        session.Frame();
+    }
+    TestSupport::LogCapture log;
+    EDITOR::EditorHost::KeepUnsavedDocuments(session.editor, "SIGTERM");
+    EXPECT_EQ(TestSupport::ReadFile(cellar), damaged);
+    for (const std::string& text : log.Texts())
+        EXPECT_EQ(text.find("Cellar.json: they are kept"), std::string::npos) << text;
+    EXPECT_EQ(EDITOR::RecoveryCopies::List(recovery).size(), std::size(documents));
+
+    EDITOR::ClearHistory();
+    EDITOR::Editor::SetActive(nullptr);
+}
+
+// A name still being typed when the editor is ended (no Enter yet) is ended as a click elsewhere
+// ends it, and the recovery copy holds it.
+TEST_F(EditorActs, ANameStillBeingTypedWhenTheEditorEndsIsInItsRecoveryCopy)
+{
+    using namespace EditorActsTest;
+    TestSupport::ScopedUserFolders user;
+    Session session;
+    EDITOR::Editor::SetActive(&session.editor);
+    EDITOR::ClearHistory();
+
+    const std::filesystem::path file = content->Path() / "Content" / "Scenes" / "MainScene.json";
+    const std::string before = TestSupport::ReadFile(file);
+    EDITOR::OpenAsset(ContentKey("Scenes/MainScene.json"), false);
+    session.dock = "MainScene.json";
+    session.view.shownDock = session.dock;
+    session.Frame(3);
+    const auto level = session.Find<EDITOR::LevelEditor>();
+    ASSERT_NE(level, nullptr);
+    level->SelectSingle(0);
+    session.Frame();
+    const std::string name = level->Entities()[0].name;
+    const ImGuiWindow* region = Session::Region(*session.Find<EDITOR::PropertiesWindow>());
+    ASSERT_TRUE(session.TakeField(region,
+                                  Session::FieldId(region, &level->Entities()[0],
+                                                   Reflection::Database::GetType<ECS::Archetype>(), "name",
+                                                   "##VarInput", EDITOR::EntityKey(level->Entities()[0])),
+                                  true));
+    for (const char c : std::string("Keeper"))
+        ImGui::GetIO().AddInputCharacter(static_cast<unsigned char>(c));
+    session.Frame(2);
+    ASSERT_TRUE(EDITOR::EditingText()) << "the field was left";
+
+    session.view.EndTextEdit();
+    session.Frame();
+    EXPECT_FALSE(EDITOR::EditingText());
+    TestSupport::LogCapture log;
+    EDITOR::EditorHost::KeepUnsavedDocuments(session.editor, "SIGINT");
+    EXPECT_EQ(TestSupport::ReadFile(file), before);
+    const auto copies = EDITOR::RecoveryCopies::List(user.Roaming() / "Recovery");
+    ASSERT_EQ(copies.size(), 1u) << ::testing::PrintToString(log.Texts());
+    const json copy = json::parse(TestSupport::ReadFile(copies[0].copy));
+    ASSERT_NE(name, "Keeper");
+    EXPECT_EQ(copy["Data"]["entities"]["Data"][0]["Data"]["name"]["Data"], "Keeper"); // the click selected all
+
     EDITOR::ClearHistory();
     EDITOR::Editor::SetActive(nullptr);
 }

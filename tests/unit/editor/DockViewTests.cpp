@@ -648,6 +648,67 @@ TEST_F(Docks, CtrlSSavesTheShownDocksUnsavedWindows)
     EXPECT_FALSE(tree->saved);
 }
 
+// Each save the user asks for says in one line what it wrote: each document once (an edit in its
+// outliner or properties is the document's), nothing for a save that failed; Save all likewise.
+TEST_F(Docks, ASaveSaysInOneLineWhichDocumentsItWrote)
+{
+    AddMain();
+    auto tree = Add("Guard", ".\\content\\trees\\guard.json");
+    auto treeProperties = Add("Guard", "##EditorProperties.\\content\\trees\\guard.json");
+    Frame(2);
+    view.shownDock = "Main";
+    Frame(2);
+    const auto saveShownDock = [this]
+    {
+        ImGui::GetIO().KeyCtrl = true;
+        gui.Press(GLFW_KEY_S, draw);
+        ImGui::GetIO().KeyCtrl = false;
+    };
+    const auto savedLines = [](const TestSupport::LogCapture& log)
+    {
+        std::vector<std::string> lines;
+        for (const std::string& text : log.Texts())
+            if (text.find("Saved") != std::string::npos)
+                lines.push_back(text);
+        return lines;
+    };
+
+    for (const auto& window : {level, properties, outliner})
+        window->MarkDirty();
+    // The level editor holds the document its tool windows edit.
+    const auto unsaved = DockView::UnsavedDocumentWindows(editor);
+    ASSERT_EQ(unsaved.size(), 1u);
+    EXPECT_EQ(unsaved[0].first, "MainScene.json");
+    EXPECT_EQ(unsaved[0].second, level);
+    {
+        TestSupport::LogCapture log;
+        saveShownDock();
+        EXPECT_EQ(level->saves, 1);
+        EXPECT_EQ(savedLines(log), (std::vector<std::string>{"[Message]: Saved MainScene.json"}));
+    }
+    {
+        level->failSave = true;
+        level->MarkDirty();
+        TestSupport::LogCapture log;
+        saveShownDock();
+        EXPECT_EQ(level->saves, 2);
+        EXPECT_FALSE(level->saved);
+        EXPECT_EQ(savedLines(log), (std::vector<std::string>{}));
+        level->failSave = false;
+    }
+    {
+        tree->MarkDirty();
+        treeProperties->MarkDirty();
+        TestSupport::LogCapture log;
+        EXPECT_FALSE(view.MayQuit(editor));
+        Frame();
+        Answer(0); // Save all
+        EXPECT_EQ(quits, 1);
+        EXPECT_EQ(savedLines(log),
+                  (std::vector<std::string>{"[Message]: Saved MainScene.json, .\\content\\trees\\guard.json"}));
+    }
+}
+
 // The status line shows a problem with the time it came, until what it reports is done: the window
 // it names saved, the question it asks answered; any other problem goes after some seconds.
 TEST_F(Docks, TheStatusLineShowsAProblemUntilItIsDoneOrOld)

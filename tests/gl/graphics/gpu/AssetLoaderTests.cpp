@@ -1,11 +1,17 @@
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
 #include <glad/gl.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <stb/stb_image_write.h>
 
 #include "assets/Texture.h"
+#include "engine/LogSystem.h"
 #include "gl/graphics/render/RendererTestSupport.h"
 #include "graphics/gpu/Shader.h"
 #include "graphics/gpu/ShaderLoader.h"
@@ -159,4 +165,58 @@ TEST_F(AssetLoaders, MissingOrBrokenImageGivesAnEmptyTexture)
     }
     Texture texture;
     EXPECT_EQ(textures.Load("no tex", json{{"Type", "Texture"}, {"Data", json::object()}}, &texture), nullptr);
+}
+
+// A texture load needs the context and says it has one once per context, not once per texture (the
+// editor's start loads twenty-odd icons).
+TEST_F(AssetLoaders, TheContextIsReportedOncePerContextNotPerTexture)
+{
+    const unsigned char rgba[4] = {1, 2, 3, 255};
+    ASSERT_TRUE(stbi_write_png((dir.Path() / "dot.png").c_str(), 1, 1, 4, rgba, 4));
+    json document;
+    textures.Import("dot.png", document);
+    GLFWwindow* const shared = TestSupport::GlContext::Get();
+    ASSERT_NE(shared, nullptr);
+
+    // A context of its own, so what an earlier test loaded does not count.
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 5);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    GLFWwindow* const own = glfwCreateWindow(16, 16, "second context", nullptr, nullptr);
+    glfwDefaultWindowHints();
+    ASSERT_NE(own, nullptr);
+    glfwMakeContextCurrent(own);
+    const auto announcements = [](const LogCapture& log)
+    {
+        const std::vector<std::string> texts = log.Texts();
+        return std::count(texts.begin(), texts.end(), std::string("[Message]: OpenGL context is active"));
+    };
+    {
+        LogCapture log;
+        std::vector<Texture> loaded(3);
+        for (Texture& texture : loaded)
+        {
+            // As the asset manager's "Loaded:" lines do: the log folds only a line equal to the one before.
+            LogMessage("Loading a texture");
+            ASSERT_EQ(textures.Load("dot", document, &texture), &texture);
+        }
+        EXPECT_EQ(announcements(log), 1);
+        for (Texture& texture : loaded)
+            textures.Unload(&texture);
+    }
+    glfwMakeContextCurrent(shared);
+    glfwDestroyWindow(own);
+    {
+        LogCapture log;
+        std::vector<Texture> loaded(2);
+        for (Texture& texture : loaded)
+        {
+            LogMessage("Loading a texture");
+            ASSERT_EQ(textures.Load("dot", document, &texture), &texture);
+        }
+        EXPECT_LE(announcements(log), 1);
+        for (Texture& texture : loaded)
+            textures.Unload(&texture);
+    }
 }

@@ -65,6 +65,10 @@ class FilesThatDoNotRead(EditorTestCase):
     def test_the_games_start_leaves_every_damaged_file_as_it_was(self):
         with GameRun() as game:
             damaged = damage(game.work)
+            # A script newer than the game last saw: its start refreshes every scene and archetype that reads.
+            script = game.work_path("Content", "Scripts", "Greeter.lua")
+            later = os.stat(script).st_mtime + 3600
+            os.utime(script, (later, later))
             game.start()
             self.assertTrue(game.wait_for_line(STARTED), "\n".join(game.stdout_lines()[-30:]))
             self.assertTrue(game.close_window())

@@ -28,6 +28,7 @@
 #include "editor/AssetWindow.h"
 #include "editor/BTEditorProperties.h"
 #include "editor/BTNode.h"
+#include "editor/BuildAndRun.h"
 #include "editor/BehaviorTreeEditor.h"
 #include "editor/ContentBrowser.h"
 #include "editor/DockView.h"
@@ -2256,7 +2257,14 @@ TEST_F(EditorActs, AFileThatDoesNotReadIsShownSoAndNeverWrittenOver)
         EXPECT_NE(drawn.find(EDITOR::EditorWindow::UnreadableTitle), std::string::npos) << drawn;
         EXPECT_TRUE(std::regex_search(drawn, position)) << drawn;
 
-        // Keys and clicks over the window reach no document.
+        // Keys and clicks over the window reach no document, and Play (F1) starts no game on it.
+        std::vector<std::vector<std::string>> started;
+        const EDITOR::ProcessStarter previous = EDITOR::SetProcessStarter(
+            [&started](const std::vector<std::string>& arguments)
+            {
+                started.push_back(arguments);
+                return true;
+            });
         std::uint64_t changes = 0;
         for (const auto& window : session.Windows())
             changes += window->changes;
@@ -2266,7 +2274,10 @@ TEST_F(EditorActs, AFileThatDoesNotReadIsShownSoAndNeverWrittenOver)
                 session.Click({region->Pos.x + region->Size.x * 0.5f, region->Pos.y + region->Size.y * 0.5f});
                 session.Press(GLFW_KEY_A);
                 session.Press(GLFW_KEY_DELETE);
+                session.Press(GLFW_KEY_F1);
             }
+        EDITOR::SetProcessStarter(previous);
+        EXPECT_TRUE(started.empty()) << "Play started a game on a scene that does not read";
         std::uint64_t changesAfter = 0;
         for (const auto& window : session.Windows())
             changesAfter += window->changes;

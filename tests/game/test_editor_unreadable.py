@@ -109,7 +109,8 @@ class FilesThatDoNotRead(EditorTestCase):
             for file, (data, _) in damaged.items():
                 self.assertEqual(read_bytes(editor.work_path("Content", *file.split("/"))), data, file)
 
-            # MainScene's tile carries the mark.
+            # MainScene's tile carries the mark (the pointer away from it: a hovered tile is drawn lighter).
+            xdo.move(*view)
             tile = grid.tile(listed(editor.work, "Content/Scenes").index("MainScene.json")), grid.row
             half = int(grid.pitch / 2) - 4
             self.wait_for("MainScene's tile marked", lambda: marked(capture_window(self.window), *tile, half) > 50)
@@ -140,6 +141,7 @@ class FilesThatDoNotRead(EditorTestCase):
             self.wait_for("the scene reloaded", lambda: [
                 line for line in editor.stdout_lines()
                 if line.startswith("[Message]: Reloaded ") and "MainScene.json" in line])
+            xdo.move(*view)
             self.wait_for("the mark gone", lambda: marked(capture_window(self.window), *tile, half) == 0)
 
             xdo.click(*view)

@@ -1,6 +1,7 @@
 #include "assets/AssetDatabase.h"
 
 #include <algorithm>
+#include <map>
 
 #include <nlohmann/json.hpp>
 #include <system_error>
@@ -17,6 +18,9 @@ using json = nlohmann::json;
 struct AssetDatabase::Document
 {
     json value; // null until Load; afterwards always an object
+    // Why a JSON file indexed as "Raw" does not read, by key; kept in memory only, renewed
+    // whenever the file is indexed.
+    std::map<std::string, std::string> faults;
 };
 
 namespace
@@ -75,28 +79,45 @@ namespace
                (target == "palette.pal" && WithRoot(key) == ".\\content\\" + name);
     }
 
-    // The kind an entry records for a file: a JSON file's own "Type", "Raw" for every other file
-    // and for JSON that cannot be read (logged).
-    std::string TypeOfFile(const std::string& path, const fs::path& native)
+    bool IsJsonName(const std::string& name)
     {
-        const std::string key = Platform::ToLowerAscii(path);
-        const std::size_t dot = key.rfind('.');
-        if (dot == std::string::npos || key.substr(dot) != ".json")
-            return "Raw";
-        auto text = Platform::ReadTextFile(native);
-        if (!text)
-            return "Raw";
+        const std::string lower = Platform::ToLowerAscii(name);
+        return lower.size() >= 5 && lower.compare(lower.size() - 5, 5, ".json") == 0;
+    }
+
+    // A JSON document's "Type"; empty, with the reader's words in `fault` (for text that does not
+    // parse, the line and column where it stops), when the text is no document naming its type.
+    std::string TypeOfText(const std::string& text, std::string& fault)
+    {
         try
         {
-            const json file = JsonReader::Parse(*text);
+            const json file = JsonReader::Parse(text);
             const json typeMember = file.is_object() && file.contains("Type") ? file["Type"] : json();
+            fault.clear();
             return typeMember.get<std::string>();
         }
         catch (const std::exception& e)
         {
-            LogError("Corrupt Or Invalid File (%s): %s", path.c_str(), e.what());
-            return "Raw";
+            fault = e.what();
+            return {};
         }
+    }
+
+    // The kind an entry records for a file: a JSON file's own "Type", "Raw" for every other file
+    // and for JSON that cannot be read (logged, and why kept in `fault`).
+    std::string TypeOfFile(const std::string& path, const fs::path& native, std::string& fault)
+    {
+        fault.clear();
+        if (!IsJsonName(path))
+            return "Raw";
+        auto text = Platform::ReadTextFile(native);
+        if (!text)
+            return "Raw";
+        const std::string type = TypeOfText(*text, fault);
+        if (fault.empty())
+            return type;
+        LogError("Corrupt Or Invalid File (%s): %s", path.c_str(), fault.c_str());
+        return "Raw";
     }
 }
 
@@ -120,6 +141,7 @@ std::optional<fs::path> AssetDatabase::FilePath()
 void AssetDatabase::Load()
 {
     document->value = json::object();
+    document->faults.clear();
     auto file = FilePath();
     if (!file)
         return;
@@ -246,7 +268,7 @@ void AssetDatabase::RecheckEntry(const std::string& path, const fs::path& native
 {
     const std::string key = WithRoot(Platform::ToLowerAscii(path));
     json& entry = document->value[key];
-    const std::string type = TypeOfFile(path, native);
+    const std::string type = TypeOfFile(path, native, document->faults[key]);
     const std::string shortName = ShortNameOf(key);
     const auto holds = [&entry](const char* member, const std::string& wanted) {
         auto it = entry.find(member);
@@ -291,8 +313,44 @@ void AssetDatabase::AddExistingFile(const std::string& path, const fs::path& nat
     entry["Dependencies"] = nullptr;
     entry["Global"] = false;
     entry["Shorthand"] = ShortNameOf(key);
-    const bool isJson = key.size() >= 5 && key.compare(key.size() - 5, 5, ".json") == 0;
-    entry["Type"] = knownType != nullptr && isJson ? *knownType : TypeOfFile(path, native);
+    if (knownType != nullptr && IsJsonName(key))
+    {
+        entry["Type"] = *knownType;
+        document->faults.erase(key);
+    }
+    else
+        entry["Type"] = TypeOfFile(path, native, document->faults[key]);
+}
+
+void AssetDatabase::RecheckFile(const std::string& name)
+{
+    const std::string key = ResolveShorthand(name);
+    if (key.empty() || Entry(document->value, key) == nullptr)
+        return;
+    if (const auto native = ExistingFile(key))
+    {
+        RecheckEntry(GetRelativePath(key), *native);
+        Save();
+    }
+}
+
+std::string AssetDatabase::GetReadFault(const std::string& name) const
+{
+    const auto found = document->faults.find(WithRoot(Platform::ToLowerAscii(name)));
+    return found == document->faults.end() ? std::string() : found->second;
+}
+
+std::string AssetDatabase::ReadFault(const fs::path& file)
+{
+    if (!IsJsonName(file.filename().string()))
+        return {};
+    // A file that is not there, or cannot be opened, holds nothing to lose.
+    const auto text = Platform::ReadTextFile(file);
+    if (!text)
+        return {};
+    std::string fault;
+    TypeOfText(*text, fault);
+    return fault;
 }
 
 void AssetDatabase::RemoveFile(const std::string& name)

@@ -58,6 +58,14 @@ public:
     void SetGlobal(const std::string& name, bool global);
     bool IsGlobal(const std::string& name) const;
     std::vector<std::string> GetAllPaths() const;
+    // Indexes the file again as it is now (a file mended since the scan gets its own "Type").
+    void RecheckFile(const std::string& name);
+    // Why the JSON file a key names did not read when it was last indexed (the reader's words,
+    // with the line and column where it stops); empty when it read.
+    std::string GetReadFault(const std::string& name) const;
+    // The same for the file as it is now; empty for a file that reads, that is not JSON, or that
+    // is not there.
+    static std::string ReadFault(const std::filesystem::path& file);
 
     static std::string GetRelativePath(const std::string& path);
     static AssetType StringToType(const std::string& type);

@@ -514,6 +514,9 @@ bool AssetManager::ReloadAsset(const std::string& name)
     const std::string key = db.ResolveShorthand(name);
     if (key.empty())
         return false;
+    // A file that did not read when it was indexed is indexed again: mended, it loads as its kind.
+    if (!db.GetReadFault(key).empty())
+        db.RecheckFile(key);
     if (auto it = assets.find(key); it != assets.end() && it->second->builtType != 0)
     {
         // Everything that uses the asset points into its storage: the object there is ended only

@@ -318,4 +318,10 @@ namespace EDITOR
         const std::shared_ptr<BehaviorTreeEditor> editor = treeEditor.lock();
         return editor != nullptr ? editor->DocumentName() : EditorWindow::DocumentName();
     }
+
+    std::string BTEditorProperties::ReadFault() const
+    {
+        const std::shared_ptr<BehaviorTreeEditor> editor = treeEditor.lock();
+        return editor != nullptr ? editor->ReadFault() : std::string();
+    }
 } // namespace EDITOR

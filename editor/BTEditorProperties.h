@@ -28,6 +28,8 @@ namespace EDITOR
         void DoSave() override;
         // The tree editor's document.
         std::string DocumentName() const override;
+        // The tree editor's: the panel of a tree that does not read is not drawn either.
+        std::string ReadFault() const override;
 
         // The drawers the inspector uses for a logic node, a decorator and a service.
         static void DrawLogicNode(void* value, bool* saved);

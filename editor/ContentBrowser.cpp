@@ -82,6 +82,20 @@ namespace EDITOR
         }
 
         const ImVec4 BrowserNoticeColour(1.0f, 0.8f, 0.3f, 1.0f);
+
+        // Over the tile just drawn: the file does not read (its tooltip says where), so opening it
+        // shows nothing of it.
+        void DrawUnreadableMark()
+        {
+            const ImVec2 min = ImGui::GetItemRectMin();
+            const char* mark = "does not read";
+            const ImVec2 size = ImGui::CalcTextSize(mark);
+            ImDrawList* drawList = ImGui::GetWindowDrawList();
+            const ImVec2 at(min.x + (TileSize - size.x) * 0.5f, min.y + ImGui::GetStyle().FramePadding.y);
+            drawList->AddRectFilled(ImVec2(at.x - 2.0f, at.y - 1.0f),
+                                    ImVec2(at.x + size.x + 2.0f, at.y + size.y + 1.0f), IM_COL32(120, 20, 20, 230));
+            drawList->AddText(at, IM_COL32(255, 220, 220, 255), mark);
+        }
     } // namespace
 
     ContentBrowser::ContentBrowser(const std::string& nameSuffix) : EditorWindow("ContentBrowser##" + nameSuffix, true)
@@ -169,10 +183,14 @@ namespace EDITOR
                 continue;
             const std::string key = Key(path);
             const bool reloaded = assets.ReloadAsset(key);
-            // Refused (its file does not read as its document), the asset stands as it was, and so
-            // do the windows that show it.
+            // Refused (its file does not read as its document), the asset stands as it was, and the
+            // windows that show it keep it; a file that does not read is shown so in their place.
             if (const Asset* record = assets.FindRecord(key); !reloaded && record != nullptr && record->loaded)
+            {
+                for (const HeldWindow& held : BrowsedFileWindows(path))
+                    held.window->CheckFileReads();
                 continue;
+            }
             // Every window on the file lets go of the object the reload ended and shows the new one.
             const std::vector<HeldWindow> windows = BrowsedFileWindows(path);
             for (const HeldWindow& held : windows)
@@ -562,10 +580,17 @@ namespace EDITOR
                 else
                     Later([path] { OpenAsset(path, false); });
             }
+            const std::string fault = isFolder ? std::string() : AssetDatabase::Get().GetReadFault(Key(path));
+            if (!fault.empty())
+                DrawUnreadableMark();
             if (ImGui::IsItemHovered())
             {
                 const std::string type = isFolder ? "Folder" : AssetDatabase::Get().GetTypeString(Key(path));
-                ImGui::SetTooltip("Type: %s\nName: %s", type.c_str(), label.c_str());
+                if (fault.empty())
+                    ImGui::SetTooltip("Type: %s\nName: %s", type.c_str(), label.c_str());
+                else
+                    ImGui::SetTooltip("Name: %s\nThis file does not read: %s\nMend it, then Reload it", label.c_str(),
+                                      fault.c_str());
             }
             if (ImGui::IsItemHovered() && ImGui::IsMouseClicked(ImGuiMouseButton_Right))
             {

@@ -52,12 +52,26 @@ namespace EDITOR
             return hashes > 0 ? window.name.substr(0, hashes) : window.name.substr(hashes + 2);
         }
 
+        // What a window holds of a file that does not read is not that file: it is not shown, so that
+        // nothing is edited into it, and the reader's words say where the file must be mended.
+        void DrawUnreadable(const std::string& fault)
+        {
+            ImGui::TextColored(ImVec4(1.0f, 0.4f, 0.3f, 1.0f), "%s", EditorWindow::UnreadableTitle);
+            ImGui::PushTextWrapPos(0.0f);
+            ImGui::TextUnformatted(fault.c_str());
+            ImGui::TextUnformatted(EditorWindow::UnreadableAdvice);
+            ImGui::PopTextWrapPos();
+        }
+
         void DrawContents(EditorWindow& window)
         {
             const ImGuiRecovery::Point point = ImGuiRecovery::Save();
             try
             {
-                window.DoDraw();
+                if (const std::string fault = window.ReadFault(); !fault.empty())
+                    DrawUnreadable(fault);
+                else
+                    window.DoDraw();
             }
             catch (const std::exception& error)
             {

@@ -40,6 +40,18 @@ namespace EDITOR
     {
         fileTime = DocumentWriteTime(name);
         changedFileSeen.reset();
+        CheckFileReads();
+    }
+
+    void EditorWindow::CheckFileReads()
+    {
+        const auto file = DocumentFile(name);
+        std::string fault = file ? AssetDatabase::ReadFault(*file) : std::string();
+        if (!fault.empty() && fault != readFault)
+            LogWarning("%s does not read: %s. Its window shows no document and nothing is saved over the file: "
+                       "mend it, then Reload it",
+                       DocumentName().c_str(), fault.c_str());
+        readFault = std::move(fault);
     }
 
     void EditorWindow::NoteWrittenByEditor(const std::filesystem::path& file)
@@ -66,6 +78,23 @@ namespace EDITOR
 
     void EditorWindow::Save()
     {
+        // What the window holds of a file that does not read is not that file: an empty document, or
+        // an older copy. Written, it would replace everything the file holds.
+        const auto file = DocumentFile(name);
+        if (std::string fault = file ? AssetDatabase::ReadFault(*file) : std::string(); !fault.empty())
+        {
+            LogWarning("%s was not saved: its file does not read (%s), and saving would write over what it holds. "
+                       "Mend the file, then Reload it",
+                       DocumentName().c_str(), fault.c_str());
+            return;
+        }
+        if (!readFault.empty())
+        {
+            LogWarning("%s was not saved: its file did not read when this window loaded it, so the window holds "
+                       "none of it. Reload the file first",
+                       DocumentName().c_str());
+            return;
+        }
         if (fileTime)
             if (const auto now = DocumentWriteTime(name); now && *now != *fileTime && now != changedFileSeen)
             {
@@ -106,6 +135,8 @@ namespace EDITOR
         saved = true;
         if (fileTime)
             NoteFileTime();
+        else
+            CheckFileReads();
     }
 
     void EditorWindow::PutBack(const std::shared_ptr<DocumentCopy>& copy)

@@ -54,7 +54,8 @@ namespace EDITOR
         // `DoSave`, then marks the window saved; a failed save leaves the flag as it was and logs why,
         // once, naming the document as the user knows it. A document whose file was written by
         // someone else since this window loaded it is not written over at once: the save is refused
-        // with a warning, and a second save writes it.
+        // with a warning, and a second save writes it. A file that does not read (now, or when the
+        // window last loaded it) is never written over: every save is refused with a warning.
         void Save();
         // The document as the user knows it: its file's name as on disk ("GuardPatrol.json", as its
         // dock's tab shows it) when the window's name names one file, else the window's title.
@@ -86,8 +87,20 @@ namespace EDITOR
         std::optional<std::filesystem::path> DocumentFile() const;
         // RestoreDocument, marked unsaved; the copy is then what the next edit starts from.
         void PutBack(const std::shared_ptr<DocumentCopy>& copy);
-        // A document window records its file's write time once it has loaded it.
+        // A document window records its file's write time once it has loaded it, and whether it reads.
         void NoteFileTime();
+        // Why the window's file does not read as a document (the reader's words, with the line and
+        // column where it stops); empty while it reads. Such a window shows that in place of its
+        // document, and no save writes over the file. A companion answers for its document window.
+        virtual std::string ReadFault() const { return readFault; }
+        // Reads the window's file to learn whether it reads (on opening, and on every reload of the
+        // file); a file newly found not to read is logged, naming it.
+        void CheckFileReads();
+        // What the host shows, with the fault, in place of a window whose file does not read.
+        static constexpr const char* UnreadableTitle = "This file does not read:";
+        static constexpr const char* UnreadableAdvice =
+            "Nothing of it is shown, and no save writes over it. Mend the file, then Reload it (the browser's "
+            "Asset Options).";
         // The editor itself rewrote this file (the references a rename follows), which the window's
         // copy follows too: no change by someone else.
         void NoteWrittenByEditor(const std::filesystem::path& file);
@@ -116,5 +129,6 @@ namespace EDITOR
     private:
         // The file's write time when loaded or last written here; the changed time a save was refused for.
         std::optional<std::filesystem::file_time_type> fileTime, changedFileSeen;
+        std::string readFault;
     };
 }

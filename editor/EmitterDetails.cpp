@@ -84,4 +84,10 @@ namespace EDITOR
         const std::shared_ptr<ParticleEditor> particles = editor.lock();
         return particles != nullptr ? particles->DocumentName() : EditorWindow::DocumentName();
     }
+
+    std::string EmitterDetails::ReadFault() const
+    {
+        const std::shared_ptr<ParticleEditor> particles = editor.lock();
+        return particles != nullptr ? particles->ReadFault() : std::string();
+    }
 }

@@ -24,6 +24,8 @@ namespace EDITOR
         void DoSave() override;
         // The particle editor's document.
         std::string DocumentName() const override;
+        // The particle editor's: the fields of an emitter that does not read are not drawn either.
+        std::string ReadFault() const override;
 
         std::weak_ptr<ParticleEditor> editor;
     };

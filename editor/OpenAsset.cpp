@@ -159,7 +159,15 @@ namespace EDITOR
             const std::string key = database.ResolveShorthand(path);
             const std::string typeName = key.empty() ? "Raw" : database.GetTypeString(key);
             if (typeName == "Raw")
+            {
+                // Not shown as an empty document of some kind under its name: that would be saved over it.
+                const auto native = key.empty() ? std::nullopt : Platform::ContentPath(key);
+                if (const std::string fault = native ? AssetDatabase::ReadFault(*native) : std::string();
+                    !fault.empty())
+                    LogWarning("%s is not opened: it does not read: %s. Mend it, then Reload it", path.c_str(),
+                               fault.c_str());
                 return;
+            }
             std::uint64_t typeId = 0;
             try
             {

@@ -9,7 +9,8 @@ namespace EDITOR
     // a dock named after the asset's short name (an asset window for any kind when forceAssetWindow
     // is set); a ".lua" script goes to the external code editor. Extensions compare exactly, so
     // other files, capitalised extensions and JSON files the database knows only as "Raw" open
-    // nothing. Opening again adds no second set of windows. Faults are logged, never thrown.
+    // nothing (one that does not read says so). Opening again adds no second set of windows. Faults
+    // are logged, never thrown.
     void OpenAsset(const std::string& path, bool forceAssetWindow);
 
     // Starts a program from an argument vector (no shell: every argument reaches it as written)

@@ -69,4 +69,10 @@ namespace EDITOR
             editor.selection = {0};
         }
     }
+
+    std::string Outliner::ReadFault() const
+    {
+        const std::shared_ptr<LevelEditor> level = levelEditor.lock();
+        return level != nullptr ? level->ReadFault() : std::string();
+    }
 }

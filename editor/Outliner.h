@@ -15,6 +15,8 @@ namespace EDITOR
         explicit Outliner(const std::shared_ptr<LevelEditor>& editor);
         void DoDraw() override;
         void DoSave() override {}
+        // Its level editor's: the list of a scene that does not read is not drawn either.
+        std::string ReadFault() const override;
 
         std::weak_ptr<LevelEditor> levelEditor;
 

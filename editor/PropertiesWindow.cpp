@@ -28,6 +28,12 @@ namespace EDITOR
         placedBefore = {};
     }
 
+    std::string PropertiesWindow::ReadFault() const
+    {
+        const std::shared_ptr<LevelEditor> level = levelEditor.lock();
+        return level != nullptr ? level->ReadFault() : std::string();
+    }
+
     void PropertiesWindow::DoDraw()
     {
         const std::shared_ptr<LevelEditor> levelEditor = this->levelEditor.lock();

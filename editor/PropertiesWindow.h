@@ -28,6 +28,8 @@ namespace EDITOR
         explicit PropertiesWindow(const std::shared_ptr<LevelEditor>& editor);
         void DoDraw() override;
         void DoSave() override {}
+        // Its level editor's: the entity panel of a scene that does not read is not drawn either.
+        std::string ReadFault() const override;
         // The placement noted before an edit belongs to an entity of the scene the reload replaced.
         void Reloaded() override;
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "editor/AssetWindow.h"
 #include "editor/BTEditorProperties.h"
 #include "editor/BTNode.h"
+#include "editor/BuildAndRun.h"
 #include "editor/BehaviorTreeEditor.h"
 #include "editor/ContentBrowser.h"
 #include "editor/DockView.h"
@@ -51,6 +53,7 @@
 #include "graphics/particles/ParticleEmitter.h"
 #include "graphics/render/Light.h"
 #include "physics/Shape.h"
+#include "scripting/Script.h"
 #include "scripting/ScriptComponent.h"
 #include "support/HeadlessImGui.h"
 #include "support/ShippedContentSession.h"
@@ -2253,6 +2256,318 @@ TEST_F(EditorActs, ANameStillBeingTypedWhenTheEditorEndsIsInItsRecoveryCopy)
     ASSERT_NE(name, "Keeper");
     EXPECT_EQ(copy["Data"]["entities"]["Data"][0]["Data"]["name"]["Data"], "Keeper"); // the click selected all
 
+    EDITOR::ClearHistory();
+    EDITOR::Editor::SetActive(nullptr);
+}
+
+namespace EditorActsTest
+{
+    // The ways a file that the user owns stops reading, and the line the reader names for each.
+    struct Damage
+    {
+        const char* name;
+        std::function<std::string(const std::string& text)> apply;
+        std::function<int(const std::string& text)> line; // 0: any line
+    };
+
+    // Where the first scalar value of a "Data" member is written.
+    std::size_t FirstScalarValue(const std::string& text)
+    {
+        std::smatch found;
+        static const std::regex scalar("\"Data\": (\"[^\"]*\"|-?[0-9][0-9.eE+-]*|true|false)");
+        return std::regex_search(text, found, scalar) ? static_cast<std::size_t>(found.position(1)) : std::string::npos;
+    }
+
+    std::vector<Damage> Damages()
+    {
+        return {
+            {"a value written as NaN",
+             [](const std::string& text)
+             {
+                 const std::size_t at = FirstScalarValue(text);
+                 const std::size_t end = text.find_first_of(",\n", at);
+                 return text.substr(0, at) + "NaN" + text.substr(end);
+             },
+             [](const std::string& text)
+             { return 1 + static_cast<int>(std::count(text.begin(), text.begin() + FirstScalarValue(text), '\n')); }},
+            {"the closing brace missing", [](const std::string& text) { return text.substr(0, text.rfind('}')); },
+             [](const std::string&) { return 0; }},
+            {"the markers a merge conflict leaves",
+             [](const std::string& text)
+             { return "<<<<<<< HEAD\n" + text + "\n=======\n" + text + "\n>>>>>>> theirs\n"; },
+             [](const std::string&) { return 1; }},
+        };
+    }
+
+    // What the dock view drew this frame, as text.
+    std::string DrawnText(Session& session)
+    {
+        std::string drawn;
+        session.gui.Frame(
+            [&]
+            {
+                // Logged until the host's own window ends; the clipboard then holds it.
+                ImGui::LogToClipboard(0);
+                session.view.Draw(session.editor);
+                ImGui::LogFinish();
+            });
+        if (const char* text = ImGui::GetClipboardText())
+            drawn = text;
+        return drawn;
+    }
+
+    // The script asset's kind, beside those the reload table holds.
+    ReloadCase ScriptAssetCase()
+    {
+        const auto asset = [](Session& s) { return s.Find<EDITOR::AssetWindow>(); };
+        return {"Scripts/PressCounter.json",
+                {},
+                [asset](Session& s)
+                {
+                    const auto window = asset(s);
+                    return window->asset == nullptr ? std::string("(no asset)")
+                                                    : "name " + static_cast<const Script*>(window->asset)->name;
+                },
+                [](const json& file) { return "name " + file["Data"]["name"]["Data"].get<std::string>(); },
+                {"a field typed in the asset window",
+                 [asset](Session& s)
+                 {
+                     const auto window = asset(s);
+                     ASSERT_TRUE(s.TypeInto(*window, window->asset,
+                                            Reflection::Database::GetTypeByName(window->typeName), "name", "Counter"));
+                 }},
+                {}};
+    }
+} // namespace EditorActsTest
+
+// A file that stops reading under its open windows, in every kind of window and by each kind of
+// damage: no save writes over it (Ctrl+S, Save all when its dock closes), the browser's Reload shows
+// that it does not read, with the reader's line and column, in place of the document, and keys and
+// clicks then edit nothing; mended, Reload shows the file again.
+TEST_F(EditorActs, AFileThatDoesNotReadIsShownSoAndNeverWrittenOver)
+{
+    using namespace EditorActsTest;
+    ASSERT_TRUE(WriteSparksEmitter(*content));
+    ASSERT_TRUE(WriteSpotPreset(*content));
+
+    Session session;
+    EDITOR::Editor::SetActive(&session.editor);
+    EDITOR::ClearHistory();
+    ImGui::GetIO().KeyMap[ImGuiKey_Delete] = GLFW_KEY_DELETE;
+    const auto browser = AddMainDock(session);
+    session.Frame(2);
+    std::vector<ReloadCase> kinds = ReloadCases();
+    kinds.push_back(ScriptAssetCase());
+    const std::regex position("parse error at line ([0-9]+), column [0-9]+");
+
+    for (const ReloadCase& kind : kinds)
+    {
+        SCOPED_TRACE(kind.file);
+        const std::filesystem::path file = content->Path() / "Content" / kind.file;
+        const std::string path = BrowserPath(kind.file);
+        const std::string original = TestSupport::ReadFile(file);
+        const auto open = [&]
+        {
+            EDITOR::OpenAsset(ContentKey(kind.file), false);
+            session.dock = file.filename().string();
+            ASSERT_NE(session.editor.FindDock(session.dock), nullptr);
+            session.view.shownDock = session.dock;
+            session.Frame(3);
+        };
+        open();
+        browser->selection = {path};
+        kind.unsaved.act(session);
+        session.Frame();
+        const auto windows = session.Windows();
+        ASSERT_TRUE(std::any_of(windows.begin(), windows.end(), [](const auto& w) { return !w->saved; }));
+
+        std::string damaged;
+        int line = 0;
+        for (const Damage& damage : Damages())
+        {
+            SCOPED_TRACE(damage.name);
+            damaged = damage.apply(original);
+            line = damage.line(original);
+            TestSupport::WriteFile(file, damaged);
+            TestSupport::LogCapture log;
+            session.CtrlS();
+            session.CtrlS(); // a file changed on disk is written by a second save: not one that does not read
+            EXPECT_EQ(TestSupport::ReadFile(file), damaged) << "Ctrl+S wrote over the file";
+            const auto texts = log.Texts();
+            EXPECT_TRUE(
+                std::any_of(texts.begin(), texts.end(),
+                            [](const std::string& text)
+                            { return text.find(" was not saved: its file does not read (") != std::string::npos; }))
+                << ::testing::PrintToString(texts);
+        }
+
+        // The browser's Reload, as the question about the unsaved window's edits answers it.
+        browser->ReloadSelection();
+        session.view.shownDock = session.dock;
+        session.Frame(2);
+        // The document's window and the tool windows that edit it beside it.
+        const auto editsTheFile = [&](const std::shared_ptr<EDITOR::EditorWindow>& window)
+        {
+            return window->name == ContentKey(kind.file) ||
+                   std::dynamic_pointer_cast<EDITOR::PropertiesWindow>(window) ||
+                   std::dynamic_pointer_cast<EDITOR::Outliner>(window) ||
+                   std::dynamic_pointer_cast<EDITOR::EmitterDetails>(window) ||
+                   std::dynamic_pointer_cast<EDITOR::BTEditorProperties>(window);
+        };
+        for (const auto& window : session.Windows())
+            if (editsTheFile(window))
+            {
+                std::smatch said;
+                const std::string fault = window->ReadFault();
+                ASSERT_TRUE(std::regex_search(fault, said, position)) << window->name << ": " << fault;
+                if (line > 0)
+                    EXPECT_EQ(said[1].str(), std::to_string(line)) << fault;
+            }
+        const std::string drawn = DrawnText(session);
+        EXPECT_NE(drawn.find(EDITOR::EditorWindow::UnreadableTitle), std::string::npos) << drawn;
+        EXPECT_TRUE(std::regex_search(drawn, position)) << drawn;
+
+        // Keys and clicks over the window reach no document, and Play (F1) starts no game on it.
+        std::vector<std::vector<std::string>> started;
+        const EDITOR::ProcessStarter previous = EDITOR::SetProcessStarter(
+            [&started](const std::vector<std::string>& arguments)
+            {
+                started.push_back(arguments);
+                return true;
+            });
+        std::uint64_t changes = 0;
+        for (const auto& window : session.Windows())
+            changes += window->changes;
+        for (const auto& window : session.Windows())
+            if (const ImGuiWindow* region = Session::Region(*window); region != nullptr && editsTheFile(window))
+            {
+                session.Click({region->Pos.x + region->Size.x * 0.5f, region->Pos.y + region->Size.y * 0.5f});
+                session.Press(GLFW_KEY_A);
+                session.Press(GLFW_KEY_DELETE);
+                session.Press(GLFW_KEY_F1);
+            }
+        EDITOR::SetProcessStarter(previous);
+        EXPECT_TRUE(started.empty()) << "Play started a game on a scene that does not read";
+        std::uint64_t changesAfter = 0;
+        for (const auto& window : session.Windows())
+            changesAfter += window->changes;
+        EXPECT_EQ(changesAfter, changes) << "an edit reached a document that is not shown";
+
+        // Ctrl+S, then the dock closed with "Save all": refused, the question stays; "Discard" closes it.
+        session.CtrlS();
+        ASSERT_TRUE(session.CloseDock(session.dock));
+        ASSERT_TRUE(session.Answer(0)); // Save all
+        EXPECT_NE(session.editor.FindDock(session.dock), nullptr);
+        EXPECT_FALSE(session.Windows().empty()) << "closed though its save was refused";
+        ASSERT_TRUE(session.Answer(1)); // Discard
+        session.Frame(2);
+        EXPECT_TRUE(session.Windows().empty());
+        EXPECT_EQ(TestSupport::ReadFile(file), damaged) << "a save wrote over the file";
+
+        // Opened again while it does not read: shown so; mended and reloaded, the file is shown.
+        open();
+        const auto document = [&]
+        {
+            for (const auto& window : session.Windows())
+                if (window->name == ContentKey(kind.file))
+                    return window;
+            return std::shared_ptr<EDITOR::EditorWindow>();
+        };
+        ASSERT_NE(document(), nullptr);
+        EXPECT_FALSE(document()->ReadFault().empty());
+        session.CtrlS();
+        EXPECT_EQ(TestSupport::ReadFile(file), damaged);
+        TestSupport::WriteFile(file, original);
+        browser->RequestReloadSelection();
+        session.Frame(2);
+        EXPECT_EQ(document()->ReadFault(), "");
+        EXPECT_EQ(kind.shown(session), kind.held(json::parse(original)));
+        EXPECT_EQ(DrawnText(session).find(EDITOR::EditorWindow::UnreadableTitle), std::string::npos);
+        EXPECT_EQ(TestSupport::ReadFile(file), original);
+    }
+    EDITOR::ClearHistory();
+    EDITOR::Editor::SetActive(nullptr);
+}
+
+// Files of every kind that do not read when the editor starts: Main's level editor shows that
+// MainScene does not read (line and column) and nothing saves over it; a double-click opens no empty
+// document under the file's name, and the browser knows why for its tile. Mended, the browser's
+// Reload indexes each file again: Main shows the scene, and a double-click opens the others.
+TEST_F(EditorActs, FilesThatDoNotReadAtTheStartAreNeverShownEmptyAndOpenOnceMended)
+{
+    using namespace EditorActsTest;
+    ASSERT_TRUE(WriteSparksEmitter(*content));
+    ASSERT_TRUE(WriteSpotPreset(*content));
+    std::vector<ReloadCase> kinds = ReloadCases();
+    kinds.push_back(ScriptAssetCase());
+    const Damage nan = Damages().front();
+    std::map<std::string, std::string> originals, damaged;
+    for (const ReloadCase& kind : kinds)
+    {
+        const std::filesystem::path file = content->Path() / "Content" / kind.file;
+        originals[kind.file] = TestSupport::ReadFile(file);
+        damaged[kind.file] = nan.apply(originals[kind.file]);
+        TestSupport::WriteFile(file, damaged[kind.file]);
+    }
+    AssetManager::Get().UnloadAll();
+    AssetDatabase::Get().Load(); // the start's scan
+
+    Session session;
+    EDITOR::Editor::SetActive(&session.editor);
+    EDITOR::ClearHistory();
+    const auto browser = AddMainDock(session);
+    session.dock = "Main";
+    session.view.shownDock = "Main";
+    session.Frame(2);
+    const auto mainLevel = session.Find<EDITOR::LevelEditor>();
+    ASSERT_NE(mainLevel, nullptr);
+    const std::string line =
+        "parse error at line " + std::to_string(nan.line(originals["Scenes/MainScene.json"])) + ", column ";
+    EXPECT_NE(mainLevel->ReadFault().find(line), std::string::npos) << mainLevel->ReadFault();
+    EXPECT_NE(DrawnText(session).find(line), std::string::npos);
+    mainLevel->MarkEdited(); // as if an edit had reached it
+    session.CtrlS();
+
+    for (const ReloadCase& kind : kinds)
+    {
+        SCOPED_TRACE(kind.file);
+        const std::string key = ContentKey(kind.file);
+        EXPECT_NE(AssetDatabase::Get().GetReadFault(key).find(
+                      "parse error at line " + std::to_string(nan.line(originals[kind.file])) + ", column "),
+                  std::string::npos)
+            << AssetDatabase::Get().GetReadFault(key);
+        const std::string dock = std::filesystem::path(kind.file).filename().string();
+        if (dock != "MainScene.json")
+        {
+            TestSupport::LogCapture log;
+            EDITOR::OpenAsset(BrowserPath(kind.file), false); // the tile's double-click
+            EXPECT_EQ(session.editor.FindDock(dock), nullptr) << "an empty document was opened under its name";
+            const auto texts = log.Texts();
+            EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                                    [](const std::string& text)
+                                    { return text.find(" is not opened: it does not read: ") != std::string::npos; }))
+                << ::testing::PrintToString(texts);
+        }
+        EXPECT_EQ(TestSupport::ReadFile(content->Path() / "Content" / kind.file), damaged[kind.file]);
+    }
+
+    for (const ReloadCase& kind : kinds)
+    {
+        SCOPED_TRACE(kind.file);
+        TestSupport::WriteFile(content->Path() / "Content" / kind.file, originals[kind.file]);
+        browser->selection = {BrowserPath(kind.file)};
+        browser->ReloadSelection();
+        EXPECT_EQ(AssetDatabase::Get().GetReadFault(ContentKey(kind.file)), "");
+        EDITOR::OpenAsset(BrowserPath(kind.file), false);
+        session.dock = std::filesystem::path(kind.file).filename().string();
+        ASSERT_NE(session.editor.FindDock(session.dock), nullptr);
+        session.view.shownDock = session.dock;
+        session.Frame(3);
+        EXPECT_EQ(kind.shown(session), kind.held(json::parse(originals[kind.file])));
+        if (kind.alsoShown)
+            EXPECT_EQ(kind.alsoShown(session), kind.held(json::parse(originals[kind.file]))) << "Main's level editor";
+    }
+    EXPECT_EQ(mainLevel->ReadFault(), "");
     EDITOR::ClearHistory();
     EDITOR::Editor::SetActive(nullptr);
 }

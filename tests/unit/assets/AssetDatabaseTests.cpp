@@ -8,6 +8,7 @@
 #include "ContentFixture.h"
 #include "assets/AssetDatabase.h"
 #include "engine/LogSystem.h"
+#include "engine/platform/ContentPath.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -506,4 +507,48 @@ TEST(AssetDatabase, SaveTemporariesAreNeverIndexedAndThoseOfEndedWritersGoAtStar
     AssetDatabase::Get().ScanDirectory(".\\Content");
     EXPECT_EQ(indexed(), expected);
     EXPECT_TRUE(fs::exists(fixture.Root() / ("Content/Scenes/MainScene.json" + ended)));
+}
+
+// A JSON file that does not read is indexed as "Raw" and keeps the reader's words (the line and
+// column where it stopped) for the browser to show; the file as it is now says the same. Once the
+// file is mended, indexing it again gives it its own type and forgets the fault.
+TEST(AssetDatabase, AFileThatDoesNotReadKeepsWhyUntilItIsIndexedAgain)
+{
+    AssetTests::ContentFixture fixture;
+    struct Case
+    {
+        const char* file;
+        const char* text;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"NaN.json", "{\n    \"Type\": \"ScenePreset\",\n    \"Data\": NaN\n}", "parse error at line 3, column "},
+        {"Brace.json", "{\n    \"Type\": \"ScenePreset\",\n    \"Data\": {}\n", "unexpected end of input"},
+        {"Merge.json", "<<<<<<< HEAD\n{\"Type\": \"ScenePreset\", \"Data\": {}}\n=======\n",
+         "parse error at line 1, column 1:"},
+        {"Untyped.json", R"({"Data": {}})", "type must be string"},
+    };
+    for (const Case& c : cases)
+        fixture.Write(std::string("Content/") + c.file, c.text);
+    fixture.Write("Content/Good.json", R"({"Type": "ScenePreset", "Data": {}})");
+    auto& db = AssetDatabase::Get();
+    db.Load();
+
+    EXPECT_EQ(db.GetReadFault(".\\content\\good.json"), "");
+    EXPECT_EQ(AssetDatabase::ReadFault(fixture.Root() / "Content" / "Good.json"), "");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        const std::string key = ".\\content\\" + Platform::ToLowerAscii(c.file);
+        EXPECT_EQ(db.GetTypeString(key), "Raw");
+        const std::string fault = db.GetReadFault(key);
+        EXPECT_NE(fault.find(c.said), std::string::npos) << fault;
+        EXPECT_EQ(AssetDatabase::ReadFault(fixture.Root() / "Content" / c.file), fault);
+
+        fixture.Write(std::string("Content/") + c.file, R"({"Type": "ScenePreset", "Data": {}})");
+        EXPECT_EQ(db.GetReadFault(key), fault) << "known as it was indexed until it is indexed again";
+        db.RecheckFile(key);
+        EXPECT_EQ(db.GetReadFault(key), "");
+        EXPECT_EQ(db.GetTypeString(key), "ScenePreset");
+    }
 }

@@ -1,0 +1,168 @@
+"""Files that do not read, with real X input: a scene whose text does not parse is never shown as an empty level
+under its name nor saved over; its window and its tile say that it does not read, and where; mended, the
+browser's Reload opens it. The game's start, the editor's start, an edit elsewhere and Ctrl+S leave every damaged
+file as it was, byte for byte.
+
+Every step waits for what the programs report (a log line, the file written, the tile drawn); nothing sleeps."""
+import json
+import os
+import re
+import unittest
+
+from harness import EDITOR_EXE, GameRun, PrivateDisplay, XInput
+from screenshot import capture_until, capture_window
+from test_editor import SHUTDOWN, STARTED, EditorTestCase, Layout
+from test_editor_assets import menu_items
+from test_editor_browser import listed, start_with_wide_browser
+
+# Files of every kind a window of the editor opens (scene, archetype, tree, shape, script asset), under Content.
+DAMAGED = ["Scenes/MainScene.json", "Archetypes/Crate.json", "BehaviorTrees/GuardPatrol.json",
+           "Shapes/Boulder.json", "Scripts/PressCounter.json"]
+# What the browser's tile of a file that does not read carries along its top: a dark red mark.
+MARK = (120, 20, 20)
+
+
+def written_as_nan(text):
+    """The text with its first number that has a fraction written as the token NaN, and the line it is on (the
+    first line is 1); for a file without such a number, its first scalar "Data" value."""
+    found = re.search(r'(?<=: )-?[0-9]+\.[0-9]+', text) or re.search(r'(?<="Data": )("[^"]*"|-?[0-9]+|true|false)', text)
+    return text[:found.start()] + "NaN" + text[found.end():], text.count("\n", 0, found.start()) + 1
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def write_bytes(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def damage(work):
+    """Writes NaN into each file of DAMAGED; returns {file: (the damaged bytes, the line of the NaN)}."""
+    damaged = {}
+    for file in DAMAGED:
+        path = os.path.join(work, "Content", *file.split("/"))
+        text, line = written_as_nan(read_bytes(path).decode("utf-8"))
+        write_bytes(path, text.encode("utf-8"))
+        damaged[file] = (text.encode("utf-8"), line)
+    return damaged
+
+
+def marked(image, x, y, half):
+    """How many pixels of the tile around (x, y), `half` pixels each way, have the mark's colour."""
+    count = 0
+    for py in range(max(0, y - half), min(image.height, y + half)):
+        for px in range(max(0, x - half), min(image.width, x + half)):
+            i = (py * image.width + px) * 4
+            if all(abs(image.rgba[i + c] - MARK[c]) <= 12 for c in range(3)):
+                count += 1
+    return count
+
+
+class FilesThatDoNotRead(EditorTestCase):
+    def test_the_games_start_leaves_every_damaged_file_as_it_was(self):
+        with GameRun() as game:
+            damaged = damage(game.work)
+            # A script newer than the game last saw: its start refreshes every scene and archetype that reads.
+            script = game.work_path("Content", "Scripts", "Greeter.lua")
+            later = os.stat(script).st_mtime + 3600
+            os.utime(script, (later, later))
+            game.start()
+            self.assertTrue(game.wait_for_line(STARTED), "\n".join(game.stdout_lines()[-30:]))
+            self.assertTrue(game.close_window())
+            game.wait()
+            for file, (data, _) in damaged.items():
+                self.assertEqual(read_bytes(game.work_path("Content", *file.split("/"))), data, file)
+
+    def test_a_scene_that_does_not_read_is_shown_so_never_saved_over_and_opens_once_mended(self):
+        with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
+            self.editor = editor
+            scene = editor.work_path("Content", "Scenes", "MainScene.json")
+            original = read_bytes(scene)
+            entities = len(json.loads(original)["Data"]["entities"]["Data"])
+            damaged = damage(editor.work)
+            self.window, grid = start_with_wide_browser(self, editor)
+
+            # The window says that the scene does not read, and where the reader stopped.
+            said = self.wait_for("the scene named as not reading", lambda: [
+                line for line in editor.stdout_lines()
+                if line.startswith("[Warning]: MainScene.json does not read: [json.exception.parse_error.101] ")])
+            where = re.search(r"parse error at line (\d+), column \d+", said[0])
+            self.assertIsNotNone(where, said[0])
+            self.assertEqual(int(where.group(1)), damaged["Scenes/MainScene.json"][1], said[0])
+
+            # A click in the view, A and Ctrl+S, as on a scene that reads.
+            layout = self.wait_for("the panes", lambda: Layout.read(capture_window(self.window)))
+            view = ((layout.view_left + layout.view_right) // 2, (layout.view_top + layout.view_bottom) // 2)
+            xdo = XInput(self.window)
+            xdo.click(*view)
+            xdo.tap("a")
+            xdo.tap("ctrl+s")
+
+            # Into Scenes: the editor has taken the keys above once it shows the folder.
+            xdo.double_click(grid.tile(listed(editor.work, "Content").index("Scenes")), grid.row)
+            self.wait_for("the Scenes folder", lambda: grid.shows(capture_window(self.window), "Content/Scenes"))
+            self.assertFalse([line for line in editor.stdout_lines() if line == "[Message]: Action: Add Entity"],
+                             "an entity was added to a scene that is not shown")
+            for file, (data, _) in damaged.items():
+                self.assertEqual(read_bytes(editor.work_path("Content", *file.split("/"))), data, file)
+
+            # MainScene's tile carries the mark (the pointer away from it: a hovered tile is drawn lighter).
+            xdo.move(*view)
+            tile = grid.tile(listed(editor.work, "Content/Scenes").index("MainScene.json")), grid.row
+            half = int(grid.pitch / 2) - 4
+            self.wait_for("MainScene's tile marked", lambda: marked(capture_window(self.window), *tile, half) > 50)
+
+            # Mended, then Reload from the tile's Asset Options: the scene is shown, and A and Ctrl+S work on it.
+            write_bytes(scene, original)
+            xdo.click(*tile, button=3)
+
+            def tile_menu(image):
+                found = menu_items(image, tile[0] - 1, tile[1] + 4)
+                return found if found and found[0][0] <= tile[0] + 5 else None
+
+            found = capture_until(self.window, tile_menu)
+            self.assertIsNotNone(found, "the tile's menu did not open")
+            options, lines = tile_menu(found)
+            item = (options[0] + 20, lines[0])
+            xdo.move(*item)
+
+            def asset_options(image):
+                # Global Asset, Make Conditioned, Reload, Duplicate, Open In AssetWindow, Rename.
+                found = menu_items(image, options[2], item[1])
+                return found if found and len(found[1]) == 6 else None
+
+            found = capture_until(self.window, asset_options)
+            self.assertIsNotNone(found, "Asset Options' menu did not open")
+            submenu, lines = asset_options(found)
+            xdo.click(submenu[0] + 20, lines[2])
+            self.wait_for("the scene reloaded", lambda: [
+                line for line in editor.stdout_lines()
+                if line.startswith("[Message]: Reloaded ") and "MainScene.json" in line])
+            xdo.move(*view)
+            self.wait_for("the mark gone", lambda: marked(capture_window(self.window), *tile, half) == 0)
+
+            xdo.click(*view)
+            xdo.tap("a")
+            self.wait_for("the entity added", lambda: self.logged("[Message]: Action: Add Entity"))
+            xdo.tap("ctrl+s")
+            self.wait_for("the scene saved with the entity", lambda: self.saved_entities(scene) == entities + 1)
+            self.assertTrue(editor.close_window())
+            self.assertTrue(editor.wait_for_line(SHUTDOWN), "\n".join(editor.stdout_lines()[-30:]))
+            editor.wait()
+            for file, (data, _) in damaged.items():
+                if file != "Scenes/MainScene.json":
+                    self.assertEqual(read_bytes(editor.work_path("Content", *file.split("/"))), data, file)
+
+    @staticmethod
+    def saved_entities(scene):
+        try:
+            return len(json.loads(read_bytes(scene))["Data"]["entities"]["Data"])
+        except ValueError:
+            return None
+
+
+if __name__ == "__main__":
+    unittest.main()

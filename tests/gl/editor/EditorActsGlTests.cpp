@@ -1185,7 +1185,7 @@ TEST_F(EditorActs, DiscardPutsEachDocumentBackAsItsFileHoldsIt)
            [&](Session& s) {
                const auto window = s.Find<EDITOR::AssetWindow>();
                ASSERT_TRUE(s.TypeInto(*window, window->asset, Reflection::Database::GetTypeByName(window->typeName),
-                                      "name", "Counter"));
+                                      "scriptFile", ".\\content\\scripts\\gate.lua"));
            }}}},
     };
 

@@ -10,6 +10,7 @@
 
 #include "assets/AssetManager.h"
 #include "assets/ScenePreset.h"
+#include "engine/FloatText.h"
 #include "engine/LogSystem.h"
 #include "engine/reflection/Database.h"
 
@@ -314,7 +315,7 @@ namespace
         else if (Has(type, K::FloatingPoint))
         {
             const double value = type.size >= sizeof(double) ? *static_cast<const double*>(address)
-                                                             : static_cast<double>(*static_cast<const float*>(address));
+                                                             : FloatText::AsDouble(*static_cast<const float*>(address));
             if (std::isfinite(value))
                 data = value;
             else

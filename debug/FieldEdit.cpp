@@ -32,6 +32,20 @@ namespace
         return held;
     }
 
+    std::uint64_t& FieldEditsEndedWithAChange()
+    {
+        static std::uint64_t count = 0;
+        return count;
+    }
+
+    // Passes an edit's result on, counting the ends with a change.
+    bool CountedEnd(bool changed)
+    {
+        if (changed)
+            ++FieldEditsEndedWithAChange();
+        return changed;
+    }
+
     // The field whose refusal was told during its edit.
     unsigned int& FieldEditToldFor()
     {
@@ -134,7 +148,7 @@ namespace EDITOR
                 return false;
             const bool changed = now != underWay.taken;
             underWay.taken = now;
-            return changed;
+            return CountedEnd(changed);
         }
         HeldFieldEdit* held = HeldFieldEditOf(key);
         if (held == nullptr)
@@ -146,7 +160,7 @@ namespace EDITOR
             Write(value);
         const bool changed = value != held->taken;
         ForgetFieldEdit(*held);
-        return changed;
+        return CountedEnd(changed);
     }
 
     const std::string& FieldEdit::Taken() const
@@ -193,6 +207,8 @@ namespace EDITOR
             changed = changed || held->last != held->taken;
             ForgetFieldEdit(*held);
         }
-        return changed;
+        return CountedEnd(changed);
     }
+
+    std::uint64_t FieldEdit::EndedWithAChange() { return FieldEditsEndedWithAChange(); }
 } // namespace EDITOR

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // The one rule of every typed field in the editor and the property inspector: what is typed is
@@ -65,6 +66,11 @@ namespace EDITOR
         // another value than it was taken with. Only a field whose storage is the document's own keeps
         // that value (a copy rebuilt every frame is not drawn to take it).
         static bool EndedUnseen(const void* owner);
+
+        // Counts the edits that ended with a change (End or EndedUnseen reporting true): the host
+        // closes a window's undo step at such an end even when the keyboard went on to another
+        // field (Tab), so the next widget's edit is a step of its own.
+        static std::uint64_t EndedWithAChange();
 
     private:
         void Write(const std::string& value);

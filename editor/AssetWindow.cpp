@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <imgui.h>
+#include <imgui_stdlib.h>
 
 #include "assets/Archetype.h"
 #include "assets/AssetDatabase.h"
@@ -22,6 +23,8 @@
 #include "engine/ecs/Component.h"
 #include "engine/reflection/Database.h"
 #include "graphics/gpu/Shader.h"
+#include "scripting/Script.h"
+#include "scripting/ScriptParser.h"
 
 namespace EDITOR
 {
@@ -113,6 +116,18 @@ namespace EDITOR
             ImGui::Text("Fragment: %s", shader->fragmentSource.c_str());
         }
 
+        // A script's name is its class's, read from the ".lua" file at every load: a name typed here
+        // would be saved and then replaced by the class's at the next load, so it is shown, not typed.
+        void DrawScriptName(void* value, const Script* script)
+        {
+            std::string shown = *static_cast<const std::string*>(value);
+            ImGui::BeginDisabled();
+            ImGui::InputText("##VarInput", &shown, ImGuiInputTextFlags_ReadOnly);
+            ImGui::EndDisabled();
+            ImGui::TextDisabled("%s%s%s", AssetWindow::ScriptNameSource, script->scriptFile.c_str(),
+                                AssetWindow::ScriptNameRenaming);
+        }
+
         bool IsSharedAt(const ECS::Archetype& archetype, std::size_t position)
         {
             return std::find(archetype.sharedPositions.begin(), archetype.sharedPositions.end(), position) !=
@@ -157,7 +172,7 @@ namespace EDITOR
             ImGui::SameLine();
         }
         ImGui::BeginGroup();
-        const CustomDrawers drawers = {
+        CustomDrawers drawers = {
             CustomDrawer{
                 Reflection::Hashing::TypeHash<ECS::Archetype>(),
                 [this](void* value, bool* savedFlag) { DrawMember(static_cast<ECS::Archetype*>(value), savedFlag); },
@@ -165,10 +180,24 @@ namespace EDITOR
             CustomDrawer{Reflection::Hashing::TypeHash<Texture>(), DrawTexture},
             CustomDrawer{Reflection::Hashing::TypeHash<Shader>(), DrawShader},
         };
+        if (type->id == Reflection::Hashing::TypeHash<Script>())
+        {
+            const auto* script = static_cast<const Script*>(asset);
+            drawers.emplace_back(Reflection::Hashing::TypeHash<std::string>(),
+                                 [script](void* value, bool*) { DrawScriptName(value, script); }, "name");
+        }
         bool unchanged = true;
         DrawReflectedProperties(*type, asset, &unchanged, drawers);
         if (!unchanged)
+        {
+            // Another ".lua" file named: the name is its class's, as the next load will read it.
+            if (type->id == Reflection::Hashing::TypeHash<Script>())
+            {
+                auto* script = static_cast<Script*>(asset);
+                script->name = ScriptParser::GetScriptName(script->scriptFile);
+            }
             MarkEdited();
+        }
         ImGui::EndGroup();
         ImGui::Dummy(ImVec2(0.0f, 200.0f));
     }

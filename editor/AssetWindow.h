@@ -49,6 +49,9 @@ namespace EDITOR
         };
         static AddPopupState& AddPopup();
 
+        // Beside a script's class name, which every load takes from the ".lua" file's "---@class" line.
+        static constexpr const char* ScriptNameSource = "from the ---@class line of ";
+        static constexpr const char* ScriptNameRenaming = ": rename the class there";
         // Shown over a shader that names no files (one made by Add Item): it builds no program.
         static constexpr const char* NoSourcesNotice =
             "This shader names no vertex or fragment file, so it has no program and draws nothing. "

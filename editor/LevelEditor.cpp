@@ -278,9 +278,19 @@ namespace EDITOR
                 const unsigned int texture = IconTexture(tools[i]->GetIcon());
                 ImGui::PushID(static_cast<int>(i)); // missing icons share the texture name 0
                 ImGui::PushID(static_cast<int>(texture));
+                // The current tool's button is drawn held, however the tool was chosen.
+                const bool current = currentTool == static_cast<std::int32_t>(i);
+                if (current)
+                {
+                    const ImVec4 held = ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive);
+                    ImGui::PushStyleColor(ImGuiCol_Button, held);
+                    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, held);
+                }
                 if (ImGui::ImageButton(TextureId(texture), ImVec2(50.0f, 50.0f), ImVec2(0, 0), ImVec2(1, 1), -1,
                                        ImVec4(0, 0, 0, 0), ImVec4(1, 1, 1, 1)))
                     currentTool = static_cast<std::int32_t>(i);
+                if (current)
+                    ImGui::PopStyleColor(2);
                 ImGui::PopID();
                 ImGui::PopID();
                 if (ImGui::IsItemHovered())

@@ -42,6 +42,12 @@ namespace EDITOR
 
         ImVec2 ToImVec(glm::vec2 v) { return ImVec2(v.x, v.y); }
 
+        // Extents that differ by no more than the canvas's float noise.
+        bool SameExtent(float a, float b)
+        {
+            return std::fabs(a - b) <= 1e-5f * std::max(std::fabs(a), std::fabs(b));
+        }
+
         bool ShapePointIsFinite(glm::vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
         // The farthest any point lies from the centre: the extent of a shape saved without a backdrop.
@@ -73,6 +79,7 @@ namespace EDITOR
     void ShapeWindow::Load(ECS::ShapeData* asset)
     {
         shape = asset;
+        exact = ExactVertices{};
         if (shape == nullptr)
             return;
         points.clear();
@@ -104,9 +111,22 @@ namespace EDITOR
             written.magX = ShapeRadius(points, origin);
             written.magY = written.magX;
         }
-        for (const glm::vec2& point : points)
-            written.verticies.emplace_back(Normalise(point.x - origin.x, written.magX),
-                                           Normalise(point.y - origin.y, -written.magY));
+        const bool exactHolds = !exact.vertices.empty() && SameExtent(written.magX, exact.extents.x) &&
+                                SameExtent(written.magY, exact.extents.y);
+        if (exactHolds)
+        {
+            written.magX = exact.extents.x;
+            written.magY = exact.extents.y;
+        }
+        for (std::size_t i = 0; i < points.size(); ++i)
+        {
+            const glm::vec2& point = points[i];
+            if (exactHolds && i < exact.points.size() && i < exact.vertices.size() && exact.points[i] == point)
+                written.verticies.push_back(exact.vertices[i]);
+            else
+                written.verticies.emplace_back(Normalise(point.x - origin.x, written.magX),
+                                               Normalise(point.y - origin.y, -written.magY));
+        }
         return written;
     }
 
@@ -126,12 +146,13 @@ namespace EDITOR
 
     ShapeWindow::CanvasState ShapeWindow::State() const
     {
-        return CanvasState{points, textureSize, view.texture};
+        return CanvasState{points, textureSize, view.texture, exact};
     }
 
     void ShapeWindow::Restore(const CanvasState& state)
     {
         points = state.points;
+        exact = state.exact;
         textureSize = typedSize = state.textureSize;
         view.texture = state.texture;
         MarkDirty();
@@ -264,6 +285,8 @@ namespace EDITOR
                 Refuse("mag is too large to draw");
                 return false;
             }
+            // The vertices keep their values: only the extent changed.
+            exact = ExactVertices{scaled, before.verticies, glm::vec2(mag, mag)};
             points = std::move(scaled);
             return true;
         }
@@ -279,6 +302,7 @@ namespace EDITOR
                 Refuse("a vertex that large cannot be drawn; the shape was left as it was");
                 return false;
             }
+            exact = ExactVertices{placedPoints, edited.verticies, scale};
             points = std::move(placedPoints);
             return true;
         }
@@ -338,6 +362,8 @@ namespace EDITOR
             for (glm::vec2& point : points)
                 point += origin;
             placed = true;
+            if (shape != nullptr)
+                exact = ExactVertices{points, shape->verticies, glm::vec2(shape->magX, shape->magY)};
         }
 
         DrawSidebar();

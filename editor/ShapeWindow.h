@@ -74,12 +74,24 @@ namespace EDITOR
         // The shape as the sidebar shows it this frame (`Written`); its edits go to the canvas.
         ECS::ShapeData shown;
 
+        // The vertices as the file held them or the sidebar took them, with the points they were
+        // placed at and the extents they were placed by: a point still there is written as its
+        // vertex was, not worked back from the canvas's pixels (which adds float noise).
+        struct ExactVertices
+        {
+            std::vector<glm::vec2> points;
+            std::vector<glm::vec2> vertices;
+            glm::vec2 extents{0.0f, 0.0f};
+        };
+
         // What the canvas holds of the document: what an undo step puts back.
         struct CanvasState
         {
             std::vector<glm::vec2> points;
             glm::vec2 textureSize{1.0f, 1.0f};
             Texture* texture = nullptr;
+            // Follows the points; not a change of its own.
+            ExactVertices exact;
             bool operator==(const CanvasState& other) const
             {
                 return points == other.points && textureSize == other.textureSize && texture == other.texture;
@@ -103,6 +115,7 @@ namespace EDITOR
         void Refuse(const std::string& message);
         void TellPendingRefusal();
 
+        ExactVertices exact;
         unsigned int refusedField = 0;
         std::string refusal;
 

@@ -6,6 +6,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "debug/FieldEdit.h"
 #include "editor/EditorWindow.h"
 #include "engine/LogSystem.h"
 
@@ -33,6 +34,13 @@ namespace EDITOR
 
         // The moves the last RecordEndedEdits saw.
         std::uint64_t& MovesSeenByHost()
+        {
+            static std::uint64_t seen = 0;
+            return seen;
+        }
+
+        // The typed fields' ends the last RecordEndedEdits saw.
+        std::uint64_t& FieldEndsSeenByHost()
         {
             static std::uint64_t seen = 0;
             return seen;
@@ -114,6 +122,10 @@ namespace EDITOR
         const bool historyMoved = MovesOfHistory() != MovesSeenByHost();
         MovesSeenByHost() = MovesOfHistory();
         const bool itemHeld = ImGui::GetCurrentContext() != nullptr && ImGui::GetActiveID() != 0;
+        // A typed field's edit ends when the keyboard leaves it, though Tab hands the keyboard
+        // straight to the next field: the step closes then, before that field's (or a checkbox's) edit.
+        const bool fieldEnded = FieldEdit::EndedWithAChange() != FieldEndsSeenByHost();
+        FieldEndsSeenByHost() = FieldEdit::EndedWithAChange();
         for (const std::shared_ptr<EditorWindow>& window : windows)
         {
             if (window == nullptr)
@@ -128,7 +140,7 @@ namespace EDITOR
             }
             if (steps.editing)
             {
-                if (itemHeld)
+                if (itemHeld && !fieldEnded)
                     continue;
                 steps.editing = false;
                 std::shared_ptr<DocumentCopy> after = window->CopyDocument();

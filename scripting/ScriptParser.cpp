@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "assets/AssetDatabase.h"
+#include "engine/FloatText.h"
 #include "engine/LogSystem.h"
 #include "engine/platform/ContentPath.h"
 #include "engine/platform/Platform.h"
@@ -416,7 +417,7 @@ bool ScriptParser::SerializeValue(const std::string& name, const Reflection::Typ
             object["Data"] = value.ToInteger(); // all 64 bits
         }
         else if (type.name == "float")
-            object["Data"] = static_cast<double>(static_cast<float>(value.ToNumber()));
+            object["Data"] = FloatText::AsDouble(static_cast<float>(value.ToNumber()));
         else if (type.name == "double")
             object["Data"] = value.ToNumber();
         else if (type.name == "bool")

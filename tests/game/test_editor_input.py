@@ -14,8 +14,8 @@ from Xlib import X, display as xdisplay
 
 from harness import EDITOR_EXE, GameRun, PrivateDisplay, XInput
 from screenshot import capture_until, capture_window, pixel
-from test_editor import (PADDING, STARTED, EditorTestCase, Layout, coloured, is_blue, is_bright, json_values, player,
-                         runs, tagged_player, text_fields)
+from test_editor import (FIELD, PADDING, STARTED, EditorTestCase, Layout, coloured, is_blue, is_bright, json_values,
+                         near, player, runs, tagged_player, text_fields)
 from test_editor_browser import folder_centres, listed, start_with_wide_browser
 
 # MainScene's first torch, drawn at (-192, -160) beside the player at (-660, -352), whose scale is (32, 48).
@@ -146,6 +146,26 @@ def remove_buttons(image, layout):
     # Down the buttons' left margin, which their letter does not reach.
     return [(x + 7, top + (a + b - 1) // 2) for a, b in runs(is_blue(image, x + 1, y) for y in range(top, bottom))
             if b - a >= 10]
+
+
+def physics_value(scene_path, field):
+    """The value the scene stores for a field of the Physics component of its entity tagged "Player"."""
+    _, components = tagged_player(scene_path)
+    for component in components:
+        if component["Type"] == "Physics":
+            return component["Data"][field]["Data"]
+    return None
+
+
+def checkbox_below(image, layout, field):
+    """The middle of the first checkbox in Properties below the field [top, bottom, start, end]: a square of the
+    fields' colour, 14 to 22 pixels wide, on a row of its own left of where the field ends."""
+    left, _, right, bottom = properties_box(image, layout)
+    for y in range(field[1] + 2, min(field[1] + 60, bottom)):
+        for start, end in runs(near(pixel(image, x, y), FIELD, 1) for x in range(left, field[3])):
+            if 14 <= end - start <= 22:
+                return left + (start + end) // 2, y + (end - start) // 2
+    return None
 
 
 def outliner_rows(image, layout):
@@ -403,6 +423,52 @@ class LevelEditorInput(EditorTestCase):
             self.assertTrue(editor.close_window())
             self.assertEqual(editor.wait(timeout=120), 0, "\n".join(editor.stdout_lines()[-30:]))
 
+
+    def test_a_value_ended_by_tab_and_the_checkbox_clicked_next_are_two_undo_steps(self):
+        """The player's Physics opened in Properties: 7.5 typed into Mass and ended by Tab is an undo step at once;
+        Gravity's checkbox clicked next is another. Ctrl+Z takes back the click alone: Ctrl+S writes Mass 7.5 with
+        Gravity as it was."""
+        with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
+            layout, xdo = self.start_editor(editor)
+            scene = editor.work_path("Content", "Scenes", "MainScene.json")
+            gravity = physics_value(scene, "Gravity")
+            self.assertNotEqual(physics_value(scene, "Mass"), 7.5)
+            # The outliner's first row is the Player: the pane's padding, then the row's middle.
+            xdo.click(40, layout.top + 8 + 7)
+            self.wait_for("the player chosen", lambda: self.logged("[Message]: Action: Set Selection"))
+            # Its components: Transform, Tag, ScriptComponent, Graphics, Audio Listener, Collider, Physics.
+            buttons = self.wait_for("the components' X buttons",
+                                    lambda: (lambda found: found if len(found) == 7 else None)(
+                                        remove_buttons(capture_window(self.window), layout)))
+            xdo.click(buttons[6][0] + 60, buttons[6][1])
+            # Open, it shows Velocity and Acceleration (two narrow parts each), then Mass, the first wide field
+            # below it, with Gravity's checkbox under it.
+            mass = self.wait_for("Physics's Mass", lambda: next(
+                (f for f in property_fields(capture_window(self.window), layout) if f[0] > buttons[6][1] + 60), None))
+            box = self.wait_for("Gravity's checkbox", lambda: checkbox_below(capture_window(self.window), layout, mass))
+            edit = "[Message]: Action: Edit MainScene.json"
+
+            # Ctrl+click turns the number's drag field into a text field; the typed number replaces its text.
+            xdo.key_down("ctrl")
+            xdo.click((mass[2] + mass[3]) // 2, (mass[0] + mass[1]) // 2)
+            xdo.key_up("ctrl")
+            xdo.type("7.5")
+            xdo.tap("Tab")
+            self.wait_for("the typed value's undo step", lambda: self.logged(edit))
+            xdo.click(*box)
+            self.wait_for("the click's undo step", lambda: self.logged(edit, 2))
+
+            xdo.tap("ctrl+z")
+            self.wait_for("the click taken back", lambda: self.logged("[Message]: Undo: Edit MainScene.json"))
+            before = os.stat(scene).st_mtime_ns
+            xdo.tap("ctrl+s")
+            self.wait_for("the scene saved", lambda: os.stat(scene).st_mtime_ns != before)
+            self.assertEqual(physics_value(scene, "Mass"), 7.5)
+            self.assertEqual(physics_value(scene, "Gravity"), gravity)
+            self.assertEqual(editor.stdout_lines().count(edit), 2, "one step for each edit")
+
+            self.assertTrue(editor.close_window())
+            self.assertEqual(editor.wait(timeout=120), 0, "\n".join(editor.stdout_lines()[-30:]))
 
 if __name__ == "__main__":
     unittest.main()

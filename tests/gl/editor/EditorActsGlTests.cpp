@@ -52,6 +52,7 @@
 #include "graphics/camera/Camera.h"
 #include "graphics/particles/ParticleEmitter.h"
 #include "graphics/render/Light.h"
+#include "physics/Physics.h"
 #include "physics/Shape.h"
 #include "scripting/Script.h"
 #include "scripting/ScriptComponent.h"
@@ -661,7 +662,7 @@ TEST_F(EditorActs, EveryActMarksItsWindowUnsavedAndCtrlSWritesIt)
               [&](Session& s) {
                   const auto window = s.Find<EDITOR::AssetWindow>();
                   ASSERT_TRUE(s.TypeInto(*window, window->asset, Reflection::Database::GetTypeByName(window->typeName),
-                                         "name", "Counter"));
+                                         "scriptFile", ".\\content\\scripts\\gate.lua"));
               }},
          }},
     };
@@ -1090,7 +1091,7 @@ TEST_F(EditorActs, ASaveRefusedForAFileChangedOnDiskIsSaidOnceNamingTheFile)
            {
                const auto window = s.Find<EDITOR::AssetWindow>();
                ASSERT_TRUE(s.TypeInto(*window, window->asset, Reflection::Database::GetTypeByName(window->typeName),
-                                      "name", "Counter"));
+                                      "scriptFile", ".\\content\\scripts\\gate.lua"));
            }}}},
     };
     for (const Document& document : documents)
@@ -1189,7 +1190,7 @@ TEST_F(EditorActs, DiscardPutsEachDocumentBackAsItsFileHoldsIt)
            [&](Session& s) {
                const auto window = s.Find<EDITOR::AssetWindow>();
                ASSERT_TRUE(s.TypeInto(*window, window->asset, Reflection::Database::GetTypeByName(window->typeName),
-                                      "name", "Counter"));
+                                      "scriptFile", ".\\content\\scripts\\gate.lua"));
            }}}},
     };
 
@@ -1466,7 +1467,7 @@ TEST_F(EditorActs, ATypedValueIsTakenWhenItsEditEndsAndDroppedOnlyByEscape)
          },
          [&](Session& s) { return Shown(waitNode(s)->WaitTime); },
          {"7", "8", "9", "10", "11"}},
-        {"a script asset's name in its asset window",
+        {"a script asset's file in its asset window (its name is the class's)",
          "Scripts/PressCounter.json",
          [&](Session& s)
          {
@@ -1474,15 +1475,16 @@ TEST_F(EditorActs, ATypedValueIsTakenWhenItsEditEndsAndDroppedOnlyByEscape)
              const ImGuiWindow* region = Session::Region(*window);
              return s.TakeField(region,
                                 Session::FieldId(region, window->asset, Database::GetTypeByName(window->typeName),
-                                                 "name", "##VarInput"),
+                                                 "scriptFile", "##VarInput"),
                                 false);
          },
          [&](Session& s)
          {
              const auto window = s.Find<EDITOR::AssetWindow>();
-             return stringField(window->asset, Database::GetTypeByName(window->typeName), "name");
+             return stringField(window->asset, Database::GetTypeByName(window->typeName), "scriptFile");
          },
-         {"Counter", "Clicks", "Presses", "Taps", "Hits"}},
+         {".\\content\\scripts\\gate.lua", ".\\content\\scripts\\greeter.lua", ".\\content\\scripts\\scenedoor.lua",
+          ".\\content\\scripts\\torchflicker.lua", ".\\content\\scripts\\cratedust.lua"}},
     };
 
     const Ending endings[] = {Ending::Return, Ending::Tab, Ending::ClickElsewhere, Ending::CtrlS, Ending::Escape};
@@ -2568,6 +2570,261 @@ TEST_F(EditorActs, FilesThatDoNotReadAtTheStartAreNeverShownEmptyAndOpenOnceMend
             EXPECT_EQ(kind.alsoShown(session), kind.held(json::parse(originals[kind.file]))) << "Main's level editor";
     }
     EXPECT_EQ(mainLevel->ReadFault(), "");
+    EDITOR::ClearHistory();
+    EDITOR::Editor::SetActive(nullptr);
+}
+
+namespace EditorActsTest
+{
+    // Opens the file in its own window, its dock shown as the host shows an opened document.
+    void OpenShown(Session& session, const std::string& file)
+    {
+        EDITOR::OpenAsset(ContentKey(file), false);
+        session.dock = std::filesystem::path(file).filename().string();
+        for (const auto& window : session.Windows())
+            if (window->name == ContentKey(file))
+                session.view.ShowWindow(session.editor, window.get());
+        session.Frame(3);
+    }
+
+    // The frame colour of each image button of the region's draw list, in drawing order, with the
+    // point of its image's centre: the image is a 50 by 50 quad over the whole texture, its frame a
+    // plain quad one frame padding further out.
+    struct ImageButtonSeen
+    {
+        glm::vec2 centre;
+        ImU32 frame;
+    };
+    std::vector<ImageButtonSeen> ImageButtons(const ImGuiWindow* region)
+    {
+        std::vector<ImageButtonSeen> seen;
+        if (region == nullptr)
+            return seen;
+        const ImVector<ImDrawVert>& vertices = region->DrawList->VtxBuffer;
+        const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
+        const ImVec2 padding = ImGui::GetStyle().FramePadding;
+        for (int i = 0; i + 2 < vertices.Size; ++i)
+        {
+            const ImDrawVert& corner = vertices[i];
+            const ImDrawVert& opposite = vertices[i + 2];
+            if (corner.uv.x != 0.0f || corner.uv.y != 0.0f || opposite.uv.x != 1.0f || opposite.uv.y != 1.0f ||
+                opposite.pos.x - corner.pos.x != 50.0f || opposite.pos.y - corner.pos.y != 50.0f)
+                continue;
+            ImU32 frame = 0;
+            for (const ImDrawVert& other : vertices)
+                if (other.uv.x == white.x && other.uv.y == white.y && other.pos.x == corner.pos.x - padding.x &&
+                    other.pos.y == corner.pos.y - padding.y)
+                    frame = other.col;
+            seen.push_back({{corner.pos.x + 25.0f, corner.pos.y + 25.0f}, frame});
+        }
+        return seen;
+    }
+}
+
+// The toolbar shows which tool is current: its button is drawn held, the others plain, whichever
+// tool it is and whether it was chosen by its key or by a click on its button.
+TEST_F(EditorActs, TheCurrentToolsButtonIsDrawnHeldHoweverItWasChosen)
+{
+    using namespace EditorActsTest;
+    Session session;
+    EDITOR::Editor::SetActive(&session.editor);
+    OpenShown(session, "Scenes/MainScene.json");
+    const auto level = session.Find<EDITOR::LevelEditor>();
+    ASSERT_NE(level, nullptr);
+    ASSERT_FALSE(level->Entities().empty());
+    level->SelectSingle(0); // the gizmo tools stay current only over a selection
+    session.Frame();
+    const glm::vec2 aside{960.0f, 1075.0f}; // the status line: no button hovered
+
+    const struct
+    {
+        std::int32_t tool;
+        int key;
+    } tools[] = {{1, GLFW_KEY_W}, {2, GLFW_KEY_E}, {3, GLFW_KEY_T}, {4, GLFW_KEY_R}, {0, GLFW_KEY_Q}};
+    for (const bool byClick : {false, true})
+        for (const auto& t : tools)
+        {
+            SCOPED_TRACE(std::string(byClick ? "clicked: tool " : "key: tool ") + std::to_string(t.tool));
+            if (byClick)
+            {
+                const auto buttons = ImageButtons(Session::ChildRegion(*level, "##Toolbar"));
+                ASSERT_EQ(buttons.size(), 8u) << "play, build, grid and the five tools";
+                session.Click(buttons[3 + static_cast<std::size_t>(t.tool)].centre);
+            }
+            else
+                session.Press(t.key);
+            session.MoveTo(aside);
+            session.Frame();
+            ASSERT_EQ(level->currentTool, t.tool);
+            const auto buttons = ImageButtons(Session::ChildRegion(*level, "##Toolbar"));
+            ASSERT_EQ(buttons.size(), 8u);
+            for (std::size_t i = 0; i < 5; ++i)
+                EXPECT_EQ(buttons[3 + i].frame, ImGui::GetColorU32(static_cast<std::int32_t>(i) == t.tool
+                                                                       ? ImGuiCol_ButtonActive
+                                                                       : ImGuiCol_Button))
+                    << "the button of tool " << i;
+        }
+    EDITOR::ClearHistory();
+    EDITOR::Editor::SetActive(nullptr);
+}
+
+// A value typed and ended by Tab is an undo step of its own: the checkbox clicked next is another,
+// and Ctrl+Z takes back the click alone, then the typed value.
+TEST_F(EditorActs, AValueEndedByTabAndTheCheckboxClickedNextAreTwoUndoSteps)
+{
+    using namespace EditorActsTest;
+    ECS::Physics body;
+    body.mass = 2.0f;
+    body.gravity = true;
+    TestSupport::WriteFile(content->Path() / "Content" / "Presets" / "Body.json", "{}");
+    AssetDatabase::Get().AddFile(".\\content\\presets\\body.json", "Physics");
+    ASSERT_TRUE(AssetManager::Get().SaveAsset("Physics", ".\\content\\presets\\body.json", &body));
+
+    Session session;
+    EDITOR::Editor::SetActive(&session.editor);
+    EDITOR::ClearHistory();
+    OpenShown(session, "Presets/Body.json");
+    const auto window = session.Find<EDITOR::AssetWindow>();
+    ASSERT_NE(window, nullptr);
+    auto* shown = static_cast<ECS::Physics*>(window->asset);
+    ASSERT_NE(shown, nullptr);
+    const ImGuiWindow* region = Session::Region(*window);
+    const auto& type = Reflection::Database::GetType<ECS::Physics>();
+    const std::size_t steps = EDITOR::UndoCount();
+
+    ASSERT_TRUE(session.TakeField(region, Session::FieldId(region, shown, type, "Mass", "##VarInput"), true));
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyCtrl = true;
+    session.Press(GLFW_KEY_A);
+    io.KeyCtrl = false;
+    for (const char c : std::string("7.5"))
+    {
+        io.AddInputCharacter(static_cast<unsigned char>(c));
+        session.Frame();
+    }
+    session.Press(GLFW_KEY_TAB);
+    session.Frame();
+    ASSERT_EQ(shown->mass, 7.5f);
+    ASSERT_TRUE(session.TakeField(region, Session::FieldId(region, shown, type, "Gravity", "##VarInput"), false));
+    session.MoveTo({960.0f, 1075.0f});
+    session.Frame(2);
+    ASSERT_FALSE(shown->gravity);
+
+    EXPECT_EQ(EDITOR::UndoCount(), steps + 2) << "two edits, two steps";
+    EXPECT_EQ(EDITOR::Undo(), window.get());
+    session.Frame();
+    EXPECT_TRUE(shown->gravity) << "the click taken back";
+    EXPECT_EQ(shown->mass, 7.5f) << "the typed value stays";
+    EXPECT_EQ(EDITOR::Undo(), window.get());
+    session.Frame();
+    EXPECT_EQ(shown->mass, 2.0f) << "then the typed value taken back";
+    EXPECT_TRUE(shown->gravity);
+    EDITOR::ClearHistory();
+    EDITOR::Editor::SetActive(nullptr);
+}
+
+// A script's name is its class's, read from the ".lua" file at each load: the asset window shows it
+// with where it comes from and takes no typing, and another file named takes that file's class, so
+// what it shows is what Ctrl+S writes and what the next load shows.
+TEST_F(EditorActs, AScriptsNameShowsItsClassWhichIsWhatIsSavedAndLoaded)
+{
+    using namespace EditorActsTest;
+    Session session;
+    EDITOR::Editor::SetActive(&session.editor);
+    EDITOR::ClearHistory();
+    OpenShown(session, "Scripts/PressCounter.json");
+    const auto window = session.Find<EDITOR::AssetWindow>();
+    ASSERT_NE(window, nullptr);
+    const std::string key = ContentKey("Scripts/PressCounter.json");
+    const std::filesystem::path file = content->Path() / "Content" / "Scripts" / "PressCounter.json";
+    const auto script = [&] { return static_cast<Script*>(window->asset); };
+    ASSERT_NE(script(), nullptr);
+    ASSERT_EQ(script()->name, "PressCounter");
+
+    const struct
+    {
+        const char* act;
+        const char* property;
+        const char* typed;
+        const char* className;
+    } cases[] = {
+        {"a name typed", "name", "Renamed", "PressCounter"},
+        {"another file named", "scriptFile", ".\\content\\scripts\\gate.lua", "Gate"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.act);
+        const ImGuiWindow* region = Session::Region(*window);
+        // Tried as a user would: the field is clicked and typed into when it can be.
+        if (session.TakeField(region,
+                              Session::FieldId(region, script(), Reflection::Database::GetType<Script>(), c.property,
+                                               "##VarInput"),
+                              false))
+        {
+            session.gui.Type(c.typed, session.draw);
+            session.Frame();
+        }
+        window->saved = false; // written whether or not anything was taken
+        session.CtrlS();
+        ASSERT_TRUE(window->saved);
+        const json saved = json::parse(TestSupport::ReadFile(file));
+        EXPECT_EQ(script()->name, c.className) << "shown";
+        EXPECT_EQ(saved["Data"]["name"]["Data"], script()->name) << "saved as shown";
+        const std::string text = session.gui.CaptureText([&] { window->DoDraw(); });
+        EXPECT_NE(text.find(std::string(EDITOR::AssetWindow::ScriptNameSource) + script()->scriptFile),
+                  std::string::npos)
+            << text;
+        AssetManager::Get().ReloadAsset(key);
+        EXPECT_EQ(static_cast<Script*>(AssetManager::Get().GetAsset(key))->name,
+                  saved["Data"]["name"]["Data"].get<std::string>())
+            << "loaded as saved";
+        session.Frame();
+    }
+    EDITOR::ClearHistory();
+    EDITOR::Editor::SetActive(nullptr);
+}
+
+// A vertex typed in the shape's sidebar is written as typed, to the float's precision: 0.3 is 0.3
+// in the file, and a vertex nobody touched keeps the value the file held.
+TEST_F(EditorActs, AVertexTypedInTheShapeSidebarIsWrittenAsTyped)
+{
+    using namespace EditorActsTest;
+    using Reflection::Database;
+    Session session;
+    EDITOR::Editor::SetActive(&session.editor);
+    EDITOR::ClearHistory();
+    const std::filesystem::path file = content->Path() / "Content" / "Shapes" / "Boulder.json";
+    const json before = json::parse(TestSupport::ReadFile(file));
+    OpenShown(session, "Shapes/Boulder.json");
+    const auto shape = session.Find<EDITOR::ShapeWindow>();
+    ASSERT_NE(shape, nullptr);
+
+    auto* sidebar = const_cast<ImGuiWindow*>(Session::ChildRegion(*shape, "Sidebar"));
+    ASSERT_NE(sidebar, nullptr);
+    const auto& shown = shape->shown;
+    ASSERT_GT(shown.verticies.size(), 2u);
+    const ImGuiID entry = Session::Seed(
+        Session::PropertySeed(sidebar, &shown, Database::GetType<ECS::ShapeData>(), "verticies"),
+        ElementKeyOf(shown.verticies, 1));
+    sidebar->StateStorage.SetInt(ImHashStr("##Element", 0, entry), 1); // its entry opened
+    session.Frame();
+    const ImGuiID x = ImHashStr("", 0, Session::Seed(ImHashStr("##VecName", 0, ImHashStr("##Element", 0, entry)), 0));
+    ASSERT_TRUE(session.TakeField(sidebar, x, true));
+    session.gui.Type("0.3", session.draw);
+    session.Frame();
+    session.CtrlS();
+    ASSERT_TRUE(shape->saved);
+
+    const json after = json::parse(TestSupport::ReadFile(file));
+    const json& points = after["Data"]["verticies"]["Data"];
+    ASSERT_EQ(points.size(), before["Data"]["verticies"]["Data"].size());
+    EXPECT_EQ(points[1]["Data"]["x"]["Data"].dump(), "0.3") << points.dump();
+    for (std::size_t i = 0; i < points.size(); ++i)
+        for (const char* axis : {"x", "y"})
+            if (i != 1 || std::string(axis) != "x")
+                EXPECT_EQ(points[i]["Data"][axis]["Data"], before["Data"]["verticies"]["Data"][i]["Data"][axis]["Data"])
+                    << "vertex " << i << " " << axis;
+    EXPECT_EQ(after["Data"]["mag"], before["Data"]["mag"]);
     EDITOR::ClearHistory();
     EDITOR::Editor::SetActive(nullptr);
 }

@@ -96,7 +96,7 @@ namespace
     {
         const std::string named = ".\\content\\leaves\\named.json";
         return Env("Sample", {
-            {"f", Named(Env("float", static_cast<double>(0.1f)), "f")},
+            {"f", Named(Env("float", 0.1), "f")},
             {"d", Named(Env("double", 0.1), "d")},
             {"b", Named(Env("bool", true), "b")},
             {"i", Named(Env("int", -7), "i")},

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -179,4 +182,77 @@ TEST(PhysicsJson, LayersAndShapesWithoutANameKeepTheirNumber)
         EXPECT_EQ(loaded.colliderLayer, ECS::Pickup) << bad;
         EXPECT_FALSE(log.Texts().empty()) << bad;
     }
+}
+
+// Every float the reflected writer puts into a file, whatever holds it (a member, a vector's
+// component, a point of a list, the shape's shared extent), is written as the shortest decimal that
+// reads back as that float: 0.3 typed is 0.3 in the file, not 0.30000001192092896.
+TEST(PhysicsJson, EveryFloatIsWrittenAsTheShortestDecimalOfItsValue)
+{
+    // The text of every float leaf of a saved document, with the float it reads back as.
+    struct Leaf
+    {
+        std::string text;
+        float value;
+    };
+    const std::function<void(const json&, std::vector<Leaf>&)> floats = [&](const json& node, std::vector<Leaf>& out)
+    {
+        if (node.is_object() && node.contains("Type") && node["Type"] == "float" && node.contains("Data") &&
+            node["Data"].is_number())
+            out.push_back({node["Data"].dump(), node["Data"].get<float>()});
+        else if (node.is_structured())
+            for (const json& child : node)
+                floats(child, out);
+    };
+
+    ECS::Collider collider;
+    collider.length = 0.3f;
+    collider.height = 1.1f;
+    collider.offset = {0.1f, -2.7f};
+    ECS::ShapeData shape;
+    shape.verticies = {{0.3f, -0.7f}, {-0.45f, 0.123456f}};
+    shape.magX = shape.magY = 12.3f;
+    ECS::Physics physics;
+    physics.mass = 3.4028235e38f;
+    physics.velocity = {1e-7f, 16777216.0f};
+    physics.staticFriction = 1.17549435e-38f;
+
+    const struct
+    {
+        const char* kind;
+        json saved;
+    } cases[] = {
+        {"a member and a vector's components", Save("Collider", collider)},
+        {"points of a list and the shared extent", Save("ShapeData", shape)},
+        {"the float range's ends", Save("Physics", physics)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        std::vector<Leaf> leaves;
+        floats(c.saved, leaves);
+        ASSERT_FALSE(leaves.empty()) << c.saved.dump();
+        for (const Leaf& leaf : leaves)
+        {
+            char shortest[64];
+            const auto end = std::to_chars(shortest, shortest + sizeof shortest, leaf.value).ptr;
+            std::string expected(shortest, end);
+            // The JSON writer marks a whole number as a float ("40.0") and spells exponents its own way.
+            const double asWritten = std::stod(leaf.text);
+            EXPECT_EQ(static_cast<float>(asWritten), leaf.value) << leaf.text;
+            EXPECT_EQ(asWritten, std::stod(expected)) << leaf.text << " is not " << expected;
+        }
+    }
+    // As the user reads them.
+    const std::string text = cases[0].saved.dump() + cases[1].saved.dump();
+    for (const char* written : {"0.3", "1.1", "0.1", "-2.7", "-0.7", "-0.45", "0.123456", "12.3"})
+        EXPECT_NE(text.find(std::string("\"Data\":") + written + ","), std::string::npos) << written << " in " << text;
+    EXPECT_EQ(text.find("0000"), std::string::npos) << text;
+    EXPECT_EQ(text.find("9999"), std::string::npos) << text;
+
+    // The loader reads them back as the same floats.
+    ECS::ShapeData loaded;
+    Load("ShapeData", cases[1].saved, loaded);
+    EXPECT_EQ(loaded.verticies, shape.verticies);
+    EXPECT_EQ(loaded.magX, 12.3f);
 }

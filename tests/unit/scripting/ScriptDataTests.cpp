@@ -192,3 +192,32 @@ Mover.after = 3
         EXPECT_TRUE(copy.scriptClass.empty());
     }
 }
+
+namespace ScriptTests
+{
+    // A script's engine values hold floats: each is written as the shortest decimal that reads back
+    // as it (0.3, not 0.30000001192092896), and reads back as the same float.
+    TEST_F(ScriptDataTest, FloatsOfEngineValuesAreWrittenAsTheirShortestDecimal)
+    {
+        json saved;
+        const luabridge::LuaRef table = RoundTrip("{ pos = vec2.new(0.3, -0.7), tint = vec3.new(0.1, 1.1, 12.3) }",
+                                                  {"pos", "tint"}, saved);
+        const struct
+        {
+            const char* field;
+            const char* axis;
+            const char* text;
+        } cases[] = {{"pos", "x", "0.3"},  {"pos", "y", "-0.7"},  {"tint", "x", "0.1"},
+                     {"tint", "y", "1.1"}, {"tint", "z", "12.3"}};
+        luabridge::LuaRef::Global(ScriptingSystem::luaState, "_G").Set("back", table);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.field) + "." + c.axis);
+            const json& number = saved["Data"][c.field]["Data"][c.axis]["Data"];
+            EXPECT_EQ(number.dump(), c.text);
+            // Read back, it is the float the engine held.
+            const std::string check = std::string("back.") + c.field + "." + c.axis;
+            EXPECT_EQ(static_cast<float>(Eval(check).ToNumber()), std::stof(c.text));
+        }
+    }
+}

@@ -45,7 +45,7 @@ namespace EDITOR
 
     void EditorWindow::CheckFileReads()
     {
-        const auto file = DocumentFile(name);
+        const auto file = DocumentFile();
         std::string fault = file ? AssetDatabase::ReadFault(*file) : std::string();
         if (!fault.empty() && fault != readFault)
             LogWarning("%s does not read: %s. Its window shows no document and nothing is saved over the file: "
@@ -80,7 +80,7 @@ namespace EDITOR
     {
         // What the window holds of a file that does not read is not that file: an empty document, or
         // an older copy. Written, it would replace everything the file holds.
-        const auto file = DocumentFile(name);
+        const auto file = DocumentFile();
         if (std::string fault = file ? AssetDatabase::ReadFault(*file) : std::string(); !fault.empty())
         {
             LogWarning("%s was not saved: its file does not read (%s), and saving would write over what it holds. "

@@ -2143,7 +2143,7 @@ TEST_F(EditorActs, AnEditorEndedWithoutAskingKeepsEachUnsavedDocumentAsARecovery
          {
              const auto window = s.Find<EDITOR::AssetWindow>();
              ASSERT_TRUE(s.TypeInto(*window, window->asset, Reflection::Database::GetTypeByName(window->typeName),
-                                    "name", "Counter"));
+                                    "scriptFile", ".\\content\\scripts\\gate.lua"));
          }},
     };
     const std::string kept = "[Warning]: Ended by SIGTERM with unsaved changes in ";
@@ -2335,8 +2335,10 @@ namespace EditorActsTest
                  [asset](Session& s)
                  {
                      const auto window = asset(s);
+                     // The name is read from the script's class line; the file it names is typed.
                      ASSERT_TRUE(s.TypeInto(*window, window->asset,
-                                            Reflection::Database::GetTypeByName(window->typeName), "name", "Counter"));
+                                            Reflection::Database::GetTypeByName(window->typeName), "scriptFile",
+                                            ".\\content\\scripts\\gate.lua"));
                  }},
                 {}};
     }

@@ -312,9 +312,18 @@ namespace Save
             return value.get<std::string>();
         }
 
-        bool Same(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
-        bool Same(std::int64_t a, std::int64_t b) { return a == b; }
-        bool Same(const std::string& a, const std::string& b) { return a == b; }
+        bool Same(float a, float b)
+        {
+            return a == b || (std::isnan(a) && std::isnan(b));
+        }
+        bool Same(std::int64_t a, std::int64_t b)
+        {
+            return a == b;
+        }
+        bool Same(const std::string& a, const std::string& b)
+        {
+            return a == b;
+        }
 
         // The value under the key in the kind asked for; the default when there is none, and
         // also, told once per key with the file's name, when the stored value is of another kind
@@ -371,12 +380,11 @@ namespace Save
             }
             document[key] = std::move(stored);
         }
-    }
+    } // namespace
 
     float GetFloat(const std::string& key, float defaultValue, bool global)
     {
-        return Get<float>(key, defaultValue, NumberValue(static_cast<double>(defaultValue)), global, FloatOf,
-                          "number");
+        return Get<float>(key, defaultValue, NumberValue(static_cast<double>(defaultValue)), global, FloatOf, "number");
     }
 
     void SetFloat(const std::string& key, float value, bool global)

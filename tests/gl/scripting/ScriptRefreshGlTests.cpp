@@ -218,13 +218,12 @@ TEST(DamagedFiles, AnObjectGivenAnArrayAnEmptyObjectOrNullIsLeftInItsFile)
     {
         const char* file;
         std::string pointer;
-        std::string member; // as the warning names it
+        std::string member;     // as the warning names it
         std::size_t components; // of the damaged entity after the load, none of them missing
     } cases[] = {
         {"Archetypes/Crate.json", "/Data/components/Data/1/Data", "components[1] (Graphics)", 6},
         {"Scenes/Cellar.json", sky, "entities[2] (\"Sky\").components[0] (Transform)", 2},
-        {"Scenes/Cellar.json", sky + "/position/Data", "entities[2] (\"Sky\").components[0] (Transform).position",
-         2},
+        {"Scenes/Cellar.json", sky + "/position/Data", "entities[2] (\"Sky\").components[0] (Transform).position", 2},
         {"Shapes/Boulder.json", "/Data/verticies/Data/1/Data", "verticies[1] (vec2)", 0},
     };
     const json empties[] = {json::array(), json::object(), nullptr};
@@ -237,8 +236,8 @@ TEST(DamagedFiles, AnObjectGivenAnArrayAnEmptyObjectOrNullIsLeftInItsFile)
             TestSupport::LogCapture log;
             StartUpOverDamagedFiles({c.file});
             const std::vector<std::string> problems = log.ProblemsHolding(key);
-            ASSERT_EQ(problems.size(), 1u) << c.file << " " << c.pointer << " " << empty << ": "
-                                           << ::testing::PrintToString(problems);
+            ASSERT_EQ(problems.size(), 1u)
+                << c.file << " " << c.pointer << " " << empty << ": " << ::testing::PrintToString(problems);
             EXPECT_NE(problems[0].find(key + ": " + c.member + ": "), std::string::npos) << problems[0];
             EXPECT_TRUE(TestSupport::ReadFile(session.Path() / "Content" / c.file) == text)
                 << c.file << " " << c.pointer << " " << empty;

@@ -254,8 +254,8 @@ TEST(PresetLoader, LeafConversionsAndEnumerations)
     const std::pair<json, std::string> bare[] = {
         {{{"f", 3}}, "f"},
         {{{"inner", Env("SpecialLeaf", {{"value", "7"}})}}, "inner.value"},
-        {{{"leaves",
-           Env(NameOf<std::vector<PresetTests::SpecialLeaf>>(), json::array({Env("SpecialLeaf", LeafData(1, nullptr)), 5}))}},
+        {{{"leaves", Env(NameOf<std::vector<PresetTests::SpecialLeaf>>(),
+                         json::array({Env("SpecialLeaf", LeafData(1, nullptr)), 5}))}},
          "leaves[1]"},
         {{{"embedded", Pointer("SpecialLeaf", true, false, {{"value", nullptr}})}}, "embedded.value"},
         {{{"pointers", Env(NameOf<std::vector<PresetTests::Leaf*>>(), json::array({"leaf.json"}))}}, "pointers[0]"},
@@ -448,7 +448,10 @@ TEST(PresetLoader, AnObjectGivenAnArrayAnEmptyObjectOrNullIsALoss)
         std::function<json(const json&)> data;
         bool (*check)(const Sample&); // what the load built
     } cases[] = {
-        {"embedded", [](const json& e) { return json{{"embedded", Pointer("SpecialLeaf", true, false, e)}}; },
+        {"embedded",
+         [](const json& e) {
+             return json{{"embedded", Pointer("SpecialLeaf", true, false, e)}};
+         },
          [](const Sample& s)
          {
              const auto* leaf = dynamic_cast<const PresetTests::SpecialLeaf*>(s.embedded);
@@ -456,16 +459,28 @@ TEST(PresetLoader, AnObjectGivenAnArrayAnEmptyObjectOrNullIsALoss)
          }},
         {"pointers[0] (SpecialLeaf)",
          [](const json& e)
-         { return json{{"pointers", Env(NameOf<std::vector<PresetTests::Leaf*>>(), json::array({Pointer("SpecialLeaf", true, false, e)}))}}; },
+         {
+             return json{{"pointers", Env(NameOf<std::vector<PresetTests::Leaf*>>(),
+                                          json::array({Pointer("SpecialLeaf", true, false, e)}))}};
+         },
          [](const Sample& s)
          { return s.pointers.size() == 1 && dynamic_cast<const PresetTests::SpecialLeaf*>(s.pointers[0]) != nullptr; }},
-        {"named", [](const json& e) { return json{{"named", Pointer("SpecialLeaf", false, false, e)}}; },
+        {"named",
+         [](const json& e) {
+             return json{{"named", Pointer("SpecialLeaf", false, false, e)}};
+         },
          [](const Sample& s) { return s.named == nullptr; }},
-        {"inner", [](const json& e) { return json{{"inner", Env("SpecialLeaf", e)}}; },
+        {"inner",
+         [](const json& e) {
+             return json{{"inner", Env("SpecialLeaf", e)}};
+         },
          [](const Sample& s) { return s.inner.value == 0 && s.inner.label == "plain"; }},
         {"leaves[0] (SpecialLeaf)",
          [](const json& e)
-         { return json{{"leaves", Env(NameOf<std::vector<PresetTests::SpecialLeaf>>(), json::array({Env("SpecialLeaf", e)}))}}; },
+         {
+             return json{{"leaves",
+                          Env(NameOf<std::vector<PresetTests::SpecialLeaf>>(), json::array({Env("SpecialLeaf", e)}))}};
+         },
          [](const Sample& s) { return s.leaves.size() == 1 && s.leaves[0].label == "plain"; }},
     };
     for (const auto& c : cases)
@@ -480,8 +495,9 @@ TEST(PresetLoader, AnObjectGivenAnArrayAnEmptyObjectOrNullIsALoss)
             EXPECT_TRUE(c.check(*sample)) << data;
             const std::vector<std::string> problems = log.ProblemsHolding("");
             ASSERT_EQ(problems.size(), 1u) << data << ::testing::PrintToString(log.Texts());
-            EXPECT_EQ(problems[0].rfind(std::string("[Warning]: .\\content\\samples\\sample.json: ") + c.member + ": ", 0),
-                      0u)
+            EXPECT_EQ(
+                problems[0].rfind(std::string("[Warning]: .\\content\\samples\\sample.json: ") + c.member + ": ", 0),
+                0u)
                 << problems[0];
             EXPECT_FALSE(assets.GetLoadLoss("sample.json").empty()) << data;
 
@@ -489,8 +505,7 @@ TEST(PresetLoader, AnObjectGivenAnArrayAnEmptyObjectOrNullIsALoss)
             if (std::string(c.member) != "embedded")
                 continue;
             ASSERT_TRUE(assets.SaveAsset("Sample", "sample.json", assets.GetAsset("sample.json")));
-            const json written =
-                json::parse(TestSupport::ReadFile(fixture.Root() / "Content/Samples/Sample.json"));
+            const json written = json::parse(TestSupport::ReadFile(fixture.Root() / "Content/Samples/Sample.json"));
             EXPECT_EQ(written["Data"]["embedded"]["Type"], "SpecialLeaf") << data << written.dump();
             EXPECT_EQ(written["Data"]["embedded"]["Embedded"], true) << data;
         }

@@ -314,8 +314,9 @@ TEST_F(AudioSourceTest, AStoredVolumeThatIsNoNumberKeepsTheDefault)
     audio.Startup();
     EXPECT_EQ(audio.musicVolume, 1.0f);
     ASSERT_EQ(log.Texts().size(), 1u);
-    EXPECT_EQ(log.Texts()[0].rfind("[Warning]: " + (local / "save.json").string() + ": \"musicVolume\" holds \"loud\"", 0),
-              0u)
+    EXPECT_EQ(
+        log.Texts()[0].rfind("[Warning]: " + (local / "save.json").string() + ": \"musicVolume\" holds \"loud\"", 0),
+        0u)
         << log.Texts()[0];
     // The other volume is still read.
     EXPECT_EQ(audio.effectsVolume, 0.5f);

@@ -276,22 +276,45 @@ TEST_F(SaveTest, AValueOfTheWrongKindOrRangeReadsAsTheDefaultWithOneWarning)
     using Getter = std::function<bool()>; // reads the key "k" twice; true when both gave the default
     const auto asInt = [](bool global) -> Getter
     { return [global] { return Save::GetInt("k", 42, global) == 42 && Save::GetInt("k", 42, global) == 42; }; };
-    const auto asFloat = [](bool global) -> Getter
-    { return [global] { return Save::GetFloat("k", 0.5f, global) == 0.5f && Save::GetFloat("k", 0.5f, global) == 0.5f; }; };
+    const auto asFloat = [](bool global) -> Getter {
+        return [global]
+        { return Save::GetFloat("k", 0.5f, global) == 0.5f && Save::GetFloat("k", 0.5f, global) == 0.5f; };
+    };
     const auto asString = [](bool global) -> Getter
-    { return [global] { return Save::GetString("k", "dflt", global) == "dflt" && Save::GetString("k", "dflt", global) == "dflt"; }; };
+    {
+        return [global]
+        { return Save::GetString("k", "dflt", global) == "dflt" && Save::GetString("k", "dflt", global) == "dflt"; };
+    };
     const struct
     {
         const char* stored;
         std::function<Getter(bool)> getter;
     } cases[] = {
-        {R"("abc")", asInt},  {"[1,2]", asInt},       {R"({"a":1})", asInt},       {"null", asInt},
-        {"1e308", asInt},     {"-1e308", asInt},      {"9223372036854775808", asInt}, {"18446744073709551615", asInt},
-        {"9.3e18", asInt},    {R"("NaN")", asInt},    {R"("Infinity")", asInt},    {R"("-Infinity")", asInt},
-        {R"("abc")", asFloat}, {"[]", asFloat},       {"{}", asFloat},             {"null", asFloat},
-        {"1e308", asFloat},   {"-3.5e38", asFloat},   {R"("nan")", asFloat},
-        {"5", asString},      {"1.5", asString},      {"true", asString},          {"[]", asString},
-        {"{}", asString},     {"null", asString},
+        {R"("abc")", asInt},
+        {"[1,2]", asInt},
+        {R"({"a":1})", asInt},
+        {"null", asInt},
+        {"1e308", asInt},
+        {"-1e308", asInt},
+        {"9223372036854775808", asInt},
+        {"18446744073709551615", asInt},
+        {"9.3e18", asInt},
+        {R"("NaN")", asInt},
+        {R"("Infinity")", asInt},
+        {R"("-Infinity")", asInt},
+        {R"("abc")", asFloat},
+        {"[]", asFloat},
+        {"{}", asFloat},
+        {"null", asFloat},
+        {"1e308", asFloat},
+        {"-3.5e38", asFloat},
+        {R"("nan")", asFloat},
+        {"5", asString},
+        {"1.5", asString},
+        {"true", asString},
+        {"[]", asString},
+        {"{}", asString},
+        {"null", asString},
     };
     for (const bool global : {false, true})
     {
@@ -349,7 +372,8 @@ TEST_F(SaveTest, ADocumentThatIsNoObjectIsMovedAsideAndTheRunStartsEmpty)
             TestSupport::LogCapture log;
             Save::LoadFiles();
             ASSERT_EQ(log.Texts().size(), 1u) << text << ::testing::PrintToString(log.Texts());
-            EXPECT_EQ(log.Texts()[0].rfind("[Warning]: " + (folder / "save.json").string() + " could not be read", 0), 0u)
+            EXPECT_EQ(log.Texts()[0].rfind("[Warning]: " + (folder / "save.json").string() + " could not be read", 0),
+                      0u)
                 << log.Texts()[0];
             EXPECT_NE(log.Texts()[0].find("save.json.bad"), std::string::npos) << log.Texts()[0];
             EXPECT_EQ(ReadFile(folder / "save.json.bad"), text);

@@ -114,10 +114,17 @@ TEST_F(SaveAPITest, AScriptCountsOnOverAnyStoredValue)
             TestSupport::LogCapture log;
             Save::LoadFiles();
             const std::string flag = global ? "true" : "false";
-            const std::string count = "local visits = Save.GetInt('visits', 0, " + flag + ") + 1\n"
-                                      "Save.SetInt('visits', visits, " + flag + ")\n"
-                                      "Save.SetFloat('volume', 0.5, " + flag + ")\n"
-                                      "Save.SetString('greeted', 'yes', " + flag + ")\n"
+            const std::string count = "local visits = Save.GetInt('visits', 0, " + flag +
+                                      ") + 1\n"
+                                      "Save.SetInt('visits', visits, " +
+                                      flag +
+                                      ")\n"
+                                      "Save.SetFloat('volume', 0.5, " +
+                                      flag +
+                                      ")\n"
+                                      "Save.SetString('greeted', 'yes', " +
+                                      flag +
+                                      ")\n"
                                       "assert(visits == 1, visits)";
             Cases({{count.c_str()}});
             // One warning, naming the file and what it holds.

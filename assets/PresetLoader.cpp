@@ -448,7 +448,8 @@ void PresetLoader::LoadLevels(const std::string& name, const json& envelope, voi
     else if (IsContainer(type))
     {
         const std::size_t count = ValueCount(data);
-        if (count != 0 && !data.is_array())
+        // An empty list is written as null; an empty object is no list either.
+        if ((count != 0 || data.is_object()) && !data.is_array())
         {
             ReportPresetLoss(name,
                              "a list cannot be read from " + PresetValueText(data) + ", so it keeps its default value");
@@ -525,7 +526,8 @@ void PresetLoader::CheckMembers(const std::string& name, const json& envelope, c
         structure = structure || IsStructure(*level);
     if (!structure)
         return;
-    if (!data->is_object())
+    // Our writer gives a structure every member it has, so an empty object holds none of them.
+    if (!data->is_object() || data->empty())
     {
         ReportPresetLoss(name, PresetKindText(type) + " cannot be read from " + PresetValueText(*data) +
                                    ", so it keeps its default value");
@@ -644,8 +646,9 @@ void PresetLoader::LoadPointer(const std::string& name, const json& envelope, vo
     if (!envelope.contains("Data"))
         return;
     const json& data = envelope["Data"];
-    if (data.is_null() || ((data.is_object() || data.is_array()) && data.empty()))
-        return;
+    // A "Data" that is null, [] or {} is no reason to leave the pointer empty: an embedded object
+    // is built and its load says what of it could not be read, and a named one is a wrong kind
+    // like any other. Dropping it quietly would lose the object (a component) at the next write.
     if (!envelope.contains("Embedded") || !envelope["Embedded"].is_boolean())
     {
         ReportPresetLoss(name, "its \"Embedded\" is not true or false, so it is skipped");

@@ -5,6 +5,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -111,24 +112,46 @@ namespace
         const auto text = Platform::ReadTextFile(file);
         if (!text)
             return std::nullopt;
+        std::string problem;
         try
         {
             // Like a stream read, one document is taken and anything after it ignored.
-            return JsonReader::Parse(*text, true);
+            json document = JsonReader::Parse(*text, true);
+            // Null is what a run that stored nothing writes; anything else but an object holds no
+            // named values, and every store into it would fail.
+            if (document.is_object() || document.is_null())
+                return document;
+            problem = std::string("it holds ") + (document.is_array() ? "an" : "a") + " " + document.type_name() +
+                      ", not an object of named values";
         }
         catch (const std::exception& e)
         {
-            // Keep the damaged file for the user instead of overwriting it at shutdown.
-            std::error_code ec;
-            const fs::path bad = Platform::MoveAside(file, ec);
-            if (ec)
-                LogWarning("%s could not be read (%s), nor moved aside (%s); an empty document is used",
-                           file.string().c_str(), e.what(), ec.message().c_str());
-            else
-                LogWarning("%s could not be read (%s); it was moved to %s and an empty document is used",
-                           file.string().c_str(), e.what(), bad.string().c_str());
-            return std::nullopt;
+            problem = e.what();
         }
+        // Keep the damaged file for the user instead of overwriting it at shutdown.
+        std::error_code ec;
+        const fs::path bad = Platform::MoveAside(file, ec);
+        if (ec)
+            LogWarning("%s could not be read (%s), nor moved aside (%s); an empty document is used",
+                       file.string().c_str(), problem.c_str(), ec.message().c_str());
+        else
+            LogWarning("%s could not be read (%s); it was moved to %s and an empty document is used",
+                       file.string().c_str(), problem.c_str(), bad.string().c_str());
+        return std::nullopt;
+    }
+
+    // The keys of each document whose stored value a getter could not use, each told of once.
+    std::set<std::string>& WarnedKeys(bool global)
+    {
+        static std::set<std::string> globalWarned;
+        static std::set<std::string> localWarned;
+        return global ? globalWarned : localWarned;
+    }
+
+    fs::path DocumentFile(bool global)
+    {
+        const auto folder = Platform::UserFolder(global ? Platform::Folder::Roaming : Platform::Folder::Local);
+        return folder ? *folder / SaveFileName : fs::path(SaveFileName);
     }
 
     void LoadOne(bool global)
@@ -142,6 +165,7 @@ namespace
             Document(global) = std::move(*read);
         LoadedDocument(global) = Document(global);
         AnsweredDefaults(global) = json::object();
+        WarnedKeys(global).clear();
     }
 
     // JSON has no form for NaN and the infinities (the library writes null, which reads back as
@@ -230,29 +254,6 @@ namespace Save
         SaveOne(true);
     }
 
-    float GetFloat(const std::string& key, float defaultValue, bool global)
-    {
-        const std::lock_guard lock(Guard());
-        const json& document = Document(global);
-        auto it = document.is_object() ? document.find(key) : document.end();
-        if (!document.is_object() || it == document.end())
-        {
-            NoteDefaultAnswered(key, NumberValue(static_cast<double>(defaultValue)), global);
-            return defaultValue;
-        }
-        if (it->is_boolean())
-            return it->get<bool>() ? 1.0f : 0.0f;
-        if (const auto number = NonFinite(*it))
-            return static_cast<float>(*number);
-        return it->get<float>();
-    }
-
-    void SetFloat(const std::string& key, float value, bool global)
-    {
-        const std::lock_guard lock(Guard());
-        Document(global)[key] = NumberValue(static_cast<double>(value));
-    }
-
     namespace
     {
         // The stored value under the key, or null when the document is no object or lacks it.
@@ -264,58 +265,151 @@ namespace Save
             auto it = document.find(key);
             return it == document.end() ? nullptr : &*it;
         }
+
+        // A stored value in the kind each getter hands out; nothing when it is of another kind or
+        // past the range of that kind. A truth value reads as 1 or 0.
+        std::optional<float> FloatOf(const json& value)
+        {
+            if (value.is_boolean())
+                return value.get<bool>() ? 1.0f : 0.0f;
+            if (const auto number = NonFinite(value))
+                return static_cast<float>(*number);
+            if (!value.is_number())
+                return std::nullopt;
+            const double number = value.get<double>();
+            if (std::fabs(number) > std::numeric_limits<float>::max())
+                return std::nullopt;
+            return static_cast<float>(number);
+        }
+
+        // A floating-point number reads towards zero, as the integer it holds.
+        std::optional<std::int64_t> IntOf(const json& value)
+        {
+            if (value.is_boolean())
+                return value.get<bool>() ? 1 : 0;
+            if (value.is_number_unsigned())
+            {
+                const std::uint64_t number = value.get<std::uint64_t>();
+                if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+                    return std::nullopt;
+                return static_cast<std::int64_t>(number);
+            }
+            if (value.is_number_integer())
+                return value.get<std::int64_t>();
+            if (!value.is_number_float())
+                return std::nullopt; // NaN and the infinities as well: no integer holds them
+            const double number = value.get<double>();
+            constexpr double limit = 9223372036854775808.0; // 2^63, exact as a double
+            if (!(number >= -limit && number < limit))
+                return std::nullopt;
+            return static_cast<std::int64_t>(number);
+        }
+
+        std::optional<std::string> StringOf(const json& value)
+        {
+            if (!value.is_string())
+                return std::nullopt;
+            return value.get<std::string>();
+        }
+
+        bool Same(float a, float b)
+        {
+            return a == b || (std::isnan(a) && std::isnan(b));
+        }
+        bool Same(std::int64_t a, std::int64_t b)
+        {
+            return a == b;
+        }
+        bool Same(const std::string& a, const std::string& b)
+        {
+            return a == b;
+        }
+
+        // The value under the key in the kind asked for; the default when there is none, and
+        // also, told once per key with the file's name, when the stored value is of another kind
+        // or out of range: a script or the audio system then goes on with what it would use on a
+        // first run, and the value stays in the file unless the run stores another.
+        template <class T, class Read>
+        T Get(const std::string& key, const T& defaultValue, json answered, bool global, Read read, const char* kind)
+        {
+            const std::lock_guard lock(Guard());
+            const json* value = Find(key, global);
+            if (value != nullptr)
+            {
+                if (std::optional<T> result = read(*value))
+                    return *result;
+                if (WarnedKeys(global).insert(key).second)
+                {
+                    std::string stored = value->dump(-1, ' ', false, json::error_handler_t::replace);
+                    if (stored.size() > 40)
+                        stored = std::string("a ") + value->type_name() + " of " + std::to_string(stored.size()) +
+                                 " characters";
+                    LogWarning("%s: \"%s\" holds %s, which is no %s this program can use; the default is used",
+                               DocumentFile(global).string().c_str(), key.substr(0, 80).c_str(), stored.c_str(), kind);
+                }
+            }
+            NoteDefaultAnswered(key, std::move(answered), global);
+            return defaultValue;
+        }
+
+        // Stores a value; one that is the same, in the setter's kind, as what the run started from
+        // under the key (the file's value as a getter reads it, or the default a getter answered in
+        // its place) is no change and leaves that value as it was: a float read from 0.7 and stored
+        // back is not written as 0.699999988079071 over what another program saved since.
+        template <class T, class Read>
+        void Set(const std::string& key, const T& value, json stored, bool global, Read read)
+        {
+            const std::lock_guard lock(Guard());
+            json& document = Document(global);
+            if (!document.is_object())
+                document = json::object();
+            const json& loaded = LoadedDocument(global);
+            const auto start = loaded.is_object() ? loaded.find(key) : loaded.end();
+            if (loaded.is_object() && start != loaded.end())
+            {
+                const json& answered = AnsweredDefaults(global);
+                const auto defaultAnswered = answered.find(key);
+                std::optional<T> asRead = read(*start);
+                if (!asRead && defaultAnswered != answered.end())
+                    asRead = read(*defaultAnswered);
+                if (asRead && Same(*asRead, value))
+                {
+                    document[key] = *start;
+                    return;
+                }
+            }
+            document[key] = std::move(stored);
+        }
+    } // namespace
+
+    float GetFloat(const std::string& key, float defaultValue, bool global)
+    {
+        return Get<float>(key, defaultValue, NumberValue(static_cast<double>(defaultValue)), global, FloatOf, "number");
+    }
+
+    void SetFloat(const std::string& key, float value, bool global)
+    {
+        Set<float>(key, value, NumberValue(static_cast<double>(value)), global, FloatOf);
     }
 
     std::int64_t GetInt(const std::string& key, std::int64_t defaultValue, bool global)
     {
-        const std::lock_guard lock(Guard());
-        const json* value = Find(key, global);
-        if (value == nullptr)
-        {
-            NoteDefaultAnswered(key, defaultValue, global);
-            return defaultValue;
-        }
-        const std::optional<double> nonFinite = NonFinite(*value);
-        if (value->is_number_float() || nonFinite)
-        {
-            // Converting a double outside the integer range is undefined; NaN reads as 0.
-            const double number = nonFinite ? *nonFinite : value->get<double>();
-            if (!(number == number))
-                return 0;
-            constexpr double limit = 9223372036854775807.0;
-            if (number >= limit)
-                return std::numeric_limits<std::int64_t>::max();
-            if (number <= -limit)
-                return std::numeric_limits<std::int64_t>::min();
-            return static_cast<std::int64_t>(number);
-        }
-        if (value->is_number_unsigned() && value->get<std::uint64_t>() > std::numeric_limits<std::int64_t>::max())
-            return std::numeric_limits<std::int64_t>::max();
-        return value->get<std::int64_t>();
+        return Get<std::int64_t>(key, defaultValue, defaultValue, global, IntOf, "integer");
     }
 
     void SetInt(const std::string& key, std::int64_t value, bool global)
     {
-        const std::lock_guard lock(Guard());
-        Document(global)[key] = value;
+        Set<std::int64_t>(key, value, value, global, IntOf);
     }
 
     std::string GetString(const std::string& key, const std::string& defaultValue, bool global)
     {
-        const std::lock_guard lock(Guard());
-        const json* value = Find(key, global);
-        if (value == nullptr)
-        {
-            NoteDefaultAnswered(key, defaultValue, global);
-            return defaultValue;
-        }
-        return value->get<std::string>();
+        return Get<std::string>(key, defaultValue, defaultValue, global, StringOf, "text");
     }
 
     void SetString(const std::string& key, const std::string& value, bool global)
     {
-        const std::lock_guard lock(Guard());
-        Document(global)[key] = value;
+        Set<std::string>(key, value, value, global, StringOf);
     }
 
     void ResetForTests()
@@ -327,5 +421,7 @@ namespace Save
         LoadedDocument(false) = json();
         AnsweredDefaults(true) = json::object();
         AnsweredDefaults(false) = json::object();
+        WarnedKeys(true).clear();
+        WarnedKeys(false).clear();
     }
 }

@@ -12,17 +12,16 @@ namespace Save
     // it (the file's value, or for a missing key the default a getter answered) is no change.
     void SaveFiles();
 
-    // Throws the JSON library's type error when the stored value is neither a number nor a bool
-    // (nor one of the texts that stand for NaN and the infinities).
+    // A document that is no object (nor null) is moved aside when read, as an unreadable file is.
+    // A getter answers the default when the document lacks the key, and also when the stored value
+    // is of another kind or past the range of the getter's kind; the latter is told once per key,
+    // naming the file. A truth value reads as 1 or 0, a stored floating-point number as an integer
+    // towards zero. NaN and the infinities are stored as the texts "NaN", "Infinity" and
+    // "-Infinity", which GetFloat reads back as those numbers.
     float GetFloat(const std::string& key, float defaultValue, bool global);
-    // Throws the JSON library's type error when the document holds something other than null or an
-    // object. NaN and the infinities are stored as the texts "NaN", "Infinity" and "-Infinity",
-    // which GetFloat and GetInt read back as numbers.
+    // A setter never throws. A value that equals, in the setter's kind, what the run started from
+    // under the key leaves the stored value as it was (no change to write).
     void SetFloat(const std::string& key, float value, bool global);
-
-    // Typed values of the same documents. A getter answers the default when the document is no
-    // object or lacks the key; a stored value of another JSON type throws the library's type error.
-    // A stored floating-point number reads as an integer towards zero (clamped to the 64-bit range).
     std::int64_t GetInt(const std::string& key, std::int64_t defaultValue, bool global);
     void SetInt(const std::string& key, std::int64_t value, bool global);
     std::string GetString(const std::string& key, const std::string& defaultValue, bool global);

@@ -20,6 +20,12 @@ DAMAGES = [
      'entities[7] ("Nav Mesh").components[1] (NavMesh).Data[0] (NavNode).Links[0] (NavLink).Score'),
     ("Archetypes/Torch.json", ["Data", "components", "Data", 4, "Data", "particleLifetime", "Data", "max"], 3,
      "components[4] (ParticleEmitter).particleLifetime.max"),
+    # A component whose data is an array, an empty object or null: built with its defaults, not dropped.
+    ("Archetypes/Crate.json", ["Data", "components", "Data", 1, "Data"], [], "components[1] (Graphics)"),
+    ("Scenes/Cellar.json", ["Data", "entities", "Data", 2, "Data", "components", "Data", 0, "Data"], {},
+     'entities[2] ("Sky").components[0] (Transform)'),
+    ("Scenes/MainScene.json", ["Data", "entities", "Data", 28, "Data", "components", "Data", 2, "Data"], None,
+     'entities[28] ("Guard").components[2] (Graphics)'),
 ]
 # The start of a compiled Lua chunk: the game loads Lua source only.
 COMPILED = b"\x1bLuaT\x00\x19\x93\r\n\x1a\n\x04\x08\x08xV" + bytes(40)

@@ -126,6 +126,45 @@ end
             self.assertIsNotNone(index_in_order(lines, [STARTED, ADDED, SHUTDOWN]), "\n".join(lines))
             self.assertEqual(times_logged(lines, ADDED), 3, "\n".join(lines))
 
+    def test_volumes_the_editor_read_and_stores_back_leave_what_the_game_saved(self):
+        """The editor reads the player's volumes (0.7 and 0.6, no float holds either exactly) at its start and
+        stores them back at its end, after the game started by Play saved others: as the editor read them they
+        are no change, and the game's values stay."""
+        with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
+            self.editor = editor
+            editor.exe = install_beside(editor.work)
+            folder = os.path.join(editor.local, "Ashenmoor")
+            os.makedirs(folder)
+            with open(os.path.join(folder, "save.json"), "w") as f:
+                f.write('{"musicVolume":0.7,"sfxVolume":0.6}')
+            editor.append_to_script("Greeter.lua", """
+local GreeterStartBeforeVolumes = Greeter.onStart
+function Greeter:onStart()
+    Audio.SetTypeVolume("Music", 0.3)
+    Audio.SetTypeVolume("SFX", 0.2)
+    GreeterStartBeforeVolumes(self)
+end
+""")
+            self.window = editor.start_and_find_window(self, STARTED)
+            layout = self.wait_for("its panes", lambda: Layout.read(capture_window(self.window)))
+            xdo = XInput(self.window)
+            # A click in the view gives the level editor the keyboard; F1 is Play.
+            xdo.click((layout.view_left + layout.view_right) // 2, layout.view_top + 20)
+            self.wait_for("the click in the view", lambda: self.logged("[Message]: Action: Set Selection"))
+            xdo.tap("F1")
+            game = self.wait_for("the game started", lambda: children(editor.process.pid))[0]
+            self.wait_for("the game's start-up", lambda: self.logged(STARTED, times=2))
+            self.wait_for("the player's greeting", lambda: [line for line in editor.stdout_lines()
+                                                            if "Greeter: " in line and "(visit 1," in line])
+            self.assertTrue(editor.close_window(pid=game), "the game's window was not found")
+            self.wait_for("the game ended", lambda: game not in children(editor.process.pid))
+            played = {"musicVolume": 0.30000001192092896, "sfxVolume": 0.20000000298023224, "visits": 1}
+            self.assertEqual(json.loads(editor.read_user_file("local", "save.json")), played)
+
+            self.assertTrue(editor.close_window())
+            self.assertEqual(editor.wait(timeout=120), 0, "\n".join(editor.stdout_lines()[-30:]))
+            self.assertEqual(json.loads(editor.read_user_file("local", "save.json")), played)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "assets/Archetype.h"
 #include "assets/AssetManager.h"
+#include "assets/ScenePreset.h"
 #include "engine/platform/ContentPath.h"
 #include "scripting/ScriptReload.h"
 #include "support/GlContext.h"
@@ -203,4 +205,53 @@ TEST(DamagedFiles, NoShippedFileIsRewrittenOverAMemberItsLoadCouldNotTake)
                 << files[f] << " " << damaged[f];
         }
     }
+}
+
+// An object member (a component, a placement, a vertex) whose "Data" is an array, an empty object or
+// null is told once and its file is left byte for byte as it was by the start's refresh; the
+// component is still there with its defaults, not dropped from its entity.
+TEST(DamagedFiles, AnObjectGivenAnArrayAnEmptyObjectOrNullIsLeftInItsFile)
+{
+    ASSERT_NE(TestSupport::GlContext::Get(), nullptr);
+    const std::string sky = "/Data/entities/Data/2/Data/components/Data/0/Data";
+    const struct
+    {
+        const char* file;
+        std::string pointer;
+        std::string member;     // as the warning names it
+        std::size_t components; // of the damaged entity after the load, none of them missing
+    } cases[] = {
+        {"Archetypes/Crate.json", "/Data/components/Data/1/Data", "components[1] (Graphics)", 6},
+        {"Scenes/Cellar.json", sky, "entities[2] (\"Sky\").components[0] (Transform)", 2},
+        {"Scenes/Cellar.json", sky + "/position/Data", "entities[2] (\"Sky\").components[0] (Transform).position", 2},
+        {"Shapes/Boulder.json", "/Data/verticies/Data/1/Data", "verticies[1] (vec2)", 0},
+    };
+    const json empties[] = {json::array(), json::object(), nullptr};
+    for (const auto& c : cases)
+        for (const json& empty : empties)
+        {
+            const auto session = DamagedFilesSession();
+            const std::string text = WriteDamaged(session.Path(), c.file, c.pointer, empty);
+            const std::string key = DamagedFileKey(c.file);
+            TestSupport::LogCapture log;
+            StartUpOverDamagedFiles({c.file});
+            const std::vector<std::string> problems = log.ProblemsHolding(key);
+            ASSERT_EQ(problems.size(), 1u)
+                << c.file << " " << c.pointer << " " << empty << ": " << ::testing::PrintToString(problems);
+            EXPECT_NE(problems[0].find(key + ": " + c.member + ": "), std::string::npos) << problems[0];
+            EXPECT_TRUE(TestSupport::ReadFile(session.Path() / "Content" / c.file) == text)
+                << c.file << " " << c.pointer << " " << empty;
+            void* asset = AssetManager::Get().GetAsset(key);
+            ASSERT_NE(asset, nullptr) << c.file;
+            const ECS::Archetype* entity = nullptr;
+            if (std::string(c.file) == "Archetypes/Crate.json")
+                entity = static_cast<ECS::Archetype*>(asset);
+            else if (std::string(c.file) == "Scenes/Cellar.json")
+                entity = &static_cast<ECS::ScenePreset*>(asset)->entities.at(2);
+            if (entity == nullptr)
+                continue;
+            EXPECT_EQ(entity->components.size(), c.components) << c.pointer << " " << empty;
+            EXPECT_EQ(std::count(entity->components.begin(), entity->components.end(), nullptr), 0)
+                << c.pointer << " " << empty;
+        }
 }

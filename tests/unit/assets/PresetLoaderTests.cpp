@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include <nlohmann/json.hpp>
@@ -253,8 +254,8 @@ TEST(PresetLoader, LeafConversionsAndEnumerations)
     const std::pair<json, std::string> bare[] = {
         {{{"f", 3}}, "f"},
         {{{"inner", Env("SpecialLeaf", {{"value", "7"}})}}, "inner.value"},
-        {{{"leaves",
-           Env(NameOf<std::vector<PresetTests::SpecialLeaf>>(), json::array({Env("SpecialLeaf", json::object()), 5}))}},
+        {{{"leaves", Env(NameOf<std::vector<PresetTests::SpecialLeaf>>(),
+                         json::array({Env("SpecialLeaf", LeafData(1, nullptr)), 5}))}},
          "leaves[1]"},
         {{{"embedded", Pointer("SpecialLeaf", true, false, {{"value", nullptr}})}}, "embedded.value"},
         {{{"pointers", Env(NameOf<std::vector<PresetTests::Leaf*>>(), json::array({"leaf.json"}))}}, "pointers[0]"},
@@ -428,4 +429,98 @@ TEST(PresetLoader, BadInputIsLoggedWithTheFileAndChangesNothingOnDisk)
     ASSERT_NE(partial, nullptr);
     EXPECT_EQ(partial->named, nullptr);
     EXPECT_EQ(partial->i, 8);
+}
+
+// An object member whose "Data" is an array, an empty object or null holds none of the object's
+// members: like any other wrong kind it is told once with the file and the member and noted, so
+// nothing writes the file back without it. An embedded object (a component in an entity's list) is
+// still built, with its defaults: a save asked for keeps it, with its "Type", instead of dropping it.
+TEST(PresetLoader, AnObjectGivenAnArrayAnEmptyObjectOrNullIsALoss)
+{
+    PresetFixture fixture;
+    fixture.Write("Content/Samples/Sample.json", SampleInput().dump());
+    fixture.StartAssets();
+    AssetManager& assets = AssetManager::Get();
+    const json empties[] = {json::array(), json::object(), nullptr};
+    const struct
+    {
+        const char* member; // as the warning names it
+        std::function<json(const json&)> data;
+        bool (*check)(const Sample&); // what the load built
+    } cases[] = {
+        {"embedded",
+         [](const json& e) {
+             return json{{"embedded", Pointer("SpecialLeaf", true, false, e)}};
+         },
+         [](const Sample& s)
+         {
+             const auto* leaf = dynamic_cast<const PresetTests::SpecialLeaf*>(s.embedded);
+             return leaf != nullptr && leaf->value == 0 && leaf->label == "plain";
+         }},
+        {"pointers[0] (SpecialLeaf)",
+         [](const json& e)
+         {
+             return json{{"pointers", Env(NameOf<std::vector<PresetTests::Leaf*>>(),
+                                          json::array({Pointer("SpecialLeaf", true, false, e)}))}};
+         },
+         [](const Sample& s)
+         { return s.pointers.size() == 1 && dynamic_cast<const PresetTests::SpecialLeaf*>(s.pointers[0]) != nullptr; }},
+        {"named",
+         [](const json& e) {
+             return json{{"named", Pointer("SpecialLeaf", false, false, e)}};
+         },
+         [](const Sample& s) { return s.named == nullptr; }},
+        {"inner",
+         [](const json& e) {
+             return json{{"inner", Env("SpecialLeaf", e)}};
+         },
+         [](const Sample& s) { return s.inner.value == 0 && s.inner.label == "plain"; }},
+        {"leaves[0] (SpecialLeaf)",
+         [](const json& e)
+         {
+             return json{{"leaves",
+                          Env(NameOf<std::vector<PresetTests::SpecialLeaf>>(), json::array({Env("SpecialLeaf", e)}))}};
+         },
+         [](const Sample& s) { return s.leaves.size() == 1 && s.leaves[0].label == "plain"; }},
+    };
+    for (const auto& c : cases)
+        for (const json& empty : empties)
+        {
+            const json data = c.data(empty);
+            fixture.Write("Content/Samples/Sample.json", Env("Sample", data).dump());
+            LogCapture log;
+            assets.ReloadAsset("sample.json");
+            const auto* sample = static_cast<const Sample*>(assets.GetAsset("sample.json"));
+            ASSERT_NE(sample, nullptr) << data;
+            EXPECT_TRUE(c.check(*sample)) << data;
+            const std::vector<std::string> problems = log.ProblemsHolding("");
+            ASSERT_EQ(problems.size(), 1u) << data << ::testing::PrintToString(log.Texts());
+            EXPECT_EQ(
+                problems[0].rfind(std::string("[Warning]: .\\content\\samples\\sample.json: ") + c.member + ": ", 0),
+                0u)
+                << problems[0];
+            EXPECT_FALSE(assets.GetLoadLoss("sample.json").empty()) << data;
+
+            // A save asked for (the editor's) writes the embedded object with its own "Type".
+            if (std::string(c.member) != "embedded")
+                continue;
+            ASSERT_TRUE(assets.SaveAsset("Sample", "sample.json", assets.GetAsset("sample.json")));
+            const json written = json::parse(TestSupport::ReadFile(fixture.Root() / "Content/Samples/Sample.json"));
+            EXPECT_EQ(written["Data"]["embedded"]["Type"], "SpecialLeaf") << data << written.dump();
+            EXPECT_EQ(written["Data"]["embedded"]["Embedded"], true) << data;
+        }
+
+    // A list is written as null when empty, so null and [] are lists; {} is none.
+    const struct
+    {
+        json data;
+        bool loss;
+    } lists[] = {{nullptr, false}, {json::array(), false}, {json::object(), true}};
+    for (const auto& l : lists)
+    {
+        fixture.Write("Content/Samples/Sample.json",
+                      Env("Sample", {{"numbers", Env(NameOf<std::vector<int>>(), l.data)}}).dump());
+        assets.ReloadAsset("sample.json");
+        EXPECT_EQ(assets.GetLoadLoss("sample.json").empty(), !l.loss) << l.data;
+    }
 }

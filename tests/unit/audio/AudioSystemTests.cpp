@@ -314,5 +314,28 @@ TEST_F(AudioSourceTest, AStoredVolumeThatIsNoNumberKeepsTheDefault)
     audio.Startup();
     EXPECT_EQ(audio.musicVolume, 1.0f);
     ASSERT_EQ(log.Texts().size(), 1u);
-    EXPECT_EQ(log.Texts()[0].rfind("[Warning]: Audio: the stored volumes could not be read", 0), 0u);
+    EXPECT_EQ(
+        log.Texts()[0].rfind("[Warning]: " + (local / "save.json").string() + ": \"musicVolume\" holds \"loud\"", 0),
+        0u)
+        << log.Texts()[0];
+    // The other volume is still read.
+    EXPECT_EQ(audio.effectsVolume, 0.5f);
+}
+
+// The editor reads the volumes at its start and stores them at its end; a game started by Play
+// wrote others in between. Volumes stored as they were read are no change of the editor's.
+TEST_F(AudioSourceTest, VolumesStoredAsTheyWereReadAreNotWrittenOverANewerSave)
+{
+    const auto file = *Platform::UserFolder(Platform::Folder::Local) / "save.json";
+    TestSupport::WriteFile(file, R"({"musicVolume":0.7,"sfxVolume":0.6})");
+    audio.Shutdown();
+    Save::LoadFiles();
+    audio.Startup();
+    EXPECT_EQ(audio.musicVolume, 0.7f);
+    EXPECT_EQ(audio.effectsVolume, 0.6f);
+    const std::string played = R"({"musicVolume":0.3,"sfxVolume":0.2})";
+    TestSupport::WriteFile(file, played);
+    audio.Shutdown();
+    Save::SaveFiles();
+    EXPECT_EQ(TestSupport::ReadFile(file), played);
 }

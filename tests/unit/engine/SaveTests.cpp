@@ -50,8 +50,8 @@ TEST_F(SaveTest, ReadsNumbersBooleansAndTrailingText)
     EXPECT_EQ(Save::GetFloat("off", 7.0f, true), 0.0f);
     EXPECT_EQ(Save::GetFloat("missing", 7.0f, true), 7.0f);
     EXPECT_EQ(Save::GetFloat("musicVolume", 7.0f, true), 7.0f); // documents are separate
-    // A value of another kind is the JSON library's type error, for callers to catch.
-    EXPECT_THROW(Save::GetFloat("name", 0.0f, true), std::exception);
+    // A value of another kind reads as the default.
+    EXPECT_EQ(Save::GetFloat("name", 9.0f, true), 9.0f);
 }
 
 TEST_F(SaveTest, TornTemporariesOfEndedSavesGoAtStartAndOthersStay)
@@ -209,12 +209,13 @@ TEST_F(SaveTest, AFailedWriteNamesTheFileAndTheReason)
     fs::remove(temporary);
 }
 
-TEST_F(SaveTest, SetFloatOnANonObjectDocumentThrows)
+TEST_F(SaveTest, SetFloatOnADocumentThatWasNoObjectStores)
 {
     WriteFile(folders.Roaming() / "save.json", "[1,2]");
     Save::LoadFiles();
-    EXPECT_THROW(Save::SetFloat("k", 1.0f, true), std::exception);
     EXPECT_EQ(Save::GetFloat("k", 2.0f, true), 2.0f);
+    EXPECT_NO_THROW(Save::SetFloat("k", 1.0f, true));
+    EXPECT_EQ(Save::GetFloat("k", 2.0f, true), 1.0f);
 }
 
 TEST_F(SaveTest, DocumentsNestedPastTheLimitAreDamagedFiles)
@@ -259,10 +260,187 @@ TEST_F(SaveTest, NonFiniteNumbersAreWrittenAsTextsThatReadBackAsThemselves)
     EXPECT_TRUE(std::isnan(Save::GetFloat("nan", 0.0f, false)));
     EXPECT_EQ(Save::GetFloat("up", 0.0f, false), infinity);
     EXPECT_EQ(Save::GetFloat("down", 0.0f, false), -infinity);
-    // As integers they read as a stored NaN or infinity does: 0 and the ends of the range.
-    EXPECT_EQ(Save::GetInt("nan", 5, false), 0);
-    EXPECT_EQ(Save::GetInt("down", 5, false), std::numeric_limits<std::int64_t>::min());
+    // No integer holds them: as integers they read as the default.
+    EXPECT_EQ(Save::GetInt("nan", 5, false), 5);
+    EXPECT_EQ(Save::GetInt("down", 5, false), 5);
     // Any other text is still no number.
-    EXPECT_THROW(Save::GetFloat("word", 0.0f, false), std::exception);
+    EXPECT_EQ(Save::GetFloat("word", 6.0f, false), 6.0f);
     EXPECT_EQ(Save::GetString("up", "", false), "Infinity");
+}
+
+// A stored value that a getter cannot hand out in its kind (another JSON kind, or past the range of
+// its kind) reads as the caller's default, told once with the file and the key, in either
+// document; nothing throws and the file is not written over when nothing was stored.
+TEST_F(SaveTest, AValueOfTheWrongKindOrRangeReadsAsTheDefaultWithOneWarning)
+{
+    using Getter = std::function<bool()>; // reads the key "k" twice; true when both gave the default
+    const auto asInt = [](bool global) -> Getter
+    { return [global] { return Save::GetInt("k", 42, global) == 42 && Save::GetInt("k", 42, global) == 42; }; };
+    const auto asFloat = [](bool global) -> Getter {
+        return [global]
+        { return Save::GetFloat("k", 0.5f, global) == 0.5f && Save::GetFloat("k", 0.5f, global) == 0.5f; };
+    };
+    const auto asString = [](bool global) -> Getter
+    {
+        return [global]
+        { return Save::GetString("k", "dflt", global) == "dflt" && Save::GetString("k", "dflt", global) == "dflt"; };
+    };
+    const struct
+    {
+        const char* stored;
+        std::function<Getter(bool)> getter;
+    } cases[] = {
+        {R"("abc")", asInt},
+        {"[1,2]", asInt},
+        {R"({"a":1})", asInt},
+        {"null", asInt},
+        {"1e308", asInt},
+        {"-1e308", asInt},
+        {"9223372036854775808", asInt},
+        {"18446744073709551615", asInt},
+        {"9.3e18", asInt},
+        {R"("NaN")", asInt},
+        {R"("Infinity")", asInt},
+        {R"("-Infinity")", asInt},
+        {R"("abc")", asFloat},
+        {"[]", asFloat},
+        {"{}", asFloat},
+        {"null", asFloat},
+        {"1e308", asFloat},
+        {"-3.5e38", asFloat},
+        {R"("nan")", asFloat},
+        {"5", asString},
+        {"1.5", asString},
+        {"true", asString},
+        {"[]", asString},
+        {"{}", asString},
+        {"null", asString},
+    };
+    for (const bool global : {false, true})
+    {
+        const fs::path file = (global ? folders.Roaming() : folders.Local()) / "save.json";
+        for (const auto& c : cases)
+        {
+            Save::ResetForTests();
+            const std::string text = std::string(R"({"k":)") + c.stored + R"(,"other":1})";
+            WriteFile(file, text);
+            Save::LoadFiles();
+            TestSupport::LogCapture log;
+            EXPECT_TRUE(c.getter(global)()) << c.stored << " global " << global;
+            ASSERT_EQ(log.Texts().size(), 1u) << c.stored << ::testing::PrintToString(log.Texts());
+            EXPECT_EQ(log.Texts()[0].rfind("[Warning]: " + file.string() + ": \"k\" holds ", 0), 0u) << log.Texts()[0];
+            // The other values still read, and nothing is written back when nothing was stored.
+            EXPECT_EQ(Save::GetInt("other", 0, global), 1);
+            Save::SaveFiles();
+            EXPECT_EQ(ReadFile(file), text) << c.stored;
+        }
+    }
+}
+
+// The values each getter does read, at the edges of its range.
+TEST_F(SaveTest, ValuesInRangeReadInTheGettersKind)
+{
+    WriteFile(folders.Local() / "save.json",
+              R"({"max":9223372036854775807,"min":-9223372036854775808,"low":-9.223372036854775808e18,)"
+              R"("fraction":-2.9,"yes":true,"edge":3.4028234663852886e38,"whole":3,"text":"x"})");
+    Save::LoadFiles();
+    TestSupport::LogCapture log;
+    EXPECT_EQ(Save::GetInt("max", 0, false), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(Save::GetInt("min", 0, false), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(Save::GetInt("low", 0, false), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(Save::GetInt("fraction", 0, false), -2);
+    EXPECT_EQ(Save::GetInt("yes", 0, false), 1);
+    EXPECT_EQ(Save::GetFloat("edge", 0.0f, false), std::numeric_limits<float>::max());
+    EXPECT_EQ(Save::GetFloat("whole", 0.0f, false), 3.0f);
+    EXPECT_EQ(Save::GetString("text", "", false), "x");
+    EXPECT_TRUE(log.Texts().empty()) << ::testing::PrintToString(log.Texts());
+}
+
+// A document that holds no named values is kept aside as an unreadable one is; the run starts with
+// an empty document, which every setter stores into.
+TEST_F(SaveTest, ADocumentThatIsNoObjectIsMovedAsideAndTheRunStartsEmpty)
+{
+    const char* const documents[] = {R"("hello")", "[1, 2, 3]", "5", "true", "[]"};
+    for (const bool global : {false, true})
+    {
+        const fs::path folder = global ? folders.Roaming() : folders.Local();
+        for (const char* text : documents)
+        {
+            Save::ResetForTests();
+            fs::remove(folder / "save.json.bad");
+            WriteFile(folder / "save.json", text);
+            TestSupport::LogCapture log;
+            Save::LoadFiles();
+            ASSERT_EQ(log.Texts().size(), 1u) << text << ::testing::PrintToString(log.Texts());
+            EXPECT_EQ(log.Texts()[0].rfind("[Warning]: " + (folder / "save.json").string() + " could not be read", 0),
+                      0u)
+                << log.Texts()[0];
+            EXPECT_NE(log.Texts()[0].find("save.json.bad"), std::string::npos) << log.Texts()[0];
+            EXPECT_EQ(ReadFile(folder / "save.json.bad"), text);
+
+            EXPECT_EQ(Save::GetInt("visits", 4, global), 4);
+            EXPECT_NO_THROW(Save::SetInt("visits", 5, global));
+            EXPECT_NO_THROW(Save::SetFloat("musicVolume", 0.5f, global));
+            EXPECT_NO_THROW(Save::SetString("name", "Ada", global));
+            Save::SaveFiles();
+            EXPECT_EQ(ReadFile(folder / "save.json"), R"({"musicVolume":0.5,"name":"Ada","visits":5})") << text;
+            EXPECT_EQ(ReadFile(folder / "save.json.bad"), text);
+        }
+    }
+}
+
+// The editor reads the player's volumes at its start and stores them back at its end, after a game
+// started by Play wrote others: a value stored as it was read, compared in the kind it was read as,
+// is no change and is not written over the newer file.
+TEST_F(SaveTest, AValueStoredBackAsItWasReadInItsKindIsNoChange)
+{
+    const struct
+    {
+        const char* name;
+        const char* atStart;
+        std::function<void()> run;
+        const char* expected; // the other program's file, unless the run changed something
+    } cases[] = {
+        {"floats read and stored back", R"({"musicVolume":0.7,"sfxVolume":0.6})",
+         []
+         {
+             Save::SetFloat("musicVolume", Save::GetFloat("musicVolume", 1.0f, false), false);
+             Save::SetFloat("sfxVolume", Save::GetFloat("sfxVolume", 1.0f, false), false);
+         },
+         nullptr},
+        {"a float stored unread as the float the file's number is", R"({"musicVolume":0.7})",
+         [] { Save::SetFloat("musicVolume", 0.7f, false); }, nullptr},
+        {"a float changed and changed back", R"({"musicVolume":0.1})",
+         []
+         {
+             Save::SetFloat("musicVolume", 0.9f, false);
+             Save::SetFloat("musicVolume", 0.1f, false);
+         },
+         nullptr},
+        {"an integer read from a fraction and stored back", R"({"visits":3.7})",
+         [] { Save::SetInt("visits", Save::GetInt("visits", 0, false), false); }, nullptr},
+        {"a truth value read as a number and stored back", R"({"musicVolume":true})",
+         [] { Save::SetFloat("musicVolume", Save::GetFloat("musicVolume", 0.5f, false), false); }, nullptr},
+        {"a text read and stored back", R"({"name":"Ada"})",
+         [] { Save::SetString("name", Save::GetString("name", "", false), false); }, nullptr},
+        {"the default read for a value of the wrong kind and stored back", R"({"visits":"abc"})",
+         [] { Save::SetInt("visits", Save::GetInt("visits", 0, false), false); }, nullptr},
+        {"a float that is another", R"({"musicVolume":0.7})", [] { Save::SetFloat("musicVolume", 0.75f, false); },
+         R"({"musicVolume":0.75,"sfxVolume":0.2,"visits":9})"},
+        {"an integer read from a fraction and counted on", R"({"visits":3.7})",
+         [] { Save::SetInt("visits", Save::GetInt("visits", 0, false) + 1, false); },
+         R"({"musicVolume":0.3,"sfxVolume":0.2,"visits":4})"},
+    };
+    const fs::path file = folders.Local() / "save.json";
+    const std::string other = R"({"musicVolume":0.3,"sfxVolume":0.2,"visits":9})";
+    for (const auto& c : cases)
+    {
+        Save::ResetForTests();
+        WriteFile(file, c.atStart);
+        Save::LoadFiles();
+        c.run();
+        WriteFile(file, other); // the game started by Play ends first
+        Save::SaveFiles();
+        EXPECT_EQ(ReadFile(file), c.expected ? c.expected : other) << c.name;
+    }
 }

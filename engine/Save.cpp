@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/FloatText.h"
 #include "engine/JsonReader.h"
 #include "engine/LogSystem.h"
 #include "engine/Temporaries.h"
@@ -384,12 +385,12 @@ namespace Save
 
     float GetFloat(const std::string& key, float defaultValue, bool global)
     {
-        return Get<float>(key, defaultValue, NumberValue(static_cast<double>(defaultValue)), global, FloatOf, "number");
+        return Get<float>(key, defaultValue, NumberValue(FloatText::AsDouble(defaultValue)), global, FloatOf, "number");
     }
 
     void SetFloat(const std::string& key, float value, bool global)
     {
-        Set<float>(key, value, NumberValue(static_cast<double>(value)), global, FloatOf);
+        Set<float>(key, value, NumberValue(FloatText::AsDouble(value)), global, FloatOf);
     }
 
     std::int64_t GetInt(const std::string& key, std::int64_t defaultValue, bool global)

@@ -158,7 +158,7 @@ end
                                                             if "Greeter: " in line and "(visit 1," in line])
             self.assertTrue(editor.close_window(pid=game), "the game's window was not found")
             self.wait_for("the game ended", lambda: game not in children(editor.process.pid))
-            played = {"musicVolume": 0.30000001192092896, "sfxVolume": 0.20000000298023224, "visits": 1}
+            played = {"musicVolume": 0.3, "sfxVolume": 0.2, "visits": 1}
             self.assertEqual(json.loads(editor.read_user_file("local", "save.json")), played)
 
             self.assertTrue(editor.close_window())

@@ -35,7 +35,7 @@ TEST_F(SaveTest, FirstRunCreatesBothFoldersAndWritesCompactDocuments)
     Save::SetFloat("musicVolume", 1.0f, false);
     Save::SetFloat("sfxVolume", 0.3f, false);
     Save::SaveFiles();
-    EXPECT_EQ(ReadFile(folders.Local() / "save.json"), R"({"musicVolume":1.0,"sfxVolume":0.30000001192092896})");
+    EXPECT_EQ(ReadFile(folders.Local() / "save.json"), R"({"musicVolume":1.0,"sfxVolume":0.3})");
     EXPECT_EQ(ReadFile(folders.Roaming() / "save.json"), "null");
 }
 

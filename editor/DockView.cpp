@@ -387,7 +387,7 @@ namespace EDITOR
         const LogSystem::Entry newest = NewestProblem();
         if (newest.count == 0)
             return {};
-        const Status current{newest.text, newest.level, newest.count};
+        const Status current{newest.text, newest.level, newest.count, 0.0, {}};
         if (!(current == status))
         {
             // A problem (or a repeat of one) that came since the last frame.

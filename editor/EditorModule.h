@@ -8,11 +8,12 @@ namespace EDITOR
 {
     // A part of the editor that its host creates and drives: `Init` once, after the ImGui context
     // exists and the asset manager can load; `Update` once per frame inside the ImGui frame;
-    // `Shutdown` once before the host lets go of it. Held through a shared pointer made from the
-    // concrete class, so the destructor need not be virtual.
+    // `Shutdown` once before the host lets go of it. Held through a shared pointer; the destructor
+    // is virtual, so that whoever ends a module ends all of it.
     class EditorModule
     {
     public:
+        virtual ~EditorModule() = default;
         virtual bool Init() = 0;
         virtual void Update() = 0;
         virtual void Shutdown() = 0;

@@ -24,13 +24,13 @@ namespace EDITOR
     };
 
     // One panel of the editor. The host begins and ends the ImGui window around `DoDraw`, so a
-    // window draws only its contents. Windows are owned through shared pointers to their concrete
-    // class, which is why the destructor is not virtual.
+    // window draws only its contents. Windows are held as EditorWindow pointers: the destructor is
+    // virtual, so that whoever ends a window ends all of it.
     class EditorWindow
     {
     public:
         EditorWindow(std::string windowName, bool hostFlag);
-        ~EditorWindow() = default;
+        virtual ~EditorWindow() = default;
         EditorWindow(const EditorWindow&) = delete;
         EditorWindow& operator=(const EditorWindow&) = delete;
 

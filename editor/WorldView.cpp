@@ -34,11 +34,14 @@ namespace EDITOR
     {
         GraphicsSystem& graphics = GraphicsSystem::Get();
         graphics.renderStack.clear();
-        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
         GraphicsSystem::fallbackViewOffset = viewPosition;
         scene.UpdateTransforms();
-        graphics.RenderEditorFrame(scene, light);
+        if (renderPictures)
+        {
+            glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            graphics.RenderEditorFrame(scene, light);
+        }
         ShowTexture(graphics.GetMainFramebufferTexture());
     }
 
@@ -64,6 +67,11 @@ namespace EDITOR
         transform->dirty = false;
 
         GraphicsSystem& graphics = GraphicsSystem::Get();
+        if (!renderPictures)
+        {
+            ShowTexture(graphics.textures["final_fb"]);
+            return;
+        }
         // The editor's other windows make their own programs current between our draws.
         graphics.cachedProgram = 0;
         graphics.BindFramebuffer("final_fb");

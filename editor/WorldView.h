@@ -38,5 +38,11 @@ namespace EDITOR
 
         // Covers the current ImGui window with the texture, shown upright; not an item.
         static void ShowTexture(unsigned int texture);
+
+        // Whether the views render their pictures. Off, a view still places its scene, maps the
+        // mouse and shows the texture as before, but the renderer draws nothing new into it: for a
+        // host that reads none of its pixels (a test of the editor's acts), since on a software
+        // rasteriser the full-size pass chain costs most of an editor frame.
+        static inline bool renderPictures = true;
     };
 }

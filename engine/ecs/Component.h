@@ -9,6 +9,9 @@ namespace ECS
     // tested for its dynamic type (reflection's isA and castFromComponent).
     struct Component
     {
+        // Every place that ends a component (its type's record, reflection, the Lua binding, a
+        // container) ends the whole component, whichever type it holds it as.
+        virtual ~Component() = default;
         virtual void Polymorphic() {}
 
         EntityID owner;

@@ -13,7 +13,7 @@
 #include "support/TestScene.h"
 #include "support/TestSupport.h"
 
-namespace
+namespace EntryGlTestsLocal
 {
     // Pixels of an RGBA8 picture whose colour differs from its first pixel's (the background).
     int MarkedPixels(const std::vector<std::uint8_t>& pixels)
@@ -47,6 +47,7 @@ namespace
         }
     };
 }
+using namespace EntryGlTestsLocal;
 
 // The frame the game shows while it loads says so: the loading scene's text is in it, not only
 // the empty background.

@@ -45,6 +45,7 @@
 #include "editor/ShapeWindow.h"
 #include "editor/UndoRedo.h"
 #include "editor/WindowInput.h"
+#include "editor/WorldView.h"
 #include "engine/ecs/Transform.h"
 #include "engine/platform/ContentPath.h"
 #include "engine/reflection/Database.h"
@@ -461,13 +462,15 @@ namespace EditorActsTest
     }
 }
 
-// Every act test edits a copy of the shipped content; the renderer draws with its shaders.
+// Every act test edits a copy of the shipped content; the renderer draws with its shaders. No act
+// test reads a pixel of a view: the views draw no pictures, which were most of each frame's time.
 class EditorActs : public RendererTest
 {
 protected:
     void SetUp() override
     {
         RendererTest::SetUp();
+        EDITOR::WorldView::renderPictures = false;
         content.emplace({"Scenes", "Archetypes", "Scripts", "Shaders", "Textures", "RawAssets", "BehaviorTrees",
                          "Shapes"});
         TakeShaders();
@@ -475,6 +478,7 @@ protected:
     void TearDown() override
     {
         content.reset();
+        EDITOR::WorldView::renderPictures = true;
         RendererTest::TearDown();
     }
 

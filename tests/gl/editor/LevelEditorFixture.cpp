@@ -5,12 +5,15 @@
 #include <GLFW/glfw3.h>
 
 #include "editor/UndoRedo.h"
+#include "editor/WorldView.h"
 #include "engine/ecs/ComponentInfo.h"
 #include "engine/ecs/Transform.h"
 
 void LevelEditorTest::SetUp()
 {
     RendererTest::SetUp();
+    // No test of the level editor reads a pixel of its view: the view draws no picture.
+    EDITOR::WorldView::renderPictures = false;
     EDITOR::ClearHistory();
     oldWidth = graphics.windowWidth;
     oldHeight = graphics.windowHeight;
@@ -28,6 +31,7 @@ void LevelEditorTest::TearDown()
     graphics.windowHeight = oldHeight;
     GraphicsSystem::fallbackViewOffset = glm::vec2(0.0f);
     GraphicsSystem::fallbackZoom = 1.0f;
+    EDITOR::WorldView::renderPictures = true;
     RendererTest::TearDown();
 }
 

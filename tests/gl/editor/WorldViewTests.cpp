@@ -214,3 +214,50 @@ TEST_F(WorldViewGl, SavesTheSceneUnderItsNameAndStaysUnsavedWhenItCannot)
     blocked.Save();
     EXPECT_FALSE(blocked.saved);
 }
+
+// With pictures off a view still places its scene, brings its transforms up to date and shows the
+// renderer's texture, but draws nothing new into it (nor a preview into its target); on again, it
+// draws the scene.
+TEST_F(WorldViewGl, WithPicturesOffAViewKeepsItsPlaceButDrawsNothingNew)
+{
+    struct Restore
+    {
+        ~Restore()
+        {
+            EDITOR::WorldView::renderPictures = true;
+            GraphicsSystem::fallbackViewOffset = glm::vec2(0.0f);
+        }
+    } restore;
+    EDITOR::WorldView view;
+    ECS::Archetype sprite =
+        SpriteArchetype({0, 0, 0}, {40, 40}, 1.0f, graphics.shaders[GraphicsSystem::ColorShader], &white);
+    Draw([&] { view.DoDraw(); }); // the empty scene
+    const int empty = MainLightness(0, 0);
+    Draw([&] { view.RenderPreview(sprite); });
+    int width = 0, height = 0;
+    ASSERT_EQ(ReadTarget("final_fb", width, height)[(540u * 1920 + 960) * 4 + 3], 255);
+    ECS::Archetype elsewhere =
+        SpriteArchetype({300, 0, 0}, {10, 10}, 1.0f, graphics.shaders[GraphicsSystem::ColorShader], &white);
+    Draw([&] { view.RenderPreview(elsewhere); }); // clears the centre of the target
+    ASSERT_EQ(ReadTarget("final_fb", width, height)[(540u * 1920 + 960) * 4 + 3], 0);
+
+    EDITOR::WorldView::renderPictures = false;
+    view.scene.entities.push_back(sprite);
+    view.scene.entities.back().GetComponent<ECS::Transform>()->position = {20, 0, 0};
+    view.viewPosition = {-20.0f, 0.0f};
+    ImDrawList* list = Draw([&] { view.DoDraw(); });
+    EXPECT_NE(ImageCommand(*list, graphics.GetMainFramebufferTexture()), nullptr);
+    EXPECT_EQ(GraphicsSystem::fallbackViewOffset, view.viewPosition);
+    EXPECT_EQ(view.scene.entities.back().GetComponent<ECS::Transform>()->globalPosition, glm::vec3(20, 0, 0));
+    EXPECT_EQ(MainLightness(0, 0), empty);
+    EXPECT_TRUE(graphics.renderStack.empty());
+    sprite.GetComponent<ECS::Transform>()->dirty = true;
+    list = Draw([&] { view.RenderPreview(sprite); });
+    EXPECT_NE(ImageCommand(*list, graphics.textures["final_fb"]), nullptr);
+    EXPECT_FALSE(sprite.GetComponent<ECS::Transform>()->dirty);
+    EXPECT_EQ(ReadTarget("final_fb", width, height)[(540u * 1920 + 960) * 4 + 3], 0);
+
+    EDITOR::WorldView::renderPictures = true;
+    Draw([&] { view.DoDraw(); });
+    EXPECT_NE(MainLightness(0, 0), empty);
+}

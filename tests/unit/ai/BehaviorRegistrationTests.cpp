@@ -14,7 +14,7 @@
 using json = nlohmann::json;
 using ::testing::ElementsAre;
 
-namespace
+namespace BehaviorRegistrationTestsLocal
 {
     json Value(const json& data) { return json{{"Data", data}}; }
     // An array of records (a braced list of one json would be a copy of it, not an array).
@@ -90,6 +90,7 @@ namespace
         std::unique_ptr<AssetTests::ContentFixture> content = std::make_unique<AssetTests::ContentFixture>();
     };
 }
+using namespace BehaviorRegistrationTestsLocal;
 
 TEST_F(BehaviorTreeFileTest, ATreeLoadsWithItsNodeTypesAndFieldsAndFreshRunState)
 {

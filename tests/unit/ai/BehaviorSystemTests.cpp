@@ -15,7 +15,7 @@ using ::testing::ElementsAre;
 
 namespace BehaviorTests
 {
-    namespace
+    namespace BehaviorSystemTestsLocal
     {
         // Counts its cleanups; otherwise a logic node.
         class CountingNode : public LogicNode
@@ -64,6 +64,7 @@ namespace BehaviorTests
             std::vector<std::unique_ptr<BehaviorTree>> trees;
         };
     }
+    using namespace BehaviorSystemTestsLocal;
 
     TEST_F(BehaviorSystemTest, EachComponentRunsItsTreeForItsOwnEntity)
     {

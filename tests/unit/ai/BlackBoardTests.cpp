@@ -5,7 +5,7 @@
 #include "scripting/bind/Binder.h"
 #include "unit/scripting/LuaTestRunner.h"
 
-namespace
+namespace BlackBoardTestsLocal
 {
     class BlackBoardTest : public ::testing::Test
     {
@@ -31,6 +31,7 @@ namespace
 
     using Type = BlackBoard::EntryType;
 }
+using namespace BlackBoardTestsLocal;
 
 TEST_F(BlackBoardTest, DeclaredEntriesHoldTypedValues)
 {

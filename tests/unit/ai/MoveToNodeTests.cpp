@@ -17,7 +17,7 @@
 
 namespace BehaviorTests
 {
-    namespace
+    namespace MoveToNodeTestsLocal
     {
         using ECS::NavNode;
 
@@ -78,6 +78,7 @@ namespace BehaviorTests
             return nodes;
         }
     } // namespace
+    using namespace MoveToNodeTestsLocal;
 
     TEST_F(MoveToTest, FailsWithoutItsBlackboardEntryOrTheOwnersTransform)
     {

@@ -13,7 +13,7 @@
 
 using ::testing::ElementsAre;
 
-namespace
+namespace PerceptionScriptTestsLocal
 {
     const char* Watcher = R"(---@class Watcher : Script
 Watcher = { name = "w" }
@@ -71,6 +71,7 @@ function Broken:onPerceptionUpdated(stimulus) error("cannot listen", 0) end
         EntityID source = EntityManager::Active().CreateEntity();
     };
 } // namespace
+using namespace PerceptionScriptTestsLocal;
 
 TEST_F(PerceptionScriptTest, ScriptsHearOfArrivalAndDepartureAndAFailingOneStopsNobody)
 {

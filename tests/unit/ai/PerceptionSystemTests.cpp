@@ -12,7 +12,7 @@
 #include "engine/ecs/View.h"
 #include "physics/Collider.h"
 
-namespace
+namespace PerceptionSystemTestsLocal
 {
     constexpr float Frame = 1.0f / 60.0f;
 
@@ -100,6 +100,7 @@ namespace
         ECS::PerceptionComponent* perception = nullptr;
     };
 } // namespace
+using namespace PerceptionSystemTestsLocal;
 
 TEST_F(PerceptionTest, SightTakesTheConeAndRangeAtTheirEdges)
 {

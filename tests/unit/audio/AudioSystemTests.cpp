@@ -12,7 +12,7 @@
 
 using namespace AudioBackend;
 
-namespace
+namespace AudioSystemTestsLocal
 {
     class AudioSourceTest : public AudioSystemTest
     {
@@ -54,6 +54,7 @@ namespace
         void Start() { audio.Update(); }
     };
 } // namespace
+using namespace AudioSystemTestsLocal;
 
 TEST_F(AudioSourceTest, PathsTakeTheFolderAndExtensionOfTheirType)
 {

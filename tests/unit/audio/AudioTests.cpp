@@ -8,7 +8,7 @@
 
 using namespace AudioBackend;
 
-namespace
+namespace AudioTestsLocal
 {
     constexpr const char* Step = "./Content/RawAssets/SFX/step.wav";
     constexpr const char* Theme = "./Content/RawAssets/Music/theme.ogg";
@@ -25,6 +25,7 @@ namespace
         ChannelHandle Channel(const std::string& handle) { return Sound(handle).channel; }
     };
 } // namespace
+using namespace AudioTestsLocal;
 
 TEST_F(ScriptSoundTest, EveryOperationAnswersAMissingHandleQuietly)
 {

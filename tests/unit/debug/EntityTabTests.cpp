@@ -15,7 +15,7 @@
 
 using TestSupport::HeadlessImGui;
 
-namespace
+namespace EntityTabTestsLocal
 {
     // The active world emptied before and after each test.
     class EntityTabTest : public ::testing::Test
@@ -48,6 +48,7 @@ namespace
         HeadlessImGui gui;
     };
 }
+using namespace EntityTabTestsLocal;
 
 TEST(EntityTabNames, UnnamedRowsAreNumberedFromTheSecondOn)
 {

@@ -88,7 +88,7 @@ using namespace InspectorTests;
 using Reflection::Database;
 using TestSupport::HeadlessImGui;
 
-namespace
+namespace PropertyInspectorTestsLocal
 {
     // Property positions in Record's registration; groups are drawn by name, properties in this order.
     enum RecordProperty
@@ -211,6 +211,7 @@ namespace
         Inspector inspector{Database::GetType<Record>(), &record};
     };
 }
+using namespace PropertyInspectorTestsLocal;
 
 TEST_F(PropertyInspector, GroupsComeInNameOrderAndPropertiesInRegistrationOrder)
 {
@@ -444,7 +445,7 @@ TEST_F(PropertyInspector, AScriptComponentWithoutAScriptWarnsAndHidesItsData)
     EXPECT_EQ(text.find("Data"), std::string::npos) << text;
 }
 
-namespace
+namespace PropertyInspectorTestsLocal
 {
     class AssetReference : public PropertyInspector
     {
@@ -479,6 +480,7 @@ namespace
 
     constexpr const char* RedCrate = ".\\content\\crates\\red.json";
 }
+using namespace PropertyInspectorTestsLocal;
 
 // What an asset field's edit ends with: an offered name of the field's type sets the reference, an
 // empty text clears it, the name it already shows changes nothing (not even the saved mark), and any

@@ -12,7 +12,7 @@
 #include "unit/assets/ContentFixture.h"
 #include "unit/assets/SceneJson.h"
 
-namespace
+namespace SceneTabTestsLocal
 {
     constexpr const char* A = ".\\content\\scenes\\a.json";
     constexpr const char* B = ".\\content\\scenes\\b.json";
@@ -53,6 +53,7 @@ namespace
         AssetTests::ContentFixture content;
     };
 }
+using namespace SceneTabTestsLocal;
 
 TEST_F(SceneTabTest, ListsOnlySceneAssetsWithTheirStatus)
 {

@@ -21,7 +21,7 @@
 
 using EDITOR::AssetWindow;
 
-namespace
+namespace AssetWindowTestsLocal
 {
     const std::string BarrelPath = ".\\content\\archetypes\\barrel.json";
     const std::string RedPath = ".\\content\\parts\\red.json";
@@ -80,6 +80,7 @@ namespace
         TestSupport::HeadlessImGui gui;
     };
 }
+using namespace AssetWindowTestsLocal;
 
 TEST_F(AssetWindowTest, OpeningAndClosingFollowTheOpenAssets)
 {

@@ -30,7 +30,7 @@ using EDITOR::BTEditorProperties;
 using EditorTests::TreeEditorFixture;
 using ::testing::ElementsAre;
 
-namespace
+namespace BTEditorPropertiesTestsLocal
 {
     // A Lua state of its own, where behaviour scripts' global tables are defined.
     struct LuaTables
@@ -118,6 +118,7 @@ namespace
         Script* previous[3] = {};
     };
 } // namespace
+using namespace BTEditorPropertiesTestsLocal;
 
 // A node names a table that has its callbacks: the script's data tables and its class table, or a
 // table that lacks one of them, fail every tick and are not offered.

@@ -30,7 +30,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using json = nlohmann::json;
 
-namespace
+namespace BehaviorTreeEditorTestsLocal
 {
     class TreeEditor : public TreeEditorFixture
     {
@@ -53,6 +53,7 @@ namespace
         }
     };
 } // namespace
+using namespace BehaviorTreeEditorTestsLocal;
 
 TEST_F(TreeEditor, OpensTheTreeAsAGraphAndListsItsPathWhileOpen)
 {
@@ -294,7 +295,7 @@ TEST_F(TreeEditor, WindowNamesAreThePathAndAnUntitledPropertiesNamePerTree)
     EXPECT_THAT(editor.preferences.OpenAssets, ElementsAre(TreePath, ".\\content\\behaviortrees\\other.json"));
 }
 
-namespace
+namespace BehaviorTreeEditorTestsLocal
 {
     // What a tree means to the game: every node's kind, fields and links, the entry and the
     // blackboard's entries.
@@ -342,6 +343,7 @@ namespace
         return Describe(*tree);
     }
 } // namespace
+using namespace BehaviorTreeEditorTestsLocal;
 
 // The shipped trees opened in the editor, drawn and saved again mean what they meant. GuardPatrol
 // is stored as the asset manager writes it, so it comes back byte for byte; WalkerRoute is written

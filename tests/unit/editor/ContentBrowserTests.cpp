@@ -24,7 +24,7 @@ using namespace EDITOR;
 using EditorTests::BrowserContent;
 using Paths = std::vector<std::string>;
 
-namespace
+namespace ContentBrowserTestsLocal
 {
     constexpr int DeleteKey = 261; // GLFW's number, as the host's back end maps it
 
@@ -40,6 +40,7 @@ namespace
         TestSupport::ContentBrowserDriver driver{gui, browser};
     };
 } // namespace
+using namespace ContentBrowserTestsLocal;
 
 TEST_F(BrowserTest, IsNamedAfterItsSuffixAndStartsAtTheContentFolder)
 {

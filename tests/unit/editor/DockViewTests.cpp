@@ -22,7 +22,7 @@
 
 using namespace EDITOR;
 
-namespace
+namespace DockViewTestsLocal
 {
     class Panel : public EditorWindow
     {
@@ -164,6 +164,7 @@ namespace
         std::shared_ptr<Panel> browser, level, properties, outliner, log;
     };
 } // namespace
+using namespace DockViewTestsLocal;
 
 TEST(PaneLayout, WindowsFindTheirPanesByName)
 {

@@ -12,7 +12,7 @@
 
 using EDITOR::EditorPreferences;
 
-namespace
+namespace EditorPreferencesTestsLocal
 {
     class Preferences : public ::testing::Test, public AssetTests::ContentFixture
     {
@@ -27,6 +27,7 @@ namespace
         nlohmann::json Saved() const { return nlohmann::json::parse(TestSupport::ReadFile(File())); }
     };
 }
+using namespace EditorPreferencesTestsLocal;
 
 TEST_F(Preferences, TheFileHoldsTheReflectedRecord)
 {

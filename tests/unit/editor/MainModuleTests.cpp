@@ -18,7 +18,7 @@
 
 using namespace EDITOR;
 
-namespace
+namespace MainModuleTestsLocal
 {
     class MainModuleKeys : public ::testing::Test
     {
@@ -68,6 +68,7 @@ namespace
         std::vector<std::string> calls;
     };
 }
+using namespace MainModuleTestsLocal;
 
 TEST(MainModule, InitBuildsTheMainDockOnceAndAddsAFileDropHandler)
 {

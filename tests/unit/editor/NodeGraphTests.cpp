@@ -20,7 +20,7 @@ using EDITOR::NodeGraph;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-namespace
+namespace NodeGraphTestsLocal
 {
     constexpr int KeyDelete = 261, KeyRight = 262, KeyLeft = 263; // GLFW's numbers
 
@@ -130,6 +130,7 @@ namespace
         std::vector<std::shared_ptr<EditorNode>> deleted;
     };
 } // namespace
+using namespace NodeGraphTestsLocal;
 
 TEST_F(GraphTest, TheGraphShowsTheTreesLinks)
 {

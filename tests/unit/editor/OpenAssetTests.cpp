@@ -18,7 +18,7 @@ using namespace EDITOR;
 using EditorTests::BrowserContent;
 using Paths = std::vector<std::string>;
 
-namespace
+namespace OpenAssetTestsLocal
 {
     // Records what would be started instead of starting it.
     class LaunchRecorder
@@ -42,6 +42,7 @@ namespace
         return fs::absolute(relative).string();
     }
 } // namespace
+using namespace OpenAssetTestsLocal;
 
 TEST(OpenAssetScripts, OnlyExactLuaExtensionsGoToTheCodeEditorAsOneArgument)
 {
@@ -109,7 +110,7 @@ TEST(OpenAssetScripts, TheProgramReceivesThePathUntouchedByAnyShell)
     EXPECT_FALSE(fs::exists(content.Root() / "pwned"));
 }
 
-namespace
+namespace OpenAssetTestsLocal
 {
     // The browser's content and an active editor whose docks the opener fills.
     class OpenAssetTest : public ::testing::Test
@@ -132,6 +133,7 @@ namespace
         Editor editor;
     };
 } // namespace
+using namespace OpenAssetTestsLocal;
 
 TEST_F(OpenAssetTest, ASceneOpensItsLevelEditorWithCompanionsOnceInADockNamedAfterItsFile)
 {

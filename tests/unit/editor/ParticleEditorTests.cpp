@@ -22,7 +22,7 @@
 
 using EDITOR::ParticleEditor;
 
-namespace
+namespace ParticleEditorTestsLocal
 {
     const std::string SparksPath = ".\\content\\particles\\sparks.json";
     const std::string BurstPath = ".\\content\\particles\\burst.json";
@@ -79,6 +79,7 @@ namespace
         TestSupport::HeadlessImGui gui;
     };
 }
+using namespace ParticleEditorTestsLocal;
 
 TEST_F(ParticlePreview, PlayPauseAndStopDriveTheLoadedEmitterItself)
 {

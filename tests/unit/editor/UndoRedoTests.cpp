@@ -11,7 +11,7 @@
 
 using namespace EDITOR;
 
-namespace
+namespace UndoRedoTestsLocal
 {
     // Each test starts and ends with empty histories; `calls` records which callables ran.
     class UndoRedo : public ::testing::Test
@@ -34,6 +34,7 @@ namespace
         std::vector<std::string> calls;
     };
 }
+using namespace UndoRedoTestsLocal;
 
 TEST_F(UndoRedo, RecordingLogsAndCallsNothing)
 {

@@ -14,7 +14,7 @@
 #include "engine/System.h"
 #include "support/TestSupport.h"
 
-namespace
+namespace EngineTestsLocal
 {
     // Records every phase it sees into a shared journal.
     class ProbeSystem : public System
@@ -76,6 +76,7 @@ namespace
         std::vector<std::string> journal;
     };
 }
+using namespace EngineTestsLocal;
 
 TEST_F(EngineTest, FixedStepCountFollowsTheWidenedSingleStep)
 {

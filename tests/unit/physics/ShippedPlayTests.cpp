@@ -39,7 +39,7 @@
 #include "support/TestSupport.h"
 #include "unit/assets/ContentFixture.h"
 
-namespace
+namespace ShippedPlayTestsLocal
 {
     // The first system of the loop: it presses keys for the frame about to run and says how long the
     // frame takes, so the fixed steps after it run as they would at that frame rate.
@@ -71,6 +71,7 @@ namespace
         PressKey(key, false);
     }
 }
+using namespace ShippedPlayTestsLocal;
 
 // The shipped game's scenes with their scripts, played through the engine's own loop by a scripted
 // player whose key presses go through the input callbacks, at whatever frame rate a test chooses.

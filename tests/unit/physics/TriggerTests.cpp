@@ -15,7 +15,7 @@
 #include "physics/TriggerSystem.h"
 #include "support/TestSupport.h"
 
-namespace
+namespace TriggerTestsLocal
 {
     // Records every trigger call and balances argument references like a Lua registry would.
     class TriggerFixture : public ::testing::Test
@@ -81,6 +81,7 @@ namespace
         int liveReferences = 0;
     };
 }
+using namespace TriggerTestsLocal;
 
 TEST_F(TriggerFixture, FireCallsTheFiringTriggersFunctionOnEveryOther)
 {

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace ScriptTests
 {
-    namespace
+    namespace ScriptRefreshTestsLocal
     {
         class ScriptRefreshTest : public ScriptFixture
         {
@@ -62,6 +62,7 @@ function Mover:onUpdate() end
             }
         };
     }
+    using namespace ScriptRefreshTestsLocal;
 
     TEST_F(ScriptRefreshTest, SavedValuesStayNewFieldsComeAndUnmarkedOnesGo)
     {

@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 
 namespace ScriptTests
 {
-    namespace
+    namespace ScriptTimeLimitTestsLocal
     {
         // Scripts that never return, under a limit short enough for a test.
         class ScriptTimeLimitTest : public ScriptFixture
@@ -66,6 +66,7 @@ function Recorder:onStart() table.insert(Globals.calls, "start") end
 function Recorder:onUpdate() table.insert(Globals.calls, "update") end
 )";
     }
+    using namespace ScriptTimeLimitTestsLocal;
 
     TEST_F(ScriptTimeLimitTest, ARunawayCallbackIsStoppedLoggedOnceAndTheGameGoesOn)
     {

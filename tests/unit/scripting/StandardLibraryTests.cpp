@@ -9,7 +9,7 @@
 #include "support/TestSupport.h"
 #include "unit/scripting/LuaTestRunner.h"
 
-namespace
+namespace StandardLibraryTestsLocal
 {
     class StandardLibraryTest : public LuaTest::ScriptingTest
     {
@@ -44,6 +44,7 @@ namespace
         TestSupport::TempDir folder;
     };
 } // namespace
+using namespace StandardLibraryTestsLocal;
 
 // A precompiled chunk is not checked by Lua, and a damaged one crashes the interpreter: every way
 // a script loads code takes text only, with Lua's own refusal.

@@ -22,7 +22,7 @@
 using nlohmann::json;
 using TestSupport::LogCapture;
 
-namespace
+namespace AssetLoaderTestsLocal
 {
     // Loaders open paths relative to the working folder.
     class AssetLoaders : public GlFolderTest
@@ -49,6 +49,7 @@ namespace
                                          "void main() { gl_Position = vec4(p, 0.0, 1.0); }\n";
     constexpr const char* FragmentSource = "#version 450 core\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n";
 }
+using namespace AssetLoaderTestsLocal;
 
 TEST_F(AssetLoaders, EveryShippedShaderAssetLinks)
 {

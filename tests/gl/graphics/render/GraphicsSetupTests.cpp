@@ -13,7 +13,7 @@
 
 using TestSupport::LogCapture;
 
-namespace
+namespace GraphicsSetupTestsLocal
 {
     PFNGLTEXIMAGE2DPROC driverTexImage2D = nullptr;
 
@@ -60,6 +60,7 @@ namespace
         return info;
     }
 }
+using namespace GraphicsSetupTestsLocal;
 
 TEST_F(GraphicsSetup, StartupLogsAndBuildsTheNamedFramebuffers)
 {

@@ -18,7 +18,7 @@
 #include "graphics/text/TextSystem.h"
 #include "support/GlContext.h"
 
-namespace
+namespace LightChainTestsLocal
 {
     enum class Occluders
     {
@@ -230,6 +230,7 @@ namespace
         return names[static_cast<int>(l)];
     }
 }
+using namespace LightChainTestsLocal;
 
 TEST_P(LightChain, EveryFrameIsTheFullChainsFrame)
 {
@@ -439,7 +440,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeptAtWindowSize("KeptAt800x600", {800, 600})),
     [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
-namespace
+namespace LightChainTestsLocal
 {
     using LightTiles = RendererTest;
 
@@ -462,6 +463,7 @@ namespace
         return light;
     }
 }
+using namespace LightChainTestsLocal;
 
 // The lighting shader loops over its tile's list of lights; with every light listed in every tile
 // it is the loop over all lights. The light maps must agree to the byte, also where a light's reach

@@ -7,7 +7,7 @@
 using namespace AudioBackend;
 using AudioSignals::Rate;
 
-namespace
+namespace EffectTestsLocal
 {
     class EffectTest : public ::testing::Test
     {
@@ -46,6 +46,7 @@ namespace
         SoundSystem system;
     };
 } // namespace
+using namespace EffectTestsLocal;
 
 TEST_F(EffectTest, FiltersCutAtTheirCutoffInHertz)
 {

@@ -16,7 +16,7 @@ using AudioSignals::Rate;
 
 // These run on OpenAL Soft's loopback rendering and its null device (ALSOFT_DRIVERS=null in
 // the test environment): no sound card is needed.
-namespace
+namespace OpenALOutputTestsLocal
 {
     class OpenALOutputTest : public ::testing::Test
     {
@@ -47,6 +47,7 @@ namespace
         int latency = 0; // frames between the mix and the output
     };
 } // namespace
+using namespace OpenALOutputTestsLocal;
 
 TEST_F(OpenALOutputTest, TheMixComesOutOfTheLoopback)
 {

@@ -10,7 +10,7 @@
 using namespace AudioBackend;
 using AudioSignals::Rate;
 
-namespace
+namespace SoundSystemTestsLocal
 {
     // A back end on the manual null output with a one-second tone and a short one.
     class SoundSystemTest : public ::testing::Test
@@ -39,6 +39,7 @@ namespace
         SoundHandle tone, shortTone;
     };
 } // namespace
+using namespace SoundSystemTestsLocal;
 
 TEST_F(SoundSystemTest, ASoundPlaysOnceThenItsChannelIsGone)
 {

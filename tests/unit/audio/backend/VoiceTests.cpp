@@ -9,7 +9,7 @@
 using namespace AudioBackend;
 using AudioSignals::Rate;
 
-namespace
+namespace VoiceTestsLocal
 {
     class VoiceTest : public ::testing::Test
     {
@@ -36,6 +36,7 @@ namespace
         SoundSystem system;
     };
 } // namespace
+using namespace VoiceTestsLocal;
 
 TEST_F(VoiceTest, VolumeScalesLinearly)
 {

@@ -13,7 +13,7 @@
 #include "support/ActiveWorld.h"
 #include "support/TestSupport.h"
 
-namespace
+namespace TransformTestsLocal
 {
     constexpr float HalfPi = glm::half_pi<float>();
 
@@ -52,6 +52,7 @@ namespace
                std::isfinite(t.position.y) && std::isfinite(t.scale.x) && std::isfinite(t.scale.y);
     }
 }
+using namespace TransformTestsLocal;
 
 TEST_F(TransformTest, DefaultsAreIdentity)
 {

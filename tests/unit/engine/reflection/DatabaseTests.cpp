@@ -56,7 +56,7 @@ using Reflection::Database;
 using Reflection::Hashing::TypeHash;
 using Reflection::TypeInfo;
 
-namespace
+namespace DatabaseTestsLocal
 {
     void RegisterProbes()
     {
@@ -90,6 +90,7 @@ namespace
         void SetUp() override { RegisterProbes(); }
     };
 }
+using namespace DatabaseTestsLocal;
 
 TEST_F(ReflectionDatabase, KindBitsOfEveryLeafType)
 {

@@ -9,7 +9,7 @@
 #include "graphics/camera/CameraSystem.h"
 #include "graphics/render/GraphicsSystem.h"
 
-namespace
+namespace CameraTestsLocal
 {
     // A 1920 x 1080 output, no main camera and the game's fallback view; entities made here are
     // destroyed again.
@@ -55,6 +55,7 @@ namespace
         EXPECT_NEAR(actual.y, expected.y, 1e-3f);
     }
 }
+using namespace CameraTestsLocal;
 
 TEST_F(Cameras, FallbackViewCentresTheWorldOrigin)
 {

@@ -5,7 +5,7 @@
 #include "graphics/render/GraphicsSystem.h"
 #include "graphics/particles/ParticleEmitter.h"
 
-namespace
+namespace GraphicsParticlesTestsLocal
 {
     // An emitter holding live particles at x = 0, 1, 2, ... with one freed slot between the first two.
     ECS::ParticleEmitter WithParticles(int count)
@@ -32,6 +32,7 @@ namespace
         GraphicsSystem& graphics = GraphicsSystem::Get();
     };
 }
+using namespace GraphicsParticlesTestsLocal;
 
 TEST_F(ParticleInstances, LiveParticlesBecomeInstancesInSlotOrder)
 {

@@ -7,7 +7,7 @@
 #include "graphics/text/GlyphAtlas.h"
 #include "graphics/text/TextLayout.h"
 
-namespace
+namespace TextLayoutTestsLocal
 {
     constexpr float H = TextLayout::LineHeight;
     constexpr float K = TextLayout::PixelScale;
@@ -50,6 +50,7 @@ namespace
     };
     GlyphAtlas* TextLayoutTest::atlas = nullptr;
 }
+using namespace TextLayoutTestsLocal;
 
 TEST_F(TextLayoutTest, TheAnchorIsConvertedAndTheTextCentredByAThirdOfALinePerByteAndLine)
 {

@@ -20,7 +20,7 @@
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-namespace
+namespace ButtonSystemTestsLocal
 {
     const glm::vec4 Base(0.8f, 0.6f, 0.4f, 1.0f);
 
@@ -55,6 +55,7 @@ namespace
         TestSupport::WidgetInput input;
     };
 }
+using namespace ButtonSystemTestsLocal;
 
 TEST_F(ButtonSystemTest, TheRectangleIsPositionPlusMinusScaleInInterfaceCoordinatesEdgesIncluded)
 {
@@ -175,7 +176,7 @@ TEST_F(ButtonSystemTest, AClickIsAReleaseInsideWhereverThePressBegan)
 
 namespace ScriptTests
 {
-    namespace
+    namespace ButtonSystemTestsLocal
     {
         class ButtonTargetTest : public ScriptFixture
         {
@@ -190,6 +191,7 @@ function Clicked:onClick() table.insert(Globals.calls, self.label .. " clicked")
 function Clicked:onBroken() error("no such door", 0) end
 )";
     }
+    using namespace ButtonSystemTestsLocal;
 
     TEST_F(ButtonTargetTest, AClickCallsTheTargetFunctionOfTheFirstEntityOfThatName)
     {

@@ -15,7 +15,7 @@
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-namespace
+namespace SliderSystemTestsLocal
 {
     const glm::vec4 HandleColor(0.8f, 0.6f, 0.4f, 1.0f);
 
@@ -56,6 +56,7 @@ namespace
         EntityID handle;
     };
 }
+using namespace SliderSystemTestsLocal;
 
 TEST_F(SliderSystemTest, AValueSetFromOutsideIsClampedRoundedAndMovesTheHandle)
 {

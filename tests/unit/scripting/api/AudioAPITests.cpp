@@ -8,7 +8,7 @@
 #include "unit/scripting/LuaTestRunner.h"
 
 // The audio components and the namespace Audio from Lua, over the audio system on a null output.
-namespace
+namespace AudioAPITestsLocal
 {
     class AudioAPITest : public AudioSystemTest
     {
@@ -31,6 +31,7 @@ namespace
         }
     };
 } // namespace
+using namespace AudioAPITestsLocal;
 
 TEST_F(AudioAPITest, EveryFunctionOnAKnownHandle)
 {

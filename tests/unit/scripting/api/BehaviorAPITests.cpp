@@ -7,7 +7,7 @@
 #include "unit/scripting/LuaTestRunner.h"
 
 // Behaviour components, their trees' blackboards and the enumerations, driven from Lua.
-namespace
+namespace BehaviorAPITestsLocal
 {
     class BehaviorAPITest : public LuaTest::ScriptingTest
     {
@@ -47,6 +47,7 @@ namespace
         EntityID plain = EntityManager::Active().CreateEntity();
     };
 } // namespace
+using namespace BehaviorAPITestsLocal;
 
 TEST_F(BehaviorAPITest, ClassesAndEnumerationsAsRegistered)
 {

@@ -5,7 +5,7 @@
 #include "graphics/camera/CameraSystem.h"
 #include "unit/scripting/api/ComponentAPIFixture.h"
 
-namespace
+namespace CameraAPITestsLocal
 {
     class CameraAPITest : public LuaTest::ComponentAPITest
     {
@@ -18,6 +18,7 @@ namespace
         static EntityID Main() { return CameraSystem::Get().mainCamera; }
     };
 } // namespace
+using namespace CameraAPITestsLocal;
 
 TEST_F(CameraAPITest, DepthAndFieldOfViewAreReadAndWrittenInPlace)
 {

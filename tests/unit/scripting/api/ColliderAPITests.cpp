@@ -12,7 +12,7 @@
 
 // The collision step of the Lua API: shapes and layers, the collider's members, the records and
 // the ray cast, driven from Lua against the active world.
-namespace
+namespace ColliderAPITestsLocal
 {
     class ColliderAPITest : public LuaTest::ScriptingTest
     {
@@ -88,6 +88,7 @@ end
         }
     };
 } // namespace
+using namespace ColliderAPITestsLocal;
 
 TEST_F(ColliderAPITest, EnumerationsHoldTheirExactNamesAndValues)
 {

@@ -16,7 +16,7 @@
 
 // The namespace EntityManager, the class Entity and the ScriptComponent binding, driven from Lua
 // against the real scripting system and asset manager.
-namespace
+namespace EntityManagerAPITestsLocal
 {
     class EntityManagerAPITest : public ScriptTests::ScriptFixture
     {
@@ -56,6 +56,7 @@ function Starter:onUpdate() end
         }
     };
 } // namespace
+using namespace EntityManagerAPITestsLocal;
 
 TEST_F(EntityManagerAPITest, EntitiesAreIdValues)
 {

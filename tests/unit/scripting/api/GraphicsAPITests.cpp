@@ -8,7 +8,7 @@
 #include "unit/scripting/api/ComponentAPIFixture.h"
 
 // The palette and the Graphics class from Lua (the palette reaching the screen is a GL test).
-namespace
+namespace GraphicsAPITestsLocal
 {
     using ECS::Graphics;
     using ECS::RenderLayer;
@@ -29,6 +29,7 @@ namespace
         Palette saved;
     };
 } // namespace
+using namespace GraphicsAPITestsLocal;
 
 TEST_F(GraphicsAPITest, ThePaletteIsTheGraphicsSystemsAndItsVectorsAreCopies)
 {

@@ -8,7 +8,7 @@
 #include "unit/scripting/LuaTestRunner.h"
 
 // The namespace Input from Lua: its constants and the queries of the input state.
-namespace
+namespace InputAPITestsLocal
 {
     class InputAPITest : public LuaTest::ScriptingTest
     {
@@ -25,6 +25,7 @@ namespace
         }
     };
 } // namespace
+using namespace InputAPITestsLocal;
 
 TEST_F(InputAPITest, KeyTableHasEveryGlfwKeyButTabAndTheThreeMouseButtons)
 {

@@ -14,7 +14,7 @@
 using ::testing::ElementsAre;
 
 // Senses set from Lua, and noises reported from Lua reaching the perceiving scripts.
-namespace
+namespace PerceptionAPITestsLocal
 {
     const char* Listener = R"(---@class Listener : Script
 Listener = {}
@@ -72,6 +72,7 @@ end
         EntityID source = EntityManager::Active().CreateEntity();
     };
 } // namespace
+using namespace PerceptionAPITestsLocal;
 
 TEST_F(PerceptionAPITest, SensesAreSetThroughTheComponentAndConstructedWithTheDefaults)
 {

@@ -6,7 +6,7 @@
 #include "unit/scripting/LuaTestRunner.h"
 
 // The Physics component class, driven from Lua against the active world.
-namespace
+namespace PhysicsAPITestsLocal
 {
     class PhysicsAPITest : public LuaTest::ScriptingTest
     {
@@ -31,6 +31,7 @@ namespace
         EntityID body = EntityManager::Active().CreateEntity();
     };
 } // namespace
+using namespace PhysicsAPITestsLocal;
 
 TEST_F(PhysicsAPITest, ConstructedValuesHoldTheDefaults)
 {

@@ -11,7 +11,7 @@
 #include "unit/scripting/LuaTestRunner.h"
 
 // The namespace Save from Lua: typed values in the two save documents.
-namespace
+namespace SaveAPITestsLocal
 {
     class SaveAPITest : public LuaTest::ScriptingTest
     {
@@ -34,6 +34,7 @@ namespace
         }
     };
 } // namespace
+using namespace SaveAPITestsLocal;
 
 TEST_F(SaveAPITest, TypedGettersAndSettersInEitherDocument)
 {

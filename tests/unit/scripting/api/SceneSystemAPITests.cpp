@@ -9,7 +9,7 @@
 
 // The namespaces SceneSystem and AssetManager and the asset classes, from Lua, over a content
 // folder with two scenes (loading textures and shaders needs a GL context: see the gl tests).
-namespace
+namespace SceneSystemAPITestsLocal
 {
     class SceneSystemAPITest : public ScriptTests::ScriptFixture
     {
@@ -39,6 +39,7 @@ namespace
         }
     };
 } // namespace
+using namespace SceneSystemAPITestsLocal;
 
 TEST_F(SceneSystemAPITest, LoadsSwitchesAppendsAndUnloadsScenes)
 {

@@ -8,7 +8,7 @@
 
 // The Transform class from Lua: a parent P at (10, 0) turned a quarter turn and scaled by 2, with
 // a child C at local (1, 0) (world (10, 2)), and a separate root R.
-namespace
+namespace TransformAPITestsLocal
 {
     using ECS::Transform;
 
@@ -41,6 +41,7 @@ namespace
         EntityID parent, child, root;
     };
 } // namespace
+using namespace TransformAPITestsLocal;
 
 TEST_F(TransformAPITest, LocalMembersAreReferencesAndGlobalsAndDirectionsAreCopies)
 {

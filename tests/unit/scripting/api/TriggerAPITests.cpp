@@ -12,7 +12,7 @@
 using ::testing::UnorderedElementsAre;
 
 // Triggers fired from Lua: channels, counts and the scripts they reach.
-namespace
+namespace TriggerAPITestsLocal
 {
     const char* Door = R"(---@class Door : Script
 Door = { name = "door" }
@@ -57,6 +57,7 @@ function Door:onBad(argument) error("jammed", 0) end
         }
     };
 } // namespace
+using namespace TriggerAPITestsLocal;
 
 TEST_F(TriggerAPITest, FiringCallsTheOtherMembersOfTheChannelAndCountsThem)
 {

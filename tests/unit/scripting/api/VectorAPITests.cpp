@@ -14,7 +14,7 @@ using ::testing::ElementsAre;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 
-namespace
+namespace VectorAPITestsLocal
 {
     // The scripting system's state with the registered API.
     class VectorAPITest : public ::testing::Test
@@ -57,6 +57,7 @@ namespace
         }
     };
 } // namespace
+using namespace VectorAPITestsLocal;
 
 TEST_F(VectorAPITest, ConstructionAndNewFollowTheirRules)
 {

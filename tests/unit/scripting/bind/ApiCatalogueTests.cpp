@@ -17,7 +17,7 @@ using luabridge::ApiMember;
 using luabridge::MemberKind;
 using luabridge::ValueKind;
 
-namespace
+namespace ApiCatalogueTestsLocal
 {
     struct Point
     {
@@ -149,6 +149,7 @@ namespace
         ApiCatalogue catalogue;
     };
 } // namespace
+using namespace ApiCatalogueTestsLocal;
 
 TEST_F(ApiCatalogueTest, EveryRegistrationIsRecordedWithTheKindsOfItsSignature)
 {
@@ -283,7 +284,7 @@ TEST_F(ApiCatalogueTest, TheReferenceAndTheDefinitionsShowEachKindInTheirForm)
     EXPECT_EQ(LuaApiWriter::Undescribed(catalogue), (std::vector<std::string>{"Geo.Raw", "Point.new"}));
 }
 
-namespace
+namespace ApiCatalogueTestsLocal
 {
     // Every name in the state that the standard libraries did not put there, as "Scope.name" ("" for
     // the global table): namespace fields and properties, class statics, constructors, methods and
@@ -415,6 +416,7 @@ namespace
         lua_State* plain;
     };
 } // namespace
+using namespace ApiCatalogueTestsLocal;
 
 // The catalogue is taken from registration, the reference from the catalogue: a name put into the
 // state past the binder's registration calls would be missing from the reference.

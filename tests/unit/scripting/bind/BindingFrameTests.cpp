@@ -20,7 +20,7 @@
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 
-namespace
+namespace BindingFrameTestsLocal
 {
     class BindingFrameTest : public ::testing::Test
     {
@@ -49,6 +49,7 @@ namespace
         ECS::Transform* transform = nullptr;
     };
 } // namespace
+using namespace BindingFrameTestsLocal;
 
 TEST_F(BindingFrameTest, ComponentIdsOfTheRegisteredComponents)
 {

@@ -13,7 +13,7 @@ using luabridge::LuaRef;
 using ::testing::HasSubstr;
 using namespace std::chrono_literals;
 
-namespace
+namespace CallTimeLimitTestsLocal
 {
     LuaRef Global(lua_State* L, const char* name)
     {
@@ -70,6 +70,7 @@ namespace
         return 0;
     }
 }
+using namespace CallTimeLimitTestsLocal;
 
 TEST_F(CallTimeLimitTest, RunawayCodeIsStoppedWhereverItLoops)
 {

@@ -25,7 +25,7 @@ using luabridge::Watchdog;
 using ::testing::HasSubstr;
 using namespace std::chrono_literals;
 
-namespace
+namespace WatchdogTestsLocal
 {
     // The work below never ends by itself, as a finalizer's endless loop or a library function
     // backtracking for years would not. It ends once the test lets it: when the watchdog has
@@ -131,6 +131,7 @@ namespace
         std::chrono::milliseconds previous{};
     };
 } // namespace
+using namespace WatchdogTestsLocal;
 
 // The report says where the work is: still running in one call the hook cannot reach (stopped as
 // it returns into Lua), or blocked, waiting for something outside (the limit counts processor time).
@@ -283,7 +284,7 @@ TEST_F(WatchdogTest, AfterAStuckCallIsReportedACloseRequestWritesTheSavesAndEnds
                             }));
 }
 
-namespace
+namespace WatchdogTestsLocal
 {
     // Threads that keep one processor busy while they live, to starve a thread pinned beside them.
     // The constructor returns once every one of them spins there: on a busy machine a new thread can
@@ -326,6 +327,7 @@ namespace
         std::vector<std::thread> threads;
     };
 } // namespace
+using namespace WatchdogTestsLocal;
 
 // On a starved machine a call waits for a processor for much of its time. A call that runs for 20 ms
 // of a 50 ms limit, on a processor it shares with seven threads that never rest (so it takes about

@@ -7,22 +7,13 @@ marks, a dark joint around it and rounded top corners. Run from the repository r
 committed, so this only needs running to change it.
 """
 import random
-import struct
-import zlib
 from pathlib import Path
+
+from pngwrite import write_png
 
 WIDTH, HEIGHT = 32, 12
 MORTAR = 70
 
-
-def write_png(path, width, height, pixel):
-    rows = b"".join(b"\x00" + b"".join(bytes(pixel(x, y)) for x in range(width)) for y in range(height))
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
-    path.parent.mkdir(parents=True, exist_ok=True)
-    path.write_bytes(png)
 
 
 def kerb():

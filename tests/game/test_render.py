@@ -58,17 +58,13 @@ class ShippedSceneIsDrawn(unittest.TestCase):
             self.assertFalse(blank(image))
             check_against_reference(self, image, "mainscene.png")
 
-    def test_the_doorway_behind_the_gate_is_drawn_where_the_cellar_door_is(self):
-        # The "Cellar Door" trigger leads into the cellar; a doorway is drawn over it: a dark opening in a
-        # frame of stone, where the backdrop showed before.
+    def shown_around(self, player):
+        """The main scene with the player placed at `player`: its entities' boxes, a frame of it once
+        the camera has settled, and a `mean` of a world box's brightness in that frame."""
         with PrivateDisplay(), GameRun() as game:
-            place(game, "MainScene", {"Player": (500.0, -352.0)})
+            place(game, "MainScene", {"Player": player})
             with open(game.work_path("Content", "Scenes", "MainScene.json")) as f:
                 scene = json.load(f)
-            door = [e for e in scene["Data"]["entities"]["Data"] if e["Data"]["name"]["Data"] == "Cellar Door"][0]
-            transform = [c for c in door["Data"]["components"]["Data"] if c["Type"] == "Transform"][0]["Data"]
-            cx, cy = (transform["position"]["Data"][a]["Data"] for a in "xy")
-            sx, sy = (transform["scale"]["Data"][a]["Data"] for a in "xy")
             game.append_to_script("CameraFollow.lua", CAMERA_PROBE)
             window = game.start_and_find_window(self, ENTRY_APPLIED)
             last_lines = lambda: "\n".join(game.stdout_lines()[-30:])
@@ -81,66 +77,51 @@ class ShippedSceneIsDrawn(unittest.TestCase):
             self.assertTrue(game.close_window())
             game.wait()
 
-            # One unit a pixel, the camera at the window's centre, y up.
-            def mean(left, right, top, bottom):
-                """Mean brightness of the world box (x left..right, y top..bottom) on screen."""
-                xs = range(int(image.width / 2 + left - camera[0]), int(image.width / 2 + right - camera[0]))
-                ys = range(int(image.height / 2 - (top - camera[1])), int(image.height / 2 - (bottom - camera[1])))
-                values = [sum(pixel(image, x, y)) / 3.0 for y in ys for x in xs]
-                self.assertTrue(values, "the box is not on screen")
-                return sum(values) / len(values)
+        def box(name):
+            """(centre x, centre y, half width, half height) of the named entity's transform."""
+            entity = [e for e in scene["Data"]["entities"]["Data"] if e["Data"]["name"]["Data"] == name][0]
+            transform = [c for c in entity["Data"]["components"]["Data"] if c["Type"] == "Transform"][0]["Data"]
+            return tuple(transform[key]["Data"][a]["Data"] for key in ("position", "scale") for a in "xy")
 
-            opening = mean(cx - 0.35 * sx, cx + 0.35 * sx, cy + 0.35 * sy, cy - 0.15 * sy)
-            jambs = (mean(cx - 0.95 * sx, cx - 0.8 * sx, cy, cy - 0.7 * sy) +
-                     mean(cx + 0.8 * sx, cx + 0.95 * sx, cy, cy - 0.7 * sy)) / 2.0
-            self.assertLess(opening, 30.0, "no dark doorway where the Cellar Door is (%.1f)" % opening)
-            self.assertGreater(jambs, 2.0 * opening + 15.0,
-                               "no frame of stone around the doorway (opening %.1f, frame %.1f)" % (opening, jambs))
+        # One unit a pixel, the camera at the window's centre, y up.
+        def mean(left, right, top, bottom):
+            """Mean brightness of the world box (x left..right, y top..bottom) on screen."""
+            xs = range(int(image.width / 2 + left - camera[0]), int(image.width / 2 + right - camera[0]))
+            ys = range(int(image.height / 2 - (top - camera[1])), int(image.height / 2 - (bottom - camera[1])))
+            values = [sum(pixel(image, x, y)) / 3.0 for y in ys for x in xs]
+            self.assertTrue(values, "the box is not on screen")
+            return sum(values) / len(values)
+
+        return box, mean
+
+    def test_the_doorway_behind_the_gate_is_drawn_where_the_cellar_door_is(self):
+        # The "Cellar Door" trigger leads into the cellar; a doorway is drawn over it: a dark opening in a
+        # frame of stone, where the backdrop showed before.
+        box, mean = self.shown_around((500.0, -352.0))
+        cx, cy, sx, sy = box("Cellar Door")
+        opening = mean(cx - 0.35 * sx, cx + 0.35 * sx, cy + 0.35 * sy, cy - 0.15 * sy)
+        jambs = (mean(cx - 0.95 * sx, cx - 0.8 * sx, cy, cy - 0.7 * sy) +
+                 mean(cx + 0.8 * sx, cx + 0.95 * sx, cy, cy - 0.7 * sy)) / 2.0
+        self.assertLess(opening, 30.0, "no dark doorway where the Cellar Door is (%.1f)" % opening)
+        self.assertGreater(jambs, 2.0 * opening + 15.0,
+                           "no frame of stone around the doorway (opening %.1f, frame %.1f)" % (opening, jambs))
 
     def test_a_kerb_stone_is_drawn_across_the_crate_stop_on_the_floor(self):
         # Pushed right, the crates stop at the invisible "Crate Stop"; a low stone is drawn there, on the
         # floor and as wide as the stop, where the backdrop showed before, so the stop is seen.
-        with PrivateDisplay(), GameRun() as game:
-            place(game, "MainScene", {"Player": (-100.0, -352.0)})
-            with open(game.work_path("Content", "Scenes", "MainScene.json")) as f:
-                scene = json.load(f)
+        box, mean = self.shown_around((-100.0, -352.0))
+        sx, _, shx, _ = box("Crate Stop")
+        fx, fy, fhx, fhy = box("Floor")
+        left, right, floor = sx - shx, sx + shx, fy + fhy
 
-            def box(name):
-                """(centre x, centre y, half width, half height) of the named entity's transform."""
-                entity = [e for e in scene["Data"]["entities"]["Data"] if e["Data"]["name"]["Data"] == name][0]
-                transform = [c for c in entity["Data"]["components"]["Data"] if c["Type"] == "Transform"][0]["Data"]
-                return tuple(transform[key]["Data"][a]["Data"] for key in ("position", "scale") for a in "xy")
-
-            sx, _, shx, _ = box("Crate Stop")
-            fx, fy, fhx, fhy = box("Floor")
-            left, right, floor = sx - shx, sx + shx, fy + fhy
-            game.append_to_script("CameraFollow.lua", CAMERA_PROBE)
-            window = game.start_and_find_window(self, ENTRY_APPLIED)
-            last_lines = lambda: "\n".join(game.stdout_lines()[-30:])
-            self.assertTrue(game.wait_for(lambda: len(cameras(game)) >= 30), last_lines())
-            shown = game.mark()
-            self.assertTrue(game.wait_for(lambda: len(cameras(game, shown)) >= 2), last_lines())
-            image = capture_window(window)
-            camera = cameras(game)[-1]
-            self.assertTrue(game.close_window())
-            game.wait()
-
-            def mean(x0, x1, top, bottom):
-                """Mean brightness of the world box (x x0..x1, y top..bottom) on screen."""
-                xs = range(int(image.width / 2 + x0 - camera[0]), int(image.width / 2 + x1 - camera[0]))
-                ys = range(int(image.height / 2 - (top - camera[1])), int(image.height / 2 - (bottom - camera[1])))
-                values = [sum(pixel(image, x, y)) / 3.0 for y in ys for x in xs]
-                self.assertTrue(values, "the box is not on screen")
-                return sum(values) / len(values)
-
-            # The stone's face (inside its outline) and the backdrop just above it. The torches flicker:
-            # the lit stone reads 46 or more against a backdrop near 19, the bare floor 16.
-            stone = mean(left + 4, right - 4, floor + 14, floor + 3)
-            above = mean(left + 4, right - 4, floor + 60, floor + 40)
-            beside = mean(right + 20, right + 60, floor + 14, floor + 3)
-            self.assertGreater(stone, 1.5 * max(above, beside) + 5.0,
-                               "no stone drawn across the crate stop (stone %.1f, above %.1f, beside %.1f)"
-                               % (stone, above, beside))
+        # The stone's face (inside its outline) and the backdrop just above it. The torches flicker:
+        # the lit stone reads 46 or more against a backdrop near 19, the bare floor 16.
+        stone = mean(left + 4, right - 4, floor + 14, floor + 3)
+        above = mean(left + 4, right - 4, floor + 60, floor + 40)
+        beside = mean(right + 20, right + 60, floor + 14, floor + 3)
+        self.assertGreater(stone, 1.5 * max(above, beside) + 5.0,
+                           "no stone drawn across the crate stop (stone %.1f, above %.1f, beside %.1f)"
+                           % (stone, above, beside))
 
 
 if __name__ == "__main__":

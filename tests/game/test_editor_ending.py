@@ -145,8 +145,6 @@ class TheEditorEndedBySignalKeepsUnsavedEdits(unittest.TestCase):
             for copy, held in copies.items():
                 with open(copy, "rb") as f:
                     self.assertEqual(f.read(), held, copy)
-            # The start loads a score of textures and says once that it has the OpenGL context.
-            self.assertEqual(out.count("[Message]: OpenGL context is active"), 1, "\n".join(out))
 
             # An entity added and Ctrl+S: one line says what was written.
             window = self.found("the editor's window", editor.find_window)
@@ -165,6 +163,10 @@ class TheEditorEndedBySignalKeepsUnsavedEdits(unittest.TestCase):
             self.assertEqual(editor.wait(timeout=PATIENCE), 0, "\n".join(editor.stdout_lines()[-30:]))
             self.assertEqual([line for line in editor.stdout_lines() if line.startswith("[Message]: Saved ")],
                              ["[Message]: Saved MainScene.json"])
+            # The run loaded a score of textures (the start's and the added entity's) and said once that
+            # it has the OpenGL context: counted once the run is over, as the start logs it after its listing.
+            self.assertEqual(editor.stdout_lines().count("[Message]: OpenGL context is active"), 1,
+                             "\n".join(editor.stdout_lines()))
 
 
 if __name__ == "__main__":

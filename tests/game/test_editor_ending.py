@@ -135,13 +135,15 @@ class TheEditorEndedBySignalKeepsUnsavedEdits(unittest.TestCase):
                                      "\n".join(log))
 
             # The next start names all three, each with the scene it belongs to, and says how to take one back.
+            # The listing comes after the start-up's last line: waited for, not read at that line.
             editor.start()
-            self.assertTrue(editor.wait_for_line(STARTED), "\n".join(editor.stdout_lines()[-30:]))
-            out = editor.stdout_lines()
-            self.assertIn("[Warning]: 3 recovery copies of unsaved edits from an editor that was ended without asking "
-                          "are kept in %s. To take one back, copy it over its original file (then Reload that file "
-                          "if it is open here); delete it once it is no longer needed" % folder, out)
-            self.assertEqual(self.recovery_copies_told(out), {copy: os.path.abspath(scene) for copy in copies})
+            listing = ("[Warning]: 3 recovery copies of unsaved edits from an editor that was ended without asking "
+                       "are kept in %s. To take one back, copy it over its original file (then Reload that file "
+                       "if it is open here); delete it once it is no longer needed" % folder)
+            self.assertTrue(editor.wait_for_line(listing), "\n".join(editor.stdout_lines()[-30:]))
+            told = {copy: os.path.abspath(scene) for copy in copies}
+            self.assertTrue(editor.wait_for(lambda: self.recovery_copies_told(editor.stdout_lines()) == told),
+                            "\n".join(editor.stdout_lines()[-30:]))
             for copy, held in copies.items():
                 with open(copy, "rb") as f:
                     self.assertEqual(f.read(), held, copy)

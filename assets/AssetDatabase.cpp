@@ -11,6 +11,7 @@
 #include "engine/Temporaries.h"
 #include "engine/platform/ContentPath.h"
 #include "engine/platform/Platform.h"
+#include "engine/reflection/Database.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -100,6 +101,22 @@ namespace
         {
             fault = e.what();
             return {};
+        }
+    }
+
+    // Whether two type names ("ECS::ShapeData", "ShapeData") name one reflected type; names that no
+    // type is registered under only when they are equal.
+    bool SameType(const std::string& one, const std::string& other)
+    {
+        if (one == other)
+            return true;
+        try
+        {
+            return Reflection::Database::GetTypeByName(one).id == Reflection::Database::GetTypeByName(other).id;
+        }
+        catch (const Reflection::TypeNotFound&)
+        {
+            return false;
         }
     }
 
@@ -340,7 +357,7 @@ std::string AssetDatabase::GetReadFault(const std::string& name) const
     return found == document->faults.end() ? std::string() : found->second;
 }
 
-std::string AssetDatabase::ReadFault(const fs::path& file)
+std::string AssetDatabase::ReadFault(const fs::path& file, const std::string& kind)
 {
     if (!IsJsonName(file.filename().string()))
         return {};
@@ -349,7 +366,9 @@ std::string AssetDatabase::ReadFault(const fs::path& file)
     if (!text)
         return {};
     std::string fault;
-    TypeOfText(*text, fault);
+    const std::string type = TypeOfText(*text, fault);
+    if (fault.empty() && !kind.empty() && !SameType(type, kind))
+        fault = "it is of type " + type + ", not " + kind;
     return fault;
 }
 

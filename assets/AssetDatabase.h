@@ -64,8 +64,9 @@ public:
     // with the line and column where it stops); empty when it read.
     std::string GetReadFault(const std::string& name) const;
     // The same for the file as it is now; empty for a file that reads, that is not JSON, or that
-    // is not there.
-    static std::string ReadFault(const std::filesystem::path& file);
+    // is not there. Read as a document of the reflected type `kind` ("ScenePreset"; empty: any type),
+    // a file that names another "Type" does not read either: what it holds is said beside `kind`.
+    static std::string ReadFault(const std::filesystem::path& file, const std::string& kind = {});
 
     static std::string GetRelativePath(const std::string& path);
     static AssetType StringToType(const std::string& type);

@@ -143,10 +143,12 @@ namespace EDITOR
 
     AssetWindow::AssetWindow(std::string path) : EditorWindow(std::move(path), true)
     {
-        asset = AssetManager::Get().GetAsset(name);
         typeName = AssetDatabase::Get().GetTypeString(name);
-        if (FindType(typeName) == nullptr)
+        const Reflection::TypeInfo* type = FindType(typeName);
+        if (type == nullptr)
             LogError("%s: the asset type %s is not known", name.c_str(), typeName.c_str());
+        else
+            asset = FindAssetOfType(name, type->id);
         if (Editor* editor = Editor::Active())
             editor->preferences.AddOpenAsset(name);
     }
@@ -289,7 +291,9 @@ namespace EDITOR
 
     void AssetWindow::Reloaded()
     {
-        asset = AssetManager::Get().GetAsset(name);
+        // Only an object of the type the window draws and writes it as: the file may hold another by now.
+        const Reflection::TypeInfo* type = FindType(typeName);
+        asset = type != nullptr ? FindAssetOfType(name, type->id) : nullptr;
     }
 
     std::shared_ptr<DocumentCopy> AssetWindow::CopyDocument()

@@ -34,6 +34,10 @@ namespace EDITOR
         void RestoreDocument(const DocumentCopy& copy) override;
         // The asset as its save would write it; empty when it did not load.
         std::string DocumentText() override;
+        // The type the asset was filed under when the window opened: a file that holds another since
+        // is not this window's document.
+        std::string DocumentType() const override { return typeName; }
+        bool DocumentLoaded() const override { return asset != nullptr; }
 
         // The inspector's drawer for archetypes: an "Add" popup and the component list.
         void DrawMember(ECS::Archetype* archetype, bool* savedFlag);

@@ -66,7 +66,8 @@ namespace EDITOR
     void BehaviorTreeEditor::LoadTree()
     {
         graph.Clear();
-        tree = static_cast<BehaviorTree*>(AssetManager::Get().GetAsset(name));
+        // Another kind of asset under this name is no tree to draw or write.
+        tree = FindTypedAsset<BehaviorTree>(name);
         if (tree == nullptr)
         {
             LogError("The behaviour tree %s could not be loaded", name.c_str());

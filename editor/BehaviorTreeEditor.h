@@ -35,6 +35,8 @@ namespace EDITOR
         void RestoreDocument(const DocumentCopy& copy) override;
         // The tree as its save would write it; empty when it did not load.
         std::string DocumentText() override;
+        std::string DocumentType() const override { return "BehaviorTree"; }
+        bool DocumentLoaded() const override { return tree != nullptr; }
 
         // The selected node's index in the tree: -1 for none or the entry node, -2 when its node is
         // not in the tree's list.

@@ -46,7 +46,11 @@ namespace EDITOR
     void EditorWindow::CheckFileReads()
     {
         const auto file = DocumentFile();
-        std::string fault = file ? AssetDatabase::ReadFault(*file) : std::string();
+        std::string fault = file ? AssetDatabase::ReadFault(*file, DocumentType()) : std::string();
+        std::error_code ec;
+        if (fault.empty() && file && std::filesystem::is_regular_file(*file, ec) && !DocumentType().empty() &&
+            !DocumentLoaded())
+            fault = "it did not load as " + DocumentType() + " (the log says why)";
         if (!fault.empty() && fault != readFault)
             LogWarning("%s does not read: %s. Its window shows no document and nothing is saved over the file: "
                        "mend it, then Reload it",
@@ -81,7 +85,7 @@ namespace EDITOR
         // What the window holds of a file that does not read is not that file: an empty document, or
         // an older copy. Written, it would replace everything the file holds.
         const auto file = DocumentFile();
-        if (std::string fault = file ? AssetDatabase::ReadFault(*file) : std::string(); !fault.empty())
+        if (std::string fault = file ? AssetDatabase::ReadFault(*file, DocumentType()) : std::string(); !fault.empty())
         {
             LogWarning("%s was not saved: its file does not read (%s), and saving would write over what it holds. "
                        "Mend the file, then Reload it",

@@ -89,9 +89,15 @@ namespace EDITOR
         void PutBack(const std::shared_ptr<DocumentCopy>& copy);
         // A document window records its file's write time once it has loaded it, and whether it reads.
         void NoteFileTime();
-        // Why the window's file does not read as a document (the reader's words, with the line and
-        // column where it stops); empty while it reads. Such a window shows that in place of its
-        // document, and no save writes over the file. A companion answers for its document window.
+        // The reflected type of the window's document ("ScenePreset"); empty for a window that keeps no
+        // document of its own. A file of another type does not read for this window, nor does one
+        // whose document did not load (DocumentLoaded).
+        virtual std::string DocumentType() const { return {}; }
+        virtual bool DocumentLoaded() const { return true; }
+        // Why the window's file does not read as its document (the reader's words, with the line and
+        // column where it stops, or the type it holds beside the window's); empty while it reads. Such
+        // a window shows that in place of its document, and no save writes over the file. A companion
+        // answers for its document window.
         virtual std::string ReadFault() const { return readFault; }
         // Reads the window's file to learn whether it reads (on opening, and on every reload of the
         // file); a file newly found not to read is logged, naming it.

@@ -23,6 +23,7 @@
 #include "editor/EditorIcons.h"
 #include "editor/Gizmo.h"
 #include "editor/LevelEditorMapping.h"
+#include "editor/TypedAsset.h"
 #include "editor/WindowInput.h"
 #include "engine/LogSystem.h"
 #include "engine/ecs/ComponentInfo.h"
@@ -99,10 +100,10 @@ namespace EDITOR
         view.scene.entities.clear();
         view.scene.Folders.clear();
         sceneRead = false;
-        // Only a scene asset may be read as one: another asset under this name opens an empty scene.
-        const AssetDatabase& database = AssetDatabase::Get();
-        if (database.CountMatches(name) == 1 && database.GetTypeString(name) == "ScenePreset")
-            if (const auto* preset = static_cast<const ECS::ScenePreset*>(AssetManager::Get().GetAsset(name)))
+        // Only a scene asset may be read as one: another asset under this name is shown as a file that
+        // does not read (see DocumentType), never as an empty scene that a save would write over it.
+        if (AssetDatabase::Get().CountMatches(name) == 1)
+            if (const auto* preset = FindTypedAsset<ECS::ScenePreset>(name))
             {
                 for (const ECS::Archetype& entity : preset->entities)
                     view.scene.entities.push_back(entity);

@@ -52,6 +52,8 @@ namespace EDITOR
         void RestoreDocument(const DocumentCopy& copy) override;
         // The scene as its save would write it; empty when it did not load.
         std::string DocumentText() override;
+        std::string DocumentType() const override { return "ScenePreset"; }
+        bool DocumentLoaded() const override { return sceneRead; }
 
         // The entity operations: each records one undoable action after its change.
         // Appends a copy and marks the window unsaved; returns its index. The selection stays.

@@ -39,6 +39,8 @@ namespace EDITOR
         void RestoreDocument(const DocumentCopy& copy) override;
         // The emitter as its save would write it; empty when it did not load.
         std::string DocumentText() override;
+        std::string DocumentType() const override { return "ParticleEmitter"; }
+        bool DocumentLoaded() const override { return Emitter() != nullptr; }
 
         // The "Controls" region: counts, "Play", "Pause"/"Unpause", "Stop" and "BG Color".
         void DrawControls();

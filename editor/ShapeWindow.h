@@ -42,6 +42,8 @@ namespace EDITOR
         void RestoreDocument(const DocumentCopy& copy) override;
         // The shape with the canvas's points as its save would write it; empty when it did not load.
         std::string DocumentText() override;
+        std::string DocumentType() const override { return "ShapeData"; }
+        bool DocumentLoaded() const override { return shape != nullptr; }
 
         // The saving test: every corner turns the same way, counter-clockwise as seen on the screen
         // (y down). Collinear corners and fewer than three points pass.

@@ -2,6 +2,7 @@
 
 #include "assets/AssetDatabase.h"
 #include "assets/AssetManager.h"
+#include "engine/LogSystem.h"
 #include "engine/reflection/Database.h"
 
 namespace EDITOR
@@ -31,16 +32,30 @@ namespace EDITOR
 
     void* FindAssetOfType(const std::string& path, std::uint64_t typeId)
     {
+        AssetDatabase& database = AssetDatabase::Get();
         try
         {
-            if (Reflection::Database::GetTypeByName(AssetDatabase::Get().GetTypeString(path)).id != typeId)
+            if (Reflection::Database::GetTypeByName(database.GetTypeString(path)).id != typeId)
                 return nullptr;
         }
         catch (const Reflection::TypeNotFound&)
         {
             return nullptr;
         }
-        return AssetManager::Get().GetAsset(path);
+        AssetManager& assets = AssetManager::Get();
+        void* asset = assets.GetAsset(path);
+        // The index follows the file when it is scanned again, while an object loaded before keeps the
+        // type it was built as: that object is not one of the type asked for.
+        const Asset* record = asset != nullptr ? assets.FindRecord(database.ResolveShorthand(path)) : nullptr;
+        if (record == nullptr || record->builtType == typeId)
+            return record != nullptr ? asset : nullptr;
+        const auto& types = Reflection::Database::Get();
+        const auto built = types.find(record->builtType);
+        LogWarning("%s is loaded as %s, from what its file held before it changed: Reload it to load it as the %s "
+                   "it holds now",
+                   path.c_str(), built != types.end() ? built->second.name.c_str() : "another type",
+                   Reflection::Database::GetType(typeId).name.c_str());
+        return nullptr;
     }
 
     bool RevertAssetToFile(const std::string& path)

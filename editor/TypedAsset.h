@@ -9,9 +9,9 @@
 
 namespace EDITOR
 {
-    // The loaded asset at `path` when the asset database files it under the reflected type `typeId`;
-    // null when it is filed as anything else or does not load, so that an editor never takes one
-    // kind of asset for another.
+    // The loaded asset at `path` when the asset database files it under the reflected type `typeId`
+    // and it was built as that type; null when it is filed or was built as anything else or does not
+    // load, so that an editor never takes one kind of asset for another.
     void* FindAssetOfType(const std::string& path, std::uint64_t typeId);
 
     // Puts the loaded asset at `path` back as its file holds it, in the storage its users point

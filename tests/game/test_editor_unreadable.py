@@ -1,7 +1,7 @@
-"""Files that do not read, with real X input: a scene whose text does not parse is never shown as an empty level
-under its name nor saved over; its window and its tile say that it does not read, and where; mended, the
-browser's Reload opens it. The game's start, the editor's start, an edit elsewhere and Ctrl+S leave every damaged
-file as it was, byte for byte.
+"""Files that do not read, with real X input: a scene whose text does not parse, or that holds another kind of
+document, is never shown as an empty level under its name nor saved over; its window and its tile say that it does
+not read, and why; mended, the browser's Reload opens it. The game's start, the editor's start, an edit elsewhere,
+Ctrl+S and Save all leave every such file as it was, byte for byte.
 
 Every step waits for what the programs report (a log line, the file written, the tile drawn); nothing sleeps."""
 import json
@@ -11,7 +11,7 @@ import unittest
 
 from harness import EDITOR_EXE, GameRun, PrivateDisplay, XInput
 from screenshot import capture_until, capture_window
-from test_editor import SHUTDOWN, STARTED, EditorTestCase, Layout
+from test_editor import SHUTDOWN, STARTED, UNSAVED, EditorTestCase, Layout, coloured
 from test_editor_assets import menu_items
 from test_editor_browser import listed, start_with_wide_browser
 
@@ -20,6 +20,8 @@ DAMAGED = ["Scenes/MainScene.json", "Archetypes/Crate.json", "BehaviorTrees/Guar
            "Shapes/Boulder.json", "Scripts/PressCounter.json"]
 # What the browser's tile of a file that does not read carries along its top: a dark red mark.
 MARK = (120, 20, 20)
+# The title of the notice a window shows in place of a file that does not read ("This file does not read:").
+NOTICE = (255, 102, 77)
 
 
 def written_as_nan(text):
@@ -155,6 +157,46 @@ class FilesThatDoNotRead(EditorTestCase):
             for file, (data, _) in damaged.items():
                 if file != "Scenes/MainScene.json":
                     self.assertEqual(read_bytes(editor.work_path("Content", *file.split("/"))), data, file)
+
+    def test_a_scene_file_that_holds_an_archetype_is_shown_so_and_never_saved_over(self):
+        """A wrong copy, or a merge that took the other side: MainScene.json holds the Crate archetype."""
+        with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
+            self.editor = editor
+            scene = editor.work_path("Content", "Scenes", "MainScene.json")
+            crate = read_bytes(editor.work_path("Content", "Archetypes", "Crate.json"))
+            write_bytes(scene, crate)
+            self.window = editor.start_and_find_window(self, STARTED)
+
+            # Main's level editor says what the file holds and what it edits, in place of an empty level.
+            self.wait_for("the scene named as holding an archetype", lambda: self.logged(
+                "[Warning]: MainScene.json does not read: it is of type Archetype, not ScenePreset. Its window shows "
+                "no document and nothing is saved over the file: mend it, then Reload it"))
+            layout = self.wait_for("the panes", lambda: Layout.read(capture_window(self.window)))
+            centre = (layout.view_left, layout.top, layout.view_right, layout.bottom_splitter[0])
+            self.wait_for("the notice in the level editor's place", lambda: len(coloured(
+                capture_window(self.window), centre, lambda r, g, b: all(
+                    abs(c - n) <= 12 for c, n in zip((r, g, b), NOTICE)))) > 20)
+
+            # A click in the view, A and Ctrl+S, as on a scene that reads; then another edit, left unsaved.
+            view = ((layout.view_left + layout.view_right) // 2, (layout.view_top + layout.view_bottom) // 2)
+            xdo = XInput(self.window)
+            xdo.click(*view)
+            xdo.tap("a")
+            xdo.tap("ctrl+s")
+            xdo.click(*view)
+            xdo.tap("a")
+
+            # Closed after the keys above: where a window took an edit the editor asks first, and Save all is
+            # the answer.
+            self.assertTrue(editor.close_window())
+            self.assertTrue(editor.wait_for(lambda: self.logged(SHUTDOWN) or self.logged(UNSAVED)),
+                            "\n".join(editor.stdout_lines()[-30:]))
+            if self.logged(UNSAVED):
+                buttons = self.wait_for("the modal's buttons", self.modal_buttons)
+                xdo.click(*buttons[0])
+            self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()[-30:]))
+            self.assertNotIn("[Message]: Action: Add Entity", editor.stdout_lines())
+            self.assertEqual(read_bytes(scene), crate)
 
     @staticmethod
     def saved_entities(scene):

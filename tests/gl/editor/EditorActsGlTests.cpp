@@ -28,8 +28,8 @@
 #include "editor/AssetWindow.h"
 #include "editor/BTEditorProperties.h"
 #include "editor/BTNode.h"
-#include "editor/BuildAndRun.h"
 #include "editor/BehaviorTreeEditor.h"
+#include "editor/BuildAndRun.h"
 #include "editor/ContentBrowser.h"
 #include "editor/DockView.h"
 #include "editor/Editor.h"
@@ -37,6 +37,7 @@
 #include "editor/EmitterDetails.h"
 #include "editor/LevelEditor.h"
 #include "editor/LevelEditorMapping.h"
+#include "editor/LogWindow.h"
 #include "editor/OpenAsset.h"
 #include "editor/Outliner.h"
 #include "editor/ParticleEditor.h"
@@ -2578,6 +2579,217 @@ TEST_F(EditorActs, FilesThatDoNotReadAtTheStartAreNeverShownEmptyAndOpenOnceMend
     EXPECT_EQ(mainLevel->ReadFault(), "");
     EDITOR::ClearHistory();
     EDITOR::Editor::SetActive(nullptr);
+}
+
+namespace EditorActsTest
+{
+    // A document's file, the type its window edits (as the notice names it), and another kind's file
+    // copied over it, with the type that one holds.
+    struct KindCase
+    {
+        const char* file; // under Content
+        const char* type;
+        const char* other; // under Content
+        const char* otherType;
+    };
+
+    // How a file reaches a window: Main's level editor at the editor's start, a double-click on its
+    // tile, the tile's "Open In AssetWindow", the tile's "Reload" under a window opened before, or a
+    // double-click once a scan (as an asset field's search makes) has indexed the file as the kind it
+    // holds now, while its asset is still loaded as the kind it held before.
+    enum class Opening
+    {
+        StartUp,
+        DoubleClick,
+        AssetWindow,
+        Reload,
+        AfterRescan,
+    };
+
+    const char* NameOf(Opening opening)
+    {
+        switch (opening)
+        {
+        case Opening::StartUp:
+            return "the editor's start";
+        case Opening::DoubleClick:
+            return "a double-click";
+        case Opening::AssetWindow:
+            return "Open In AssetWindow";
+        case Opening::Reload:
+            return "Reload under an open window";
+        case Opening::AfterRescan:
+            return "a double-click after a scan, under the asset loaded before";
+        }
+        return "";
+    }
+
+    // The asset index and the loaded assets as an editor's start makes them, from the files as they are.
+    void IndexAsAtAStart()
+    {
+        AssetManager::Get().UnloadAll();
+        AssetDatabase::Get().Load();
+    }
+
+    // The window in the session's dock named after the file.
+    std::shared_ptr<EDITOR::EditorWindow> WindowOf(Session& session, const std::string& file)
+    {
+        for (const auto& window : session.Windows())
+            if (window->name == ContentKey(file))
+                return window;
+        return nullptr;
+    }
+
+    // Opens the file as the browser does (a double-click, or its menu's Open In AssetWindow), its dock shown.
+    std::shared_ptr<EDITOR::EditorWindow> OpenFile(Session& session, const std::string& file, bool assetWindow)
+    {
+        EDITOR::OpenAsset(ContentKey(file), assetWindow);
+        session.dock = std::filesystem::path(file).filename().string();
+        session.view.shownDock = session.dock;
+        session.Frame(3);
+        return WindowOf(session, file);
+    }
+} // namespace EditorActsTest
+
+// A file that holds another kind of document than its window edits, however it reaches that window (Main's
+// level editor at the start; a double-click or Open In AssetWindow on a file copied over after the start
+// indexed it; the browser's Reload under a window open on it): the window says what the file holds and what
+// it edits, in place of an empty document; clicks and keys edit nothing; Ctrl+S, Save all and the recovery
+// copies of an ending by a signal leave the file byte for byte. Indexed as it is now (the next start), the
+// file opens in a window of its own kind.
+TEST_F(EditorActs, AFileOfAnotherKindIsNeverShownAsAnEmptyDocumentNorWrittenOver)
+{
+    using namespace EditorActsTest;
+    ASSERT_TRUE(WriteSparksEmitter(*content));
+    ASSERT_TRUE(WriteSpotPreset(*content));
+    TestSupport::ScopedUserFolders user; // the recovery copies go there
+    const KindCase kinds[] = {
+        {"Scenes/MainScene.json", "ScenePreset", "Archetypes/Crate.json", "Archetype"},
+        {"Archetypes/Crate.json", "Archetype", "BehaviorTrees/GuardPatrol.json", "BehaviorTree"},
+        {"Presets/Spot.json", "Transform", "Archetypes/Crate.json", "Archetype"},
+        {"Scripts/PressCounter.json", "Script", "Archetypes/Crate.json", "Archetype"},
+        {"BehaviorTrees/GuardPatrol.json", "BehaviorTree", "Archetypes/Crate.json", "Archetype"},
+        {"Shapes/Boulder.json", "ShapeData", "BehaviorTrees/GuardPatrol.json", "BehaviorTree"},
+        {"Particles/Sparks.json", "ParticleEmitter", "Archetypes/Crate.json", "Archetype"},
+    };
+    const std::filesystem::path root = content->Path() / "Content";
+
+    for (const KindCase& kind : kinds)
+        for (const Opening opening :
+             {Opening::StartUp, Opening::DoubleClick, Opening::AssetWindow, Opening::Reload, Opening::AfterRescan})
+        {
+            if (opening == Opening::StartUp && std::string(kind.file) != "Scenes/MainScene.json")
+                continue; // the one file a window is made for at the start
+            SCOPED_TRACE(std::string(kind.file) + " by " + NameOf(opening));
+            const std::filesystem::path file = root / kind.file;
+            const std::string original = TestSupport::ReadFile(file);
+            const std::string other = TestSupport::ReadFile(root / kind.other);
+            IndexAsAtAStart();
+            {
+                Session session;
+                EDITOR::Editor::SetActive(&session.editor);
+                EDITOR::ClearHistory();
+                ImGui::GetIO().KeyMap[ImGuiKey_Delete] = GLFW_KEY_DELETE;
+                auto browser = std::make_shared<EDITOR::ContentBrowser>("");
+                std::shared_ptr<EDITOR::EditorWindow> document;
+                switch (opening)
+                {
+                case Opening::StartUp:
+                    TestSupport::WriteFile(file, other);
+                    IndexAsAtAStart();
+                    AddMainDock(session);
+                    session.dock = "Main";
+                    session.view.shownDock = "Main";
+                    session.Frame(3);
+                    document = session.Find<EDITOR::LevelEditor>();
+                    break;
+                case Opening::DoubleClick:
+                case Opening::AssetWindow:
+                    TestSupport::WriteFile(file, other);
+                    document = OpenFile(session, kind.file, opening == Opening::AssetWindow);
+                    break;
+                case Opening::Reload:
+                    document = OpenFile(session, kind.file, false);
+                    ASSERT_NE(document, nullptr);
+                    ASSERT_EQ(document->ReadFault(), "");
+                    TestSupport::WriteFile(file, other);
+                    browser->selection = {BrowserPath(kind.file)};
+                    browser->ReloadSelection();
+                    session.Frame(2);
+                    break;
+                case Opening::AfterRescan:
+                    ASSERT_NE(AssetManager::Get().GetAsset(ContentKey(kind.file)), nullptr);
+                    TestSupport::WriteFile(file, other);
+                    AssetDatabase::Get().ScanDirectory(".\\Content");
+                    document = OpenFile(session, kind.file, false);
+                    break;
+                }
+                ASSERT_NE(document, nullptr);
+
+                // What the file holds and what the window edits, in place of the document; after the scan,
+                // a window of the kind the file holds now, which has no object of that kind to show.
+                const std::string said =
+                    opening == Opening::AfterRescan
+                        ? std::string("it did not load as ") + kind.otherType + " (the log says why)"
+                        : std::string("it is of type ") + kind.otherType + ", not " + kind.type;
+                EXPECT_EQ(document->ReadFault(), said);
+                const std::string drawn = DrawnText(session);
+                EXPECT_NE(drawn.find(std::string(EDITOR::EditorWindow::UnreadableTitle) + "\n" + said),
+                          std::string::npos)
+                    << drawn;
+
+                // Clicks and keys over every window of the document reach nothing.
+                std::uint64_t changes = 0;
+                for (const auto& window : session.Windows())
+                    changes += window->changes;
+                for (const auto& window : session.Windows())
+                    if (const ImGuiWindow* region = Session::Region(*window);
+                        region != nullptr && !std::dynamic_pointer_cast<EDITOR::ContentBrowser>(window) &&
+                        !std::dynamic_pointer_cast<EDITOR::LogWindow>(window))
+                    {
+                        session.Click({region->Pos.x + region->Size.x * 0.5f, region->Pos.y + region->Size.y * 0.5f});
+                        session.Press(GLFW_KEY_A);
+                        session.Press(GLFW_KEY_DELETE);
+                    }
+                std::uint64_t changesAfter = 0;
+                for (const auto& window : session.Windows())
+                    changesAfter += window->changes;
+                EXPECT_EQ(changesAfter, changes) << "an edit reached a document that is not shown";
+
+                // As if an edit had reached it all the same: no save writes the file.
+                document->MarkEdited();
+                session.CtrlS();
+                EXPECT_TRUE(TestSupport::ReadFile(file) == other) << "Ctrl+S wrote over the file";
+                document->MarkEdited();
+                EXPECT_FALSE(session.view.MayQuit(session.editor));
+                ASSERT_TRUE(session.Answer(0)); // Save all
+                EXPECT_TRUE(session.view.Asking()) << "the editor would close as if the file had been saved";
+                EXPECT_TRUE(TestSupport::ReadFile(file) == other) << "Save all wrote over the file";
+                if (session.view.Asking())
+                    ASSERT_TRUE(session.Answer(1)); // Discard
+                document->MarkEdited();
+                EDITOR::EditorHost::KeepUnsavedDocuments(session.editor, "SIGTERM");
+                EXPECT_TRUE(TestSupport::ReadFile(file) == other) << "the ending by a signal wrote over the file";
+                EDITOR::ClearHistory();
+                EDITOR::Editor::SetActive(nullptr);
+            }
+
+            // Indexed as it is now, the file opens in a window of its own kind, which shows it.
+            if (opening == Opening::DoubleClick || opening == Opening::AssetWindow)
+            {
+                IndexAsAtAStart();
+                Session session;
+                EDITOR::Editor::SetActive(&session.editor);
+                const auto own = OpenFile(session, kind.file, opening == Opening::AssetWindow);
+                ASSERT_NE(own, nullptr);
+                EXPECT_EQ(own->DocumentType(), kind.otherType);
+                EXPECT_EQ(own->ReadFault(), "");
+                EXPECT_EQ(DrawnText(session).find(EDITOR::EditorWindow::UnreadableTitle), std::string::npos);
+                EDITOR::Editor::SetActive(nullptr);
+            }
+            TestSupport::WriteFile(file, original);
+        }
+    IndexAsAtAStart();
 }
 
 namespace EditorActsTest

@@ -510,8 +510,9 @@ TEST(AssetDatabase, SaveTemporariesAreNeverIndexedAndThoseOfEndedWritersGoAtStar
 }
 
 // A JSON file that does not read is indexed as "Raw" and keeps the reader's words (the line and
-// column where it stopped) for the browser to show; the file as it is now says the same. Once the
-// file is mended, indexing it again gives it its own type and forgets the fault.
+// column where it stopped) for the browser to show; the file as it is now says the same, and so it does
+// for a reader of any kind. Once the file is mended, indexing it again gives it its own type and forgets
+// the fault.
 TEST(AssetDatabase, AFileThatDoesNotReadKeepsWhyUntilItIsIndexedAgain)
 {
     AssetTests::ContentFixture fixture;
@@ -536,6 +537,10 @@ TEST(AssetDatabase, AFileThatDoesNotReadKeepsWhyUntilItIsIndexedAgain)
 
     EXPECT_EQ(db.GetReadFault(".\\content\\good.json"), "");
     EXPECT_EQ(AssetDatabase::ReadFault(fixture.Root() / "Content" / "Good.json"), "");
+    // Read as another kind of document, it does not read: what it holds is said beside what was expected.
+    EXPECT_EQ(AssetDatabase::ReadFault(fixture.Root() / "Content" / "Good.json", "ScenePreset"), "");
+    EXPECT_EQ(AssetDatabase::ReadFault(fixture.Root() / "Content" / "Good.json", "Archetype"),
+              "it is of type ScenePreset, not Archetype");
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.file);
@@ -544,6 +549,7 @@ TEST(AssetDatabase, AFileThatDoesNotReadKeepsWhyUntilItIsIndexedAgain)
         const std::string fault = db.GetReadFault(key);
         EXPECT_NE(fault.find(c.said), std::string::npos) << fault;
         EXPECT_EQ(AssetDatabase::ReadFault(fixture.Root() / "Content" / c.file), fault);
+        EXPECT_EQ(AssetDatabase::ReadFault(fixture.Root() / "Content" / c.file, "Archetype"), fault);
 
         fixture.Write(std::string("Content/") + c.file, R"({"Type": "ScenePreset", "Data": {}})");
         EXPECT_EQ(db.GetReadFault(key), fault) << "known as it was indexed until it is indexed again";

@@ -14,6 +14,7 @@
 #include "assets/AssetManager.h"
 #include "assets/SceneSystem.h"
 #include "debug/ConsoleCommands.h"
+#include "debug/ConsoleLua.h"
 #include "debug/KeyNames.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
@@ -26,6 +27,7 @@
 #include "physics/PhysicsSystem.h"
 #include "scripting/ScriptingSystem.h"
 #include "scripting/bind/CallTimeLimit.h"
+#include "support/LuaLibraries.h"
 #include "unit/assets/SceneJson.h"
 
 using Words = std::vector<std::string>;
@@ -619,4 +621,19 @@ TEST_F(ConsoleCommandsTest, EveryCommandThatActsSaysWhatItDid)
     EXPECT_EQ(Calls(), (Words{"jump 1", "jump 1"}));
     EXPECT_TRUE(Engine::IsQuitting());
     SceneSystem::Get().currentScene.clear();
+}
+
+// docs/debug.md lists what a script sees and a console line does not: the list and the console's
+// environment agree (a table left out goes with everything in it).
+TEST_F(ConsoleCommandsTest, TheDocumentListsWhatAConsoleLineDoesNotSee)
+{
+    const std::set<std::string> stock = TestSupport::StockLuaNames();
+    ASSERT_TRUE(ConsoleLua::Run(TestSupport::MissingNamesProbe(stock, "consoleMissing")));
+    Run(TestSupport::MissingNamesProbe(stock, "scriptMissing"));
+    std::set<std::string> console = TestSupport::NamesIn(Eval("Globals.consoleMissing").ToString());
+    for (const std::string& name : TestSupport::NamesIn(Eval("Globals.scriptMissing").ToString()))
+        console.erase(name);
+    EXPECT_EQ(TestSupport::Outermost(console),
+              TestSupport::DocumentedNames("docs/debug.md", "Not there in a console line:"));
+    EXPECT_EQ(console.count("debug.traceback"), 1u); // a script's, not a console line's
 }

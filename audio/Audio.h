@@ -4,7 +4,9 @@
 // Sounds driven by name: scripts, console commands, buttons and sliders load a file under a
 // handle of their choosing and steer it through these calls. A handle that names no loaded
 // sound is not an error: getters answer 0, false, "SOUND NOT FOUND" or "INVALID_HANDLE" and
-// everything else does nothing. Paths are used as given (no folder or extension added).
+// everything else does nothing. Paths are used as given (no folder or extension added). A value a
+// setter cannot use (a volume, pitch or speed that is not a finite number, a cutoff outside 10 to
+// 22000) is refused with an error naming the setter, the sound and the value that stays.
 namespace Audio
 {
     float GetTypeVolume(const std::string& type);

@@ -42,6 +42,17 @@ namespace
         system.scriptSounds.push_back(std::move(record));
     }
 
+    bool Bind(const std::string& handle, const std::string& path, bool stream)
+    {
+        if (Find(handle) != nullptr)
+            return false;
+        Load(handle, path, stream);
+        if (Find(handle)->sound)
+            return true;
+        Audio::ReleaseSound(handle);
+        return false;
+    }
+
     // Every script sound of the type gets its type volume (or 0 while muted) times its own volume.
     void ApplyTypeVolume(const std::string& type, bool honourMute)
     {
@@ -157,6 +168,16 @@ namespace Audio
     void LoadStream(const std::string& handle, const std::string& path)
     {
         Load(handle, path, true);
+    }
+
+    bool BindSound(const std::string& handle, const std::string& path)
+    {
+        return Bind(handle, path, false);
+    }
+
+    bool BindStream(const std::string& handle, const std::string& path)
+    {
+        return Bind(handle, path, true);
     }
 
     bool SoundPlaying(const std::string& handle)

@@ -19,6 +19,11 @@ namespace Audio
     void LoadSound(const std::string& handle, const std::string& path);
     // Unless the handle exists: a new sound of type "Music", decoded while it plays.
     void LoadStream(const std::string& handle, const std::string& path);
+    // As LoadSound and LoadStream, for the console's "bindsound" and "bindmusic": a file that does
+    // not open leaves nothing under the handle, which stays free for one that does. Whether this
+    // call bound a sound (false too when the handle was taken).
+    bool BindSound(const std::string& handle, const std::string& path);
+    bool BindStream(const std::string& handle, const std::string& path);
     bool SoundPlaying(const std::string& handle);
     // Plays once, unless its type is muted or its type volume is 0 or below.
     void PlaySound(const std::string& handle);

@@ -209,6 +209,27 @@ TEST_F(ScriptSoundTest, AnUnopenableFileStillHoldsItsHandle)
     EXPECT_FALSE(Sound("ghost").sound);
 }
 
+// The console's "bindsound" and "bindmusic": a file that does not open binds nothing, and the handle
+// stays free for one that does.
+TEST_F(ScriptSoundTest, ABindingOfAFileThatDoesNotOpenLeavesTheHandleFree)
+{
+    TestSupport::LogCapture log;
+    EXPECT_FALSE(Audio::BindSound("ghost", "./Content/RawAssets/SFX/none.wav"));
+    EXPECT_FALSE(Audio::BindStream("ghost", "./Content/RawAssets/Music/none.ogg"));
+    EXPECT_EQ(log.Texts().size(), 2u) << ::testing::PrintToString(log.Texts()); // each file's reason
+    EXPECT_EQ(Audio::GetPathFromHandle("ghost"), "INVALID_HANDLE");
+    EXPECT_TRUE(audio.scriptSounds.empty());
+
+    EXPECT_TRUE(Audio::BindSound("ghost", Step));
+    EXPECT_FALSE(Audio::BindStream("ghost", Theme)); // taken: it keeps its sound
+    EXPECT_EQ(Audio::GetPathFromHandle("ghost"), Step);
+    EXPECT_EQ(Audio::GetType("ghost"), "SFX");
+    EXPECT_TRUE(Audio::BindStream("theme", Theme));
+    EXPECT_EQ(Audio::GetType("theme"), "Music");
+    Audio::PlaySound("ghost");
+    EXPECT_TRUE(Audio::SoundPlaying("ghost"));
+}
+
 // Every setter of a sound's numbers refuses a value it cannot use in the words of SetTypeVolume's
 // refusal, and the value it had stays: dropped without a word, a bad value looks like one that took
 // effect. A filter refused before it exists is not made.

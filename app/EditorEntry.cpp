@@ -21,8 +21,13 @@ namespace EditorEntry
             needs.paths.push_back(file);
         if (!Entry::FindsContent(needs))
             return 1;
-        // From here on an interrupt ends the program through its shutdown, as a window close does.
-        Platform::CatchQuitSignals();
+        // From here on an interrupt ends the program through its shutdown, as a window close does;
+        // the terminal hears at once that it came, since a starved frame may take minutes to end.
+        Platform::CatchQuitSignals(
+            {"the editor ends when the frame in progress ends, without asking: no file is saved over, and each "
+             "document with unsaved changes is written to a recovery copy",
+             "the same request; the editor still ends when the frame in progress ends (at once only once it has "
+             "gone ten seconds without moving on)"});
         Program::Prepare();
         WindowSystem& window = WindowSystem::Get();
         window.title = "Marrowfen Editor";

@@ -109,8 +109,13 @@ namespace Entry
             needs.entryArgument = arguments[0];
         if (!FindsContent(needs))
             return 1;
-        // From here on an interrupt ends the program through its shutdown, as a window close does.
-        Platform::CatchQuitSignals();
+        // From here on an interrupt ends the program through its shutdown, as a window close does;
+        // the terminal hears at once that it came, since a starved frame may take minutes to end.
+        Platform::CatchQuitSignals(
+            {"the game ends when the frame in progress ends, and writes its saves first (on a busy machine a "
+             "frame can take minutes)",
+             "the same request; the game still ends with its saves when the frame in progress ends (at once, "
+             "without them, only once it has gone ten seconds without moving on)"});
         Program::Prepare();
         AddEngineSystems();
         Engine::AddSystem(&DebugSystem::Get());

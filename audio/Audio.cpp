@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include "audio/AudioMessages.h"
 #include "audio/AudioSystem.h"
+#include "audio/backend/Effect.h"
 #include "engine/LogSystem.h"
 
 using namespace AudioBackend;
@@ -40,6 +42,17 @@ namespace
         system.scriptSounds.push_back(std::move(record));
     }
 
+    bool Bind(const std::string& handle, const std::string& path, bool stream)
+    {
+        if (Find(handle) != nullptr)
+            return false;
+        Load(handle, path, stream);
+        if (Find(handle)->sound)
+            return true;
+        Audio::ReleaseSound(handle);
+        return false;
+    }
+
     // Every script sound of the type gets its type volume (or 0 while muted) times its own volume.
     void ApplyTypeVolume(const std::string& type, bool honourMute)
     {
@@ -54,6 +67,29 @@ namespace
     void Start(Record& record)
     {
         record.channel = TheAudioSystem().Backend().PlaySound(record.sound, true);
+    }
+
+    std::string Shown(float value)
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+        return text;
+    }
+
+    // Whether a setter may use the value; one it cannot use is refused in the words
+    // Audio.SetTypeVolume uses, naming what stays: a value dropped without a word is taken for one
+    // that took effect.
+    bool Accepts(bool usable, const char* setter, const char* setting, const Record& record, const char* needed,
+                 const std::string& kept)
+    {
+        if (!usable)
+            LogError(AudioMessages::SoundSettingRefused, setter, setting, record.handle.c_str(), needed, kept.c_str());
+        return usable;
+    }
+
+    bool AcceptsFinite(float value, const char* setter, const char* setting, const Record& record, float kept)
+    {
+        return Accepts(std::isfinite(value), setter, setting, record, AudioMessages::FiniteNumber, Shown(kept));
     }
 
     void Filter(Record& record, EffectHandle& slot, EffectType type, float cutoff, int position)
@@ -75,6 +111,15 @@ namespace
         if (TheAudioSystem().Backend().GetEffectParameter(effect, 0, value) != Result::Ok)
             return 0.0f;
         return value;
+    }
+
+    // A cutoff the filter cannot take (the back end would keep the old one) is refused; without a
+    // filter none is made.
+    bool AcceptsCutoff(float cutoff, EffectType type, const char* setter, const Record& record, EffectHandle existing)
+    {
+        const bool usable = std::isfinite(cutoff) && cutoff >= MinEffectValue(type) && cutoff <= MaxEffectValue(type);
+        return Accepts(usable, setter, type == EffectType::LowPass ? "low-pass cutoff" : "high-pass cutoff", record,
+                       AudioMessages::CutoffInRange, existing ? Shown(Parameter(existing)) : "off");
     }
 } // namespace
 
@@ -123,6 +168,16 @@ namespace Audio
     void LoadStream(const std::string& handle, const std::string& path)
     {
         Load(handle, path, true);
+    }
+
+    bool BindSound(const std::string& handle, const std::string& path)
+    {
+        return Bind(handle, path, false);
+    }
+
+    bool BindStream(const std::string& handle, const std::string& path)
+    {
+        return Bind(handle, path, true);
     }
 
     bool SoundPlaying(const std::string& handle)
@@ -198,7 +253,7 @@ namespace Audio
     void SetVolume(const std::string& handle, float value)
     {
         Record* record = Find(handle);
-        if (record == nullptr)
+        if (record == nullptr || !AcceptsFinite(value, "SetVolume", "volume", *record, record->volume))
             return;
         record->volume = value;
         const float typeVolume = TheAudioSystem().TypeVolume(record->type);
@@ -214,7 +269,7 @@ namespace Audio
     void SetPitch(const std::string& handle, float value)
     {
         Record* record = Find(handle);
-        if (record == nullptr)
+        if (record == nullptr || !AcceptsFinite(value, "SetPitch", "pitch", *record, record->pitch))
             return;
         record->pitch = value;
         TheAudioSystem().Backend().SetEffectParameter(record->pitchEffect, 0,
@@ -230,7 +285,7 @@ namespace Audio
     void SetSpeed(const std::string& handle, float value)
     {
         Record* record = Find(handle);
-        if (record == nullptr)
+        if (record == nullptr || !AcceptsFinite(value, "SetSpeed", "speed", *record, record->speed))
             return;
         record->speed = value;
         SoundSystem& backend = TheAudioSystem().Backend();
@@ -246,7 +301,9 @@ namespace Audio
 
     void SetLowPass(const std::string& handle, float cutoff)
     {
-        if (Record* record = Find(handle))
+        Record* record = Find(handle);
+        if (record != nullptr &&
+            AcceptsCutoff(cutoff, EffectType::LowPass, "SetLowPass", *record, record->lowPassEffect))
             Filter(*record, record->lowPassEffect, EffectType::LowPass, cutoff, AudioSystem::LowPassPosition);
     }
 
@@ -258,7 +315,9 @@ namespace Audio
 
     void SetHighPass(const std::string& handle, float cutoff)
     {
-        if (Record* record = Find(handle))
+        Record* record = Find(handle);
+        if (record != nullptr &&
+            AcceptsCutoff(cutoff, EffectType::HighPass, "SetHighPass", *record, record->highPassEffect))
             Filter(*record, record->highPassEffect, EffectType::HighPass, cutoff, AudioSystem::HighPassPosition);
     }
 

@@ -4,7 +4,9 @@
 // Sounds driven by name: scripts, console commands, buttons and sliders load a file under a
 // handle of their choosing and steer it through these calls. A handle that names no loaded
 // sound is not an error: getters answer 0, false, "SOUND NOT FOUND" or "INVALID_HANDLE" and
-// everything else does nothing. Paths are used as given (no folder or extension added).
+// everything else does nothing. Paths are used as given (no folder or extension added). A value a
+// setter cannot use (a volume, pitch or speed that is not a finite number, a cutoff outside 10 to
+// 22000) is refused with an error naming the setter, the sound and the value that stays.
 namespace Audio
 {
     float GetTypeVolume(const std::string& type);
@@ -17,6 +19,11 @@ namespace Audio
     void LoadSound(const std::string& handle, const std::string& path);
     // Unless the handle exists: a new sound of type "Music", decoded while it plays.
     void LoadStream(const std::string& handle, const std::string& path);
+    // As LoadSound and LoadStream, for the console's "bindsound" and "bindmusic": a file that does
+    // not open leaves nothing under the handle, which stays free for one that does. Whether this
+    // call bound a sound (false too when the handle was taken).
+    bool BindSound(const std::string& handle, const std::string& path);
+    bool BindStream(const std::string& handle, const std::string& path);
     bool SoundPlaying(const std::string& handle);
     // Plays once, unless its type is muted or its type volume is 0 or below.
     void PlaySound(const std::string& handle);

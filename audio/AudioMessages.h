@@ -10,6 +10,11 @@ namespace AudioMessages
     // type, the volume kept
     inline constexpr const char* TypeVolumeNotFinite =
         "Audio.SetTypeVolume: the %s volume must be a finite number; it stays %g";
+    // A sound's own setting refused in the same words: the setter, the setting, the handle, what the
+    // value must be, the setting kept ("off" for a filter the sound does not have yet)
+    inline constexpr const char* SoundSettingRefused = "Audio.%s: the %s of \"%s\" must be %s; it stays %s";
+    inline constexpr const char* FiniteNumber = "a finite number";
+    inline constexpr const char* CutoffInRange = "a number from 10 to 22000";
     // the reason given with the back end's CannotOpenFile
     inline constexpr const char* PathOutsideGame = "the path must stay inside the game's folder";
 } // namespace AudioMessages

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <exception>
 #include <sstream>
+#include <system_error>
 
 #include "debug/ConsoleCommands.h"
 #include "debug/ConsoleLua.h"
@@ -151,25 +152,31 @@ void CommandLine::RunFile(const std::string& name)
     if (!path)
     {
         LogWarning("Cannot run \"%s\": scripts are read from Content only.", name.c_str());
+        return;
     }
-    else if (runDepth >= MaxRunDepth)
+    if (runDepth >= MaxRunDepth)
     {
         LogWarning("Cannot run \"%s\": scripts may run other scripts only %d deep.", name.c_str(), MaxRunDepth);
+        return;
     }
-    else if (const auto text = Platform::ReadTextFile(*path))
+    std::error_code error;
+    const auto text = Platform::ReadTextFile(*path, error);
+    if (!text)
     {
-        ++runDepth;
-        const std::string outerLine = fileLine; // a script run by a line of another
-        std::istringstream lines(*text);
-        std::string line;
-        for (int number = 1; std::getline(lines, line); ++number)
-        {
-            fileLine = "Content/" + name + ", line " + std::to_string(number);
-            ExecuteLine(line);
-        }
-        fileLine = outerLine;
-        --runDepth;
+        LogWarning("Cannot run \"%s\": %s.", name.c_str(), error.message().c_str());
+        return;
     }
+    ++runDepth;
+    const std::string outerLine = fileLine; // a script run by a line of another
+    std::istringstream lines(*text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number)
+    {
+        fileLine = "Content/" + name + ", line " + std::to_string(number);
+        ExecuteLine(line);
+    }
+    fileLine = outerLine;
+    --runDepth;
     LogMessage("Run config.cfg");
 }
 
@@ -207,15 +214,17 @@ bool CommandLine::IsDefined(const std::string& name) const
     return false;
 }
 
-void CommandLine::SetScriptGlobal(const std::string& name, const std::string& value)
+bool CommandLine::SetScriptGlobal(const std::string& name, const std::string& value)
 {
-    ConsoleLua::Run("Globals." + name + "=" + value);
+    return ConsoleLua::Run("Globals." + name + "=" + value);
 }
 
-void CommandLine::DefineScriptGlobal(const std::string& name, const std::string& value)
+bool CommandLine::DefineScriptGlobal(const std::string& name, const std::string& value)
 {
-    ConsoleLua::Run("Globals." + name + "=" + value);
+    if (!ConsoleLua::Run("Globals." + name + "=" + value))
+        return false;
     definedNames.push_back(name);
+    return true;
 }
 
 std::string CommandLine::ScriptGlobalText(const std::string& name)

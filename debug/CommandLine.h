@@ -36,8 +36,9 @@ public:
     // comment), no history. A command that throws is logged as an error (naming the script file
     // and line when the line comes from one).
     void ExecuteLine(const std::string& line);
-    // Runs the lines of "Content/" + name in order, then logs "Run config.cfg" (whatever the name,
-    // and also when the file cannot be read). Names leaving Content are refused.
+    // Runs the lines of "Content/" + name in order, then logs "Run config.cfg" (whatever the name).
+    // A file that does not run (a name leaving Content, one nested too deep, a file that cannot be
+    // read) is a warning with the reason, and no "Run config.cfg": nothing ran.
     void RunFile(const std::string& name);
     // The entry scene that running "Content/" + name would choose ("set entry <scene>", also in
     // the scripts its "run" lines run), read without running anything: the start-up check needs it
@@ -46,10 +47,11 @@ public:
     static std::optional<std::string> EntrySceneSetBy(const std::string& name, const std::filesystem::path& folder = {},
                                                       int depth = 0);
 
-    // "Globals.<name>=<value>" as a Lua chunk; compile and run errors leave the global as it was.
-    void SetScriptGlobal(const std::string& name, const std::string& value);
-    // The same, and the name becomes defined (also when the chunk fails).
-    void DefineScriptGlobal(const std::string& name, const std::string& value);
+    // "Globals.<name>=<value>" as a Lua chunk; false when it did not compile or run (the Lua error
+    // is logged), which leaves the global as it was.
+    bool SetScriptGlobal(const std::string& name, const std::string& value);
+    // The same, and the name becomes defined when the chunk ran.
+    bool DefineScriptGlobal(const std::string& name, const std::string& value);
     bool IsDefined(const std::string& name) const;
     // tostring(Globals[name]) in Lua; "nil" without a Lua state.
     static std::string ScriptGlobalText(const std::string& name);

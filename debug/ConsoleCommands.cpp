@@ -1,8 +1,10 @@
 #include "debug/ConsoleCommands.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -128,6 +130,19 @@ namespace
         char buffer[64];
         std::snprintf(buffer, sizeof buffer, "%f", value);
         return buffer;
+    }
+
+    // The value of "set timescale" and "set gravity": the whole word, a number a float holds as a
+    // finite one. Anything else is refused: a typo would stop time (0) or put infinities into the
+    // world's positions.
+    std::optional<float> ConsoleNumber(const std::string& text, const char* variable, double current)
+    {
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str(), &end);
+        if (end != text.c_str() && *end == '\0' && std::isfinite(static_cast<float>(value)))
+            return static_cast<float>(value);
+        LogWarning(ConsoleMessages::SetNoNumber, text.c_str(), variable, FormatFloat(current).c_str());
+        return std::nullopt;
     }
 
     std::string EntrySceneName()
@@ -256,7 +271,9 @@ namespace
         if (args[0] == "scene")
         {
             SceneSystem& scenes = SceneSystem::Get();
-            if (!scenes.currentScene.empty())
+            if (scenes.currentScene.empty())
+                LogWarning(ConsoleMessages::NoSceneToReload);
+            else
                 scenes.SwitchScene(scenes.currentScene);
             return;
         }
@@ -300,7 +317,13 @@ namespace
             LogWarning(ConsoleMessages::HandleTaken, music ? "bindmusic" : "bindsound", args[0].c_str(), kept.c_str());
             return;
         }
-        load(args[0], args[1]);
+        // A file that did not open binds nothing: the handle stays free for one that does.
+        if (!load(args[0], args[1]))
+        {
+            LogWarning(ConsoleMessages::NothingBound, music ? "bindmusic" : "bindsound", args[1].c_str(),
+                       args[0].c_str());
+            return;
+        }
         LogMessage(ConsoleMessages::BoundSound, music ? "music" : "sound", args[0].c_str(), args[1].c_str());
     }
 
@@ -430,15 +453,21 @@ void AddConsoleCommands(CommandLine& console)
         const std::string& value = args[1];
         if (name == "timescale")
         {
-            const double scale = std::strtod(value.c_str(), nullptr);
-            LogMessage("Set timescale to %f", scale);
-            Time::SetTimeScale(scale > 0.0 ? static_cast<float>(scale) : 0.0f);
+            if (const auto scale = ConsoleNumber(value, "timescale", Time::GetTimeScale()))
+            {
+                // 0 and below stop time; the line says what took effect.
+                const float set = *scale > 0.0f ? *scale : 0.0f;
+                Time::SetTimeScale(set);
+                LogMessage("Set timescale to %f", static_cast<double>(set));
+            }
         }
         else if (name == "gravity")
         {
-            const double gravity = std::strtod(value.c_str(), nullptr);
-            LogMessage("Set gravity to %f", gravity);
-            PhysicsSystem::Get().gravity = static_cast<float>(gravity);
+            if (const auto gravity = ConsoleNumber(value, "gravity", PhysicsSystem::Get().gravity))
+            {
+                PhysicsSystem::Get().gravity = *gravity;
+                LogMessage("Set gravity to %f", static_cast<double>(*gravity));
+            }
         }
         else if (name == "entry")
         {
@@ -446,15 +475,19 @@ void AddConsoleCommands(CommandLine& console)
             if (std::string* entry = GetConsoleHooks().entrySceneName)
                 *entry = value;
         }
-        else if (console.IsDefined(name))
-        {
-            console.SetScriptGlobal(name, value);
-            LogMessage("set %s to %s", name.c_str(), CommandLine::ScriptGlobalText(name).c_str());
-        }
         else
         {
-            console.DefineScriptGlobal(name, value);
-            LogMessage("defined %s = %s", name.c_str(), CommandLine::ScriptGlobalText(name).c_str());
+            // A value whose Lua did not run set nothing: no line says it did, and a new name is not
+            // defined by it.
+            const bool defined = console.IsDefined(name);
+            const bool ran = defined ? console.SetScriptGlobal(name, value) : console.DefineScriptGlobal(name, value);
+            const std::string now = CommandLine::ScriptGlobalText(name);
+            if (!ran)
+                LogWarning(ConsoleMessages::SetDidNotRun, value.c_str(), name.c_str(), now.c_str());
+            else if (defined)
+                LogMessage("set %s to %s", name.c_str(), now.c_str());
+            else
+                LogMessage("defined %s = %s", name.c_str(), now.c_str());
         }
     });
     console.AddCommand("play", Play);

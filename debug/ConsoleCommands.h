@@ -12,8 +12,9 @@ void AddConsoleCommands(CommandLine& console);
 // What "bindsound", "bindmusic" and "play" ask of the audio system; an empty hook does nothing.
 struct ConsoleAudio
 {
-    std::function<void(const std::string& handle, const std::string& path)> loadSound;
-    std::function<void(const std::string& handle, const std::string& path)> loadStream;
+    // Load the file under the handle; false when it did not open, and then nothing holds the handle.
+    std::function<bool(const std::string& handle, const std::string& path)> loadSound;
+    std::function<bool(const std::string& handle, const std::string& path)> loadStream;
     std::function<void(const std::string& handle)> playSound;
     std::function<void(const std::string& handle)> loopSound;
     std::function<void(const std::string& handle, float volume)> setVolume;
@@ -78,6 +79,14 @@ namespace ConsoleMessages
     inline constexpr const char* BoundSound = "Bound %s \"%s\" to %s";
     // the command, the handle, the path it keeps
     inline constexpr const char* HandleTaken = "\"%s\" did nothing: \"%s\" is already bound to %s";
+    // the command, the path (the audio system has said why, in the line before), the handle
+    inline constexpr const char* NothingBound = "\"%s\" did nothing: %s did not open, so nothing is bound to \"%s\"";
+    // "set": the value, the variable, the value it keeps
+    inline constexpr const char* SetNoNumber = "\"set\" did nothing: \"%s\" is no number %s can take; it stays %s";
+    // "set" of a value of Globals whose Lua did not run (its error is the line before): the value,
+    // the name, its value now (as it was, unless the value's Lua failed after an assignment)
+    inline constexpr const char* SetDidNotRun = "\"set\" failed: \"%s\" did not run as Lua; %s is %s";
+    inline constexpr const char* NoSceneToReload = "\"reload\" did nothing: no scene is loaded";
     // the handle, "once" or "looped", volume, pitch, speed
     inline constexpr const char* Playing = "Playing \"%s\" %s (volume %g, pitch %g, speed %g)";
     inline constexpr const char* NoSoundBound =

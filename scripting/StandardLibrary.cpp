@@ -60,7 +60,7 @@ namespace
 
     // load(chunk, name, mode, env) and loadfile(file, mode, env) as the library's, text only. They
     // are written out rather than wrapped: a wrapper would keep the library's own function, which
-    // takes binary chunks, where debug.getupvalue reaches it.
+    // takes binary chunks, where a debug.getupvalue would reach it.
     int LoadText(lua_State* L)
     {
         std::size_t length = 0;
@@ -297,13 +297,25 @@ namespace StandardLibrary
         }
         lua_settop(L, globals);
 
-        // The time limit is a hook of the engine's: a script that could set its own, or none, would
-        // turn the limit off (a state holds one hook per thread). package.loaded.debug is the same
-        // table.
+        // Of the debug library only what reads without handing out internals stays. The rest lets
+        // a script crash the game (a bound function's upvalue set to a string, the registry or a C
+        // frame's slots overwritten, the metatable of every number replaced), reach the functions
+        // the wrappers above keep (debug.getupvalue), or take the time limit away (the limit is
+        // the engine's hook, and a thread holds one). package.loaded.debug is the same table.
         if (lua_getglobal(L, "debug") == LUA_TTABLE)
         {
-            lua_pushnil(L);
-            lua_setfield(L, -2, "sethook");
+            const int stock = lua_gettop(L);
+            lua_createtable(L, 0, 2);
+            for (const char* kept : {"getinfo", "traceback"})
+            {
+                lua_getfield(L, stock, kept);
+                lua_setfield(L, -2, kept);
+            }
+            lua_pushvalue(L, -1);
+            lua_setglobal(L, "debug");
+            lua_getfield(L, LUA_REGISTRYINDEX, LUA_LOADED_TABLE);
+            lua_insert(L, -2);
+            lua_setfield(L, -2, "debug");
         }
         lua_settop(L, top);
     }

@@ -1,11 +1,14 @@
 #include "engine/platform/QuitSignals.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -39,6 +42,44 @@ namespace Platform
 
         constexpr int CaughtQuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+        // The handler's lines, per caught signal: the first request's and the first repeat's. Filled
+        // before the handlers are installed; the handler only reads them.
+        struct Notice
+        {
+            char text[1024];
+            std::size_t length;
+        };
+        enum NoticeKind
+        {
+            FirstNotice,
+            RepeatNotice,
+            NoticeKinds
+        };
+        Notice notices[std::size(CaughtQuitSignals)][NoticeKinds];
+
+        void Format(Notice& notice, int signal, const char* received, const char* text)
+        {
+            notice.length = 0;
+            if (text == nullptr)
+                return;
+            const int length =
+                std::snprintf(notice.text, sizeof notice.text, "%s %s: %s\n", QuitSignalName(signal), received, text);
+            if (length > 0)
+                notice.length = std::min(static_cast<std::size_t>(length), sizeof notice.text - 1);
+        }
+
+        // Async-signal-safe: a lookup in a filled table and write(2).
+        void Say(int signal, NoticeKind kind)
+        {
+            for (std::size_t at = 0; at < std::size(CaughtQuitSignals); ++at)
+                if (CaughtQuitSignals[at] == signal && notices[at][kind].length > 0)
+                {
+                    // A terminal that is gone (SIGHUP) or a full pipe loses the line; nothing waits for it.
+                    [[maybe_unused]] const ssize_t written =
+                        ::write(STDERR_FILENO, notices[at][kind].text, notices[at][kind].length);
+                }
+        }
+
         void EndByQuitSignalNow(int signal)
         {
             // signal() and raise() are async-signal-safe; a raised signal is blocked until a
@@ -49,9 +90,15 @@ namespace Platform
 
         extern "C" void OnQuitSignal(int signal)
         {
+            // The code the signal interrupted may be about to read errno; write(2) may set it.
+            const int interruptedErrno = errno;
             int none = 0;
             if (receivedQuitSignal.compare_exchange_strong(none, signal))
+            {
+                Say(signal, FirstNotice);
+                errno = interruptedErrno;
                 return;
+            }
             // Nothing is lost any more: the user will not wait for the rest of the shutdown.
             if (quitSavesWritten.load())
                 EndByQuitSignalNow(signal);
@@ -59,7 +106,11 @@ namespace Platform
             // SIGHUP, a second Ctrl+C at a slow frame); the guard ends the program only if it is stuck.
             int noRepeat = 0;
             if (repeatedQuitSignal.compare_exchange_strong(noRepeat, signal))
+            {
+                Say(signal, RepeatNotice);
                 sem_post(&quitRepeated);
+            }
+            errno = interruptedErrno;
         }
 
         std::int64_t SteadyNow()
@@ -69,14 +120,12 @@ namespace Platform
                 .count();
         }
 
-        // Wakes at the first repeat, then ends the process once it has gone the stuck time without
-        // progress in time it could have run (StuckClock: every thread but this one counted, so
-        // that a main thread waiting for render threads that wait for a processor is not stuck).
-        void GuardStuckQuit()
+        // After the first repeat: ends the process once it has gone the stuck time without progress
+        // in time it could have run (StuckClock: every thread but this one counted, so that a main
+        // thread waiting for render threads that wait for a processor is not stuck). Returns when
+        // the request is forgotten (a test's).
+        void WatchStuckQuit()
         {
-            while (sem_wait(&quitRepeated) != 0)
-                if (errno != EINTR)
-                    return;
             const long guard = CurrentThreadId();
             std::uint64_t seen = quitProgress.load();
             StuckClock clock;
@@ -84,6 +133,8 @@ namespace Platform
             for (;;)
             {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if (repeatedQuitSignal.load() == 0)
+                    return;
                 if (const std::uint64_t progress = quitProgress.load(); progress != seen)
                 {
                     seen = progress;
@@ -101,14 +152,31 @@ namespace Platform
                 return;
             }
         }
+
+        // Wakes at the first repeat and watches the quit.
+        void GuardStuckQuit()
+        {
+            for (;;)
+            {
+                while (sem_wait(&quitRepeated) != 0)
+                    if (errno != EINTR)
+                        return;
+                WatchStuckQuit();
+            }
+        }
     }
 
-    void CatchQuitSignals()
+    void CatchQuitSignals(const QuitNotices& said)
     {
         std::call_once(quitGuardStarted, [] {
             sem_init(&quitRepeated, 0, 0);
             std::thread(&GuardStuckQuit).detach();
         });
+        for (std::size_t at = 0; at < std::size(CaughtQuitSignals); ++at)
+        {
+            Format(notices[at][FirstNotice], CaughtQuitSignals[at], "received", said.first);
+            Format(notices[at][RepeatNotice], CaughtQuitSignals[at], "received again", said.repeat);
+        }
         struct sigaction action{};
         action.sa_handler = &OnQuitSignal;
         sigemptyset(&action.sa_mask);

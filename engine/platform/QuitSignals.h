@@ -13,7 +13,17 @@ namespace Platform
     // watches the process, and ends it when it has gone QuitStuckMilliseconds without moving on
     // (NoteQuitProgress) in time it could have run: the time in which any of its threads waited for
     // a processor on a busy machine is not counted (a slow frame waits for its render threads).
-    void CatchQuitSignals();
+    // The frame loop sees a request only when the frame in progress ends, which on a starved machine
+    // takes minutes: so the handler says at once, on standard error, that the request came and what
+    // follows ("SIGINT received: " and the first text; at the first repeat "SIGINT received again: "
+    // and the repeat's text). The lines are formatted here; the handler only writes them (write(2):
+    // no allocation, no lock, no stdio, no log). Without texts nothing is said.
+    struct QuitNotices
+    {
+        const char* first = nullptr;
+        const char* repeat = nullptr;
+    };
+    void CatchQuitSignals(const QuitNotices& notices = {});
 
     // SIGPIPE is ignored from here on: a write to a closed standard output or error (a pipe into
     // `tee` that Ctrl+C ended too), or to any other pipe, then fails with EPIPE instead of killing
@@ -44,8 +54,8 @@ namespace Platform
     // running the program stops on Ctrl+C. Returns when none came.
     void EndByQuitSignal();
 
-    // Test seams: forgets a received signal and where the quit was; how long the program may go
-    // without moving on before a repeat ends it.
+    // Test seams: forgets a received signal and where the quit was (a guard woken by a repeat goes
+    // back to waiting); how long the program may go without moving on before a repeat ends it.
     void ForgetQuitSignal();
     void SetQuitStuckAfter(int milliseconds);
 }

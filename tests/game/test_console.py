@@ -204,7 +204,8 @@ class DebugOverlay(unittest.TestCase):
             expected = ["[Message]:  - - - - - END SYSTEMS TEST - - - - - ", "[Message]: first line ",
                         "[Warning]: \"lua\" did nothing: no entity is tagged \"Player\" yet, since no scene is "
                         "loaded (config.cfg runs before the first scene)",
-                        "[Message]: Set entry point to LoadingScene", "[Message]: Run config.cfg",
+                        "[Message]: Set entry point to LoadingScene",
+                        "[Warning]: Cannot run \"missing.cfg\": No such file or directory.",
                         "[Message]: last line ", "[Message]: Run config.cfg",
                         "[Message]: Applied Scene loadingscene.json",
                         "[Message]: Ran Console Command: log nine ", "[Message]: nine "]
@@ -214,11 +215,13 @@ class DebugOverlay(unittest.TestCase):
 
     def test_sound_lines_say_what_was_bound_and_what_plays_through_the_real_audio_system(self):
         # The shipped config.cfg binds two sounds; lines after it bind over one, play it, bind a file that
-        # is not there and play that, and play a handle that names nothing. Each says what came of it.
+        # is not there (which binds nothing) and play that, bind a file that is there to the handle left free,
+        # and play a handle that names nothing. Each says what came of it.
         with open(os.path.join(SOURCE_DIR, "Content", "config.cfg")) as f:
             config = f.read().splitlines()
         lines = config + ["bindsound Button_Click ./Content/RawAssets/SFX/step.ogg", "play Button_Click 0 0.5",
-                          "bindsound Lost ./Content/RawAssets/SFX/lost.ogg", "play Lost", "play Nothing"]
+                          "bindsound Lost ./Content/RawAssets/SFX/lost.ogg", "play Lost",
+                          "bindsound Lost ./Content/RawAssets/SFX/step.ogg", "play Nothing"]
         with PrivateDisplay(), GameRun(config_lines=lines) as game:
             game.start_and_find_window(self, ENTRY_APPLIED)
             self.assertTrue(game.close_window())
@@ -228,12 +231,16 @@ class DebugOverlay(unittest.TestCase):
                         "[Warning]: \"bindsound\" did nothing: \"Button_Click\" is already bound to "
                         "./Content/RawAssets/SFX/click.ogg",
                         "[Message]: Playing \"Button_Click\" once (volume 0.5, pitch 1, speed 1)",
-                        "[Message]: Bound sound \"Lost\" to ./Content/RawAssets/SFX/lost.ogg",
-                        "[Warning]: \"play\" did nothing: \"Lost\" did not start (its file did not open, or its "
-                        "type is muted or at volume 0)",
+                        "[Warning]: \"bindsound\" did nothing: ./Content/RawAssets/SFX/lost.ogg did not open, so "
+                        "nothing is bound to \"Lost\"",
+                        "[Warning]: \"play\" did nothing: no sound is bound to \"Lost\" (bindsound binds one)",
+                        "[Message]: Bound sound \"Lost\" to ./Content/RawAssets/SFX/step.ogg",
                         "[Warning]: \"play\" did nothing: no sound is bound to \"Nothing\" (bindsound binds one)",
                         ENTRY_APPLIED]
             self.assertIsNotNone(index_in_order(log, expected), "\n".join(log))
+            # The reason comes first, from the audio system.
+            reason = log[log.index(expected[3]) - 1]
+            self.assertTrue(reason.startswith("[Warning]: Audio: cannot open \"") and "lost.ogg\": " in reason, reason)
 
 
 if __name__ == "__main__":

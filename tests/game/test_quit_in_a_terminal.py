@@ -83,6 +83,10 @@ class Terminal:
     def close(self):
         self._tmux("kill-session", "-t", "term")
 
+    def screen(self):
+        """What the pane shows, its history included, wrapped lines joined."""
+        return self._tmux("capture-pane", "-p", "-J", "-S", "-", "-t", "term")
+
     def started(self, exe):
         """The pid of the shell's child running the executable, once there is one; None after the wait."""
         found = []

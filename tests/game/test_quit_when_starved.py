@@ -1,8 +1,9 @@
 """The game in a real terminal on a starved processor: it and a processor hog share one core, so that a frame of
 the shipped scene takes longer than the stuck time while the main thread sleeps waiting for the render threads,
 which wait for the processor. A repeated Ctrl+C or SIGINT at such a frame is the same request as the first: the
-game finishes the frame and ends with its saves. A shutdown that is really stuck still ends (QuitSignals unit
-tests)."""
+game finishes the frame and ends with its saves. The terminal is told at once, from the signal, that the request
+came and that the game ends when the frame in progress ends. A shutdown that is really stuck still ends
+(QuitSignals unit tests)."""
 import json
 import os
 import shlex
@@ -17,6 +18,9 @@ from test_quit_in_a_terminal import SHUTDOWN, Terminal, ended, received, wait_un
 # The guard's stuck time (ten seconds) and a margin: starved this long after the last signal, a game taken for
 # stuck would have been ended without its saves.
 STARVED_AFTER_THE_SIGNALS = 20
+# What the signal's handler writes to the terminal at once, and at the first repeat.
+NOTICE = "SIGINT received: the game ends when the frame in progress ends, and writes its saves first"
+REPEAT_NOTICE = "SIGINT received again: the same request; the game still ends with its saves"
 HOGS = 32
 # Says when each frame of the shipped scene begins.
 FRAME_PROBE = """
@@ -107,6 +111,9 @@ class TheGameOnAStarvedProcessorEndsWithItsSaves(unittest.TestCase):
                     with open(game.work_path("hog.fifo"), "w") as fifo:
                         fifo.write("go\n")
                     signals(terminal, pid)
+                    # Said at once, while the frame the signals landed in goes on: the frame's end logs the request.
+                    self.assertTrue(wait_until(lambda: NOTICE in terminal.screen()), terminal.screen())
+                    self.assertNotIn(received("SIGINT"), log())
                     # Starved on; a program taken for stuck ends within this.
                     wait_until(lambda: ended(pid), STARVED_AFTER_THE_SIGNALS)
                 finally:
@@ -114,6 +121,9 @@ class TheGameOnAStarvedProcessorEndsWithItsSaves(unittest.TestCase):
                 self.assertTrue(wait_until(lambda: ended(pid)), log())
                 lines = log()
                 self.assertIsNotNone(index_in_order(lines, [received("SIGINT"), SHUTDOWN]), "\n".join(lines))
+                # Once for the request, once for its first repeat, however many came.
+                screen = terminal.screen()
+                self.assertEqual((screen.count(NOTICE), screen.count(REPEAT_NOTICE)), (1, 1), screen)
                 self.assertTrue(closing_line(lines).startswith("[Message]: TimeSinceStartup: "), closing_line(lines))
                 # The player's script counts the visit in the local save document, which only the shutdown writes.
                 self.assertEqual(json.loads(game.read_user_file("local", "save.json")).get("visits"), 1)

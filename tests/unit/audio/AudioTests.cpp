@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
+#include <string>
+#include <vector>
 
 #include "AudioSystemFixture.h"
 #include "audio/Audio.h"
@@ -204,4 +207,119 @@ TEST_F(ScriptSoundTest, AnUnopenableFileStillHoldsItsHandle)
     EXPECT_EQ(Audio::GetLowPass("ghost"), 100.0f);
     Audio::LoadSound("ghost", Step); // the handle is taken
     EXPECT_FALSE(Sound("ghost").sound);
+}
+
+// The console's "bindsound" and "bindmusic": a file that does not open binds nothing, and the handle
+// stays free for one that does.
+TEST_F(ScriptSoundTest, ABindingOfAFileThatDoesNotOpenLeavesTheHandleFree)
+{
+    TestSupport::LogCapture log;
+    EXPECT_FALSE(Audio::BindSound("ghost", "./Content/RawAssets/SFX/none.wav"));
+    EXPECT_FALSE(Audio::BindStream("ghost", "./Content/RawAssets/Music/none.ogg"));
+    EXPECT_EQ(log.Texts().size(), 2u) << ::testing::PrintToString(log.Texts()); // each file's reason
+    EXPECT_EQ(Audio::GetPathFromHandle("ghost"), "INVALID_HANDLE");
+    EXPECT_TRUE(audio.scriptSounds.empty());
+
+    EXPECT_TRUE(Audio::BindSound("ghost", Step));
+    EXPECT_FALSE(Audio::BindStream("ghost", Theme)); // taken: it keeps its sound
+    EXPECT_EQ(Audio::GetPathFromHandle("ghost"), Step);
+    EXPECT_EQ(Audio::GetType("ghost"), "SFX");
+    EXPECT_TRUE(Audio::BindStream("theme", Theme));
+    EXPECT_EQ(Audio::GetType("theme"), "Music");
+    Audio::PlaySound("ghost");
+    EXPECT_TRUE(Audio::SoundPlaying("ghost"));
+}
+
+// Every setter of a sound's numbers refuses a value it cannot use in the words of SetTypeVolume's
+// refusal, and the value it had stays: dropped without a word, a bad value looks like one that took
+// effect. A filter refused before it exists is not made.
+TEST_F(ScriptSoundTest, EverySetterRefusesAValueItCannotUseAndSaysWhatStays)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    Audio::LoadSound("drum", Step);
+    Audio::LoopSound("drum");
+    Audio::SetVolume("drum", 0.5f);
+    Audio::SetPitch("drum", 1.5f);
+    Audio::SetSpeed("drum", 2.0f);
+    const AudioSystem::Sound& drum = Sound("drum");
+    const auto effects = [&] { return audio.Backend().GetEffects(drum.channel); };
+    const std::vector<EffectHandle> pitchOnly = {drum.pitchEffect};
+    ASSERT_EQ(effects(), pitchOnly);
+
+    struct Case
+    {
+        std::string what;
+        std::function<void()> set;
+        std::function<float()> read;
+        float kept;
+        std::string logged;
+    };
+    const auto refused = [](const char* setter, const char* setting, const char* needed, const char* kept)
+    {
+        return "[Error]: Audio." + std::string(setter) + ": the " + setting + " of \"drum\" must be " + needed +
+               "; it stays " + kept;
+    };
+    const std::string finite = "a finite number", cutoff = "a number from 10 to 22000";
+    std::vector<Case> cases;
+    for (const float bad : {nan, inf, -inf})
+    {
+        const std::string shown = std::to_string(bad);
+        cases.push_back({"volume " + shown, [=] { Audio::SetVolume("drum", bad); },
+                         [] { return Audio::GetVolume("drum"); }, 0.5f,
+                         refused("SetVolume", "volume", finite.c_str(), "0.5")});
+        cases.push_back({"pitch " + shown, [=] { Audio::SetPitch("drum", bad); },
+                         [] { return Audio::GetPitch("drum"); }, 1.5f,
+                         refused("SetPitch", "pitch", finite.c_str(), "1.5")});
+        cases.push_back({"speed " + shown, [=] { Audio::SetSpeed("drum", bad); },
+                         [] { return Audio::GetSpeed("drum"); }, 2.0f,
+                         refused("SetSpeed", "speed", finite.c_str(), "2")});
+        cases.push_back({"type volume " + shown, [=] { Audio::SetTypeVolume("SFX", bad); },
+                         [] { return Audio::GetTypeVolume("SFX"); }, 1.0f,
+                         "[Error]: Audio.SetTypeVolume: the SFX volume must be a finite number; it stays 1"});
+    }
+    // Without a filter, then with one.
+    for (const char* kept : {"off", "700"})
+        for (const float bad : {0.25f, 9.99f, 22000.5f, -700.0f, nan, inf})
+        {
+            const std::string shown = std::to_string(bad) + ", kept " + kept;
+            const float keptValue = std::string(kept) == "off" ? 0.0f : 700.0f;
+            cases.push_back({"low pass " + shown, [=] { Audio::SetLowPass("drum", bad); },
+                             [] { return Audio::GetLowPass("drum"); }, keptValue,
+                             refused("SetLowPass", "low-pass cutoff", cutoff.c_str(), kept)});
+            cases.push_back({"high pass " + shown, [=] { Audio::SetHighPass("drum", bad); },
+                             [] { return Audio::GetHighPass("drum"); }, keptValue,
+                             refused("SetHighPass", "high-pass cutoff", cutoff.c_str(), kept)});
+        }
+
+    bool filtersMade = false;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.what.find("kept 700") != std::string::npos && !filtersMade)
+        {
+            // Nothing was made by the refusals; the ends of the range are taken.
+            EXPECT_EQ(effects(), pitchOnly);
+            TestSupport::LogCapture quiet;
+            Audio::SetLowPass("drum", 10.0f);
+            Audio::SetHighPass("drum", 22000.0f);
+            EXPECT_EQ(Audio::GetLowPass("drum"), 10.0f);
+            EXPECT_EQ(Audio::GetHighPass("drum"), 22000.0f);
+            Audio::SetLowPass("drum", 700.0f);
+            Audio::SetHighPass("drum", 700.0f);
+            EXPECT_TRUE(quiet.Texts().empty()) << quiet.Texts().front();
+            filtersMade = true;
+        }
+        TestSupport::LogCapture log;
+        c.set();
+        EXPECT_EQ(log.Texts(), std::vector<std::string>{c.logged});
+        EXPECT_EQ(c.read(), c.kept);
+    }
+    EXPECT_TRUE(filtersMade);
+    // What reached the channel stayed too.
+    EXPECT_FLOAT_EQ(Volume(drum.channel), 0.5f);
+    float rate = 0.0f;
+    audio.Backend().GetPitch(drum.channel, rate);
+    EXPECT_EQ(rate, 2.0f);
+    EXPECT_EQ(effects(), (std::vector<EffectHandle>{drum.pitchEffect, drum.lowPassEffect, drum.highPassEffect}));
 }

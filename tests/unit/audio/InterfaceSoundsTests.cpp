@@ -23,7 +23,7 @@ TEST_F(AudioSystemTest, TheShippedConfigBindsTheSoundsOfButtonsAndSliders)
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     ConsoleAudio& hooks = GetConsoleHooks().audio;
     const ConsoleAudio before = hooks;
-    hooks.loadSound = &Audio::LoadSound;
+    hooks.loadSound = &Audio::BindSound; // as the program connects it
     CommandLine().RunFile("config.cfg");
     hooks = before;
 

@@ -157,7 +157,9 @@ TEST_F(ConsoleTest, AFailedTypedLineStaysInTheInputAndTheErrorIsLogged)
                                     "[Message]: after "}));
 }
 
-TEST_F(ConsoleTest, ScriptFilesRunInOrderAndAlwaysReportConfig)
+// A file that ran ends with the line "Run config.cfg", whatever its name; one that did not run says
+// why, and nothing claims it ran.
+TEST_F(ConsoleTest, ScriptFilesRunInOrderAndOnlyAFileThatRanReportsConfig)
 {
     Write("Content/first.cfg", "log one\r\n\nnot a command\nrun second.cfg\nlog three");
     Write("Content/second.cfg", "log two\n");
@@ -169,9 +171,8 @@ TEST_F(ConsoleTest, ScriptFilesRunInOrderAndAlwaysReportConfig)
     NewlyLogged();
     console->RunFile("missing.cfg");
     console->RunFile("../first.cfg");
-    EXPECT_EQ(NewlyLogged(), (Words{"[Message]: Run config.cfg",
-                                    "[Warning]: Cannot run \"../first.cfg\": scripts are read from Content only.",
-                                    "[Message]: Run config.cfg"}));
+    EXPECT_EQ(NewlyLogged(), (Words{"[Warning]: Cannot run \"missing.cfg\": No such file or directory.",
+                                    "[Warning]: Cannot run \"../first.cfg\": scripts are read from Content only."}));
 }
 
 TEST_F(ConsoleTest, ScriptsThatRunThemselvesStopEightDeep)

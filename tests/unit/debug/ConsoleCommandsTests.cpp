@@ -14,6 +14,7 @@
 #include "assets/AssetManager.h"
 #include "assets/SceneSystem.h"
 #include "debug/ConsoleCommands.h"
+#include "debug/ConsoleLua.h"
 #include "debug/KeyNames.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
@@ -26,6 +27,7 @@
 #include "physics/PhysicsSystem.h"
 #include "scripting/ScriptingSystem.h"
 #include "scripting/bind/CallTimeLimit.h"
+#include "support/LuaLibraries.h"
 #include "unit/assets/SceneJson.h"
 
 using Words = std::vector<std::string>;
@@ -124,7 +126,7 @@ TEST_F(ConsoleCommandsTest, LoadSwitchAndReloadReachTheAssetsAndScenes)
     EXPECT_EQ(scenes.PendingSwitches().front(), "level1.json");
     scenes.PostUpdate();
     scenes.currentScene.clear();
-    Line("reload scene"); // no current scene: nothing
+    Line("reload scene"); // no current scene: nothing (and said)
     EXPECT_TRUE(scenes.PendingSwitches().empty());
     EXPECT_TRUE(scenes.UnloadScene("level1")); // the scene system outlives the test
 }
@@ -253,6 +255,14 @@ TEST_F(ConsoleCommandsTest, EachMistakeIsSaidOnceByNameAndAnExitIsNoError)
          {"[Warning]: " + usage("bindmusic", "a handle and a music file",
                                 "bindmusic theme Content/RawAssets/Music/ashen_theme.ogg")}},
         {"log", line("log"), {"[Warning]: " + usage("log", "text, or \"var\" and a variable's name", "log hello")}},
+        // A command that did nothing says so, and no line says it did something.
+        {"reload scene with no scene loaded",
+         line("reload scene"),
+         {"[Warning]: \"reload\" did nothing: no scene is loaded"}},
+        {"run a file that is not there",
+         line("run missing.cfg"),
+         {"[Warning]: Cannot run \"missing.cfg\": No such file or directory."}},
+        {"run a folder", line("run Scripts"), {"[Warning]: Cannot run \"Scripts\": Is a directory."}},
         {"log var", line("log var"), {"[Warning]: " + usage("var", "a variable's name", "log var gravity")}},
         {"lua", line("lua"), {"[Warning]: " + usage("lua", "a tag and Lua code", "lua Player e.speed = 4")}},
         {"set", line("set"), {"[Warning]: " + usage("set", "a name and a value, or \"help\"", "set timescale 0.5")}},
@@ -390,13 +400,24 @@ TEST_F(ConsoleCommandsTest, SetAndLogVarReadAndWriteTheConsoleVariables)
         const char* line;
         Words logged;
     };
+    const auto refused = [](const std::string& value, const std::string& variable, const std::string& kept)
+    {
+        return Words{"[Warning]: \"set\" did nothing: \"" + value + "\" is no number " + variable +
+                     " can take; it stays " + kept};
+    };
     const std::vector<Case> cases = {
         {"set timescale 0.5", {"[Message]: Set timescale to 0.500000"}},
         {"log var timescale", {"[Message]: timescale = 0.500000"}},
-        {"set timescale -2", {"[Message]: Set timescale to -2.000000"}},
+        // What is no number a float holds is refused, and the value stays; the line says what took effect.
+        {"set timescale fast", refused("fast", "timescale", "0.500000")},
+        {"set timescale 2x", refused("2x", "timescale", "0.500000")},
+        {"set timescale 1e40", refused("1e40", "timescale", "0.500000")},
+        {"log var timescale", {"[Message]: timescale = 0.500000"}},
+        {"set timescale -2", {"[Message]: Set timescale to 0.000000"}},
         {"log var timescale", {"[Message]: timescale = 0.000000"}},
-        {"set timescale fast", {"[Message]: Set timescale to 0.000000"}},
         {"log var gravity", {"[Message]: gravity = -2600.000000"}},
+        {"set gravity nan", refused("nan", "gravity", "-2600.000000")},
+        {"set gravity -inf", refused("-inf", "gravity", "-2600.000000")},
         {"set gravity -980.5", {"[Message]: Set gravity to -980.500000"}},
         {"log var gravity", {"[Message]: gravity = -980.500000"}},
         {"set entry Level1", {"[Message]: Set entry point to Level1"}},
@@ -404,24 +425,25 @@ TEST_F(ConsoleCommandsTest, SetAndLogVarReadAndWriteTheConsoleVariables)
         {"set timescale", {"[Message]: Cannot set \"timescale\" without a value.",
                            "[Message]: Type \"set help\" for a list of all assignable variables."}},
         {"set Lives 3", {"[Message]: defined Lives = 3"}},
-        // A bare word is the global of that name (nil); a failed assignment leaves the old value.
+        // A bare word is the global of that name (nil); a failed assignment leaves the old value, and says
+        // so rather than that it set it.
         {"set Lives Lives+1",
          {"[Error]: Lua Error: console [string \"Globals.Lives=Lives+1\"]:1: attempt to perform arithmetic on a nil "
           "value (global 'Lives') ",
-          "[Message]: set Lives to 3"}},
+          "[Warning]: \"set\" failed: \"Lives+1\" did not run as Lua; Lives is 3"}},
         {"set Lives Globals.Lives+1", {"[Message]: set Lives to 4"}},
         {"set Name \"fen\"", {"[Message]: defined Name = fen"}},
         {"set Broken (",
          {"[Error]: Lua Error: console [string \"Globals.Broken=(\"]:1: unexpected symbol near <eof> ",
-          "[Message]: defined Broken = nil"}},
+          "[Warning]: \"set\" failed: \"(\" did not run as Lua; Broken is nil"}},
         {"set Lives {",
          {"[Error]: Lua Error: console [string \"Globals.Lives={\"]:1: unexpected symbol near <eof> ",
-          "[Message]: set Lives to 4"}},
+          "[Warning]: \"set\" failed: \"{\" did not run as Lua; Lives is 4"}},
         {"log var Lives", {"[Message]: Lives = 4"}},
         {"log var nothing", {"[Warning]: Variable \"nothing\" does not exist."}},
         {"log var", {"[Warning]: \"var\" needs a variable's name, for example \"log var gravity\""}},
         {"set help", {"[Message]: timescale: [float]", "[Message]: gravity: [float]", "[Message]: entry: [string]",
-                      "[Message]: Lives: [any]", "[Message]: Name: [any]", "[Message]: Broken: [any]"}},
+                      "[Message]: Lives: [any]", "[Message]: Name: [any]"}},
         {"set", {"[Warning]: \"set\" needs a name and a value, or \"help\", for example \"set timescale 0.5\""}},
         {"var gravity", {}}, // only through "log"
         {"log hello world", {"[Message]: hello world "}},
@@ -486,8 +508,16 @@ TEST_F(ConsoleCommandsTest, SoundCommandsReadTheirArgumentsBeforeAnythingPlays)
 {
     std::vector<std::string> calls;
     ConsoleAudio& audio = GetConsoleHooks().audio;
-    audio.loadSound = [&](const std::string& h, const std::string& p) { calls.push_back("sound " + h + " " + p); };
-    audio.loadStream = [&](const std::string& h, const std::string& p) { calls.push_back("music " + h + " " + p); };
+    audio.loadSound = [&](const std::string& h, const std::string& p)
+    {
+        calls.push_back("sound " + h + " " + p);
+        return true;
+    };
+    audio.loadStream = [&](const std::string& h, const std::string& p)
+    {
+        calls.push_back("music " + h + " " + p);
+        return true;
+    };
     audio.playSound = [&](const std::string& h) { calls.push_back("play " + h); };
     audio.loopSound = [&](const std::string& h) { calls.push_back("loop " + h); };
     audio.setVolume = [&](const std::string& h, float v) { calls.push_back("volume " + std::to_string(v)); };
@@ -536,17 +566,18 @@ TEST_F(ConsoleCommandsTest, TheTablesHoldTheSixteenCommandsAndVar)
 
 // Every command that acts says in one line what it did (bound, played, ended, made), and one that
 // could not act says why: a line that changed something never passes without a word. The audio
-// hooks stand for sounds as the audio system keeps them: a handle once loaded keeps its file, and a
-// sound whose file did not open never plays.
+// hooks stand for sounds as the program's audio hooks keep them: a handle once loaded keeps its file,
+// and a file that does not open ("missing") binds nothing.
 TEST_F(ConsoleCommandsTest, EveryCommandThatActsSaysWhatItDid)
 {
     std::map<std::string, std::string> sounds; // handle -> file
     std::set<std::string> playing;
     ConsoleAudio& audio = GetConsoleHooks().audio;
-    audio.loadSound = audio.loadStream = [&](const std::string& h, const std::string& p) { sounds.emplace(h, p); };
+    audio.loadSound = audio.loadStream = [&](const std::string& h, const std::string& p)
+    { return p.find("missing") == std::string::npos && sounds.emplace(h, p).second; };
     audio.playSound = audio.loopSound = [&](const std::string& h)
     {
-        if (sounds.count(h) != 0 && sounds[h].find("missing") == std::string::npos)
+        if (sounds.count(h) != 0)
             playing.insert(h);
     };
     audio.boundPath = [&](const std::string& h) { return sounds.count(h) != 0 ? sounds[h] : std::string(); };
@@ -578,13 +609,18 @@ TEST_F(ConsoleCommandsTest, EveryCommandThatActsSaysWhatItDid)
         {"bindmusic Drum ./Content/RawAssets/Music/theme.ogg",
          {"[Warning]: \"bindmusic\" did nothing: \"Drum\" is already bound to ./Content/RawAssets/SFX/drum.wav"}},
         {"bindsound Gone ./Content/RawAssets/SFX/missing.wav",
-         {"[Message]: Bound sound \"Gone\" to ./Content/RawAssets/SFX/missing.wav"}},
+         {"[Warning]: \"bindsound\" did nothing: ./Content/RawAssets/SFX/missing.wav did not open, so nothing is "
+          "bound to \"Gone\""}},
+        {"bindmusic Gone ./Content/RawAssets/Music/missing.ogg",
+         {"[Warning]: \"bindmusic\" did nothing: ./Content/RawAssets/Music/missing.ogg did not open, so nothing is "
+          "bound to \"Gone\""}},
         {"play Drum", {"[Message]: Playing \"Drum\" once (volume 1, pitch 1, speed 1)"}},
         {"play Theme 1 0.5 2 0.75", {"[Message]: Playing \"Theme\" looped (volume 0.5, pitch 2, speed 0.75)"}},
         {"play Nothing", {"[Warning]: \"play\" did nothing: no sound is bound to \"Nothing\" (bindsound binds one)"}},
-        {"play Gone",
-         {"[Warning]: \"play\" did nothing: \"Gone\" did not start (its file did not open, or its type is muted or "
-          "at volume 0)"}},
+        {"play Gone", {"[Warning]: \"play\" did nothing: no sound is bound to \"Gone\" (bindsound binds one)"}},
+        // The handle stayed free for a file that opens.
+        {"bindsound Gone ./Content/RawAssets/SFX/drum.wav",
+         {"[Message]: Bound sound \"Gone\" to ./Content/RawAssets/SFX/drum.wav"}},
         {"bind KEY_J jump", {"[Message]: Bound KEY_J to the action \"jump\""}},
         {"bind GAMEPAD_A jump high", {"[Message]: Bound GAMEPAD_A to the action \"jumphigh\""}},
         {"bind NO_SUCH_KEY jump",
@@ -614,9 +650,25 @@ TEST_F(ConsoleCommandsTest, EveryCommandThatActsSaysWhatItDid)
         EXPECT_EQ(NewlyLogged(), logged);
     }
     EXPECT_EQ(playing, (std::set<std::string>{"Drum", "Theme"}));
+    EXPECT_EQ(sounds.at("Gone"), "./Content/RawAssets/SFX/drum.wav");
     EXPECT_EQ(sounds.at("Drum"), "./Content/RawAssets/SFX/drum.wav");
     EXPECT_FALSE(world.IsLive(named));
     EXPECT_EQ(Calls(), (Words{"jump 1", "jump 1"}));
     EXPECT_TRUE(Engine::IsQuitting());
     SceneSystem::Get().currentScene.clear();
+}
+
+// docs/debug.md lists what a script sees and a console line does not: the list and the console's
+// environment agree (a table left out goes with everything in it).
+TEST_F(ConsoleCommandsTest, TheDocumentListsWhatAConsoleLineDoesNotSee)
+{
+    const std::set<std::string> stock = TestSupport::StockLuaNames();
+    ASSERT_TRUE(ConsoleLua::Run(TestSupport::MissingNamesProbe(stock, "consoleMissing")));
+    Run(TestSupport::MissingNamesProbe(stock, "scriptMissing"));
+    std::set<std::string> console = TestSupport::NamesIn(Eval("Globals.consoleMissing").ToString());
+    for (const std::string& name : TestSupport::NamesIn(Eval("Globals.scriptMissing").ToString()))
+        console.erase(name);
+    EXPECT_EQ(TestSupport::Outermost(console),
+              TestSupport::DocumentedNames("docs/debug.md", "Not there in a console line:"));
+    EXPECT_EQ(console.count("debug.traceback"), 1u); // a script's, not a console line's
 }

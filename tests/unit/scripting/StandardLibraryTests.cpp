@@ -2,10 +2,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include "engine/Engine.h"
 #include "scripting/bind/CallTimeLimit.h"
+#include "support/LuaLibraries.h"
 #include "support/TestSupport.h"
 #include "unit/scripting/LuaTestRunner.h"
 
@@ -73,8 +75,9 @@ TEST_F(StandardLibraryTest, ScriptsLoadTextOnly)
         {"local f, e = load(function() return {} end); assert(f == nil); error(e)", "reader function must return a string"},
         {"local f, e = loadfile(folder .. 'nothing.lua'); assert(f == nil); error(e)", "No such file or directory"},
         {"local env = {y = 9}; assert(loadfile(folder .. 'text.lua', 't', env)() == 8)"},
-        // No function of the library that takes binary chunks is left for the debug library to find.
-        {"assert(debug.getupvalue(load, 1) == nil and debug.getupvalue(loadfile, 1) == nil)"},
+        // No function of the library that takes binary chunks is left to find: load and loadfile are
+        // written out, not wrapped, and there is no debug.getupvalue to look into a function with.
+        {"assert(debug.getupvalue == nil)"},
     });
 }
 
@@ -172,5 +175,24 @@ TEST_F(StandardLibraryTest, NoCLibraryCanBeLoaded)
         {"assert(require('text') == 8)"},
         {"local ok, e = pcall(require, 'missing'); assert(not ok); assert(not e:find('.so', 1, true)); error(e)",
          "module 'missing' not found"},
+    });
+}
+
+// docs/scripting-runtime.md lists what stock Lua gives a script and the game's state does not: the list
+// and the state agree. Of the debug library what reads stays and works; what could crash the game (a
+// bound function's upvalue set to a string ended it with a segmentation fault) is not there.
+TEST_F(StandardLibraryTest, TheDocumentListsWhatAScriptOfStockLuaHasAndTheGamesStateNot)
+{
+    const std::set<std::string> stock = TestSupport::StockLuaNames();
+    ASSERT_TRUE(stock.count("print") && stock.count("debug.sethook") && stock.count("math.pi"));
+    ASSERT_EQ(LuaTest::Run(L(), TestSupport::MissingNamesProbe(stock, "missing")), "");
+    EXPECT_EQ(TestSupport::NamesIn(Value("Globals.missing").ToString()),
+              TestSupport::DocumentedNames("docs/scripting-runtime.md", "Not there in a script's state:"));
+    Cases({
+        {"assert(package.loaded.debug == debug)"},
+        {"assert(debug.getinfo(1, 'l').currentline == 1)"},
+        {"local ok, trace = xpcall(error, debug.traceback, 'x'); assert(not ok and trace:find('stack traceback'))"},
+        {"debug.setupvalue(Audio.SetVolume, 1, 'x')", "attempt to call a nil value (field 'setupvalue')"},
+        {"debug.getregistry()[2] = 5", "attempt to call a nil value (field 'getregistry')"},
     });
 }

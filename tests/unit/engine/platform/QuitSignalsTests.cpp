@@ -1,12 +1,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
+
+#include <fcntl.h>
 
 #include <sched.h>
 #include <sys/prctl.h>
@@ -230,4 +237,154 @@ TEST(QuitSignals, AFrameWaitingForAThreadStarvedOfAProcessorIsNotStuckAndAStuckS
         });
         EXPECT_EQ(end, stuckAfterwards ? "signal " + std::to_string(SIGINT) : "exit 7");
     }
+}
+
+namespace QuitSignalsTestsLocal
+{
+    // Standard error into a pipe, and the quit signals' handlers as they were, for the test's time.
+    class CaughtHere
+    {
+    public:
+        CaughtHere()
+        {
+            for (std::size_t at = 0; at < std::size(Signals); ++at)
+                sigaction(Signals[at], nullptr, &before[at]);
+            if (pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0)
+                ends[0] = ends[1] = -1;
+            std::fflush(stderr);
+            savedError = dup(STDERR_FILENO);
+            dup2(ends[1], STDERR_FILENO);
+            Platform::ForgetQuitSignal();
+            // A repeat wakes the guard; the test is never stuck that long.
+            Platform::SetQuitStuckAfter(3600000);
+        }
+
+        ~CaughtHere()
+        {
+            dup2(savedError, STDERR_FILENO);
+            close(savedError);
+            close(ends[0]);
+            close(ends[1]);
+            Platform::CatchQuitSignals(); // the notices forgotten
+            for (std::size_t at = 0; at < std::size(Signals); ++at)
+                sigaction(Signals[at], &before[at], nullptr);
+            Platform::ForgetQuitSignal();
+            Platform::SetQuitStuckAfter(Platform::QuitStuckMilliseconds);
+        }
+
+        // Writes into the pipe until it takes no more.
+        void Fill()
+        {
+            const std::string block(4096, 'x');
+            while (write(ends[1], block.data(), block.size()) > 0)
+            {
+            }
+            while (write(ends[1], block.data(), 1) > 0) // what a block no longer fits into
+            {
+            }
+        }
+
+        // What reached standard error so far.
+        std::string Said()
+        {
+            std::string text;
+            char block[4096];
+            for (ssize_t count; (count = read(ends[0], block, sizeof block)) > 0;)
+                text.append(block, static_cast<std::size_t>(count));
+            return text;
+        }
+
+    private:
+        static constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
+        struct sigaction before[std::size(Signals)]{};
+        int ends[2] = {-1, -1};
+        int savedError = -1;
+    };
+
+    // Holds what a handler that formats with stdio or logs would wait for (the locks of both standard
+    // streams and the log's), until told to let go or, if the handler blocks, until it gives up.
+    class LocksHeld
+    {
+    public:
+        LocksHeld()
+            : holder(
+                  [this]
+                  {
+                      std::unique_lock lock(mutex);
+                      flockfile(stdout);
+                      flockfile(stderr);
+                      LogSystem::Get().formatMutex.lock();
+                      held = true;
+                      changed.notify_all();
+                      gaveUp = !changed.wait_for(lock, std::chrono::seconds(20), [this] { return release; });
+                      LogSystem::Get().formatMutex.unlock();
+                      funlockfile(stderr);
+                      funlockfile(stdout);
+                  })
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [this] { return held; });
+        }
+
+        // Lets go; whether the holder had to give up first (something waited for the locks).
+        bool LetGo()
+        {
+            {
+                std::lock_guard lock(mutex);
+                release = true;
+            }
+            changed.notify_all();
+            holder.join();
+            return gaveUp;
+        }
+
+    private:
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool held = false;
+        bool release = false;
+        bool gaveUp = false;
+        std::thread holder;
+    };
+} // namespace QuitSignalsTestsLocal
+
+// A starved frame ends minutes after Ctrl+C: the handler says at once, on standard error, that the request
+// came and what follows, once for the request and once for its first repeat, whichever signal brings them.
+// It writes with write(2) alone: with another thread holding the locks a handler that printed or logged would
+// wait for, each line still comes at once. A write that fails (a full pipe) loses the line and leaves errno
+// as the interrupted code had it.
+TEST(QuitSignals, TheHandlerSaysAtOnceThatTheRequestCameWithoutTakingALock)
+{
+    using namespace QuitSignalsTestsLocal;
+    CaughtHere caught;
+    Platform::CatchQuitSignals({"the test ends when its frame ends", "the same request"});
+    std::string first, repeat, more, full;
+    int errnoAfter = 0;
+    bool waited = false;
+    {
+        LocksHeld locks;
+        std::raise(SIGINT);
+        first = caught.Said();
+        std::raise(SIGHUP);
+        repeat = caught.Said();
+        std::raise(SIGINT);
+        std::raise(SIGTERM);
+        more = caught.Said();
+
+        // A new request into a full pipe.
+        Platform::ForgetQuitSignal();
+        caught.Fill();
+        errno = EDOM;
+        std::raise(SIGTERM);
+        errnoAfter = errno;
+        full = caught.Said();
+        waited = locks.LetGo();
+    }
+    EXPECT_FALSE(waited) << "the handler waited for a lock";
+    EXPECT_EQ(first, "SIGINT received: the test ends when its frame ends\n");
+    EXPECT_EQ(repeat, "SIGHUP received again: the same request\n");
+    EXPECT_EQ(more, "");
+    EXPECT_EQ(errnoAfter, EDOM);
+    EXPECT_EQ(full.find("received"), std::string::npos);
+    EXPECT_EQ(Platform::QuitSignal(), SIGTERM);
 }

@@ -127,6 +127,13 @@ TEST_F(EntityManagerAPITest, ListsAndFindsEntitiesInIndexOrder)
 
 TEST_F(EntityManagerAPITest, AddsGetsAndRemovesComponents)
 {
+    // A userdata dressed in the Entity metatable: no script can dress one (there is no
+    // debug.setmetatable), so the test does it from C.
+    ASSERT_EQ(LuaTest::Run(L(), "disguised = vec2(1, 2); entityClass = getmetatable(Entity())"), "");
+    lua_getglobal(L(), "disguised");
+    lua_getglobal(L(), "entityClass");
+    lua_setmetatable(L(), -2);
+    lua_pop(L(), 1);
     Cases({
         {"local e = EntityManager.SpawnEntity()\n"
          "local t = EntityManager.AddTransform(e); t.position = vec3(1, 2, 3)\n"
@@ -154,7 +161,8 @@ TEST_F(EntityManagerAPITest, AddsGetsAndRemovesComponents)
         {"GetScript('e')", "Entity expected, got string"},
         // Userdata that is no Entity is refused, even wearing the Entity metatable.
         {"GetTransform(io.stdout)", "Entity expected, got userdata"},
-        {"local v = vec2(1, 2); debug.setmetatable(v, getmetatable(Entity())); GetTransform(v)", "Entity expected"},
+        {"GetTransform(disguised)", "Entity expected"},
+        {"GetTransform(setmetatable({}, getmetatable(Entity())))", "Entity expected, got table"},
     });
 }
 

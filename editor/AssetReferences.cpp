@@ -267,6 +267,10 @@ namespace EDITOR::AssetReferences
             Editor* editor = Editor::Active();
             if (editor == nullptr)
                 return;
+            const std::string oldDock = ContentFiles::FileName(reference.oldPath);
+            const std::string newDock = ContentFiles::FileName(reference.newPath);
+            // Only the file's own dock: another file of the old name may have a dock of that name.
+            bool ownDock = false;
             for (Dock& dock : editor->docks)
             {
                 std::vector<std::pair<std::string, std::string>> renamed;
@@ -276,15 +280,14 @@ namespace EDITOR::AssetReferences
                         renamed.emplace_back(window->name, reference.Rewritten(window->name));
                         window->Rename(renamed.back().second);
                     }
+                ownDock = ownDock || (dock.name == oldDock && !renamed.empty());
                 for (const auto& [from, to] : renamed)
                     for (const auto& window : dock.windows)
                         if (window->name.size() > from.size() &&
                             window->name.compare(window->name.size() - from.size(), from.size(), from) == 0)
                             window->Rename(window->name.substr(0, window->name.size() - from.size()) + to);
             }
-            const std::string oldDock = ContentFiles::FileName(reference.oldPath);
-            const std::string newDock = ContentFiles::FileName(reference.newPath);
-            if (oldDock != newDock && editor->FindDock(newDock) == nullptr)
+            if (ownDock && oldDock != newDock && editor->FindDock(newDock) == nullptr)
                 editor->RenameDock(oldDock, newDock);
             bool listed = false;
             for (std::string& open : editor->preferences.OpenAssets)

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <ctime>
 #include <exception>
+#include <filesystem>
+#include <optional>
 #include <utility>
 
 #include <GLFW/glfw3.h>
@@ -313,6 +315,7 @@ namespace EDITOR
         if (shown.size() < 2)
             return; // one dock has the whole display: no tab bar
 
+        const std::vector<std::string> labels = DockLabels(editor, shown);
         std::vector<Closing> closing;
         if (ImGui::BeginTabBar("##Docks"))
         {
@@ -327,7 +330,7 @@ namespace EDITOR
                 if (arrived.count("dock " + dock->name) != 0 && !seenBefore.empty())
                     flags |= ImGuiTabItemFlags_SetSelected;
                 // "Main" stays; the docks that opening assets made can be closed.
-                if (ImGui::BeginTabItem(dock->name.c_str(), dock->secondary ? &open : nullptr, flags))
+                if (ImGui::BeginTabItem(labels[i].c_str(), dock->secondary ? &open : nullptr, flags))
                 {
                     shownDock = dock->name;
                     ImGui::EndTabItem();
@@ -340,6 +343,31 @@ namespace EDITOR
         }
         if (!closing.empty())
             RequestClose(editor, std::move(closing), false);
+    }
+
+    std::vector<std::string> DockView::DockLabels(const Editor& editor, const std::vector<Dock*>& docks)
+    {
+        // A dock opened on a document is titled by its file as it is named now.
+        std::vector<std::optional<std::filesystem::path>> files;
+        std::vector<std::string> titles;
+        for (const Dock* dock : docks)
+        {
+            files.push_back(editor.DockFile(*dock));
+            titles.push_back(files.back() ? files.back()->filename().string()
+                                          : dock->name.substr(0, dock->name.find("##")));
+        }
+        std::vector<std::string> labels;
+        for (std::size_t i = 0; i < docks.size(); ++i)
+        {
+            std::string title = titles[i];
+            const auto sameTitle = [&](const std::string& other)
+            { return Platform::ToLowerAscii(other) == Platform::ToLowerAscii(titles[i]); };
+            if (files[i] && std::count_if(titles.begin(), titles.end(), sameTitle) > 1)
+                title += " (" + Editor::FolderTitle(*files[i]) + ")";
+            // The tab's id is the dock's name, whatever it says.
+            labels.push_back(title + "###" + docks[i]->name);
+        }
+        return labels;
     }
 
     void DockView::DrawSplitters(PaneLayout& layout, const PaneRects& rects)
@@ -466,6 +494,8 @@ namespace EDITOR
                                                               ImVec2(rect.x + rect.w, rect.y + rect.h),
                                                               ImGui::GetColorU32(ImGuiCol_WindowBg));
         }
+        if (focusRegion != nullptr)
+            ImGui::FocusWindow(std::exchange(focusRegion, nullptr));
     }
 
     void DockView::DrawPane(Editor& editor, const std::string& dock, Pane pane, const Rect& rect,
@@ -508,7 +538,16 @@ namespace EDITOR
             }
             // The window's own region: its position and size are the pane's room, below any tabs.
             if (ImGui::BeginChild(shown->name.c_str(), ImVec2(0.0f, 0.0f), false))
+            {
+                // A window brought forward takes the keyboard once it shows (after the panes, so that
+                // none that appears with it takes it): its keys act on it.
+                if (focusing.lock() == shown)
+                {
+                    focusRegion = ImGui::GetCurrentWindow();
+                    focusing.reset();
+                }
                 DrawContents(*shown);
+            }
             ImGui::EndChild();
         }
         ImGui::End();
@@ -524,6 +563,7 @@ namespace EDITOR
                 {
                     picked.insert("dock " + dock.name);
                     picked.insert("window " + dock.name + "/" + held->name);
+                    focusing = held;
                     return;
                 }
     }

@@ -10,11 +10,13 @@
 #include "editor/PaneLayout.h"
 
 struct ImGuiContext;
+struct ImGuiWindow;
 
 namespace EDITOR
 {
     class Editor;
     class EditorWindow;
+    struct Dock;
 
     // The host's drawing of the editor's docks, every frame, in one window over the whole display
     // that never moves: a menu "Panes" to show or hide the side panes, a tab bar of the docks when
@@ -64,9 +66,14 @@ namespace EDITOR
 
         // A dock took a new name: its layout and, when shown, the choice of it follow.
         void RenameDock(const std::string& from, const std::string& to);
-        // From the next frame the dock holding the window is shown, and the window's tab picked when
-        // it shares its pane. A window no dock holds is ignored.
+        // From the next frame the dock holding the window is shown, the window's tab picked when it
+        // shares its pane, and the window given the keyboard once it shows. A window no dock holds is
+        // ignored.
         void ShowWindow(Editor& editor, const EditorWindow* window);
+        // What the docks' tabs say (ImGui labels): a dock opened on a document is titled by its file's
+        // name, with the file's folder where two of the docks' titles are the same ("Crate.json
+        // (Archetypes)", "Crate.json (Textures)"), then "###" and the dock's name: the tab's id.
+        static std::vector<std::string> DockLabels(const Editor& editor, const std::vector<Dock*>& docks);
 
         std::function<void()> quit;
         std::map<std::string, PaneLayout> layouts;
@@ -125,6 +132,9 @@ namespace EDITOR
         std::set<std::string> seenBefore, seenNow, arrived;
         // Tabs to pick in the next frame ("dock <name>", "window <dock>/<name>"), as if they arrived.
         std::set<std::string> picked;
+        // The window brought forward, until it has taken the keyboard; its region, in the frame it does.
+        std::weak_ptr<EditorWindow> focusing;
+        ImGuiWindow* focusRegion = nullptr;
 
         Request request;
         // The problem on the status line, when it came (ImGui's time, and the clock's for the

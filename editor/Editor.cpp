@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 
 #include "assets/AssetDatabase.h"
 #include "editor/PaneLayout.h"
 #include "editor/UndoRedo.h"
 #include "engine/LogSystem.h"
+#include "engine/platform/ContentPath.h"
 
 namespace EDITOR
 {
@@ -106,6 +108,67 @@ namespace EDITOR
                              [&](const HeldWindow& other) { return other.window == held.window; }))
                 distinct.push_back(held);
         return distinct;
+    }
+
+    HeldWindow Editor::DocumentOfFile(const std::string& path)
+    {
+        AssetDatabase& database = AssetDatabase::Get();
+        if (path.empty() || database.CountMatches(path) != 1)
+            return {};
+        const std::string key = AssetDatabase::GetRelativePath(database.ResolveShorthand(path));
+        for (const Dock& dock : docks)
+            for (const auto& window : dock.windows)
+                if (FileKeyOfWindow(window->name) == key)
+                    return {dock.name, window};
+        return {};
+    }
+
+    std::optional<std::filesystem::path> Editor::DockFile(const Dock& dock) const
+    {
+        if (!dock.secondary)
+            return std::nullopt;
+        for (const auto& window : dock.windows)
+            if (PaneOf(window->name) == Pane::Centre)
+                if (auto file = window->DocumentFile())
+                    return file->lexically_normal();
+        return std::nullopt;
+    }
+
+    std::string Editor::NewDockName(const std::filesystem::path& file) const
+    {
+        const std::filesystem::path normal = file.lexically_normal();
+        const std::string name = normal.filename().string();
+        const std::string withFolder = name + " (" + FolderTitle(normal) + ")";
+        const auto available = [&](const std::string& candidate)
+        {
+            for (const Dock& dock : docks)
+                if (dock.name == candidate)
+                {
+                    const auto shown = DockFile(dock);
+                    return !shown || *shown == normal;
+                }
+            return true;
+        };
+        if (available(name))
+            return name;
+        // A dock may keep the name of a file renamed since: one more number then.
+        std::string candidate = withFolder;
+        for (int number = 2; !available(candidate); ++number)
+            candidate = withFolder + " " + std::to_string(number);
+        return candidate;
+    }
+
+    std::string Editor::FolderTitle(const std::filesystem::path& file)
+    {
+        std::filesystem::path folder;
+        for (const std::filesystem::path& part : file.lexically_normal().parent_path())
+            if (part != ".")
+                folder /= part;
+        const auto first = folder.begin();
+        if (first != folder.end() && Platform::ToLowerAscii(first->string()) == "content" &&
+            std::next(first) != folder.end())
+            return folder.lexically_relative(*first).generic_string();
+        return folder.generic_string();
     }
 
     void Editor::CloseWindow(const std::string& dockName, const std::shared_ptr<EditorWindow>& window)

@@ -1,6 +1,8 @@
 #pragma once
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,20 @@ namespace EDITOR
         // the file, in whichever dock, and beside it in its dock the companions named after that
         // window ("Properties##<its name>"). Empty for a name of no file.
         std::vector<HeldWindow> WindowsOfFile(const std::string& path);
+        // The window that holds the file's document (a stored path or any name of it), in whichever
+        // dock: a file is told by what it resolves to, never by how it was written. No window when
+        // none shows it; tool windows beside a document are not documents.
+        HeldWindow DocumentOfFile(const std::string& path);
+        // The file a dock opened on a document shows, as it is named now (its document window's file);
+        // none for "Main" and for a dock without a document.
+        std::optional<std::filesystem::path> DockFile(const Dock& dock) const;
+        // The name for a new dock on the file's document: the file's name ("Crate.json"), or, where a
+        // dock of that name shows another file, the name with the file's folder ("Crate.json
+        // (Archetypes)"); never the name of a dock that shows another file.
+        std::string NewDockName(const std::filesystem::path& file) const;
+        // The folder that tells a file from others of its name: its folder below Content
+        // ("Archetypes", "Levels/Scenes"), else its folder as it is ("EditorAssets/Icons").
+        static std::string FolderTitle(const std::filesystem::path& file);
         // Closes the window at once, asking nothing: it is told (OnClose), its steps leave the undo
         // history, its dock lets it go.
         void CloseWindow(const std::string& dockName, const std::shared_ptr<EditorWindow>& window);

@@ -100,29 +100,16 @@ namespace EDITOR
 
     namespace
     {
-        // The window of that name in the dock, or null.
-        std::shared_ptr<EditorWindow> Held(Editor& editor, const std::string& dockName, const std::string& windowName)
-        {
-            if (Dock* dock = editor.FindDock(dockName))
-                for (const std::shared_ptr<EditorWindow>& window : dock->windows)
-                    if (window->name == windowName)
-                        return window;
-            return nullptr;
-        }
-
-        // The document window of the asset: the one the dock already holds, else a new one added
-        // to it. Null when the dock holds a window of that name of another kind (the asset is open
-        // in an asset window there), so companions are never attached to a window nobody keeps.
+        // The document window of the asset: the one that shows the file already (`held`), else a new
+        // one added to the dock. Null when the file is shown in another kind of window (an asset window
+        // on a tree), which stays its one document, so companions are never attached to a window
+        // nobody keeps.
         template <typename T>
-        std::shared_ptr<T> Document(Editor& editor, const std::string& dockName, const std::string& path)
+        std::shared_ptr<T> Document(Editor& editor, const std::string& dockName, const std::string& path,
+                                    const std::shared_ptr<EditorWindow>& held)
         {
-            if (std::shared_ptr<EditorWindow> held = Held(editor, dockName, path))
-            {
-                auto document = std::dynamic_pointer_cast<T>(held);
-                if (document == nullptr)
-                    LogWarning("%s is open in another kind of window already", path.c_str());
-                return document;
-            }
+            if (held != nullptr)
+                return std::dynamic_pointer_cast<T>(held);
             auto document = std::make_shared<T>(path); // loads the document
             document->NoteFileTime();
             editor.AddWindow(dockName, document);
@@ -134,10 +121,11 @@ namespace EDITOR
             return typeId == Reflection::Database::GetType<T>().id;
         }
 
-        void OpenScene(Editor& editor, const std::string& dockName, const std::string& path)
+        void OpenScene(Editor& editor, const std::string& dockName, const std::string& path,
+                       const std::shared_ptr<EditorWindow>& held)
         {
             editor.AddDock(dockName, true, false);
-            auto level = Document<LevelEditor>(editor, dockName, path);
+            auto level = Document<LevelEditor>(editor, dockName, path, held);
             if (level == nullptr)
                 return;
             // Companions whose names the dock holds already are refused by AddWindow.
@@ -178,35 +166,51 @@ namespace EDITOR
                 LogWarning("Cannot open %s: its type %s is not a registered type", path.c_str(), typeName.c_str());
                 return;
             }
-            // The dock is named after the file as it is on disk ("GuardPatrol.json").
-            const auto native = Platform::ContentPath(key);
-            const std::string dockName = native ? native->filename().string() : database.GetShorthand(key);
+            // One file is one document, however it is opened and however its path is written: a window
+            // that shows it already is brought forward; in a dock of its own, a companion closed since
+            // comes back. Two documents of one file would each write over the other's saves.
+            const HeldWindow held = editor->DocumentOfFile(key);
+            std::string dockName;
+            if (held.window != nullptr)
+            {
+                LogMessage("%s is open already: its window is brought forward", held.window->DocumentName().c_str());
+                if (editor->showWindow)
+                    editor->showWindow(held.window.get());
+                const Dock* dock = editor->FindDock(held.dock);
+                if (dock == nullptr || !dock->secondary)
+                    return; // "Main" keeps its own windows
+                dockName = held.dock;
+            }
+            else if (const auto native = Platform::ContentPath(key))
+                dockName = editor->NewDockName(*native); // the file's name as on disk ("GuardPatrol.json")
+            else
+                dockName = database.GetShorthand(key);
 
             if (forceAssetWindow)
             {
                 editor->AddDock(dockName, true, true);
-                Document<AssetWindow>(*editor, dockName, path);
+                Document<AssetWindow>(*editor, dockName, path, held.window);
             }
             else if (IsType<ECS::ScenePreset>(typeId))
-                OpenScene(*editor, dockName, path);
+                OpenScene(*editor, dockName, path, held.window);
             else if (IsType<ECS::ParticleEmitter>(typeId))
             {
                 editor->AddDock(dockName, true, false);
-                if (auto particles = Document<ParticleEditor>(*editor, dockName, path))
+                if (auto particles = Document<ParticleEditor>(*editor, dockName, path, held.window))
                     editor->AddWindow(dockName, std::make_shared<EmitterDetails>(particles));
             }
             else if (IsType<BehaviorTree>(typeId))
             {
                 editor->AddDock(dockName, true, false);
-                if (auto tree = Document<BehaviorTreeEditor>(*editor, dockName, path))
+                if (auto tree = Document<BehaviorTreeEditor>(*editor, dockName, path, held.window))
                     editor->AddWindow(dockName, std::make_shared<BTEditorProperties>(tree));
             }
             else if (IsType<ECS::ShapeData>(typeId))
-                Document<ShapeWindow>(*editor, dockName, path); // the window loads the shape itself
+                Document<ShapeWindow>(*editor, dockName, path, held.window); // the window loads the shape itself
             else
             {
                 editor->AddDock(dockName, true, true);
-                Document<AssetWindow>(*editor, dockName, path);
+                Document<AssetWindow>(*editor, dockName, path, held.window);
             }
         }
     } // namespace

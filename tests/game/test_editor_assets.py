@@ -1,6 +1,7 @@
 """A content author's work on assets in the editor, with real X input: a texture saved from its window keeps
-the image it names, a texture renamed in the browser is renamed in the scenes that use it, and an undo pressed
-in one dock shows the scene whose edit it takes back.
+the image it names, a texture renamed in the browser is renamed in the scenes that use it, an undo pressed
+in one dock shows the scene whose edit it takes back, and a scene double-clicked while it is open comes
+forward in its one window instead of opening a second.
 
 Every step waits for what the editor reports or shows (a log line, a file, its tabs, lists and menus); nothing
 sleeps for a fixed time.
@@ -199,7 +200,7 @@ class EditorAssets(EditorTestCase):
             self.assertTrue(editor.close_window())
             self.assertEqual(editor.wait(timeout=120), 0, "\n".join(editor.stdout_lines()[-30:]))
 
-    def test_an_undo_shows_the_scene_it_changes(self):
+    def test_an_undo_shows_the_scene_it_changes_and_an_open_scene_opens_once(self):
         with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
             grid, xdo = self.start(editor)
             main = entity_count(editor.work_path("Content", "Scenes", "MainScene.json"))
@@ -228,6 +229,33 @@ class EditorAssets(EditorTestCase):
             xdo.tap("ctrl+z")
             self.wait_for("the undo", lambda: self.logged("[Message]: Undo: Add Entity"))
             self.wait_for("the Cellar's dock in front without the entity", lambda: self.shown() == (1, cellar))
+
+            # MainScene, open in Main from the start, double-clicked in Main's browser (still in Scenes): no second
+            # level editor opens on it; its one window stays in front. An entity added there and Ctrl+S: the file
+            # holds it, and no save finds the file changed on disk by another window's save.
+            xdo.click(*dock_tabs(capture_window(self.window))[0])
+            self.wait_for("Main's dock", lambda: self.shown() == (0, main))
+            mark = editor.mark()
+
+            def since(line):
+                return line in editor.stdout_lines()[mark:]
+
+            xdo.double_click(grid.tile(listed(editor.work, "Content/Scenes").index("MainScene.json")), grid.row)
+            self.wait_for("the double-click on MainScene", lambda: since(
+                "[Message]: MainScene.json is open already: its window is brought forward")
+                or len(dock_tabs(capture_window(self.window))) > 2)
+            self.assertEqual(len(dock_tabs(capture_window(self.window))), 2, "a second dock opened on MainScene")
+            self.assertEqual(self.shown(), (0, main))
+            layout = Layout.read(capture_window(self.window))
+            xdo.click((layout.view_left + layout.view_right) // 2, layout.view_top + 20)
+            self.wait_for("the click in Main's view", lambda: since("[Message]: Action: Set Selection"))
+            xdo.tap("a")
+            self.wait_for("the entity added to MainScene", lambda: since("[Message]: Action: Add Entity"))
+            xdo.tap("ctrl+s")
+            self.wait_for("MainScene saved", lambda: since("[Message]: Saved MainScene.json"))
+            self.assertEqual(entity_count(editor.work_path("Content", "Scenes", "MainScene.json")), main + 1)
+            self.assertFalse([line for line in editor.stdout_lines() if "changed on disk" in line],
+                             "\n".join(editor.stdout_lines()[-30:]))
 
 
 if __name__ == "__main__":

@@ -19,6 +19,7 @@
 #include <imgui_internal.h>
 #include <nlohmann/json.hpp>
 
+#include "ShippedEditorFixture.h"
 #include "ai/BehaviorTree.h"
 #include "ai/Leaves.h"
 #include "assets/Archetype.h"
@@ -76,6 +77,12 @@ namespace EditorActsTest
         EDITOR::DockView view;
         std::string dock;
         std::function<void()> draw = [this] { view.Draw(editor); };
+
+        // A window is brought forward as the host brings it (an undo's, a file opened again).
+        Session()
+        {
+            editor.showWindow = [this](const EDITOR::EditorWindow* window) { view.ShowWindow(editor, window); };
+        }
 
         void Frame(int count = 1)
         {
@@ -335,7 +342,9 @@ namespace EditorActsTest
             if (tabs == nullptr)
                 return false;
             for (const ImGuiTabItem& tab : tabs->Tabs)
-                if (tabs->GetTabName(&tab) == name)
+                // A dock's tab is labelled "<title>###<dock's name>".
+                if (const std::string label = tabs->GetTabName(&tab);
+                    label.size() > name.size() && label.ends_with("###" + name))
                 {
                     MoveTo({tabs->BarRect.Min.x + tab.Offset + tab.Width * 0.5f,
                             (tabs->BarRect.Min.y + tabs->BarRect.Max.y) * 0.5f});
@@ -443,47 +452,11 @@ namespace EditorActsTest
     {
         return Platform::ToLowerAscii(BrowserPath(file));
     }
-
-    // No emitter is shipped: one written the way the editor writes it, as Particles/Sparks.json.
-    bool WriteSparksEmitter(const TestSupport::ShippedContentSession& content)
-    {
-        ECS::ParticleEmitter sparks;
-        TestSupport::WriteFile(content.Path() / "Content" / "Particles" / "Sparks.json", "{}");
-        AssetDatabase::Get().AddFile(".\\content\\particles\\sparks.json", "ParticleEmitter");
-        return AssetManager::Get().SaveAsset("ParticleEmitter", ".\\content\\particles\\sparks.json", &sparks);
-    }
-
-    // No component preset is shipped: one written as the editor writes it, as Presets/Spot.json.
-    bool WriteSpotPreset(const TestSupport::ShippedContentSession& content)
-    {
-        ECS::Transform spot;
-        TestSupport::WriteFile(content.Path() / "Content" / "Presets" / "Spot.json", "{}");
-        AssetDatabase::Get().AddFile(".\\content\\presets\\spot.json", "Transform");
-        return AssetManager::Get().SaveAsset("Transform", ".\\content\\presets\\spot.json", &spot);
-    }
 }
 
-// Every act test edits a copy of the shipped content; the renderer draws with its shaders. No act
-// test reads a pixel of a view: the views draw no pictures, which were most of each frame's time.
-class EditorActs : public RendererTest
+// Every act test edits a copy of the shipped content.
+class EditorActs : public ShippedEditorTest
 {
-protected:
-    void SetUp() override
-    {
-        RendererTest::SetUp();
-        EDITOR::WorldView::renderPictures = false;
-        content.emplace({"Scenes", "Archetypes", "Scripts", "Shaders", "Textures", "RawAssets", "BehaviorTrees",
-                         "Shapes"});
-        TakeShaders();
-    }
-    void TearDown() override
-    {
-        content.reset();
-        EDITOR::WorldView::renderPictures = true;
-        RendererTest::TearDown();
-    }
-
-    std::optional<TestSupport::ShippedContentSession> content;
 };
 
 TEST_F(EditorActs, EveryActMarksItsWindowUnsavedAndCtrlSWritesIt)
@@ -1717,6 +1690,26 @@ namespace EditorActsTest
         return browser;
     }
 
+    // The window's document is the file (of Content, as "Scenes/MainScene.json"), whatever name the
+    // window knows it by.
+    bool ShowsFile(const EDITOR::EditorWindow& window, const std::string& file)
+    {
+        const auto shown = window.DocumentFile();
+        const auto native = Platform::ContentPath(BrowserPath(file));
+        std::error_code ec;
+        return shown && native && std::filesystem::equivalent(*shown, *native, ec);
+    }
+
+    // The dock whose window shows the file's document ("Main" for MainScene); empty when none does.
+    std::string DockShowing(Session& session, const std::string& file)
+    {
+        for (const EDITOR::Dock& dock : session.editor.docks)
+            for (const auto& window : dock.windows)
+                if (ShowsFile(*window, file))
+                    return dock.name;
+        return {};
+    }
+
     std::string Joined(const std::vector<std::string>& words)
     {
         std::string text;
@@ -1753,8 +1746,6 @@ namespace EditorActsTest
         std::function<std::string(const json&)> held;
         Act unsaved;
         Act after;
-        // The same part as another window of the file in another dock shows it; none when there is none.
-        std::function<std::string(Session&)> alsoShown = {};
     };
 
     std::vector<ReloadCase> ReloadCases()
@@ -1811,15 +1802,7 @@ namespace EditorActsTest
                   s.Press(GLFW_KEY_A);
               }},
              {"an entity deleted",
-              [level](Session& s) { level(s)->DeleteEntity(static_cast<int>(level(s)->Entities().size()) - 1); }},
-             // Main's level editor shows the same file under its short name.
-             [](Session& s)
-             {
-                 for (const auto& window : s.editor.FindDock("Main")->windows)
-                     if (const auto main = std::dynamic_pointer_cast<EDITOR::LevelEditor>(window))
-                         return EntityNames(*main);
-                 return std::string("(no level editor in Main)");
-             }},
+              [level](Session& s) { level(s)->DeleteEntity(static_cast<int>(level(s)->Entities().size()) - 1); }}},
             {"Shapes/Boulder.json",
              [](json& file) { file["Data"]["mag"]["Data"] = 28.0; },
              [shape](Session& s)
@@ -1922,7 +1905,7 @@ TEST_F(EditorActs, AReloadedFileIsShownByItsWindowsWhichThenEditAndSaveIt)
         const std::string path = BrowserPath(kind.file);
         const std::string key = ContentKey(kind.file);
         EDITOR::OpenAsset(key, false);
-        session.dock = file.filename().string();
+        session.dock = DockShowing(session, kind.file);
         session.view.shownDock = session.dock;
         session.Frame(3);
         browser->selection = {path};
@@ -1959,8 +1942,6 @@ TEST_F(EditorActs, AReloadedFileIsShownByItsWindowsWhichThenEditAndSaveIt)
             session.Frame(2);
             EXPECT_TRUE(browser->ReloadUnsavedFiles().empty()) << "nothing to ask about";
             EXPECT_EQ(kind.shown(session), kind.held(changed));
-            if (kind.alsoShown)
-                EXPECT_EQ(kind.alsoShown(session), kind.held(changed));
             EXPECT_TRUE(allSaved());
         }
         {
@@ -1973,13 +1954,11 @@ TEST_F(EditorActs, AReloadedFileIsShownByItsWindowsWhichThenEditAndSaveIt)
             ASSERT_NE(edited, kind.held(json::parse(held)));
             browser->RequestReloadSelection();
             session.Frame(2);
-            EXPECT_EQ(browser->ReloadUnsavedFiles(), std::vector<std::string>{session.dock});
+            EXPECT_EQ(browser->ReloadUnsavedFiles(), std::vector<std::string>{file.filename().string()});
             EXPECT_EQ(kind.shown(session), edited) << "nothing is reloaded before the user says so";
             browser->ReloadSelection(); // the question's "Reload"
             session.Frame(2);
             EXPECT_EQ(kind.shown(session), kind.held(json::parse(held)));
-            if (kind.alsoShown)
-                EXPECT_EQ(kind.alsoShown(session), kind.held(json::parse(held)));
             EXPECT_TRUE(allSaved());
             EXPECT_EQ(TestSupport::ReadFile(file), held) << "a reload writes nothing";
         }
@@ -2028,7 +2007,7 @@ TEST_F(EditorActs, DeletingAFileOpenWithUnsavedChangesNamesItAndClosesItsWindows
         const std::filesystem::path file = content->Path() / "Content" / kind.file;
         const std::string path = BrowserPath(kind.file);
         EDITOR::OpenAsset(path, false); // as the browser opens it
-        session.dock = file.filename().string();
+        session.dock = DockShowing(session, kind.file);
         // The file under its name in any letter case (a path's case is not kept by every writer).
         const auto fileThere = [&]
         {
@@ -2071,13 +2050,14 @@ TEST_F(EditorActs, DeletingAFileOpenWithUnsavedChangesNamesItAndClosesItsWindows
         session.Press(GLFW_KEY_DELETE);
         session.Frame();
         EXPECT_EQ(browser->DeleteOpenFiles(),
-                  std::vector<std::string>{session.dock + ": its unsaved changes will be lost"});
+                  std::vector<std::string>{file.filename().string() + ": its unsaved changes will be lost"});
         TestSupport::LogCapture log;
         ASSERT_TRUE(session.Answer(0, "Delete?")); // OK
         session.Frame(2);
 
         EXPECT_FALSE(fileThere());
-        EXPECT_TRUE(session.Windows().empty()) << "the file's dock closed";
+        if (session.dock != "Main")
+            EXPECT_TRUE(session.Windows().empty()) << "the file's dock closed";
         EXPECT_TRUE(session.editor.WindowsOfFile(path).empty());
         EXPECT_TRUE(log.Contains("[Message]: Deleted " + path +
                                  " and closed the windows that showed it, dropping their unsaved changes"))
@@ -2378,7 +2358,7 @@ TEST_F(EditorActs, AFileThatDoesNotReadIsShownSoAndNeverWrittenOver)
         const auto open = [&]
         {
             EDITOR::OpenAsset(ContentKey(kind.file), false);
-            session.dock = file.filename().string();
+            session.dock = DockShowing(session, kind.file);
             ASSERT_NE(session.editor.FindDock(session.dock), nullptr);
             session.view.shownDock = session.dock;
             session.Frame(3);
@@ -2417,8 +2397,7 @@ TEST_F(EditorActs, AFileThatDoesNotReadIsShownSoAndNeverWrittenOver)
         // The document's window and the tool windows that edit it beside it.
         const auto editsTheFile = [&](const std::shared_ptr<EDITOR::EditorWindow>& window)
         {
-            return window->name == ContentKey(kind.file) ||
-                   std::dynamic_pointer_cast<EDITOR::PropertiesWindow>(window) ||
+            return ShowsFile(*window, kind.file) || std::dynamic_pointer_cast<EDITOR::PropertiesWindow>(window) ||
                    std::dynamic_pointer_cast<EDITOR::Outliner>(window) ||
                    std::dynamic_pointer_cast<EDITOR::EmitterDetails>(window) ||
                    std::dynamic_pointer_cast<EDITOR::BTEditorProperties>(window);
@@ -2463,14 +2442,18 @@ TEST_F(EditorActs, AFileThatDoesNotReadIsShownSoAndNeverWrittenOver)
         EXPECT_EQ(changesAfter, changes) << "an edit reached a document that is not shown";
 
         // Ctrl+S, then the dock closed with "Save all": refused, the question stays; "Discard" closes it.
+        // ("Main", which shows MainScene, is not closed.)
         session.CtrlS();
-        ASSERT_TRUE(session.CloseDock(session.dock));
-        ASSERT_TRUE(session.Answer(0)); // Save all
-        EXPECT_NE(session.editor.FindDock(session.dock), nullptr);
-        EXPECT_FALSE(session.Windows().empty()) << "closed though its save was refused";
-        ASSERT_TRUE(session.Answer(1)); // Discard
-        session.Frame(2);
-        EXPECT_TRUE(session.Windows().empty());
+        if (session.dock != "Main")
+        {
+            ASSERT_TRUE(session.CloseDock(session.dock));
+            ASSERT_TRUE(session.Answer(0)); // Save all
+            EXPECT_NE(session.editor.FindDock(session.dock), nullptr);
+            EXPECT_FALSE(session.Windows().empty()) << "closed though its save was refused";
+            ASSERT_TRUE(session.Answer(1)); // Discard
+            session.Frame(2);
+            EXPECT_TRUE(session.Windows().empty());
+        }
         EXPECT_EQ(TestSupport::ReadFile(file), damaged) << "a save wrote over the file";
 
         // Opened again while it does not read: shown so; mended and reloaded, the file is shown.
@@ -2478,7 +2461,7 @@ TEST_F(EditorActs, AFileThatDoesNotReadIsShownSoAndNeverWrittenOver)
         const auto document = [&]
         {
             for (const auto& window : session.Windows())
-                if (window->name == ContentKey(kind.file))
+                if (ShowsFile(*window, kind.file))
                     return window;
             return std::shared_ptr<EDITOR::EditorWindow>();
         };
@@ -2488,6 +2471,8 @@ TEST_F(EditorActs, AFileThatDoesNotReadIsShownSoAndNeverWrittenOver)
         EXPECT_EQ(TestSupport::ReadFile(file), damaged);
         TestSupport::WriteFile(file, original);
         browser->RequestReloadSelection();
+        if (!browser->ReloadUnsavedFiles().empty())
+            browser->ReloadSelection(); // the question's "Reload" ("Main" kept its window and its edits)
         session.Frame(2);
         EXPECT_EQ(document()->ReadFault(), "");
         EXPECT_EQ(kind.shown(session), kind.held(json::parse(original)));
@@ -2568,13 +2553,11 @@ TEST_F(EditorActs, FilesThatDoNotReadAtTheStartAreNeverShownEmptyAndOpenOnceMend
         browser->ReloadSelection();
         EXPECT_EQ(AssetDatabase::Get().GetReadFault(ContentKey(kind.file)), "");
         EDITOR::OpenAsset(BrowserPath(kind.file), false);
-        session.dock = std::filesystem::path(kind.file).filename().string();
+        session.dock = DockShowing(session, kind.file);
         ASSERT_NE(session.editor.FindDock(session.dock), nullptr);
         session.view.shownDock = session.dock;
         session.Frame(3);
         EXPECT_EQ(kind.shown(session), kind.held(json::parse(originals[kind.file])));
-        if (kind.alsoShown)
-            EXPECT_EQ(kind.alsoShown(session), kind.held(json::parse(originals[kind.file]))) << "Main's level editor";
     }
     EXPECT_EQ(mainLevel->ReadFault(), "");
     EDITOR::ClearHistory();

@@ -106,12 +106,19 @@ namespace DockViewTestsLocal
             return found == nullptr ? nullptr : GImGui->TabBars.GetByKey(ImHashStr(bar, 0, found->ID));
         }
 
+        // What a tab says (a dock's tab is labelled "<title>###<dock>").
+        static std::string TabName(ImGuiTabBar* tabs, const ImGuiTabItem& tab)
+        {
+            const std::string label = tabs->GetTabName(&tab);
+            return label.substr(0, label.find("###"));
+        }
+
         static std::vector<std::string> TabNames(const char* window, const char* bar)
         {
             std::vector<std::string> names;
             if (ImGuiTabBar* tabs = TabBar(window, bar))
                 for (const ImGuiTabItem& tab : tabs->Tabs)
-                    names.push_back(tabs->GetTabName(&tab));
+                    names.push_back(TabName(tabs, tab));
             return names;
         }
 
@@ -119,7 +126,7 @@ namespace DockViewTestsLocal
         {
             if (ImGuiTabBar* tabs = TabBar(window, bar))
                 for (const ImGuiTabItem& tab : tabs->Tabs)
-                    if (tabs->GetTabName(&tab) == name)
+                    if (TabName(tabs, tab) == name)
                         return &tab;
             return nullptr;
         }

@@ -9,9 +9,11 @@
 #include "assets/AssetDatabase.h"
 #include "editor/AssetWindow.h"
 #include "editor/BehaviorTreeEditor.h"
+#include "editor/DockView.h"
 #include "editor/Editor.h"
 #include "editor/ShapeWindow.h"
 #include "editor/OpenAsset.h"
+#include "engine/platform/ContentPath.h"
 
 namespace fs = std::filesystem;
 using namespace EDITOR;
@@ -207,6 +209,42 @@ TEST_F(OpenAssetTest, EachKindOpensItsWindowsOnceAndForcedOnesOpenAnAssetWindow)
     OpenAsset(".\\Content\\Trees\\Forced.json", false);
     EXPECT_EQ(WindowsOf("Guard.json").size(), 2u);
     EXPECT_EQ(WindowsOf("Forced.json").size(), 1u);
+}
+
+TEST_F(OpenAssetTest, FilesOfOneNameOpenInDocksOfTheirOwnWhoseTitlesNameTheirFolders)
+{
+    content.Write("Content/Levels/Scenes/Crate.json", R"({"Type": "ScenePreset", "Data": {}})");
+    content.Write("Content/Props/Scenes/Crate.json", R"({"Type": "Archetype", "Data": {}})");
+    content.Write("Content/Crate.json", R"({"Type": "Archetype", "Data": {}})");
+    AssetDatabase::Get().ScanDirectory(".\\Content");
+    const Paths files{".\\Content\\Levels\\Scenes\\Crate.json", ".\\Content\\Props\\Scenes\\Crate.json",
+                      ".\\Content\\Crate.json"};
+    // Each file opened as the browser writes its path, and again as its key and with the other separator.
+    for (const std::string& file : files)
+    {
+        OpenAsset(file, false);
+        std::string key = AssetDatabase::GetRelativePath(file), slashes = file;
+        std::replace(slashes.begin(), slashes.end(), '\\', '/');
+        OpenAsset(key, false);
+        OpenAsset(slashes, true);
+    }
+
+    ASSERT_EQ(editor.docks.size(), 3u);
+    EXPECT_EQ(WindowsOf("Crate.json").front(), files[0]);
+    EXPECT_EQ(WindowsOf("Crate.json (Props/Scenes)"), Paths{files[1]});
+    EXPECT_EQ(WindowsOf("Crate.json (Content)"), Paths{files[2]});
+    std::vector<Dock*> docks;
+    for (Dock& dock : editor.docks)
+        docks.push_back(&dock);
+    EXPECT_EQ(DockView::DockLabels(editor, docks),
+              (Paths{"Crate.json (Levels/Scenes)###Crate.json",
+                     "Crate.json (Props/Scenes)###Crate.json (Props/Scenes)",
+                     "Crate.json (Content)###Crate.json (Content)"}));
+
+    // A dock keeps its name when its document comes to show another file (a file moved away): a file
+    // of that name and folder still gets a dock of its own.
+    editor.docks[1].windows.front()->Rename(files[2]);
+    EXPECT_EQ(editor.NewDockName(*Platform::ContentPath(files[1])), "Crate.json (Props/Scenes) 2");
 }
 
 TEST_F(OpenAssetTest, FilesWithoutAnEditorOpenNothing)

@@ -110,15 +110,15 @@ class GameRun:
 
     def wait_for(self, condition, timeout=PATIENCE):
         """Looks at the condition until it holds (True), the program ends or the timeout passes (then
-        one last look). It is looked at again when standard output has grown, where the program reports
-        what it did, and at least once a second for what it writes elsewhere: a condition that reads
+        one last look). It is looked at again as soon as standard output has grown, where the program
+        reports what it did, and five times a second for what it writes elsewhere: a condition that reads
         every line so far costs the test's processor time, which the program needs on a busy machine."""
         deadline = time.time() + timeout
         try:
             size, looked = -1, 0.0
             while time.time() < deadline:
                 grown = os.stat(self.stdout_path).st_size
-                if grown != size or time.monotonic() - looked >= 1.0:
+                if grown != size or time.monotonic() - looked >= 0.2:
                     size, looked = grown, time.monotonic()
                     if condition():
                         return True

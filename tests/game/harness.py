@@ -232,6 +232,31 @@ class GameRun:
             disp.close()
 
 
+class SharedRun:
+    """One run of the program whose findings several tests of a class check, where they need the same state:
+    a start costs more than most checks. The first test that asks runs it (`steps(test)`, whose assertions
+    are that test's) and keeps what it returns; the others get the same, or fail as it failed. A class
+    attribute: `shared = SharedRun(steps)`, then `found = self.shared(self)` in each test."""
+
+    def __init__(self, steps):
+        self.steps = steps
+        self.ran = False
+        self.found = None
+        self.failure = None
+
+    def __call__(self, test):
+        if not self.ran:
+            self.ran = True
+            try:
+                self.found = self.steps(test)
+            except BaseException as failure:
+                self.failure = "%s: %s" % (test.id(), failure)
+                raise
+        if self.failure is not None:
+            test.fail("the run this test shares failed in " + self.failure)
+        return self.found
+
+
 class RunTimes:
     """Where a run's time went, summed by phase, reported on standard error when the run is over: the fixture's
     copy, the launch, the start up to the first wait's end (most often the entry scene), the later waits, the

@@ -43,8 +43,9 @@ class Frames:
     test's processor time (a capture and its reading in Python), which the program needs on a busy
     machine; a frame takes a second or more there."""
 
-    # Looked at again after this long all the same, should a drawing go unreported.
-    AT_MOST = 2.0
+    # Looked at again after this long all the same: for what happens outside the window (a program it
+    # started, a file), and should a drawing go unreported.
+    AT_MOST = 0.5
 
     def __init__(self, window_id):
         self.disp = xdisplay.Display()

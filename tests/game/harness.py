@@ -61,6 +61,10 @@ class GameRun:
             with open(os.path.join(self.work, "Content", "config.cfg"), "w") as f:
                 f.write("\n".join(config_lines) + "\n")
         self.env = dict(os.environ, APPDATA=self.roaming, LOCALAPPDATA=self.local, ALSOFT_DRIVERS="null")
+        # Mesa's software renderer starts a drawing thread for each processor of the machine; a test kept to
+        # fewer (taskset, to try a two-core machine on a larger one) gives it as many as it may run on, as
+        # such a machine would (eight threads on two cores compiled the first frame's shaders slower).
+        self.env.setdefault("LP_NUM_THREADS", str(len(os.sched_getaffinity(0))))
         if not with_display:
             self.env.pop("DISPLAY", None)
             self.env.pop("WAYLAND_DISPLAY", None)

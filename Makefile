@@ -3,6 +3,7 @@ BUILD ?= build
 INSTALL_DIR ?= $(BUILD)/install
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+TARGETS ?=
 XVFB = xvfb-run -a -s "-screen 0 1920x1080x24"
 
 # Each command builds what it needs: the two programs for run, editor and install (a fourth of the
@@ -18,8 +19,9 @@ deps:
 configure: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
+# TARGETS narrows `make build` to some targets (CI's sanitized build: what it runs).
 build: configure
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build $(BUILD) -j $(JOBS) $(if $(TARGETS),--target $(TARGETS))
 
 programs: configure
 	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)

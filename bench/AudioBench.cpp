@@ -16,7 +16,7 @@
 // thread (its processor time is measured), once with every channel through pitch shift, low-pass and high-pass plus the
 // global reverb, once plain. Counters: real-time factors (audio seconds per second of work) and the ratio of the two
 // times.
-namespace
+namespace AudioBenchLocal
 {
     using namespace AudioBackend;
     namespace fs = std::filesystem;

@@ -22,7 +22,7 @@
 // selector with a service, two sequencers, seven Lua logic leaves, a condition on the first
 // sequencer), against calling the same Lua functions the same number of times straight from C++
 // with the same arguments. The ratio is what the tree costs on top of the Lua it runs.
-namespace
+namespace BehaviorBenchLocal
 {
     constexpr int entityCount = 1000;
     constexpr int framesPerRun = 30;
@@ -196,5 +196,6 @@ Sense = { tick = function(self, bb) Count.service = Count.service + 1 end }
         ScriptingSystem::Get().Shutdown();
     }
 } // namespace
+using namespace BehaviorBenchLocal;
 
 BENCHMARK(BM_BehaviorTreeFrame)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -16,7 +16,7 @@
 // Ray casts from Lua through `CollisionSystem.RayCast` against 500 colliders, against the same
 // casts made from C++ in the same run. Both sides take thread CPU time, so the ratio holds on a
 // busy machine.
-namespace
+namespace CollisionLuaBenchLocal
 {
     constexpr int colliderCount = 500;
     constexpr int castsPerRound = 200;
@@ -113,5 +113,6 @@ namespace
             world.DestroyEntity(id);
     }
 } // namespace
+using namespace CollisionLuaBenchLocal;
 
 BENCHMARK(BM_LuaRayCast)->Unit(benchmark::kMillisecond)->Iterations(20);

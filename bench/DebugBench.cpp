@@ -16,7 +16,7 @@
 #include "physics/CollisionSystem.h"
 #include "support/TestScene.h"
 
-namespace
+namespace DebugBenchLocal
 {
     // The debug system's frame on a hidden 1920 x 1080 window with the real back ends, over a log of
     // a few hundred lines (what the console pane draws every frame it is shown).

@@ -24,7 +24,7 @@ namespace DebugTabsBench
 
 REFLECT_TYPE_NAME(struct, DebugTabsBench::Wide)
 
-namespace
+namespace DebugTabsBenchLocal
 {
     using DebugTabsBench::Wide;
 

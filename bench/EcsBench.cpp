@@ -20,7 +20,7 @@
 
 // Each benchmark times the engine's way, then the same work over a flat array for as many
 // iterations, and reports both and their ratio (engine / flat).
-namespace
+namespace EcsBenchLocal
 {
     constexpr std::uint32_t Count = EntityManager::MaxEntities;
 
@@ -273,6 +273,7 @@ namespace
             world.DestroyEntity(t->owner);
     }
 }
+using namespace EcsBenchLocal;
 
 BENCHMARK(CreateDestroy4096)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ViewTwoTypes)->Unit(benchmark::kMicrosecond);

@@ -31,7 +31,7 @@
 #include "graphics/render/Graphics.h"
 #include "graphics/render/GraphicsSystem.h"
 
-namespace
+namespace EditorBenchLocal
 {
     constexpr std::size_t SceneEntities = 1000;
 

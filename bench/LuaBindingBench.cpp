@@ -13,7 +13,7 @@
 
 // The cost of crossing the binding layer: one Lua loop of a million calls per kind, against the
 // same loop calling a plain Lua function.
-namespace
+namespace LuaBindingBenchLocal
 {
     constexpr int callsPerLoop = 1000000;
 
@@ -119,6 +119,7 @@ namespace
         lua_close(L);
     }
 } // namespace
+using namespace LuaBindingBenchLocal;
 
 BENCHMARK(BM_LuaBindingCalls)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_LuaCallTimeLimit)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -126,7 +127,7 @@ BENCHMARK(BM_LuaCallTimeLimit)->Unit(benchmark::kMillisecond)->Iterations(5);
 // A script's frame over 10,000 entities: read and write each transform's position through the API
 // and ask Input.IsKeyDown, against the same loop over plain Lua tables and a plain Lua function,
 // in the same state and run.
-namespace
+namespace LuaBindingBenchLocal
 {
     constexpr int entityCount = 10000;
 

@@ -14,7 +14,7 @@
 // Components made from Lua: 10,000 default components constructed by calling their class, one
 // property read from each, against C++ allocating the same components one by one and reading the
 // same field, in the same run.
-namespace
+namespace LuaComponentBenchLocal
 {
     constexpr int componentCount = 10000;
 
@@ -84,6 +84,7 @@ namespace
                                          [](const ECS::Transform& t) { return t.rotation; });
     }
 } // namespace
+using namespace LuaComponentBenchLocal;
 
 BENCHMARK(BM_LuaConstructLights)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_LuaConstructTransforms)->Unit(benchmark::kMillisecond)->Iterations(20);

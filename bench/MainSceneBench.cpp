@@ -13,7 +13,7 @@
 #include "engine/platform/ContentPath.h"
 #include "engine/platform/Platform.h"
 
-namespace
+namespace MainSceneBenchLocal
 {
     double Seconds(std::chrono::steady_clock::time_point since)
     {

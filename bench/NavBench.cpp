@@ -11,7 +11,7 @@
 #include "physics/Collider.h"
 #include "support/TestScene.h"
 
-namespace
+namespace NavBenchLocal
 {
     constexpr float Grid = 50.0f;
     constexpr int Columns = 200;
@@ -129,6 +129,7 @@ namespace
         TestSupport::EmptyActiveWorld();
     }
 } // namespace
+using namespace NavBenchLocal;
 
 BENCHMARK(BM_NavBakeJobs)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_NavBakeOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

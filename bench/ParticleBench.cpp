@@ -10,7 +10,7 @@
 
 // Particle update against a plain structure-of-arrays loop doing the same arithmetic, and the
 // cost of spawning.
-namespace
+namespace ParticleBenchLocal
 {
     using Bench::Clock;
 

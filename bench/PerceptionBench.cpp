@@ -10,7 +10,7 @@
 #include "physics/Collider.h"
 #include "support/TestScene.h"
 
-namespace
+namespace PerceptionBenchLocal
 {
     // An entity at a random place in [0, extent] squared, turned by a random angle (drawn in that order).
     EntityID Place(std::mt19937& random, float extent, glm::vec2 scale)

@@ -18,7 +18,7 @@
 #include "physics/PhysicsSystem.h"
 #include "support/TestScene.h"
 
-namespace
+namespace PhysicsBenchLocal
 {
     constexpr float HalfSize = 8.0f;
 
@@ -209,6 +209,7 @@ namespace
         state.counters["ratio"] = perPair / floor;
     }
 }
+using namespace PhysicsBenchLocal;
 
 // A fixed number of steps: both piles change as they run (Box2D's steps grow dearer over the first
 // thousand), so each side is timed over the same steps from the same start, whatever its speed.

@@ -33,7 +33,7 @@
 
 namespace fs = std::filesystem;
 
-namespace
+namespace RenderBenchLocal
 {
     using Renderer = BenchRenderer;
 

@@ -17,7 +17,7 @@
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
-namespace
+namespace SceneBenchLocal
 {
     constexpr int EntityCount = 4000;
 

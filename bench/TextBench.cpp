@@ -27,7 +27,7 @@
 
 namespace fs = std::filesystem;
 
-namespace
+namespace TextBenchLocal
 {
     constexpr int Texts = 100;
     constexpr int GlyphsPerText = 100;

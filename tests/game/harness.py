@@ -9,8 +9,10 @@ appended to one of the scripts of its Content copy), never for a fixed time or a
 take a second or more on a busy machine with software OpenGL.
 """
 import os
+import resource
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -40,6 +42,7 @@ class GameRun:
     manager; the folder is removed afterwards."""
 
     def __init__(self, content=None, with_display=True, config_lines=None, exe=None):
+        self.times = RunTimes()
         self.exe = exe or EXE
         self.root = tempfile.mkdtemp(prefix="marrowfen-game-")
         self.work = os.path.join(self.root, "work")
@@ -58,12 +61,18 @@ class GameRun:
             with open(os.path.join(self.work, "Content", "config.cfg"), "w") as f:
                 f.write("\n".join(config_lines) + "\n")
         self.env = dict(os.environ, APPDATA=self.roaming, LOCALAPPDATA=self.local, ALSOFT_DRIVERS="null")
+        # Mesa's software renderer starts a drawing thread for each processor of the machine; a test kept to
+        # fewer (taskset, to try a two-core machine on a larger one) gives it as many as it may run on, as
+        # such a machine would (eight threads on two cores compiled the first frame's shaders slower).
+        self.env.setdefault("LP_NUM_THREADS", str(len(os.sched_getaffinity(0))))
         if not with_display:
             self.env.pop("DISPLAY", None)
             self.env.pop("WAYLAND_DISPLAY", None)
         self.stdout_path = os.path.join(self.root, "stdout.txt")
         self.process = None
         self.keyboard = None
+        self._lines, self._read, self._unfinished = [], 0, b""
+        self.times.mark("fixture")
 
     def __enter__(self):
         return self
@@ -77,15 +86,18 @@ class GameRun:
         if self.keyboard is not None:
             self.keyboard.close()
         shutil.rmtree(self.root, ignore_errors=True)
+        self.times.report(os.path.basename(self.exe))
 
     # -- running -------------------------------------------------------------------------------
     def start(self, arguments=(), launcher=()):
         """Starts the program with the arguments, through the launcher's command when one is given."""
         self._stdout = open(self.stdout_path, "wb")
+        self._lines, self._read, self._unfinished = [], 0, b""
         if self.env.get("DISPLAY") and self.keyboard is None:
             self.keyboard = KeyboardControl(self.env["DISPLAY"])
         self.process = subprocess.Popen([*launcher, self.exe, *arguments], cwd=self.work, env=self.env,
                                         stdout=self._stdout, stderr=subprocess.STDOUT)
+        self.times.mark("launch")
         return self
 
     def wait(self, timeout=PATIENCE):
@@ -93,6 +105,7 @@ class GameRun:
             code = self.process.wait(timeout=timeout)
         finally:
             self._stdout.close()
+            self.times.mark("ending")
         return code
 
     def wait_for_line(self, text, timeout=PATIENCE, after=0):
@@ -100,16 +113,25 @@ class GameRun:
         return self.wait_for(lambda: text in self.stdout_lines()[after:], timeout)
 
     def wait_for(self, condition, timeout=PATIENCE):
-        """Polls the condition until it holds (True), the program ends or the timeout passes (then
-        one last look)."""
+        """Looks at the condition until it holds (True), the program ends or the timeout passes (then
+        one last look). It is looked at again as soon as standard output has grown, where the program
+        reports what it did, and five times a second for what it writes elsewhere: a condition that reads
+        every line so far costs the test's processor time, which the program needs on a busy machine."""
         deadline = time.time() + timeout
-        while time.time() < deadline:
-            if condition():
-                return True
-            if self.process.poll() is not None:
-                break
-            time.sleep(0.05)
-        return bool(condition())
+        try:
+            size, looked = -1, 0.0
+            while time.time() < deadline:
+                grown = os.stat(self.stdout_path).st_size
+                if grown != size or time.monotonic() - looked >= 0.2:
+                    size, looked = grown, time.monotonic()
+                    if condition():
+                        return True
+                if self.process.poll() is not None:
+                    break
+                time.sleep(0.02)
+            return bool(condition())
+        finally:
+            self.times.mark("first wait" if not self.times.has("first wait") else "waits")
 
     def mark(self):
         """The number of lines on standard output so far: wait_for_line(after=mark) looks past them."""
@@ -124,6 +146,7 @@ class GameRun:
     def close_window(self, timeout=PATIENCE, pid=None):
         """Sends WM_DELETE_WINDOW to this process's window (or to that of process `pid`, one it started)."""
         deadline = time.time() + timeout
+        self.times.mark("run")
         while time.time() < deadline:
             window = self._find_window(pid)
             if window is not None:
@@ -134,8 +157,18 @@ class GameRun:
 
     # -- reading results -----------------------------------------------------------------------
     def stdout_lines(self):
+        """The lines of standard output so far, the last one perhaps unfinished. Each look reads on from
+        where the last one stopped: a probe's lines make the output long, and waits look at it often."""
         with open(self.stdout_path, "rb") as f:
-            return f.read().decode("utf-8", "replace").splitlines()
+            f.seek(self._read)
+            new = f.read()
+        self._read += len(new)
+        text = self._unfinished + new
+        # A line break byte is never part of a longer UTF-8 character: the text before it decodes alone.
+        end = text.rfind(b"\n") + 1
+        self._lines.extend(text[:end].decode("utf-8", "replace").splitlines())
+        self._unfinished = text[end:]
+        return self._lines + self._unfinished.decode("utf-8", "replace").splitlines()
 
     def log_lines(self):
         path = os.path.join(self.roaming, "Ashenmoor", "Log.txt")
@@ -201,6 +234,64 @@ class GameRun:
             disp.sync()
         finally:
             disp.close()
+
+
+class SharedRun:
+    """One run of the program whose findings several tests of a class check, where they need the same state:
+    a start costs more than most checks. The first test that asks runs it (`steps(test)`, whose assertions
+    are that test's) and keeps what it returns; the others get the same, or fail as it failed. A class
+    attribute: `shared = SharedRun(steps)`, then `found = self.shared(self)` in each test."""
+
+    def __init__(self, steps):
+        self.steps = steps
+        self.ran = False
+        self.found = None
+        self.failure = None
+
+    def __call__(self, test):
+        if not self.ran:
+            self.ran = True
+            try:
+                self.found = self.steps(test)
+            except BaseException as failure:
+                self.failure = "%s: %s" % (test.id(), failure)
+                raise
+        if self.failure is not None:
+            test.fail("the run this test shares failed in " + self.failure)
+        return self.found
+
+
+class RunTimes:
+    """Where a run's time went, summed by phase, reported on standard error when the run is over: the fixture's
+    copy, the launch, the start up to the first wait's end (most often the entry scene), the later waits, the
+    rest of the test's own work between them, and the close up to the program's end. What a test costs is
+    there to be seen in every test's output."""
+
+    def __init__(self):
+        self.began = self.last = time.monotonic()
+        self.cpu, self.children_cpu = self.own_cpu(), self.own_cpu(resource.RUSAGE_CHILDREN)
+        self.phases = {}
+
+    @staticmethod
+    def own_cpu(who=resource.RUSAGE_SELF):
+        usage = resource.getrusage(who)
+        return usage.ru_utime + usage.ru_stime
+
+    def has(self, phase):
+        return phase in self.phases
+
+    def mark(self, phase):
+        """Counts the time since the last mark to the phase."""
+        now = time.monotonic()
+        self.phases[phase] = self.phases.get(phase, 0.0) + now - self.last
+        self.last = now
+
+    def report(self, name):
+        self.mark("after")
+        parts = ", ".join("%s %.1f s" % item for item in self.phases.items() if item[1] >= 0.05)
+        sys.stderr.write("\n[times] %s: %.1f s (%s); processor time: the program's %.1f s, the test's %.1f s\n"
+                         % (name, time.monotonic() - self.began, parts,
+                            self.own_cpu(resource.RUSAGE_CHILDREN) - self.children_cpu, self.own_cpu() - self.cpu))
 
 
 class KeyboardControl:
@@ -329,6 +420,7 @@ class PrivateDisplay:
     would cover this one and take its pointer. Sets DISPLAY for this process while it lives."""
 
     def __enter__(self):
+        began = time.monotonic()
         read, write = os.pipe()
         self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1080x24",
                                         "-nolisten", "tcp"], pass_fds=(write,),
@@ -338,6 +430,7 @@ class PrivateDisplay:
             number = f.readline().strip()
         self.previous = os.environ.get("DISPLAY")
         os.environ["DISPLAY"] = ":" + number
+        self.up = time.monotonic() - began
         return self
 
     def __exit__(self, *exc):
@@ -345,5 +438,7 @@ class PrivateDisplay:
             os.environ.pop("DISPLAY", None)
         else:
             os.environ["DISPLAY"] = self.previous
+        began = time.monotonic()
         self.server.terminate()
         self.server.wait(timeout=30)
+        sys.stderr.write("[times] Xvfb: up in %.1f s, down in %.1f s\n" % (self.up, time.monotonic() - began))

@@ -4,11 +4,13 @@ Set MARROWFEN_RECORD_REFERENCES=1 to write the current screenshot as the new ref
 comparing (then look at it before committing it).
 """
 import os
+import select
 import struct
 import time
 import zlib
 
 from Xlib import X, display as xdisplay
+from Xlib.ext import damage
 
 from harness import PATIENCE
 
@@ -35,18 +37,60 @@ def capture_window(window_id):
         disp.close()
 
 
+class Frames:
+    """The frames drawn into a window, as the X server's DAMAGE extension reports them: a test that waits for
+    what a window shows looks again when a new frame is there, at once and only then. Looking costs the
+    test's processor time (a capture and its reading in Python), which the program needs on a busy
+    machine; a frame takes a second or more there."""
+
+    # Looked at again after this long all the same: for what happens outside the window (a program it
+    # started, a file), and should a drawing go unreported.
+    AT_MOST = 0.5
+
+    def __init__(self, window_id):
+        self.disp = xdisplay.Display()
+        self.disp.damage_query_version()
+        self.damage = self.disp.create_resource_object("window", window_id).damage_create(damage.DamageReportNonEmpty)
+        self.disp.sync()
+
+    def next(self, deadline):
+        """Waits until the window is drawn into after the last call (True), AT_MOST seconds or the deadline
+        (time.time()) pass (False). What is drawn from its return on is reported to the next call."""
+        until = min(deadline, time.time() + self.AT_MOST)
+        while True:
+            drawn = False
+            while self.disp.pending_events():
+                drawn = self.disp.next_event().type == self.disp.extension_event.DamageNotify or drawn
+            if drawn:
+                # The damage seen so far is taken away: the next drawing is reported anew.
+                self.disp.damage_subtract(self.damage)
+                self.disp.sync()
+                return True
+            remaining = until - time.time()
+            if remaining <= 0:
+                return False
+            select.select([self.disp], [], [], remaining)
+
+    def close(self):
+        self.disp.close()
+
+
 def capture_until(window_id, condition, timeout=PATIENCE):
     """The first capture that meets the condition; None when none does before the timeout. For what the
     picture itself shows (drawn or not, where, which colour), once the program has reported what leads
-    to it."""
+    to it. Captured again each time a new frame is drawn."""
     deadline = time.time() + timeout
-    while True:
-        image = capture_window(window_id)
-        if condition(image):
-            return image
-        if time.time() > deadline:
-            return None
-        time.sleep(0.2)
+    frames = Frames(window_id)
+    try:
+        while True:
+            image = capture_window(window_id)
+            if condition(image):
+                return image
+            if time.time() > deadline:
+                return None
+            frames.next(deadline)
+    finally:
+        frames.close()
 
 
 def pixel(image, x, y):

@@ -4,7 +4,7 @@ import os
 import struct
 import unittest
 
-from harness import GameRun, PrivateDisplay, XInput
+from harness import GameRun, PrivateDisplay, SharedRun, XInput
 
 SCENE_APPLIED = "[Message]: Applied Scene mainscene.json"
 CELLAR_APPLIED = "[Message]: Applied Scene cellar.json"
@@ -127,107 +127,117 @@ def loudness(samples, side, channels, rate, piece=0.5):
     return sorted(values)[len(values) // 2] if values else 0.0
 
 
+def heard_and_played_through(test):
+    """One recorded run (OpenAL Soft's wave-file output records what a sound card would play) for the main scene
+    heard and the play-through: the hall's first seconds untouched, then music, torches, footsteps, a jump, the
+    button and a slider drag in the hall, then the cellar's own ambience and torches. What it found: the exit
+    status, output, recording, its times and the local save document."""
+    with PrivateDisplay(), GameRun() as game:
+        wave = record_into(game)
+        game.append_to_script("SliderReadout.lua", SLIDER_PROBE)
+        window = game.start_and_find_window(test, SCENE_APPLIED)
+        # The output runs in real time: what it wrote while the scene plays.
+        applied = wave_seconds(wave)
+        test.assertTrue(game.wait_for(lambda: wave_seconds(wave) > applied + 2.5),
+                        "the sound output stopped at %.1f s" % wave_seconds(wave))
+        hall = wave_seconds(wave)
+        test.assertTrue(game.wait_for(lambda: len(slider_reports(game)) >= 2), "no slider report")
+        pointer = XInput(window)
+
+        def in_cellar():
+            return CELLAR_APPLIED in game.stdout_lines()
+
+        def after_frames(count=2):
+            """Waits for `count` updates after this point: the input before it has been seen. The hall's
+            slider reports them; in the cellar, reached on foot, there is no slider and nothing to wait for."""
+            mark = game.mark()
+            test.assertTrue(game.wait_for(lambda: len(slider_reports(game, mark)) >= count or in_cellar()))
+
+        for _ in range(2):  # hover, click, leave: the button's two sounds each time
+            pointer.move(*ui_to_pixel(-0.7, -0.6))
+            after_frames()
+            pointer.press()
+            after_frames()
+            pointer.release()
+            pointer.move(*ui_to_pixel(0.5, 0.5))
+            after_frames()
+        pointer.move(*ui_to_pixel(-0.7, -0.35))  # the slider's handle at value 5
+        after_frames()
+        pointer.press()
+        for step in range(1, 11):
+            pointer.move(*ui_to_pixel(-0.7 + 0.02 * step, -0.35))
+            after_frames(1)
+        pointer.release()
+        pointer.move(*ui_to_pixel(0.5, 0.5))
+        pointer.key_down("Right")  # footsteps, and a jump on the way
+        after_frames(4)
+        pointer.tap("space")
+        after_frames(4)
+        pointer.key_up("Right")
+        # At slow frames the walk can reach the gate the guard's alarm raised, and the door behind it: the
+        # cellar is then reached on foot. Once the player stands, F2 (which switches scenes either way)
+        # takes it there otherwise.
+        after_frames()
+        if not in_cellar():
+            pointer.tap("F2")
+        test.assertTrue(game.wait_for_line(CELLAR_APPLIED), "\n".join(game.stdout_lines()[-20:]))
+        entered = wave_seconds(wave)
+        # Six seconds of the cellar: heard most of the time, and silent in few of its 20 ms windows. A busy
+        # machine can starve the sound feed now and then (its queue deepens after running dry once), so a
+        # few gaps are allowed; an output that drops out for a third of the time is not.
+        test.assertTrue(game.wait_for(lambda: wave_seconds(wave) > entered + 6),
+                        "the sound output stopped at %.1f s" % wave_seconds(wave))
+        left = wave_seconds(wave)
+        closed = game.close_window()
+        code = game.wait()
+        return {"closed": closed, "code": code, "out": game.stdout_lines(), "recording": read_wave(wave),
+                "hall": hall, "entered": entered, "left": left, "save": game.read_user_file("local", "save.json")}
+
+
 class Audio(unittest.TestCase):
+    recorded_run = SharedRun(heard_and_played_through)
+
     def test_the_main_scene_is_heard(self):
         """OpenAL Soft's wave-file output records what a sound card would play."""
-        with GameRun() as game:
-            wave = os.path.join(game.root, "out.wav")
-            conf = os.path.join(game.root, "alsoft.conf")
-            with open(conf, "w") as f:
-                f.write("[general]\nchannels = stereo\nsample-type = int16\n[wave]\nfile = %s\n" % wave)
-            game.env.update(ALSOFT_DRIVERS="wave", ALSOFT_CONF=conf)
-            game.start()
-            self.assertTrue(game.wait_for_line(SCENE_APPLIED), "\n".join(game.stdout_lines()))
-            # The output runs in real time: what it wrote while the scene plays.
-            applied = wave_seconds(wave)
-            self.assertTrue(game.wait_for(lambda: wave_seconds(wave) > applied + 2.5),
-                            "the sound output stopped at %.1f s" % wave_seconds(wave))
-            self.assertTrue(game.close_window())
-            self.assertEqual(game.wait(), 0, "\n".join(game.stdout_lines()))
-            self.assertNotIn(NO_DEVICE, game.stdout_lines())
+        found = self.recorded_run(self)
+        self.assertTrue(found["closed"])
+        self.assertEqual(found["code"], 0, "\n".join(found["out"]))
+        self.assertNotIn(NO_DEVICE, found["out"])
 
-            rate, channels, samples = read_wave(wave)
-            self.assertEqual(channels, 2)
-            # The last second before the window closed: the music and the torch, both sides.
-            tail = samples[-(2 * rate):]
-            for side in (0, 1):
-                values = tail[side::channels]
-                rms = math.sqrt(sum(v * v for v in values) / len(values))
-                self.assertGreater(rms, 0.02, "side %d is silent" % side)
-                self.assertLess(max(abs(v) for v in values), 1.0)
+        rate, channels, samples = found["recording"]
+        self.assertEqual(channels, 2)
+        # The last second of the hall's first seconds, before any input: the music and the torch, both sides.
+        end = int(found["hall"] * rate) * channels
+        tail = samples[end - 2 * rate:end]
+        for side in (0, 1):
+            values = tail[side::channels]
+            rms = math.sqrt(sum(v * v for v in values) / len(values))
+            self.assertGreater(rms, 0.02, "side %d is silent" % side)
+            self.assertLess(max(abs(v) for v in values), 1.0)
 
-            # The type volumes are kept in the local save document (beside the player's visit count).
-            saved = json.loads(game.read_user_file("local", "save.json"))
-            self.assertEqual({key: saved.get(key) for key in ("musicVolume", "sfxVolume")},
-                             {"musicVolume": 1.0, "sfxVolume": 1.0})
+        # The type volumes are kept in the local save document (beside the player's visit count).
+        saved = json.loads(found["save"])
+        self.assertEqual({key: saved.get(key) for key in ("musicVolume", "sfxVolume")},
+                         {"musicVolume": 1.0, "sfxVolume": 1.0})
 
     def test_a_play_through_both_scenes_keeps_below_full_scale_and_the_cellar_is_heard(self):
         """Music, torches, footsteps, a jump, the button and a slider drag in the hall, then the cellar's own
         ambience and torches: the mix never reaches full scale."""
-        with PrivateDisplay(), GameRun() as game:
-            wave = record_into(game)
-            game.append_to_script("SliderReadout.lua", SLIDER_PROBE)
-            window = game.start_and_find_window(self, SCENE_APPLIED)
-            self.assertTrue(game.wait_for(lambda: len(slider_reports(game)) >= 2), "no slider report")
-            pointer = XInput(window)
+        found = self.recorded_run(self)
+        self.assertTrue(found["closed"])
+        self.assertEqual(found["code"], 0, "\n".join(found["out"]))
 
-            def in_cellar():
-                return CELLAR_APPLIED in game.stdout_lines()
-
-            def after_frames(count=2):
-                """Waits for `count` updates after this point: the input before it has been seen. The hall's
-                slider reports them; in the cellar, reached on foot, there is no slider and nothing to wait for."""
-                mark = game.mark()
-                self.assertTrue(game.wait_for(lambda: len(slider_reports(game, mark)) >= count or in_cellar()))
-
-            for _ in range(2):  # hover, click, leave: the button's two sounds each time
-                pointer.move(*ui_to_pixel(-0.7, -0.6))
-                after_frames()
-                pointer.press()
-                after_frames()
-                pointer.release()
-                pointer.move(*ui_to_pixel(0.5, 0.5))
-                after_frames()
-            pointer.move(*ui_to_pixel(-0.7, -0.35))  # the slider's handle at value 5
-            after_frames()
-            pointer.press()
-            for step in range(1, 11):
-                pointer.move(*ui_to_pixel(-0.7 + 0.02 * step, -0.35))
-                after_frames(1)
-            pointer.release()
-            pointer.move(*ui_to_pixel(0.5, 0.5))
-            pointer.key_down("Right")  # footsteps, and a jump on the way
-            after_frames(4)
-            pointer.tap("space")
-            after_frames(4)
-            pointer.key_up("Right")
-            # At slow frames the walk can reach the gate the guard's alarm raised, and the door behind it: the
-            # cellar is then reached on foot. Once the player stands, F2 (which switches scenes either way)
-            # takes it there otherwise.
-            after_frames()
-            if not in_cellar():
-                pointer.tap("F2")
-            self.assertTrue(game.wait_for_line(CELLAR_APPLIED), "\n".join(game.stdout_lines()[-20:]))
-            entered = wave_seconds(wave)
-            # Six seconds of the cellar: heard most of the time, and silent in few of its 20 ms windows. A busy
-            # machine can starve the sound feed now and then (its queue deepens after running dry once), so a
-            # few gaps are allowed; an output that drops out for a third of the time is not.
-            self.assertTrue(game.wait_for(lambda: wave_seconds(wave) > entered + 6),
-                            "the sound output stopped at %.1f s" % wave_seconds(wave))
-            left = wave_seconds(wave)
-            self.assertTrue(game.close_window())
-            self.assertEqual(game.wait(), 0, "\n".join(game.stdout_lines()))
-
-            rate, channels, samples = read_wave(wave)
-            loudest = max(abs(v) for v in samples)
-            self.assertLess(loudest, FULL_SCALE, "the mix reached full scale")
-            cellar = samples[int(entered * rate) * channels:int(left * rate) * channels]
-            for side in (0, 1):
-                self.assertGreater(loudness(cellar, side, channels, rate), 0.02, "the cellar is silent on side %d" % side)
-            gaps = silent_windows(samples, channels, rate, entered, left)
-            windows = int((left - entered) / 0.02)
-            self.assertLessEqual(len(gaps), windows // CELLAR_GAPS_ALLOWED,
-                                 "%d of the cellar's %d windows of 20 ms are silent, at %s" % (len(gaps), windows, gaps))
+        rate, channels, samples = found["recording"]
+        entered, left = found["entered"], found["left"]
+        loudest = max(abs(v) for v in samples)
+        self.assertLess(loudest, FULL_SCALE, "the mix reached full scale")
+        cellar = samples[int(entered * rate) * channels:int(left * rate) * channels]
+        for side in (0, 1):
+            self.assertGreater(loudness(cellar, side, channels, rate), 0.02, "the cellar is silent on side %d" % side)
+        gaps = silent_windows(samples, channels, rate, entered, left)
+        windows = int((left - entered) / 0.02)
+        self.assertLessEqual(len(gaps), windows // CELLAR_GAPS_ALLOWED,
+                             "%d of the cellar's %d windows of 20 ms are silent, at %s" % (len(gaps), windows, gaps))
 
     def test_dragging_the_slider_sounds_only_when_the_cursor_comes_to_it_and_when_the_drag_starts(self):
         """With the hall's music and torch muted, the recording holds the interface's sounds alone: one

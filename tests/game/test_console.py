@@ -3,7 +3,7 @@ import os
 import time
 import unittest
 
-from harness import SOURCE_DIR, CpuLoad, GameRun, PrivateDisplay, XInput, index_in_order
+from harness import SOURCE_DIR, CpuLoad, GameRun, PrivateDisplay, SharedRun, XInput, index_in_order
 from screenshot import capture_until, capture_window, darkened_share, share
 
 ENTRY_APPLIED = "[Message]: Applied Scene mainscene.json"
@@ -55,40 +55,93 @@ def start_scene(test, game):
     return window, capture_window(window)
 
 
-class DebugOverlay(unittest.TestCase):
-    def test_grave_accent_cycles_console_debug_window_and_nothing(self):
-        with PrivateDisplay(), GameRun() as game:
-            window, hidden = start_scene(self, game)
-            keys = XInput(window)
+def overlay_cycle_and_held_keys(test):
+    """One run for the grave accent's cycle and for held keys, in the main scene with the frame probe: the console,
+    a line typed into it, the window "Debug" and nothing again; then a letter whose release comes late, and a
+    grave accent held with X's auto-repeat on. What the run showed: its output, log and the checks' marks."""
+    with PrivateDisplay(), GameRun() as game:
+        window, hidden = start_scene(test, game)
+        keys = XInput(window)
 
-            keys.tap("grave")
-            self.assertIsNotNone(capture_until(window, lambda image: console_shown(image, hidden)),
-                                 "the console was not shown")
+        keys.tap("grave")
+        test.assertIsNotNone(capture_until(window, lambda image: console_shown(image, hidden)),
+                             "the console was not shown")
 
-            # A line typed into the console with 12 ms taps and Enter runs once: the input line has the
-            # keyboard without a click.
+        # A line typed into the console with 12 ms taps and Enter runs once: the input line has the
+        # keyboard without a click.
+        typed = game.mark()
+        keys.type("log console works")
+        keys.tap("Return")
+        test.assertTrue(game.wait_for_line("[Message]: console works ", after=typed),
+                        "\n".join(game.stdout_lines()[-30:]))
+
+        keys.tap("grave")
+        test.assertIsNotNone(capture_until(window, lambda image: debug_window_shown(image) and banner_clear(image, hidden)),
+                             "the window Debug did not replace the console")
+        keys.tap("grave")
+        test.assertIsNotNone(capture_until(window, lambda image: not debug_window_shown(image) and banner_clear(image, hidden)),
+                             "the overlay did not go")
+
+        # The tests' display has X's auto-repeat off: a key whose release a starved input tool sends late
+        # types once.
+        def since(mark):
+            return [line for line in game.stdout_lines()[mark:] if not line.startswith("probe: ")]
+
+        def unknown(mark):
+            return [line for line in since(mark) if "Unknown command" in line]
+
+        def runs(line, logged):
             mark = game.mark()
-            keys.type("log console works")
+            keys.type(line)
             keys.tap("Return")
-            self.assertTrue(game.wait_for_line("[Message]: console works ", after=mark),
-                            "\n".join(game.stdout_lines()[-30:]))
+            test.assertTrue(game.wait_for(lambda: logged in since(mark) or unknown(mark)), "\n".join(since(mark)))
+            test.assertFalse(unknown(mark), "\n".join(since(mark)))
 
-            keys.tap("grave")
-            self.assertIsNotNone(capture_until(window, lambda image: debug_window_shown(image) and banner_clear(image, hidden)),
-                                 "the window Debug did not replace the console")
-            keys.tap("grave")
-            self.assertIsNotNone(capture_until(window, lambda image: not debug_window_shown(image) and banner_clear(image, hidden)),
-                                 "the overlay did not go")
+        keys.tap("grave")
+        test.assertIsNotNone(capture_until(window, lambda image: console_shown(image, hidden)),
+                             "the console was not shown")
+        keys.key_down("l")
+        time.sleep(0.8)  # the release comes late
+        keys.key_up("l")
+        runs("og late", "[Message]: late ")
 
-            self.assertTrue(game.close_window())
-            game.wait()
-            log = game.log_lines()
-            self.assertFalse([line for line in log if line.startswith("[Error]")], "\n".join(log))
-            self.assertEqual(game.stdout_lines()[mark:].count("[Message]: console works "), 1)
-            # The shipped "config.cfg" ran before the entry scene.
-            expected = ["[Message]: Set timescale to 1.000000", "[Message]: defined Difficulty = 1",
-                        "[Message]: Run config.cfg", ENTRY_APPLIED]
-            self.assertIsNotNone(index_in_order(log, expected), "\n".join(log))
+        keys.tap("grave", "grave")
+        test.assertIsNotNone(capture_until(window, lambda image: not debug_window_shown(image) and
+                                           banner_clear(image, hidden)), "the overlay did not go")
+        # With auto-repeat on, as on a player's display, one press of the grave accent held past the key's
+        # repeat delay shows the console (not the window "Debug") and the line typed next runs.
+        game.keyboard.auto_repeat(True)
+        keys.key_down("grave")
+        time.sleep(0.8)  # held past X's and ImGui's repeat delays
+        keys.key_up("grave")
+        game.keyboard.auto_repeat(False)
+        mark = game.mark()
+        test.assertTrue(game.wait_for(lambda: len(game.stdout_lines()) > mark + 3), "\n".join(since(mark)))
+        # The console or the window "Debug", whichever the frames show (the console's pane is grey too).
+        image = capture_until(window, lambda image: console_shown(image, hidden) or
+                              (debug_window_shown(image) and banner_clear(image, hidden)))
+        held = image is not None and console_shown(image, hidden)
+        if held:
+            runs("log held once", "[Message]: held once ")
+        closed = game.close_window()
+        game.wait()
+        return {"out": game.stdout_lines(), "log": game.log_lines(), "typed": typed, "closed": closed,
+                "held image": image, "held": held}
+
+
+class DebugOverlay(unittest.TestCase):
+    overlay_run = SharedRun(overlay_cycle_and_held_keys)
+
+    def test_grave_accent_cycles_console_debug_window_and_nothing(self):
+        found = self.overlay_run(self)
+        self.assertTrue(found["closed"])
+        log = found["log"]
+        self.assertFalse([line for line in log if line.startswith("[Error]")], "\n".join(log))
+        self.assertEqual(found["out"][found["typed"]:].count("[Message]: console works "), 1)
+        # The shipped "config.cfg" ran before the entry scene.
+        expected = ["[Message]: Set timescale to 1.000000", "[Message]: defined Difficulty = 1",
+                    "[Message]: Run config.cfg", ENTRY_APPLIED]
+        self.assertIsNotNone(index_in_order(log, expected), "\n".join(log))
 
     def test_lines_typed_in_a_row_at_the_slowest_frame_rate_arrive_whole_and_kill_quits(self):
         # The guide's way to quit: the grave accent, "kill", Enter; no click. Before it, lines typed one
@@ -141,49 +194,10 @@ class DebugOverlay(unittest.TestCase):
         """The tests' display has X's auto-repeat off: a key whose release a starved input tool sends late
         types once. With auto-repeat on, as on a player's display, one press of the grave accent held past
         the key's repeat delay shows the console (not the window "Debug") and the line typed next runs."""
-        with PrivateDisplay(), GameRun() as game:
-            window, hidden = start_scene(self, game)
-            keys = XInput(window)
-
-            def since(mark):
-                return [line for line in game.stdout_lines()[mark:] if not line.startswith("probe: ")]
-
-            def unknown(mark):
-                return [line for line in since(mark) if "Unknown command" in line]
-
-            def runs(line, logged):
-                mark = game.mark()
-                keys.type(line)
-                keys.tap("Return")
-                self.assertTrue(game.wait_for(lambda: logged in since(mark) or unknown(mark)), "\n".join(since(mark)))
-                self.assertFalse(unknown(mark), "\n".join(since(mark)))
-
-            keys.tap("grave")
-            self.assertIsNotNone(capture_until(window, lambda image: console_shown(image, hidden)),
-                                 "the console was not shown")
-            keys.key_down("l")
-            time.sleep(0.8)  # the release comes late
-            keys.key_up("l")
-            runs("og late", "[Message]: late ")
-
-            keys.tap("grave", "grave")
-            self.assertIsNotNone(capture_until(window, lambda image: not debug_window_shown(image) and
-                                               banner_clear(image, hidden)), "the overlay did not go")
-            game.keyboard.auto_repeat(True)
-            keys.key_down("grave")
-            time.sleep(0.8)  # held past X's and ImGui's repeat delays
-            keys.key_up("grave")
-            game.keyboard.auto_repeat(False)
-            mark = game.mark()
-            self.assertTrue(game.wait_for(lambda: len(game.stdout_lines()) > mark + 3), "\n".join(since(mark)))
-            # The console or the window "Debug", whichever the frames show (the console's pane is grey too).
-            image = capture_until(window, lambda image: console_shown(image, hidden) or
-                                  (debug_window_shown(image) and banner_clear(image, hidden)))
-            self.assertIsNotNone(image, "neither the console nor the window Debug was shown")
-            self.assertTrue(console_shown(image, hidden), "the window Debug was shown, not the console")
-            runs("log held once", "[Message]: held once ")
-            self.assertTrue(game.close_window())
-            game.wait()
+        found = self.overlay_run(self)
+        self.assertIsNotNone(found["held image"], "neither the console nor the window Debug was shown")
+        self.assertTrue(found["held"], "the window Debug was shown, not the console")
+        self.assertTrue(found["closed"])
 
     def test_config_runs_at_start_up_before_the_entry_scene(self):
         # "entry" names the scene that is already up (the loading scene): the main scene never loads.

@@ -10,7 +10,7 @@ import time
 import unittest
 
 from harness import EDITOR_EXE, CpuLoad, GameRun, PrivateDisplay, XInput, closing_line, index_in_order
-from screenshot import capture_window, pixel, write_png
+from screenshot import Frames, capture_window, pixel, write_png
 
 STARTED = "[Message]:  - - - - - END SYSTEMS TEST - - - - - "
 SHUTDOWN = "[Message]:  - - - - - SHUTDOWN - - - - - "
@@ -224,14 +224,25 @@ class EditorTestCase(unittest.TestCase):
     """What the editor's game tests wait for and read; self.editor and self.window are the running editor."""
 
     def wait_for(self, what, test, timeout=120):
-        """Polls until test() gives something that is not None or False; fails with `what` otherwise."""
+        """Looks until test() gives something that is not None or False; fails with `what` otherwise. What the
+        editor does shows in a frame (a line it logs, a file it writes, what it draws): test() is looked at
+        again when the editor's window has been drawn into anew."""
         deadline = time.time() + timeout
-        while time.time() < deadline:
-            found = test()
-            if found:
-                return found
-            self.assertIsNone(self.editor.process.poll(), "the editor ended while waiting for " + what)
-            time.sleep(0.2)
+        window = getattr(self, "window", None)
+        frames = Frames(window) if window is not None else None
+        try:
+            while time.time() < deadline:
+                found = test()
+                if found:
+                    return found
+                self.assertIsNone(self.editor.process.poll(), "the editor ended while waiting for " + what)
+                if frames is None:
+                    time.sleep(0.2)
+                else:
+                    frames.next(deadline)
+        finally:
+            if frames is not None:
+                frames.close()
         self.fail("the editor never showed " + what + "; its last lines:\n" + "\n".join(self.editor.stdout_lines()[-30:]))
 
     def logged(self, line, times=1):

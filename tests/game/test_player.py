@@ -4,7 +4,7 @@ import re
 import time
 import unittest
 
-from harness import GameRun, PrivateDisplay, XInput, index_in_order
+from harness import GameRun, PrivateDisplay, SharedRun, XInput, index_in_order
 from screenshot import capture_window, share
 
 # The greeting is the scene's saved value of the serialised field.
@@ -96,99 +96,109 @@ def place(game, scene, positions):
         json.dump(document, f, indent=4)
 
 
+def into_the_cellar(test):
+    """One run for the visit count and the walk in the cellar: the player stands in the hall, F2 switches to the
+    cellar, where it stands, walks right into the wall and jumps while the camera follows; then F5 starts the
+    cellar over. What the run showed: its output, the frame taken at the wall, the save document and the
+    places the checks read."""
+    with PrivateDisplay(), GameRun() as game:
+        game.append_to_script("Greeter.lua", PROBE)
+        game.append_to_script("CameraFollow.lua", CAMERA_PROBE)
+        window = game.start_and_find_window(test, "[Message]: Greeter: onUpdate frame 1")
+        last_lines = lambda: "\n".join(game.stdout_lines()[-30:])
+
+        def standing(after, feet):
+            """Whether a report from line `after` on has the player standing with its feet at `feet`
+            (48 units below its centre; a resting body stays up to a unit inside what holds it)."""
+            return any(grounded and abs(y - 48 - feet) < 1.5 for _, y, _, grounded in reports(game, after))
+
+        # In the hall it falls onto the floor (its top at y -400) and stands there.
+        test.assertTrue(game.wait_for(lambda: standing(0, -400)), "not on the hall's floor:\n" + last_lines())
+        # Taps of 12 ms, within one frame: the script sees the key go down all the same.
+        keys = XInput(window)
+        keys.tap("F2")
+        test.assertTrue(game.wait_for_line(GREETING % ("the Cellar", "cellar", 1)), last_lines())
+        cellar = game.mark()
+        test.assertTrue(game.wait_for(lambda: standing(cellar, -410)), "not on the cellar's floor:\n" + last_lines())
+        rest = reports(game, cellar)[-1][1]
+
+        # Held right, it walks until the cellar's "Right Wall" (its inner face at x 1000, the player 32 units wide each side of its centre) stops it; a
+        # body pressed against a wall is inside it by at most one fixed step's walk (400 / 60).
+        face = 1000 - 32
+        keys.key_down("Right")
+        try:
+            def at_the_wall():
+                xs = [x for x, _, _, _ in reports(game, cellar)]
+                return len(xs) >= 4 and all(face - 0.5 <= x <= face + 7 for x in xs[-4:])
+            test.assertTrue(game.wait_for(at_the_wall), "not stopped at the wall:\n" + last_lines())
+            pressed = game.mark()
+            # Space jumps: it rises about 170 units (940 units a second against gravity) and lands.
+            keys.tap("space")
+
+            def jumped():
+                found = reports(game, pressed)
+                rose = [i for i, (_, _, top, _) in enumerate(found) if top > rest + 100]
+                return bool(rose) and any(g and abs(y - rest) < 1.5 for _, y, _, g in found[rose[0] + 1:])
+            test.assertTrue(game.wait_for(jumped), "no jump:\n" + last_lines())
+            after_jump = game.mark()
+            test.assertTrue(game.wait_for(lambda: len(reports(game, after_jump)) >= 2), last_lines())
+        finally:
+            keys.key_up("Right")
+        walk = reports(game, cellar)
+        jump = reports(game, pressed)
+
+        # The camera followed to the right as far as the painted sky reaches.
+        test.assertTrue(game.wait_for(lambda: cameras(game, cellar) and cameras(game, cellar)[-1][0] > 319.0),
+                        "the camera did not follow:\n" + last_lines())
+        shown = game.mark()
+        test.assertTrue(game.wait_for(lambda: len(cameras(game, shown)) >= 2), last_lines())
+        image = capture_window(window)
+
+        # F5 starts the cellar over: the same visit.
+        keys.tap("F5")
+        game.wait_for(lambda: game.stdout_lines().count(GREETING % ("the Cellar", "cellar", 1)) >= 2)
+        closed = game.close_window()
+        game.wait()
+        return {"out": game.stdout_lines(), "closed": closed, "save": game.read_user_file("local", "save.json"),
+                "cameras": cameras(game), "image": image, "face": face, "rest": rest, "walk": walk, "jump": jump}
+
+
 class ThePlayerScript(unittest.TestCase):
+    cellar_run = SharedRun(into_the_cellar)
+
     def test_counts_one_visit_a_run_in_the_save_document_and_switches_scenes_on_a_key(self):
-        with PrivateDisplay(), GameRun() as game:
-            window = game.start_and_find_window(self, "[Message]: Greeter: onUpdate frame 1")
-            # Taps of 12 ms, within one frame: the script sees the key go down all the same.
-            keys = XInput(window)
-            keys.tap("F2")
-            switched = game.wait_for_line(GREETING % ("the Cellar", "cellar", 1))
-            # F5 starts the cellar over: the same visit.
-            if switched:
-                keys.tap("F5")
-                game.wait_for(lambda: game.stdout_lines().count(GREETING % ("the Cellar", "cellar", 1)) >= 2)
-            self.assertTrue(game.close_window(), "the game's window was not found")
-            game.wait()
-            out = game.stdout_lines()
-            self.assertTrue(switched, "\n".join(out))
-            expected = [
-                GREETING % ("MainScene", "mainscene", 1),
-                "[Message]: Greeter: switching to Cellar",
-                "[Message]: Applied Scene cellar.json",
-                GREETING % ("the Cellar", "cellar", 1),
-                "[Message]: Ran Console Command: reload scene ",
-                GREETING % ("the Cellar", "cellar", 1),
-            ]
-            self.assertIsNotNone(index_in_order(out, expected), "\n".join(out))
-            saved = json.loads(game.read_user_file("local", "save.json"))
-            self.assertEqual(saved["visits"], 1)
+        found = self.cellar_run(self)
+        self.assertTrue(found["closed"], "the game's window was not found")
+        out = found["out"]
+        expected = [
+            GREETING % ("MainScene", "mainscene", 1),
+            "[Message]: Greeter: switching to Cellar",
+            "[Message]: Applied Scene cellar.json",
+            GREETING % ("the Cellar", "cellar", 1),
+            "[Message]: Ran Console Command: reload scene ",
+            GREETING % ("the Cellar", "cellar", 1),
+        ]
+        self.assertIsNotNone(index_in_order(out, expected), "\n".join(out))
+        saved = json.loads(found["save"])
+        self.assertEqual(saved["visits"], 1)
 
     def test_the_player_stands_walks_into_the_wall_and_jumps_while_the_camera_keeps_to_the_scene(self):
-        with PrivateDisplay(), GameRun() as game:
-            game.append_to_script("Greeter.lua", PROBE)
-            game.append_to_script("CameraFollow.lua", CAMERA_PROBE)
-            window = game.start_and_find_window(self, "[Message]: Greeter: onUpdate frame 1")
-            last_lines = lambda: "\n".join(game.stdout_lines()[-30:])
+        found = self.cellar_run(self)
+        self.assertTrue(found["closed"])
+        face, rest = found["face"], found["rest"]
+        self.assertLessEqual(max(x for x, _, _, _ in found["walk"]), face + 7, "it went into the wall")
+        top = max(t for _, _, t, _ in found["jump"])
+        self.assertGreater(top - rest, 140)
+        self.assertLess(top - rest, 200)
 
-            def standing(after, feet):
-                """Whether a report from line `after` on has the player standing with its feet at `feet`
-                (48 units below its centre; a resting body stays up to a unit inside what holds it)."""
-                return any(grounded and abs(y - 48 - feet) < 1.5 for _, y, _, grounded in reports(game, after))
-
-            # In the hall it falls onto the floor (its top at y -400) and stands there.
-            self.assertTrue(game.wait_for(lambda: standing(0, -400)), "not on the hall's floor:\n" + last_lines())
-            keys = XInput(window)
-            keys.tap("F2")
-            self.assertTrue(game.wait_for_line(GREETING % ("the Cellar", "cellar", 1)), last_lines())
-            cellar = game.mark()
-            self.assertTrue(game.wait_for(lambda: standing(cellar, -410)), "not on the cellar's floor:\n" + last_lines())
-            rest = reports(game, cellar)[-1][1]
-
-            # Held right, it walks until the cellar's "Right Wall" (its inner face at x 1000, the player 32 units wide each side of its centre) stops it; a
-            # body pressed against a wall is inside it by at most one fixed step's walk (400 / 60).
-            face = 1000 - 32
-            keys.key_down("Right")
-            try:
-                def at_the_wall():
-                    xs = [x for x, _, _, _ in reports(game, cellar)]
-                    return len(xs) >= 4 and all(face - 0.5 <= x <= face + 7 for x in xs[-4:])
-                self.assertTrue(game.wait_for(at_the_wall), "not stopped at the wall:\n" + last_lines())
-                pressed = game.mark()
-                # Space jumps: it rises about 170 units (940 units a second against gravity) and lands.
-                keys.tap("space")
-
-                def jumped():
-                    found = reports(game, pressed)
-                    rose = [i for i, (_, _, top, _) in enumerate(found) if top > rest + 100]
-                    return bool(rose) and any(g and abs(y - rest) < 1.5 for _, y, _, g in found[rose[0] + 1:])
-                self.assertTrue(game.wait_for(jumped), "no jump:\n" + last_lines())
-                after_jump = game.mark()
-                self.assertTrue(game.wait_for(lambda: len(reports(game, after_jump)) >= 2), last_lines())
-            finally:
-                keys.key_up("Right")
-            walk = reports(game, cellar)
-            self.assertLessEqual(max(x for x, _, _, _ in walk), face + 7, "it went into the wall")
-            top = max(t for _, _, t, _ in reports(game, pressed))
-            self.assertGreater(top - rest, 140)
-            self.assertLess(top - rest, 200)
-
-            # The camera followed to the right as far as the painted sky reaches (1280 units each side
-            # of the centre, and half the 1920-unit view): there is no black outside in the window.
-            self.assertTrue(game.wait_for(lambda: cameras(game, cellar) and cameras(game, cellar)[-1][0] > 319.0),
-                            "the camera did not follow:\n" + last_lines())
-            shown = game.mark()
-            self.assertTrue(game.wait_for(lambda: len(cameras(game, shown)) >= 2), last_lines())
-            image = capture_window(window)
-            self.assertTrue(game.close_window())
-            game.wait()
-            out = game.stdout_lines()
-            self.assertFalse([line for line in out if line.startswith("[Error]") or "Lua Error" in line], "\n".join(out))
-            self.assertLessEqual(max(x for x, _ in cameras(game)), 320.01)
-            self.assertLessEqual(max(abs(y) for _, y in cameras(game)), 180.01)
-            unpainted = share(image, (1800, 0, 1920, 1080), lambda r, g, b: r + g + b <= 3)
-            self.assertLess(unpainted, 0.01, "the window's right edge shows the black outside the scene")
-
+        # The camera kept within the painted sky (1280 units each side of the centre, and half the 1920-unit
+        # view): there is no black outside in the window.
+        out = found["out"]
+        self.assertFalse([line for line in out if line.startswith("[Error]") or "Lua Error" in line], "\n".join(out))
+        self.assertLessEqual(max(x for x, _ in found["cameras"]), 320.01)
+        self.assertLessEqual(max(abs(y) for _, y in found["cameras"]), 180.01)
+        unpainted = share(found["image"], (1800, 0, 1920, 1080), lambda r, g, b: r + g + b <= 3)
+        self.assertLess(unpainted, 0.01, "the window's right edge shows the black outside the scene")
 
     def test_the_player_between_two_crates_standing_on_one_walks_and_jumps_away(self):
         # Where walking right from the start and jumping over the first crates once left it: on Crate 3, its

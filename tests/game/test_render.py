@@ -58,24 +58,18 @@ class ShippedSceneIsDrawn(unittest.TestCase):
             self.assertFalse(blank(image))
             check_against_reference(self, image, "mainscene.png")
 
+    # Where the player stands for the looks at the doorway and the kerb: on the floor left of both, out of
+    # the boxes they read. The camera is then as far right as the backdrop lets it go, and both are in view.
+    BESIDE_THE_CRATES = (-100.0, -352.0)
+    looks = {}
+
     def shown_around(self, player):
         """The main scene with the player placed at `player`: its entities' boxes, a frame of it once
-        the camera has settled, and a `mean` of a world box's brightness in that frame."""
-        with PrivateDisplay(), GameRun() as game:
-            place(game, "MainScene", {"Player": player})
-            with open(game.work_path("Content", "Scenes", "MainScene.json")) as f:
-                scene = json.load(f)
-            game.append_to_script("CameraFollow.lua", CAMERA_PROBE)
-            window = game.start_and_find_window(self, ENTRY_APPLIED)
-            last_lines = lambda: "\n".join(game.stdout_lines()[-30:])
-            # Once the player has landed, the camera that follows it reports where it is.
-            self.assertTrue(game.wait_for(lambda: len(cameras(game)) >= 30), last_lines())
-            shown = game.mark()
-            self.assertTrue(game.wait_for(lambda: len(cameras(game, shown)) >= 2), last_lines())
-            image = capture_window(window)
-            camera = cameras(game)[-1]
-            self.assertTrue(game.close_window())
-            game.wait()
+        the camera has settled, and a `mean` of a world box's brightness in that frame. One run for each
+        place, shared by the tests that look there."""
+        if player not in self.looks:
+            ShippedSceneIsDrawn.looks[player] = self.look_around(player)
+        scene, image, camera = self.looks[player]
 
         def box(name):
             """(centre x, centre y, half width, half height) of the named entity's transform."""
@@ -94,10 +88,32 @@ class ShippedSceneIsDrawn(unittest.TestCase):
 
         return box, mean
 
+    def look_around(self, player):
+        """(the scene as stored, a frame, the camera's place in it) of a run with the player at `player`."""
+        with PrivateDisplay(), GameRun() as game:
+            place(game, "MainScene", {"Player": player})
+            with open(game.work_path("Content", "Scenes", "MainScene.json")) as f:
+                scene = json.load(f)
+            game.append_to_script("CameraFollow.lua", CAMERA_PROBE)
+            window = game.start_and_find_window(self, ENTRY_APPLIED)
+            last_lines = lambda: "\n".join(game.stdout_lines()[-30:])
+
+            # Once the player has landed the camera that follows it comes to rest: its last three reports
+            # agree, and the frame on screen was drawn after the first of them.
+            def at_rest():
+                last = cameras(game)[-3:]
+                return len(last) == 3 and all(abs(a - b) <= 0.01 for p in last for a, b in zip(p, last[0]))
+            self.assertTrue(game.wait_for(at_rest), last_lines())
+            image = capture_window(window)
+            camera = cameras(game)[-1]
+            self.assertTrue(game.close_window())
+            game.wait()
+        return scene, image, camera
+
     def test_the_doorway_behind_the_gate_is_drawn_where_the_cellar_door_is(self):
         # The "Cellar Door" trigger leads into the cellar; a doorway is drawn over it: a dark opening in a
         # frame of stone, where the backdrop showed before.
-        box, mean = self.shown_around((500.0, -352.0))
+        box, mean = self.shown_around(self.BESIDE_THE_CRATES)
         cx, cy, sx, sy = box("Cellar Door")
         opening = mean(cx - 0.35 * sx, cx + 0.35 * sx, cy + 0.35 * sy, cy - 0.15 * sy)
         jambs = (mean(cx - 0.95 * sx, cx - 0.8 * sx, cy, cy - 0.7 * sy) +
@@ -109,7 +125,7 @@ class ShippedSceneIsDrawn(unittest.TestCase):
     def test_a_kerb_stone_is_drawn_across_the_crate_stop_on_the_floor(self):
         # Pushed right, the crates stop at the invisible "Crate Stop"; a low stone is drawn there, on the
         # floor and as wide as the stop, where the backdrop showed before, so the stop is seen.
-        box, mean = self.shown_around((-100.0, -352.0))
+        box, mean = self.shown_around(self.BESIDE_THE_CRATES)
         sx, _, shx, _ = box("Crate Stop")
         fx, fy, fhx, fhy = box("Floor")
         left, right, floor = sx - shx, sx + shx, fy + fhy

@@ -6,7 +6,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import EDITOR_EXE, EXE, GameRun, SOURCE_DIR, copy_text_content, closing_line, index_in_order
+from harness import EDITOR_EXE, EXE, GameRun, SharedRun, SOURCE_DIR, copy_text_content, closing_line, index_in_order
 
 STARTUP = [
     "[Message]: Running Engine...",
@@ -18,54 +18,63 @@ STARTUP = [
 SHUTDOWN = "[Message]:  - - - - - SHUTDOWN - - - - - "
 
 
+def started_and_closed(test):
+    """One plain run of the game in a fresh folder, up to the entry scene and closed by its window: its output
+    and log, the environment its process ran with, the save documents it wrote and its Content copy after."""
+    with GameRun() as game:
+        game.start()
+        test.assertTrue(game.wait_for_line("[Message]:  - - - - - END SYSTEMS TEST - - - - - "),
+                        "\n".join(game.stdout_lines()))
+        with open(f"/proc/{game.process.pid}/environ", "rb") as f:
+            environment = f.read().split(b"\0")
+        test.assertTrue(game.wait_for_line("[Message]: Applied Scene mainscene.json"), "\n".join(game.stdout_lines()))
+        closed = game.close_window()
+        game.wait()
+        return {"out": game.stdout_lines(), "log": game.log_lines(), "closed": closed, "environment": environment,
+                "given tunables": game.env.get("GLIBC_TUNABLES"),
+                "saves": {which: game.read_user_file(which, "save.json") for which in ("roaming", "local")},
+                "content": contents(game.work_path("Content"))}
+
+
 class StartupAndShutdown(unittest.TestCase):
+    plain_run = SharedRun(started_and_closed)
+
     def test_window_close_ends_the_run_in_order(self):
-        with GameRun() as game:
-            game.start()
-            self.assertTrue(game.wait_for_line("[Message]:  - - - - - END SYSTEMS TEST - - - - - "),
-                            "\n".join(game.stdout_lines()))
-            self.assertTrue(game.close_window(), "the game's window was not found")
-            game.wait()
+        found = self.plain_run(self)
+        self.assertTrue(found["closed"], "the game's window was not found")
+        out = found["out"]
+        self.assertIsNotNone(index_in_order(out, STARTUP + [SHUTDOWN]), "\n".join(out))
+        self.assertTrue(closing_line(out).startswith("[Message]: TimeSinceStartup: "), closing_line(out))
+        self.assertGreater(float(closing_line(out).split(": ")[2].split()[0]), 0.0)
 
-            out = game.stdout_lines()
-            self.assertIsNotNone(index_in_order(out, STARTUP + [SHUTDOWN]), "\n".join(out))
-            self.assertTrue(closing_line(out).startswith("[Message]: TimeSinceStartup: "), closing_line(out))
-            self.assertGreater(float(closing_line(out).split(": ")[2].split()[0]), 0.0)
+        # The log file starts with the log system: the earlier lines reach standard output only.
+        log = found["log"]
+        self.assertNotIn("[Message]: Running Engine...", log)
+        self.assertNotIn("[Message]: Window Created", log)
+        self.assertIsNotNone(index_in_order(log, STARTUP[2:] + [SHUTDOWN]), "\n".join(log))
+        self.assertTrue(closing_line(log).startswith("[Message]: TimeSinceStartup: "))
 
-            # The log file starts with the log system: the earlier lines reach standard output only.
-            log = game.log_lines()
-            self.assertNotIn("[Message]: Running Engine...", log)
-            self.assertNotIn("[Message]: Window Created", log)
-            self.assertIsNotNone(index_in_order(log, STARTUP[2:] + [SHUTDOWN]), "\n".join(log))
-            self.assertTrue(closing_line(log).startswith("[Message]: TimeSinceStartup: "))
-
-            # Both save documents are written at shutdown, compact.
-            for which in ("roaming", "local"):
-                text = game.read_user_file(which, "save.json")
-                json.loads(text)
-                self.assertNotIn("\n", text)
+        # Both save documents are written at shutdown, compact.
+        for which in ("roaming", "local"):
+            text = found["saves"][which]
+            json.loads(text)
+            self.assertNotIn("\n", text)
 
     def test_the_run_restarts_itself_once_for_large_pages(self):
         with open("/sys/kernel/mm/transparent_hugepage/enabled") as f:
             setting = f.read()
-        with GameRun() as game:
-            game.start()
-            self.assertTrue(game.wait_for_line("[Message]:  - - - - - END SYSTEMS TEST - - - - - "),
-                            "\n".join(game.stdout_lines()))
-            # The same process (the one started) runs on, with the C library's tunable when the
-            # system gives huge pages only on request; one start, so the log says it once.
-            with open(f"/proc/{game.process.pid}/environ", "rb") as f:
-                environment = f.read().split(b"\0")
-            tunables = [v for v in environment if v.startswith(b"GLIBC_TUNABLES=")]
-            given = game.env.get("GLIBC_TUNABLES")
-            if "[madvise]" in setting and "glibc.malloc.hugetlb" not in (given or ""):
-                self.assertEqual(len(tunables), 1, tunables)
-                self.assertEqual(tunables[0].split(b"=", 1)[1].split(b":")[-1], b"glibc.malloc.hugetlb=1")
-            else:
-                self.assertEqual(tunables, [] if given is None else [f"GLIBC_TUNABLES={given}".encode()])
-            self.assertEqual(game.stdout_lines().count("[Message]: Running Engine..."), 1)
-            self.assertTrue(game.close_window(), "the game's window was not found")
-            game.wait()
+        found = self.plain_run(self)
+        # The same process (the one started) runs on, with the C library's tunable when the
+        # system gives huge pages only on request; one start, so the log says it once.
+        tunables = [v for v in found["environment"] if v.startswith(b"GLIBC_TUNABLES=")]
+        given = found["given tunables"]
+        if "[madvise]" in setting and "glibc.malloc.hugetlb" not in (given or ""):
+            self.assertEqual(len(tunables), 1, tunables)
+            self.assertEqual(tunables[0].split(b"=", 1)[1].split(b":")[-1], b"glibc.malloc.hugetlb=1")
+        else:
+            self.assertEqual(tunables, [] if given is None else [f"GLIBC_TUNABLES={given}".encode()])
+        self.assertEqual(found["out"].count("[Message]: Running Engine..."), 1)
+        self.assertTrue(found["closed"], "the game's window was not found")
 
     def test_started_through_the_dynamic_loader_the_game_runs(self):
         """`ld-linux-x86-64.so.2 ./Marrowfen [scene]`: /proc/self/exe is the loader then, so the program
@@ -107,15 +116,11 @@ class StartupAndShutdown(unittest.TestCase):
 
     def test_the_shipped_content_is_left_as_it_was(self):
         """The start-up script refresh runs before the entry scene; the game never rewrites what it ships."""
-        with GameRun() as game:
-            game.start()
-            self.assertTrue(game.wait_for_line("[Message]: Applied Scene mainscene.json", timeout=120),
-                            "\n".join(game.stdout_lines()))
-            self.assertTrue(game.close_window())
-            game.wait(timeout=120)
-            shipped, after = contents(os.path.join(SOURCE_DIR, "Content")), contents(game.work_path("Content"))
-            self.assertEqual(sorted(after), sorted(shipped))
-            self.assertEqual([name for name in shipped if after[name] != shipped[name]], [])
+        found = self.plain_run(self)
+        self.assertTrue(found["closed"])
+        shipped, after = contents(os.path.join(SOURCE_DIR, "Content")), found["content"]
+        self.assertEqual(sorted(after), sorted(shipped))
+        self.assertEqual([name for name in shipped if after[name] != shipped[name]], [])
 
     def test_started_without_content_the_program_names_the_folder_to_start_from(self):
         """Content/ is read from the working directory: without one there, or with one that lacks what a start

@@ -102,7 +102,7 @@ namespace SceneBenchLocal
 
     void BM_SceneLoad(benchmark::State& state)
     {
-        BenchContent& content = Content();
+        Content();
         AssetManager& assets = AssetManager::Get();
         double engine = 0.0, bare = 0.0;
         for (auto _ : state)

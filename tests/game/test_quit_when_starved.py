@@ -1,9 +1,15 @@
 """The game in a real terminal on a starved processor: it and a processor hog share one core, so that a frame of
 the shipped scene takes longer than the stuck time while the main thread sleeps waiting for the render threads,
 which wait for the processor. A repeated Ctrl+C or SIGINT at such a frame is the same request as the first: the
-game finishes the frame and ends with its saves. The terminal is told at once, from the signal, that the request
-came and that the game ends when the frame in progress ends. A shutdown that is really stuck still ends
-(QuitSignals unit tests)."""
+game finishes the frame and ends with its saves. A shutdown that is really stuck still ends (QuitSignals unit
+tests).
+
+The test makes that frame rather than hoping for one: the frame waits at its start, ready to run, until the hog
+has taken the core; let go, it goes on, starved, until its main thread sleeps waiting for the render threads. Then
+the signals come, each once the one before was taken (a signal sent while another waits is the same one), and the
+frame must still be going (the game alive, nothing received, no new frame) when the guard's stuck time has passed
+since the last of them. The terminal is told at once, from the signal, that the request came and that the game ends
+when the frame in progress ends."""
 import json
 import os
 import shlex
@@ -15,21 +21,77 @@ import unittest
 from harness import PATIENCE, GameRun, closing_line, index_in_order
 from test_quit_in_a_terminal import SHUTDOWN, Terminal, ended, received, wait_until
 
-# The guard's stuck time (ten seconds) and a margin: starved this long after the last signal, a game taken for
-# stuck would have been ended without its saves.
+# The guard's stuck time (ten seconds): the starved frame must still be going this long after the last signal.
+STUCK_TIME = 10
+# And a margin: starved this long after the last signal, a game taken for stuck would have been ended without its
+# saves.
 STARVED_AFTER_THE_SIGNALS = 20
 # What the signal's handler writes to the terminal at once, and at the first repeat.
 NOTICE = "SIGINT received: the game ends when the frame in progress ends, and writes its saves first"
 REPEAT_NOTICE = "SIGINT received again: the same request; the game still ends with its saves"
-HOGS = 32
-# Says when each frame of the shipped scene begins.
+# A sliver of the core for each of the game's threads: a frame of the shipped scene needs more processor time from
+# each render thread than that gives in twice the stuck time, and yet the guard looks at the game every few steps.
+HOGS = 4
+# Says when each frame of the shipped scene begins, and holds the frame that begins once the file "hold" is there,
+# ready to run (a loop, not a sleep: it waits for a processor as a starved frame does), until "release" is there.
 FRAME_PROBE = """
 local ProbedUpdate = Greeter.onUpdate
+local probeHeld = false
+local function ProbeFileThere(name)
+    local file = io.open(name)
+    if file then
+        file:close()
+    end
+    return file ~= nil
+end
 function Greeter:onUpdate()
     Logging.Log("Probe: frame " .. (self.frames + 1) .. " begins")
+    if not probeHeld and ProbeFileThere("hold") then
+        probeHeld = true
+        Logging.Log("Probe: holding the frame")
+        while not ProbeFileThere("release") do
+        end
+    end
     ProbedUpdate(self)
 end
 """
+
+
+def main_thread(pid, what):
+    """A field of the game's main thread: its state ("R" ready or running, "S" asleep), or the processor time it
+    has run, in seconds."""
+    if what == "state":
+        with open("/proc/%d/task/%d/stat" % (pid, pid)) as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    with open("/proc/%d/task/%d/schedstat" % (pid, pid)) as f:
+        return int(f.read().split()[0]) / 1e9
+
+
+def starved(pid):
+    """Whether the game's main thread, ready to run all along in its hold, ran less than a twentieth of half a
+    second."""
+    before = main_thread(pid, "ran")
+    time.sleep(0.5)
+    return main_thread(pid, "ran") - before < 0.025
+
+
+def asleep(pid):
+    """Whether the game's main thread slept through half a second: in a frame, it waits for the render threads."""
+    for sample in range(6):
+        if sample:
+            time.sleep(0.1)
+        if main_thread(pid, "state") != "S":
+            return False
+    return True
+
+
+def sigint_pending(pid):
+    """Whether a SIGINT sent to the game still waits to be taken: another one sent meanwhile would be the same."""
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("ShdPnd:"):
+                return int(line.split()[1], 16) & (1 << (signal.SIGINT - 1)) != 0
+    return False
 
 
 def idlest_core():
@@ -50,19 +112,23 @@ class TheGameOnAStarvedProcessorEndsWithItsSaves(unittest.TestCase):
         # The idlest core of those this test may use: the game and the hog share it, and leave the others be.
         core = str(idlest_core())
 
+        # Each signal once the one before was taken: the starved game may take a while, and a signal sent before
+        # would be the same one, not a repeat.
         def ctrl_c_twice(terminal, pid):
             terminal.ctrl_c()
             time.sleep(0.05)
+            self.assertTrue(wait_until(lambda: not sigint_pending(pid)), "the first Ctrl+C was never taken")
             terminal.ctrl_c()
 
         def sigint_five_times(terminal, pid):
             for n in range(5):
                 if n:
                     time.sleep(1)
+                    self.assertTrue(wait_until(lambda: not sigint_pending(pid)), "a SIGINT was never taken")
                 os.kill(pid, signal.SIGINT)
 
-        for what, signals in (("Ctrl+C twice 50 ms apart", ctrl_c_twice), ("SIGINT five times 1 s apart",
-                                                                              sigint_five_times)):
+        for what, signals in (("Ctrl+C twice, 50 ms apart at least", ctrl_c_twice),
+                              ("SIGINT five times, 1 s apart at least", sigint_five_times)):
             with self.subTest(what):
                 game = GameRun()
                 self.addCleanup(game.__exit__)
@@ -102,20 +168,39 @@ class TheGameOnAStarvedProcessorEndsWithItsSaves(unittest.TestCase):
                 def frames():
                     return sum(line.startswith("[Message]: Probe: frame ") for line in log())
 
-                # Past the first frames, which set up what the later ones reuse; the hog starts as a frame begins,
-                # which then takes its time.
+                def frame_over():
+                    return ended(pid) or frames() > held or received("SIGINT") in log()
+
+                # Past the first frames, which set up what the later ones reuse, the next frame is held at its
+                # start while the hog takes the core and the signals come.
                 self.assertTrue(wait_until(lambda: frames() >= 3), log())
-                began = frames()
-                self.assertTrue(wait_until(lambda: frames() > began), log())
+                with open(game.work_path("hold"), "w"):
+                    pass
+                self.assertTrue(wait_until(lambda: "[Message]: Probe: holding the frame" in log()), log())
+                held = frames()
                 try:
                     with open(game.work_path("hog.fifo"), "w") as fifo:
                         fifo.write("go\n")
+                    self.assertTrue(wait_until(lambda: starved(pid)), "the hog never took the processor")
+                    # Let go, the frame goes on, starved, until its main thread sleeps waiting for the render threads,
+                    # which wait for the processor: there the signals come.
+                    with open(game.work_path("release"), "w"):
+                        pass
+                    self.assertTrue(wait_until(lambda: frame_over() or asleep(pid)), log())
+                    self.assertFalse(frame_over(), "the held frame was over before the signals\n" + "\n".join(log()))
                     signals(terminal, pid)
+                    signalled = time.monotonic()
                     # Said at once, while the frame the signals landed in goes on: the frame's end logs the request.
                     self.assertTrue(wait_until(lambda: NOTICE in terminal.screen()), terminal.screen())
                     self.assertNotIn(received("SIGINT"), log())
+                    # The frame the signals came in is starved past the stuck time: the game still in it, alive,
+                    # with nothing received.
+                    wait_until(frame_over, signalled + STUCK_TIME + 0.5 - time.monotonic())
+                    self.assertFalse(ended(pid), "the game was ended as stuck, without its saves\n" + "\n".join(log()))
+                    self.assertFalse(frame_over(), "the frame was over within the stuck time: it was not starved\n" +
+                                     "\n".join(log()))
                     # Starved on; a program taken for stuck ends within this.
-                    wait_until(lambda: ended(pid), STARVED_AFTER_THE_SIGNALS)
+                    wait_until(lambda: ended(pid), signalled + STARVED_AFTER_THE_SIGNALS - time.monotonic())
                 finally:
                     stop_the_hog()
                 self.assertTrue(wait_until(lambda: ended(pid)), log())

@@ -7,9 +7,16 @@
 
 int main(int argc, char** argv)
 {
+    // Every temporary folder of the run lies in one of its own, removed when the run ends, with those of the
+    // programs it starts: a death test's child (below) ends without running a destructor.
+    static TestSupport::TempDir runFolder;
+    static TestSupport::ScopedEnvironment runTemporaries("TMPDIR", runFolder.Path().c_str());
     // No test may touch the real per-user folders.
     static TestSupport::ScopedUserFolders userFolders;
     Program::Prepare();
+    // A death test runs its statement in this program started afresh, never in a fork of this one: other
+    // tests leave threads behind, and a lock that one of them held at the fork stays held in the child.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

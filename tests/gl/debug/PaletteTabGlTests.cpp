@@ -87,7 +87,7 @@ TEST(PaletteTabGl, TheTabShowsThePaletteWithoutGlErrors)
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glReadBuffer(GL_BACK);
     // The middle of a few texels of the 32 x 32 image, drawn over 400 x 400 pixels (no flip).
-    for (const auto [column, row] : {std::pair{2, 3}, std::pair{16, 16}, std::pair{29, 27}})
+    for (const auto& [column, row] : {std::pair{2, 3}, std::pair{16, 16}, std::pair{29, 27}})
     {
         const int x = static_cast<int>(min.x + (column + 0.5f) * (max.x - min.x) / 32.0f);
         const int y = static_cast<int>(min.y + (row + 0.5f) * (max.y - min.y) / 32.0f);

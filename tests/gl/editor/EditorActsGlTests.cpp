@@ -666,7 +666,9 @@ TEST_F(EditorActs, EveryActMarksItsWindowUnsavedAndCtrlSWritesIt)
             // The document's own window carries the mark: its tab shows it, closing asks about it.
             for (const auto& window : session.Windows())
                 if (window->name == key)
+                {
                     EXPECT_FALSE(window->saved) << window->name;
+                }
             session.CtrlS();
             for (const auto& window : session.Windows())
                 EXPECT_TRUE(window->saved) << window->name << " after Ctrl+S";
@@ -712,7 +714,6 @@ TEST_F(EditorActs, EveryEditIsOneUndoStepOfItsOwnWindow)
         return nullptr;
     };
     const auto level = [](Session& s) { return s.Find<EDITOR::LevelEditor>(); };
-    const auto tree = [](Session& s) { return s.Find<EDITOR::BehaviorTreeEditor>(); };
     // The older step, of another document, saved after it was made: what a stray Ctrl+Z would take back.
     const Act olderSceneStep{"an entity added to MainScene",
                              [&](Session& s) { level(s)->AddEntity(ECS::Archetype{}); }};
@@ -1223,7 +1224,9 @@ TEST_F(EditorActs, DiscardPutsEachDocumentBackAsItsFileHoldsIt)
                 << "saved again, the document is what its file held: " << TestSupport::ReadFile(file);
         }
         if (const auto reopened = tree(session))
+        {
             EXPECT_NE(session.TreeNode("Patrol"), nullptr) << "the graph shows the node again";
+        }
         ASSERT_TRUE(session.CloseDock(session.dock));
         session.Frame(2);
     }
@@ -1526,7 +1529,9 @@ TEST_F(EditorActs, ATypedValueIsTakenWhenItsEditEndsAndDroppedOnlyByEscape)
             {
                 for (const auto& window : session.Windows())
                     if (window->name == key)
+                    {
                         EXPECT_FALSE(window->saved) << window->name << " not marked";
+                    }
                 session.CtrlS();
             }
             for (const auto& window : session.Windows())
@@ -1535,7 +1540,9 @@ TEST_F(EditorActs, ATypedValueIsTakenWhenItsEditEndsAndDroppedOnlyByEscape)
                 << "Ctrl+S wrote nothing new";
         }
         if (session.dock != "MainScene.json")
+        {
             ASSERT_TRUE(session.CloseDock(session.dock));
+        }
         session.Frame(2);
     }
     EDITOR::ClearHistory();
@@ -2409,7 +2416,9 @@ TEST_F(EditorActs, AFileThatDoesNotReadIsShownSoAndNeverWrittenOver)
                 const std::string fault = window->ReadFault();
                 ASSERT_TRUE(std::regex_search(fault, said, position)) << window->name << ": " << fault;
                 if (line > 0)
+                {
                     EXPECT_EQ(said[1].str(), std::to_string(line)) << fault;
+                }
             }
         const std::string drawn = DrawnText(session);
         EXPECT_NE(drawn.find(EDITOR::EditorWindow::UnreadableTitle), std::string::npos) << drawn;
@@ -3023,8 +3032,10 @@ TEST_F(EditorActs, AVertexTypedInTheShapeSidebarIsWrittenAsTyped)
     for (std::size_t i = 0; i < points.size(); ++i)
         for (const char* axis : {"x", "y"})
             if (i != 1 || std::string(axis) != "x")
+            {
                 EXPECT_EQ(points[i]["Data"][axis]["Data"], before["Data"]["verticies"]["Data"][i]["Data"][axis]["Data"])
                     << "vertex " << i << " " << axis;
+            }
     EXPECT_EQ(after["Data"]["mag"], before["Data"]["mag"]);
     EDITOR::ClearHistory();
     EDITOR::Editor::SetActive(nullptr);

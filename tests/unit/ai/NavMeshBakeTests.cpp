@@ -187,10 +187,12 @@ TEST(NavMeshBake, LedgesGetJumpsUpAndDropsDownWhereTheArcIsClear)
     for (const NavNode::Link& link : floor.Links)
     {
         if (link.Other == glm::ivec2(3, 5))
+        {
             EXPECT_EQ(link.Score, 180); // (125, 75) to (275, 175)
     }
     // Straight up from under the ledge the arc runs into it.
     EXPECT_FALSE(HasLink(*At(mesh, 1, 5), NavNode::Link::Jump, 3, 5));
+        }
 
     // The ledge's edges drop to lower nodes in other columns only.
     const NavNode& edge = *At(mesh, 3, 5);
@@ -353,8 +355,10 @@ TEST(NavMeshBake, EveryBakeThatEndsWithNoNodeSaysWhy)
         EXPECT_EQ(mesh.IsBaked, c.why == nullptr);
         // A bake that makes nothing leaves the area's Transform as the user left it (bit for bit: NaN too).
         if (c.why != nullptr)
+        {
             EXPECT_EQ(std::memcmp(&transform->scale, &before, sizeof before), 0)
                 << transform->scale.x << " x " << transform->scale.y;
+        }
     }
 }
 

@@ -128,7 +128,9 @@ TEST(AssetManager, EmbeddedObjectsAreNumberedAcrossOwners)
     void* grown = assets.Allocate("grow", 4096, 16, AssetType::Raw, false);
     EXPECT_EQ(assets.GetAssetName(grown), "grow");
     if (grown != small)
+    {
         EXPECT_EQ(assets.GetAssetName(small), "");
+    }
 }
 
 TEST(AssetManager, CreateAssetPicksAFreeNameAndIndexesIt)

@@ -246,8 +246,10 @@ TEST(PresetLoader, LeafConversionsAndEnumerations)
         ASSERT_EQ(log.Texts().size(), c.warns ? 1u : 0u)
             << c.member << " " << c.data << ::testing::PrintToString(log.Texts());
         if (c.warns)
+        {
             EXPECT_EQ(log.Texts()[0].rfind(std::string("[Warning]: test.json: ") + c.member + ": ", 0), 0u)
                 << log.Texts()[0];
+        }
     }
 
     // A member that is no {"Type", "Data"} object at all is skipped the same way, wherever it is.

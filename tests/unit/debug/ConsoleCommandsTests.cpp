@@ -190,7 +190,7 @@ TEST_F(ConsoleCommandsTest, EachMistakeIsSaidOnceByNameAndAnExitIsNoError)
     ScriptingSystem::Get().PreUpdate();
     const std::size_t entities = LiveEntities().size();
 
-    const auto lua = [this](const std::string& code) { return [this, code] { Run(code); }; };
+    const auto lua = [](const std::string& code) { return [code] { Run(code); }; };
     const auto line = [this](const std::string& text) { return [this, text] { Line(text); }; };
     // Run while a scene is current (the console's lines after the start).
     const auto inScene = [](std::function<void()> run)

@@ -97,7 +97,6 @@ TEST_F(TreeEditor, PrioritiesFollowThePositionsOnTheNextFrame)
 TEST_F(TreeEditor, TheOptionsMenuAddsANodeUnderTheMouse)
 {
     // A right click in another window (the properties) is that window's own.
-    ImGuiIO& io = ImGui::GetIO();
     RightClick(1500.0f, 500.0f);
     EXPECT_FALSE(treeEditor->graph.optionsOpen);
     EXPECT_EQ(GImGui->OpenPopupStack.Size, 0);
@@ -372,7 +371,9 @@ TEST(ShippedTreesInTheEditor, OpeningDrawingAndSavingKeepsWhatTheFileMeans)
 
         EXPECT_EQ(DescribeFile(path), meaning);
         if (std::string(file) == "GuardPatrol.json")
+        {
             EXPECT_EQ(TestSupport::ReadFile(stored), original);
+        }
     }
 }
 

@@ -343,7 +343,7 @@ TEST(ContentFiles, ARenameNamesTheSavedScriptFieldsThatStillHoldTheOldName)
 {
     BrowserContent content;
     const auto field = [](const char* value) { return "{\"Type\": \"string\", \"Data\": \"" + std::string(value) + "\"}"; };
-    const auto entity = [&field](const char* name, const std::string& fields)
+    const auto entity = [](const char* name, const std::string& fields)
     {
         return R"({"Type": "Archetype", "Data": {"name": {"Data": ")" + std::string(name) +
                R"("}, "components": {"Data": [{"Type": "ScriptComponent", "Embedded": true, "Data": {"Data": )"

@@ -393,9 +393,10 @@ TEST_F(GraphTest, PanningMovesEveryBoxOnScreen)
 
     Click({1500.0f, 1000.0f}); // focus
     ImGuiIO& io = ImGui::GetIO();
-    io.KeysDown['G'] = true;
+    const int keyG = 'G'; // GLFW's number for the key: its upper-case ASCII code
+    io.KeysDown[keyG] = true;
     MoveTo({1480.0f, 1000.0f});
-    io.KeysDown['G'] = false;
+    io.KeysDown[keyG] = false;
     Frame();
     EXPECT_EQ(graph.pan, glm::vec2(80.0f, 50.0f));
     EXPECT_FLOAT_EQ(Shown(1).input->anchor.x, before.x + graph.pan.x);

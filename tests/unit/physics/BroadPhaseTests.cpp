@@ -89,7 +89,9 @@ TEST(BroadPhase, CandidatesHoldEveryPairThatIsNotClearlyApart)
                                                                                              boxes[b].centre,
                                                                                              boxes[b].reach));
                 if (needed)
+                {
                     ASSERT_TRUE(std::binary_search(out.begin(), out.end(), b)) << a << " misses " << b;
+                }
             }
             // The point of the grid: far boxes are left out.
             EXPECT_LT(out.size(), count / 4) << a;

@@ -69,7 +69,9 @@ TEST_F(PhysicsWorld, TheMaskDecidesOneSideOfAPair)
         Step();
         ASSERT_EQ(collisions.size(), c.tested ? 1u : 0u);
         if (c.tested)
+        {
             EXPECT_EQ(collisions[0].ID1, first);
+        }
         world.DestroyEntity(first);
         world.DestroyEntity(second);
     }
@@ -181,6 +183,8 @@ TEST_F(PhysicsWorld, LaterPairsSeeWhatAListenerMoved)
     };
     Step();
     ASSERT_GE(collisions.size(), 3u);
+    EXPECT_EQ(collisions[1].ID1, b);
+    EXPECT_EQ(collisions[1].ID2, a);
     EXPECT_EQ(collisions[2].ID1, b);
     EXPECT_EQ(collisions[2].ID2, c);
 }

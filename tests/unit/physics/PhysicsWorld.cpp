@@ -14,8 +14,7 @@
 
 namespace
 {
-    // The recorder of the running test; the listeners are subscribed once per process.
-    PhysicsWorld* recording = nullptr;
+    // What the running test records; the listeners are subscribed once per process.
     std::function<void(const ECS::CollisionInfo&)> onCollisionRecord;
     std::function<void(ECS::Physics*)> onNoCollisionRecord;
 

@@ -220,9 +220,13 @@ TEST_F(ShippedPlay, ThePlayerBetweenTwoCratesStandingOnOneWalksAndJumpsAway)
         PressKey(move.key, false);
         SCOPED_TRACE(move.key);
         if (move.x != 0.0f)
+        {
             EXPECT_GE(reached.x / move.x, 1.0f) << "stuck at " << from.x << ", " << from.y;
+        }
         if (move.y != 0.0f)
+        {
             EXPECT_GE(reached.y, move.y) << "no jump from " << from.x << ", " << from.y;
+        }
         Play(Fps(60), [&](double t) { return t < 1.0; }); // lands again
     }
 }

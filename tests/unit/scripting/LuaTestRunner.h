@@ -57,7 +57,9 @@ namespace LuaTest
             else
                 EXPECT_NE(error.find(c.error), std::string::npos) << c.code << "\nraised: " << error;
             if (*c.logged != '\0')
+            {
                 EXPECT_TRUE(log.Contains(c.logged)) << c.code << "\nshould log: " << c.logged;
+            }
         }
     }
 

@@ -171,7 +171,9 @@ Mover.after = 3
             EXPECT_EQ(Eval("data.v ~= nil").ToBool(), c.built) << c.luaType.dump();
             EXPECT_EQ(data.incomplete, !c.built) << c.luaType.dump();
             if (c.built)
+            {
                 EXPECT_EQ(Eval("data.v.x").ToNumber(), 3.0);
+            }
         }
         EXPECT_FALSE(Eval("Globals.ran").ToBool());
     }

@@ -183,7 +183,9 @@ function Mover:onUpdate() end
             const std::vector<std::string> problems = log.ProblemsHolding(key);
             ASSERT_EQ(problems.size(), c.why.empty() ? 0u : 1u) << ::testing::PrintToString(log.Texts());
             if (!c.why.empty())
+            {
                 EXPECT_EQ(problems[0].rfind("[Warning]: " + key + ": " + c.why, 0), 0u) << problems[0];
+            }
         }
     }
 

@@ -94,7 +94,9 @@ TEST_F(JumpFlood, OffsetMapHoldsTheNearestOccluderEdge)
             // The seed lies on the block's edge, and no nearer edge point exists.
             EXPECT_LT(block.Distance(sx, sy), tolerance) << tx << "," << ty;
             if (block.Distance(u, v) > 0.0f)
+            {
                 EXPECT_NEAR(std::hypot(sx - u, sy - v), block.Distance(u, v), tolerance) << tx << "," << ty;
+            }
             ++checked;
         }
     }

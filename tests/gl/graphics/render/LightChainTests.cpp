@@ -252,11 +252,17 @@ TEST_P(LightChain, EveryFrameIsTheFullChainsFrame)
                                                      : LightMap::Kept;
         EXPECT_STREQ(Name(light), Name(frame.light)) << "frame " << i;
         if (frame.scene != Pass::Unchecked)
+        {
             EXPECT_EQ(graphics.frameWork.sceneDrawn, frame.scene == Pass::Drawn) << "scene of frame " << i;
+        }
         if (frame.composite != Pass::Unchecked)
+        {
             EXPECT_EQ(graphics.frameWork.composed, frame.composite == Pass::Drawn) << "composite of frame " << i;
+        }
         if (frame.palette != Pass::Unchecked)
+        {
             EXPECT_EQ(graphics.frameWork.pictureKept, frame.palette == Pass::Kept) << "palette of frame " << i;
+        }
         if (frame.quad != Quad::Unchecked)
         {
             EXPECT_TRUE(work.lightMapDrawn) << "frame " << i;
@@ -264,7 +270,9 @@ TEST_P(LightChain, EveryFrameIsTheFullChainsFrame)
         }
         // A light that does not cover the whole rectangle leaves tiles unshaded.
         if (i == 0 && frame.light == LightMap::Shaded)
+        {
             EXPECT_LT(work.shadedTiles, LightCoverage::PerAxis * LightCoverage::PerAxis);
+        }
     });
 }
 

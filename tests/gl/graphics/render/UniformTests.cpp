@@ -25,7 +25,9 @@ protected:
     {
         RendererTest::SetUp();
         if (ScriptingSystem::luaState == nullptr)
+        {
             ASSERT_TRUE(ScriptingSystem::Get().Startup());
+        }
     }
 };
 

@@ -8,7 +8,6 @@
 #include <thread>
 
 #include <csignal>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "engine/platform/Process.h"
@@ -64,25 +63,24 @@ TEST(Process, AStartedProgramGetsSigpipeAsTheProgramWasGivenIt)
     for (const bool ignoredAtStart : {false, true})
     {
         SCOPED_TRACE(ignoredAtStart ? "ignored at start" : "default at start");
-        const pid_t child = fork();
-        if (child == 0)
-        {
-            std::signal(SIGPIPE, ignoredAtStart ? SIG_IGN : SIG_DFL);
-            Platform::IgnoreBrokenPipes();
-            const int expected = ignoredAtStart ? 3 : -1;
-            if (Platform::RunProcess(pipeToSelf) != expected)
-                _exit(1);
-            std::promise<int> ended;
-            std::future<int> code = ended.get_future();
-            if (!Platform::StartProcess(pipeToSelf, [&ended](int exitCode) { ended.set_value(exitCode); }) ||
-                code.wait_for(std::chrono::seconds(60)) != std::future_status::ready || code.get() != expected)
-                _exit(2);
-            _exit(7);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 7) << "1: RunProcess, 2: StartProcess";
+        // In a program of its own, this one started afresh: a fork of this one, whose other threads may hold a
+        // lock, could wait for it for good.
+        EXPECT_EXIT(
+            {
+                std::signal(SIGPIPE, ignoredAtStart ? SIG_IGN : SIG_DFL);
+                Platform::IgnoreBrokenPipes();
+                const int expected = ignoredAtStart ? 3 : -1;
+                if (Platform::RunProcess(pipeToSelf) != expected)
+                    _exit(1);
+                std::promise<int> ended;
+                std::future<int> code = ended.get_future();
+                if (!Platform::StartProcess(pipeToSelf, [&ended](int exitCode) { ended.set_value(exitCode); }) ||
+                    code.wait_for(std::chrono::seconds(60)) != std::future_status::ready || code.get() != expected)
+                    _exit(2);
+                _exit(7);
+            },
+            ::testing::ExitedWithCode(7), "")
+            << "1: RunProcess, 2: StartProcess";
     }
 }
 

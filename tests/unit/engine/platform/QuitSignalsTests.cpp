@@ -1,4 +1,3 @@
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -26,29 +25,31 @@
 #include "engine/platform/QuitSignals.h"
 #include "support/TestSupport.h"
 
-namespace
+namespace QuitSignalsTestsLocal
 {
-    // What ended a child that ran `body` (which may only make async-signal-safe calls and the
-    // handlers' own): "exit N" or "signal N".
+    // Runs `body`, then ends: the statement of an EXPECT_EXIT, which runs it in this test program started
+    // afresh (main sets the "threadsafe" style), never in a fork of this one, whose other threads may hold a
+    // lock that the child would wait for.
     template <class Body>
-    std::string QuitSignalChildEnd(Body body)
+    void QuitSignalChild(Body body)
     {
-        const pid_t child = fork();
-        if (child == 0)
-        {
-            // Other tests' shutdowns ran in this process before the fork.
-            Platform::ForgetQuitSignal();
-            body();
-            _exit(0);
-        }
-        int status = 0;
-        if (child < 0 || waitpid(child, &status, 0) != child)
-            return "not run";
-        if (WIFSIGNALED(status))
-            return "signal " + std::to_string(WTERMSIG(status));
-        return "exit " + std::to_string(WEXITSTATUS(status));
+        body();
+        _exit(0);
     }
+
+    // How a child is to end: "exit N" or "signal N".
+    struct Ends
+    {
+        std::string end;
+        bool operator()(int status) const
+        {
+            if (WIFSIGNALED(status))
+                return end == "signal " + std::to_string(WTERMSIG(status));
+            return WIFEXITED(status) && end == "exit " + std::to_string(WEXITSTATUS(status));
+        }
+    };
 }
+using namespace QuitSignalsTestsLocal;
 
 TEST(QuitSignals, TheFirstIsNotedAndTheEndIsByThatSignal)
 {
@@ -56,28 +57,28 @@ TEST(QuitSignals, TheFirstIsNotedAndTheEndIsByThatSignal)
     {
         SCOPED_TRACE(Platform::QuitSignalName(signal));
         // The first is only noted: the process runs on, and the loop reads which it was.
-        EXPECT_EQ(QuitSignalChildEnd([signal] {
-                      Platform::CatchQuitSignals();
-                      std::raise(signal);
-                      _exit(Platform::QuitSignal() == signal ? 7 : 1);
-                  }),
-                  "exit 7");
+        EXPECT_EXIT(QuitSignalChild([signal] {
+                        Platform::CatchQuitSignals();
+                        std::raise(signal);
+                        _exit(Platform::QuitSignal() == signal ? 7 : 1);
+                    }),
+                    Ends{"exit 7"}, "");
         // After the shutdown the program ends by the signal that ended it, as a parent expects.
-        EXPECT_EQ(QuitSignalChildEnd([signal] {
-                      Platform::CatchQuitSignals();
-                      std::raise(signal);
-                      Platform::EndByQuitSignal();
-                      _exit(1);
-                  }),
-                  "signal " + std::to_string(signal));
+        EXPECT_EXIT(QuitSignalChild([signal] {
+                        Platform::CatchQuitSignals();
+                        std::raise(signal);
+                        Platform::EndByQuitSignal();
+                        _exit(1);
+                    }),
+                    Ends{"signal " + std::to_string(signal)}, "");
     }
     // Without one the end is the program's own.
-    EXPECT_EQ(QuitSignalChildEnd([] {
-                  Platform::CatchQuitSignals();
-                  Platform::EndByQuitSignal();
-                  _exit(Platform::QuitSignal() == 0 ? 7 : 1);
-              }),
-              "exit 7");
+    EXPECT_EXIT(QuitSignalChild([] {
+                    Platform::CatchQuitSignals();
+                    Platform::EndByQuitSignal();
+                    _exit(Platform::QuitSignal() == 0 ? 7 : 1);
+                }),
+                Ends{"exit 7"}, "");
 }
 
 // A closed terminal sends SIGHUP twice (the kernel's, then the shell's) and a user presses Ctrl+C twice at
@@ -106,7 +107,7 @@ TEST(QuitSignals, ARepeatEndsTheProcessOnlyOnceTheSavesAreWrittenOrWhileTheProgr
                 SCOPED_TRACE(::testing::Message() << "case " << static_cast<int>(c.where) << ", "
                                                   << Platform::QuitSignalName(first) << " then "
                                                   << Platform::QuitSignalName(second));
-                const std::string end = QuitSignalChildEnd([c, first, second] {
+                const auto child = [c, first, second] {
                     // Whatever happens, the child ends: a guard that never fires fails the case.
                     alarm(60);
                     const bool stuck = c.where == Where::StuckInAFrame || c.where == Where::StuckInAShutdownStep;
@@ -130,22 +131,22 @@ TEST(QuitSignals, ARepeatEndsTheProcessOnlyOnceTheSavesAreWrittenOrWhileTheProgr
                     }
                     // Still the first request, which the program goes on to end by.
                     _exit(Platform::QuitSignal() == first ? 7 : 1);
-                });
-                EXPECT_EQ(end, c.ends ? "signal " + std::to_string(second) : "exit 7");
+                };
+                EXPECT_EXIT(QuitSignalChild(child), Ends{c.ends ? "signal " + std::to_string(second) : "exit 7"}, "");
             }
 }
 
 TEST(QuitSignals, OneIgnoredAtStartStaysIgnored)
 {
     // `nohup` starts the program with SIGHUP ignored: a closed terminal must not end it.
-    EXPECT_EQ(QuitSignalChildEnd([] {
-                  std::signal(SIGHUP, SIG_IGN);
-                  Platform::CatchQuitSignals();
-                  std::raise(SIGHUP);
-                  std::raise(SIGHUP);
-                  _exit(Platform::QuitSignal() == 0 ? 7 : 1);
-              }),
-              "exit 7");
+    EXPECT_EXIT(QuitSignalChild([] {
+                    std::signal(SIGHUP, SIG_IGN);
+                    Platform::CatchQuitSignals();
+                    std::raise(SIGHUP);
+                    std::raise(SIGHUP);
+                    _exit(Platform::QuitSignal() == 0 ? 7 : 1);
+                }),
+                Ends{"exit 7"}, "");
 }
 
 // `./Marrowfen 2>&1 | tee run.txt` and Ctrl+C: tee ends at once, and the program's next line goes to a pipe
@@ -154,29 +155,30 @@ TEST(QuitSignals, AClosedStandardOutputEndsNothingAndTheLogFileKeepsEveryLine)
 {
     TestSupport::ScopedUserFolders folders;
     std::filesystem::create_directories(folders.Roaming());
-    EXPECT_EQ(QuitSignalChildEnd([] {
-                  int ends[2];
-                  if (pipe(ends) != 0)
-                      _exit(2);
-                  close(ends[0]);
-                  dup2(ends[1], STDOUT_FILENO);
-                  dup2(ends[1], STDERR_FILENO);
-                  Platform::IgnoreBrokenPipes();
-                  if (!LogSystem::Get().Startup())
-                      _exit(3);
-                  LogMessage("SIGINT received");
-                  std::fputs("a script's print\n", stdout);
-                  std::fflush(stdout);
-                  std::fputs("a library's complaint\n", stderr);
-                  LogWarning("the shutdown goes on");
-                  LogSystem::Get().Shutdown();
-                  // The writes failed, yet here it is.
-                  _exit(std::cout.bad() && std::ferror(stdout) ? 7 : 1);
-              }),
-              "exit 7");
-    // Repeat counts that other tests left pending in this process may come first.
-    EXPECT_THAT(TestSupport::ReadFile(folders.Roaming() / "Log.txt"),
-                ::testing::EndsWith("[Message]: SIGINT received\n[Warning]: the shutdown goes on\n"));
+    EXPECT_EXIT(QuitSignalChild([&folders] {
+                    int ends[2];
+                    if (pipe(ends) != 0)
+                        _exit(2);
+                    close(ends[0]);
+                    dup2(ends[1], STDOUT_FILENO);
+                    dup2(ends[1], STDERR_FILENO);
+                    Platform::IgnoreBrokenPipes();
+                    if (!LogSystem::Get().Startup())
+                        _exit(3);
+                    LogMessage("SIGINT received");
+                    std::fputs("a script's print\n", stdout);
+                    std::fflush(stdout);
+                    std::fputs("a library's complaint\n", stderr);
+                    LogWarning("the shutdown goes on");
+                    LogSystem::Get().Shutdown();
+                    // The writes failed, yet here it is, and the log file has the lines.
+                    if (!std::cout.bad() || !std::ferror(stdout))
+                        _exit(1);
+                    const std::string log = TestSupport::ReadFile(folders.Roaming() / "Log.txt");
+                    _exit(log.ends_with("[Message]: SIGINT received\n[Warning]: the shutdown goes on\n") ? 7 : 4);
+                }),
+                Ends{"exit 7"}, "")
+        << "1: a write did not fail, 4: the log file lacks a line";
 }
 
 // A frame on a starved processor: the main thread sleeps until a render thread is done, and that thread waits
@@ -196,7 +198,7 @@ TEST(QuitSignals, AFrameWaitingForAThreadStarvedOfAProcessorIsNotStuckAndAStuckS
     for (const bool stuckAfterwards : {false, true})
     {
         SCOPED_TRACE(stuckAfterwards ? "then stuck" : "then ending");
-        const std::string end = QuitSignalChildEnd([processor, stuckAfterwards] {
+        const auto child = [processor, stuckAfterwards] {
             alarm(60);
             cpu_set_t one;
             CPU_ZERO(&one);
@@ -234,8 +236,8 @@ TEST(QuitSignals, AFrameWaitingForAThreadStarvedOfAProcessorIsNotStuckAndAStuckS
                 for (;;)
                     pause();
             _exit(Platform::QuitSignal() == SIGINT ? 7 : 1);
-        });
-        EXPECT_EQ(end, stuckAfterwards ? "signal " + std::to_string(SIGINT) : "exit 7");
+        };
+        EXPECT_EXIT(QuitSignalChild(child), Ends{stuckAfterwards ? "signal " + std::to_string(SIGINT) : "exit 7"}, "");
     }
 }
 

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include <unistd.h>
-
+#include "engine/platform/Platform.h"
 #include "engine/platform/StuckClock.h"
 
 namespace
@@ -94,16 +95,30 @@ TEST(StuckClock, CountsTheTimeInWhichNoThreadOfTheProgramWaitedForAProcessor)
 
 TEST(StuckClock, ReadsEveryThreadOfTheProcessButTheOneLeftOut)
 {
-    const Platform::ThreadWaits waits = Platform::ReadThreadWaits(0);
-    if (waits.count == 0)
+    if (Platform::ReadThreadWaits(0).count == 0)
         GTEST_SKIP() << "the system keeps no wait counts";
-    // This process's threads, each once, the calling one among them.
-    std::vector<long> ids;
-    for (const Platform::ThreadWait& wait : waits.All())
-        ids.push_back(wait.thread);
-    const long self = static_cast<long>(::getpid());
-    EXPECT_NE(std::find(ids.begin(), ids.end(), self), ids.end());
-    const Platform::ThreadWaits without = Platform::ReadThreadWaits(self);
-    for (const Platform::ThreadWait& wait : without.All())
-        EXPECT_NE(wait.thread, self);
+    // A thread of this test's own, alive until both reads are done.
+    std::promise<long> started;
+    std::promise<void> done;
+    std::thread other([&started, finished = done.get_future()] {
+        started.set_value(Platform::CurrentThreadId());
+        finished.wait();
+    });
+    const long another = started.get_future().get();
+    const long self = Platform::CurrentThreadId();
+    const auto ids = [](const Platform::ThreadWaits& waits) {
+        std::vector<long> found;
+        for (const Platform::ThreadWait& wait : waits.All())
+            found.push_back(wait.thread);
+        return found;
+    };
+    const std::vector<long> all = ids(Platform::ReadThreadWaits(0));
+    const std::vector<long> allButSelf = ids(Platform::ReadThreadWaits(self));
+    done.set_value();
+    other.join();
+    // Each thread once, the calling one and the other among them; the one left out missing.
+    EXPECT_EQ(std::count(all.begin(), all.end(), self), 1);
+    EXPECT_EQ(std::count(all.begin(), all.end(), another), 1);
+    EXPECT_EQ(std::count(allButSelf.begin(), allButSelf.end(), self), 0);
+    EXPECT_EQ(std::count(allButSelf.begin(), allButSelf.end(), another), 1);
 }

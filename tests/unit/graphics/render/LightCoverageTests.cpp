@@ -87,7 +87,9 @@ TEST(LightCoverage, TilesFollowTheLightsReach)
         const LightCoverage::Mask mask = LightCoverage::Covered({c.light}, size);
         EXPECT_TRUE(TileAt(mask, c.lit)) << c.name;
         if (c.dark.x >= 0.0f)
+        {
             EXPECT_FALSE(TileAt(mask, c.dark)) << c.name;
+        }
     }
 }
 
@@ -132,7 +134,9 @@ TEST(LightCoverage, EveryTexelTheShaderLightsIsInACoveredTile)
             {
                 const glm::vec2 uv((x + 0.5f) / size, (y + 0.5f) / size);
                 if (ShaderLights(light, uv))
+                {
                     ASSERT_TRUE(TileAt(mask, uv)) << "round " << round << " texel " << x << "," << y;
+                }
             }
     }
 }

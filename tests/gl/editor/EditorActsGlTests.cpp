@@ -2064,7 +2064,9 @@ TEST_F(EditorActs, DeletingAFileOpenWithUnsavedChangesNamesItAndClosesItsWindows
 
         EXPECT_FALSE(fileThere());
         if (session.dock != "Main")
+        {
             EXPECT_TRUE(session.Windows().empty()) << "the file's dock closed";
+        }
         EXPECT_TRUE(session.editor.WindowsOfFile(path).empty());
         EXPECT_TRUE(log.Contains("[Message]: Deleted " + path +
                                  " and closed the windows that showed it, dropping their unsaved changes"))
@@ -2758,7 +2760,9 @@ TEST_F(EditorActs, AFileOfAnotherKindIsNeverShownAsAnEmptyDocumentNorWrittenOver
                 EXPECT_TRUE(session.view.Asking()) << "the editor would close as if the file had been saved";
                 EXPECT_TRUE(TestSupport::ReadFile(file) == other) << "Save all wrote over the file";
                 if (session.view.Asking())
+                {
                     ASSERT_TRUE(session.Answer(1)); // Discard
+                }
                 document->MarkEdited();
                 EDITOR::EditorHost::KeepUnsavedDocuments(session.editor, "SIGTERM");
                 EXPECT_TRUE(TestSupport::ReadFile(file) == other) << "the ending by a signal wrote over the file";

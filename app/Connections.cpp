@@ -77,24 +77,23 @@ namespace
         };
     }
 
-    // The window system writes the save documents at the very end of shutdown, after the Lua state
-    // has closed; a finalizer that never ends would keep that from happening. They are written
-    // first (with the volumes the audio system keeps in them), and again at the end as always.
-    // A call that the time limit cannot stop freezes the game during play too: a close request
-    // (or a quit signal: Ctrl+C, `kill`) then writes them and ends the process. Once they are
-    // written, a repeated quit signal may end the process at once.
+    // The save documents are written once, by the window system at the very end of the shutdown,
+    // after every system has stored what it keeps in them (the audio system its volumes). Where the
+    // process ends before then, the watchdog has them written first: a finalizer that never ends
+    // keeps the Lua state's close from ending, and a call that the time limit cannot stop freezes
+    // the game during play, which a close request (or a quit signal: Ctrl+C, `kill`) then ends.
+    // Once they are written, a repeated quit signal may end the process at once.
     void ConnectSaves()
     {
-        const auto writeSaves = [] {
-            if (AudioSystem& audio = AudioSystem::Get(); audio.System::started)
-                audio.StoreVolumes();
-            Save::SaveFiles();
-            Platform::NoteQuitSavesWritten();
-        };
-        ScriptingSystem::Get().beforeStateCloses = writeSaves;
         luabridge::Watchdog::SetCloseWhileStuck(
             [] { return Platform::QuitSignal() != 0 || Platform::TakeCloseRequest(WindowSystem::Get().window); },
-            writeSaves);
+            []
+            {
+                if (AudioSystem& audio = AudioSystem::Get(); audio.System::started)
+                    audio.StoreVolumes();
+                Save::SaveFiles();
+                Platform::NoteQuitSavesWritten();
+            });
     }
 }
 

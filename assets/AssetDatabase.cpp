@@ -93,9 +93,8 @@ namespace
         try
         {
             const json file = JsonReader::Parse(text);
-            const json typeMember = file.is_object() && file.contains("Type") ? file["Type"] : json();
-            fault.clear();
-            return typeMember.get<std::string>();
+            std::optional<std::string> type = JsonReader::TextAt(file, {"Type"}, fault);
+            return type ? std::move(*type) : std::string();
         }
         catch (const std::exception& e)
         {

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "assets/IAssetStream.h"
 #include "assets/PresetLoader.h"
@@ -31,12 +32,17 @@ namespace
         return alignment == 0 || (alignment & (alignment - 1)) != 0 ? alignof(std::max_align_t) : alignment;
     }
 
-    // The parsed file at a stored path; empty (and logged) when it cannot be opened.
-    // A file that is not JSON, or nested too deeply, throws.
     // Why a stored path names no file of the working folder.
     const char* const OutsideContent = "not a path inside the working folder";
 
-    std::optional<json> ReadDocument(const std::string& path)
+    // Of a key that an object of the file gives twice: the document holds only the last value, so
+    // writing it back would drop the other.
+    const char* const RepeatedKey = "the key is given more than once, and only its last value is read";
+
+    // The parsed file at a stored path; empty (and logged) when it cannot be opened. A file that
+    // is not JSON, or nested too deeply, throws. The keys an object of it repeats are named in
+    // `repeatedKeys`.
+    std::optional<json> ReadDocument(const std::string& path, std::vector<std::string>& repeatedKeys)
     {
         std::optional<std::string> text;
         std::error_code error;
@@ -48,7 +54,13 @@ namespace
             LogError("Failed to open file: %s: %s", path.c_str(), native ? error.message().c_str() : OutsideContent);
             return std::nullopt;
         }
-        return JsonReader::Parse(*text);
+        return JsonReader::Parse(*text, repeatedKeys);
+    }
+
+    std::optional<json> ReadDocument(const std::string& path)
+    {
+        std::vector<std::string> repeatedKeys;
+        return ReadDocument(path, repeatedKeys);
     }
 
     // Logs "Save Failed: <path>: <reason>" when the document could not be written.
@@ -202,9 +214,10 @@ void* AssetManager::LoadInto(const std::string& key, const std::string& recordNa
     try
     {
         const Reflection::TypeInfo& type = Reflection::Database::GetTypeByName(typeName);
+        std::vector<std::string> repeatedKeys;
         std::optional<json> document = textDocument != nullptr && key == textKey
                                            ? std::optional<json>(json::parse(*textDocument))
-                                           : ReadDocument(path);
+                                           : ReadDocument(path, repeatedKeys);
         if (!document)
             return nullptr;
         // The file may have changed since the scan: the object is built as the indexed type only.
@@ -221,6 +234,9 @@ void* AssetManager::LoadInto(const std::string& key, const std::string& recordNa
             return nullptr;
         record->loadLoss.clear();
         record->lossesNoted.clear();
+        for (const std::string& member : repeatedKeys)
+            if (NoteLoadLoss(key, member + ": " + RepeatedKey))
+                LogWarning("%s: %s: %s; the file is left as it was", key.c_str(), member.c_str(), RepeatedKey);
 
         loading.insert(key);
         void* result = loader->Load(key, *document, storage);

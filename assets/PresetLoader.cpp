@@ -11,6 +11,7 @@
 #include "assets/AssetManager.h"
 #include "assets/ScenePreset.h"
 #include "engine/FloatText.h"
+#include "engine/JsonReader.h"
 #include "engine/LogSystem.h"
 #include "engine/reflection/Database.h"
 
@@ -75,22 +76,9 @@ namespace
         return segment;
     }
 
-    // A JSON value as a warning shows it: short values whole, long ones by their kind and size.
     std::string PresetValueText(const json& value)
     {
-        if (value.is_string())
-        {
-            const std::string& text = value.get_ref<const std::string&>();
-            return text.size() <= 24 ? "the text " + value.dump()
-                                     : "a text of " + std::to_string(text.size()) + " characters";
-        }
-        if (value.is_object())
-            return value.empty() ? "an empty object" : "an object";
-        if (value.is_array())
-            return "an array of " + std::to_string(value.size());
-        if (value.is_null())
-            return "null";
-        return value.dump();
+        return JsonReader::ValueText(value);
     }
 
     // A type as a warning names it, with its article: "a float", "an int", "a text".

@@ -133,10 +133,12 @@ namespace Audio
     void SetTypeVolume(const std::string& type, float value)
     {
         AudioSystem& system = TheAudioSystem();
-        // A volume that is no number would be saved as one the next start cannot use.
-        if (!std::isfinite(value) && (type == "Music" || type == "SFX"))
+        // The rule the start reads the stored volumes by: one it would refuse is never stored.
+        if (!AudioSystem::IsTypeVolume(value) && (type == "Music" || type == "SFX"))
         {
-            LogError(AudioMessages::TypeVolumeNotFinite, type.c_str(), static_cast<double>(system.TypeVolume(type)));
+            LogError(AudioMessages::TypeVolumeOutOfRange, type.c_str(),
+                     static_cast<double>(AudioSystem::LeastTypeVolume),
+                     static_cast<double>(AudioSystem::MostTypeVolume), static_cast<double>(system.TypeVolume(type)));
             return;
         }
         if (type == "Music")

@@ -7,9 +7,9 @@ namespace AudioMessages
     inline constexpr const char* VolumesUnreadable =
         "Audio: the stored volumes could not be read (%s); the defaults are used";
     inline constexpr const char* VolumesUnstored = "Audio: the volumes could not be stored (%s)";
-    // type, the volume kept
-    inline constexpr const char* TypeVolumeNotFinite =
-        "Audio.SetTypeVolume: the %s volume must be a finite number; it stays %g";
+    // type, the least and the most volume, the volume kept
+    inline constexpr const char* TypeVolumeOutOfRange =
+        "Audio.SetTypeVolume: the %s volume must be a number from %g to %g; it stays %g";
     // A sound's own setting refused in the same words: the setter, the setting, the handle, what the
     // value must be, the setting kept ("off" for a filter the sound does not have yet)
     inline constexpr const char* SoundSettingRefused = "Audio.%s: the %s of \"%s\" must be %s; it stays %s";

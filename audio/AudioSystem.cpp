@@ -111,8 +111,8 @@ bool AudioSystem::Startup()
     effectsEnabled = true;
     try
     {
-        musicVolume = Save::GetFloat("musicVolume", musicVolume, false);
-        effectsVolume = Save::GetFloat("sfxVolume", effectsVolume, false);
+        musicVolume = Save::GetFloatBetween("musicVolume", musicVolume, LeastTypeVolume, MostTypeVolume, false);
+        effectsVolume = Save::GetFloatBetween("sfxVolume", effectsVolume, LeastTypeVolume, MostTypeVolume, false);
     }
     catch (const std::exception& e)
     {

@@ -1,6 +1,7 @@
 #include "engine/Save.h"
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <mutex>
@@ -235,7 +236,10 @@ namespace
         }
         document = std::move(result);
         LoadedDocument(global) = document;
-        AnsweredDefaults(global) = json::object();
+        // A default answered in place of a value this write kept is still what the run was told:
+        // stored back later (the audio system's store at its shutdown) it is no change either.
+        for (const std::string& key : changed)
+            AnsweredDefaults(global).erase(key);
     }
 }
 
@@ -368,12 +372,17 @@ namespace Save
             const auto start = loaded.is_object() ? loaded.find(key) : loaded.end();
             if (loaded.is_object() && start != loaded.end())
             {
+                const auto unchanged = [&](const json& before)
+                {
+                    const std::optional<T> asRead = read(before);
+                    return asRead && Same(*asRead, value);
+                };
+                // A getter that could not use the stored value (of another kind, or out of the
+                // range it reads) answered a default in its place: that default stored back is
+                // no change either.
                 const json& answered = AnsweredDefaults(global);
                 const auto defaultAnswered = answered.find(key);
-                std::optional<T> asRead = read(*start);
-                if (!asRead && defaultAnswered != answered.end())
-                    asRead = read(*defaultAnswered);
-                if (asRead && Same(*asRead, value))
+                if (unchanged(*start) || (defaultAnswered != answered.end() && unchanged(*defaultAnswered)))
                 {
                     document[key] = *start;
                     return;
@@ -386,6 +395,20 @@ namespace Save
     float GetFloat(const std::string& key, float defaultValue, bool global)
     {
         return Get<float>(key, defaultValue, NumberValue(FloatText::AsDouble(defaultValue)), global, FloatOf, "number");
+    }
+
+    float GetFloatBetween(const std::string& key, float defaultValue, float least, float most, bool global)
+    {
+        const auto inRange = [least, most](const json& value) -> std::optional<float>
+        {
+            const std::optional<float> number = FloatOf(value);
+            if (number && *number >= least && *number <= most)
+                return number;
+            return std::nullopt; // NaN and the infinities as well
+        };
+        char kind[64];
+        std::snprintf(kind, sizeof kind, "number from %g to %g", static_cast<double>(least), static_cast<double>(most));
+        return Get<float>(key, defaultValue, NumberValue(FloatText::AsDouble(defaultValue)), global, inRange, kind);
     }
 
     void SetFloat(const std::string& key, float value, bool global)

@@ -19,8 +19,13 @@ namespace Save
     // towards zero. NaN and the infinities are stored as the texts "NaN", "Infinity" and
     // "-Infinity", which GetFloat reads back as those numbers.
     float GetFloat(const std::string& key, float defaultValue, bool global);
+    // As GetFloat, for a number that has a range (a volume): a stored number outside least..most,
+    // or one that is not finite, is no value of that kind and reads as the default as above.
+    float GetFloatBetween(const std::string& key, float defaultValue, float least, float most, bool global);
     // A setter never throws. A value that equals, in the setter's kind, what the run started from
-    // under the key leaves the stored value as it was (no change to write).
+    // under the key (the stored value, or the default a getter answered in its place) leaves the
+    // stored value as it was (no change to write), also after a write: only what the run changed
+    // replaces what the user stored.
     void SetFloat(const std::string& key, float value, bool global);
     std::int64_t GetInt(const std::string& key, std::int64_t defaultValue, bool global);
     void SetInt(const std::string& key, std::int64_t value, bool global);

@@ -3,9 +3,12 @@
 #include <cstring>
 #include <lua.hpp>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
 
 #include "assets/AssetDatabase.h"
 #include "assets/AssetManager.h"
+#include "engine/JsonReader.h"
 #include "engine/LogSystem.h"
 #include "scripting/Script.h"
 #include "scripting/ScriptParser.h"
@@ -17,19 +20,6 @@ using luabridge::LuaRef;
 
 namespace
 {
-    // document["Data"]["scriptFile"]["Data"], or null when a member on the way is missing.
-    json ScriptFileMember(const json& document)
-    {
-        const json* value = &document;
-        for (const char* key : {"Data", "scriptFile", "Data"})
-        {
-            if (!value->is_object() || !value->contains(key))
-                return json();
-            value = &(*value)[key];
-        }
-        return *value;
-    }
-
     // The names of the tables that the file defines as globals, found by running it where
     // nothing else is defined (no standard libraries).
     std::vector<std::string> GlobalTableNames(const std::string& name, const char* source)
@@ -60,7 +50,7 @@ namespace
         lua_close(scratch);
         return names;
     }
-}
+} // namespace
 
 void* ScriptLoader::Load(const std::string& name, const json& document, void* storage)
 {
@@ -72,7 +62,12 @@ void* ScriptLoader::Load(const std::string& name, const json& document, void* st
 Script* ScriptLoader::LoadScript(const std::string& name, const json& document, Script& script)
 {
     script = Script();
-    const std::string path = ScriptFileMember(document).get<std::string>();
+    // A script asset is the name of its file: without it there is nothing to load.
+    std::string problem;
+    const std::optional<std::string> file = JsonReader::TextAt(document, {"Data", "scriptFile", "Data"}, problem);
+    if (!file)
+        throw std::runtime_error(problem);
+    const std::string& path = *file;
     script.name = ScriptParser::GetScriptName(path);
     script.source = ReadScriptFile(path);
     script.scriptFile = path;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "assets/Archetype.h"
 #include "assets/AssetDatabase.h"
@@ -152,8 +153,12 @@ namespace
         {
             json document = {{"Type", typeName}};
             loader->Save(entry.key, document, entry.object);
-            const std::string text = document.dump(4, ' ', false, json::error_handler_t::replace);
             const auto old = Platform::ReadTextFile(*native);
+            // A byte-order mark that the user's editor put before the text is no part of the
+            // document, and stays: a file is written only where what it holds changes.
+            const std::string_view mark = "\xEF\xBB\xBF";
+            const std::string text = (old && old->starts_with(mark) ? std::string(mark) : std::string()) +
+                                     document.dump(4, ' ', false, json::error_handler_t::replace);
             if (old && *old == text)
                 return;
             if (old)

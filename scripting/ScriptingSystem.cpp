@@ -134,18 +134,8 @@ void ScriptingSystem::Shutdown()
 {
     if (luaState)
     {
-        // Closing runs every finalizer left, with hooks off: what must not be lost goes first.
-        if (beforeStateCloses)
-        {
-            try
-            {
-                beforeStateCloses();
-            }
-            catch (const std::exception& e)
-            {
-                LogError("Scripting System: before closing the Lua state: %s", e.what());
-            }
-        }
+        // Closing runs every finalizer left, with hooks off, so one that never ends cannot be
+        // stopped: the watchdog ends such a close, having the save documents written first.
         const luabridge::Watchdog::Watch watch("Closing the Lua state (its finalizers)", true);
         lua_close(luaState);
     }

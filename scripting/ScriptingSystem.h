@@ -1,5 +1,4 @@
 #pragma once
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,12 +109,6 @@ public:
 
     static inline lua_State* luaState = nullptr;
     bool sceneChanged = false;
-
-    // Runs at Shutdown just before the Lua state is closed; the program writes the save documents
-    // there. Closing runs every finalizer still pending, with hooks off, so one that never ends
-    // cannot be stopped: the close is bounded by the watchdog, which ends the process once it has
-    // run for twice the time limit, and nothing written here is lost.
-    std::function<void()> beforeStateCloses;
 
 private:
     // Calls the named callback of the entity's script with its instance table and the extra

@@ -1,8 +1,11 @@
 #include "graphics/gpu/ShaderLoader.h"
 
+#include <optional>
+
 #include <glad/gl.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/JsonReader.h"
 #include "engine/LogSystem.h"
 #include "engine/platform/ContentPath.h"
 #include "engine/platform/Platform.h"
@@ -42,12 +45,15 @@ void* ShaderLoader::Load(const std::string& name, const nlohmann::json& document
     {
         for (int i = 0; i < 2; ++i)
         {
-            if (!data.contains(properties[i]) || !data[properties[i]].contains("Data"))
+            std::string problem;
+            const std::optional<std::string> source =
+                JsonReader::TextAt(document, {"Data", properties[i], "Data"}, problem);
+            if (!source)
             {
-                LogError("Shader %s: no %s source", name.c_str(), properties[i]);
+                LogError("Shader %s: no %s source: %s", name.c_str(), properties[i], problem.c_str());
                 continue;
             }
-            const std::string path = data[properties[i]]["Data"].get<std::string>();
+            const std::string& path = *source;
             if (path.empty())
                 return nullptr;
             stages[i] = CompileStage(path, types[i]);

@@ -12,12 +12,13 @@
 #include <nlohmann/json.hpp>
 #include <stb/stb_image.h>
 
+#include "assets/Texture.h"
+#include "engine/JsonReader.h"
 #include "engine/LogSystem.h"
 #include "engine/platform/ContentPath.h"
 #include "graphics/gpu/GLDebug.h"
 #include "graphics/gpu/ImageValidator.h"
 #include "graphics/gpu/LoadGeneration.h"
-#include "assets/Texture.h"
 
 namespace
 {
@@ -80,13 +81,14 @@ void* TextureLoader::Load(const std::string& name, const nlohmann::json& documen
 {
     if (!document.contains("Data"))
         return storage;
-    const nlohmann::json& data = document["Data"];
-    if (!data.contains("tex") || !data["tex"].contains("Data"))
+    std::string problem;
+    const std::optional<std::string> image = JsonReader::TextAt(document, {"Data", "tex", "Data"}, problem);
+    if (!image)
     {
-        LogError("Texture %s names no image", name.c_str());
+        LogError("Texture %s names no image: %s", name.c_str(), problem.c_str());
         return nullptr;
     }
-    const std::string path = data["tex"]["Data"].get<std::string>();
+    const std::string& path = *image;
     const Pixels pixels = Decode(path);
 
     // No GL call may be made without a context: the load fails instead of going on blind.

@@ -145,6 +145,7 @@ namespace luabridge
                 const std::string name = s.name;
                 const bool endProcess = s.endProcess;
                 const std::function<void(int)> end = s.end;
+                const std::function<void()> beforeEnd = s.beforeEnd;
                 // Where it is, as the reading that found it past twice the limit saw it: on a
                 // processor or waiting for one (its running time counted), or blocked (the wall clock).
                 std::optional<bool> usesProcessor;
@@ -156,9 +157,12 @@ namespace luabridge
                 const double limitSeconds = std::chrono::duration<double>(limit).count();
                 if (endProcess)
                 {
-                    LogError("%s has run for %.1f s, twice the time limit of %g s, and cannot be stopped; the "
+                    LogError("%s has run for %.1f s, twice the time limit of %g s, and cannot be stopped; %sthe "
                              "process ends now",
-                             name.c_str(), seconds, limitSeconds);
+                             name.c_str(), seconds, limitSeconds,
+                             beforeEnd ? "the save documents are written and " : "");
+                    if (beforeEnd)
+                        beforeEnd();
                     end(EXIT_FAILURE);
                 }
                 else if (!usesProcessor)

@@ -11,9 +11,9 @@ namespace luabridge
     // off. Once the outermost piece of work has run for twice the time limit (the time its thread
     // spent waiting for a processor on a busy machine not counted), the watchdog logs it
     // by name, once; work marked as ending the process (the close of the state at shutdown, which
-    // runs every finalizer, after the save documents are written) ends the process instead of
-    // hanging it for good, and other work ends it when the user asks to close the frozen game
-    // (SetCloseWhileStuck). Nothing is watched while the time limit is off.
+    // runs every finalizer) ends the process instead of hanging it for good, and other work ends
+    // it when the user asks to close the frozen game (SetCloseWhileStuck). Either way the program
+    // writes the save documents first. Nothing is watched while the time limit is off.
     class Watchdog
     {
     public:
@@ -48,7 +48,7 @@ namespace luabridge
         // sees the user ask to close it. From then on the watchdog asks `closeRequested` (on its
         // own thread, every period, so it must be safe there and quick); once it says yes, it
         // runs `beforeEnd` (the program writes the save documents) and ends the process with
-        // status 1, as it ends a close of the state that never ends.
+        // status 1, as it ends a close of the state that never ends, `beforeEnd` first there too.
         static void SetCloseWhileStuck(std::function<bool()> closeRequested, std::function<void()> beforeEnd);
     };
 } // namespace luabridge

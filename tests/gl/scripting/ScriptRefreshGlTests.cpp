@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,13 +21,27 @@ namespace fs = std::filesystem;
 
 // Damaged members of the shipped files, as a user's editing or a broken copy leaves them. The
 // shipped scenes point at shaders and textures, which load only with a GL context.
-namespace
+namespace ScriptRefreshGlTestsLocal
 {
     // Every folder the shipped scenes, archetypes, trees and shapes need to load whole.
     TestSupport::ShippedContentSession DamagedFilesSession()
     {
         return TestSupport::ShippedContentSession(
             {"Scenes", "Archetypes", "Scripts", "Shaders", "Textures", "RawAssets", "BehaviorTrees", "Shapes"});
+    }
+
+    // Every shipped scene, archetype, tree and shape.
+    std::vector<std::string> ShippedPresetFiles()
+    {
+        return {"Scenes/MainScene.json",
+                "Scenes/Cellar.json",
+                "Scenes/LoadingScene.json",
+                "Archetypes/Crate.json",
+                "Archetypes/StoneBlock.json",
+                "Archetypes/Torch.json",
+                "BehaviorTrees/GuardPatrol.json",
+                "BehaviorTrees/WalkerRoute.json",
+                "Shapes/Boulder.json"};
     }
 
     // ".\content\scenes\mainscene.json" for "Scenes/MainScene.json".
@@ -55,7 +70,8 @@ namespace
         TestSupport::WriteFile(root / "Content" / file, text);
         return text;
     }
-} // namespace
+} // namespace ScriptRefreshGlTestsLocal
+using namespace ScriptRefreshGlTestsLocal;
 
 TEST(DamagedFiles, EachDamagedMemberIsOneWarningNamingItAndTheStartLeavesTheFileAsItWas)
 {
@@ -144,15 +160,7 @@ TEST(DamagedFiles, AnIntegerWhereAFloatBelongsLoadsAsThatNumber)
 TEST(DamagedFiles, NoShippedFileIsRewrittenOverAMemberItsLoadCouldNotTake)
 {
     ASSERT_NE(TestSupport::GlContext::Get(), nullptr);
-    const std::vector<std::string> files = {"Scenes/MainScene.json",
-                                            "Scenes/Cellar.json",
-                                            "Scenes/LoadingScene.json",
-                                            "Archetypes/Crate.json",
-                                            "Archetypes/StoneBlock.json",
-                                            "Archetypes/Torch.json",
-                                            "BehaviorTrees/GuardPatrol.json",
-                                            "BehaviorTrees/WalkerRoute.json",
-                                            "Shapes/Boulder.json"};
+    const std::vector<std::string> files = ShippedPresetFiles();
     // The places a value can be damaged: every {"Data": ...} below the document.
     std::vector<std::vector<std::string>> places(files.size());
     for (std::size_t f = 0; f < files.size(); ++f)
@@ -254,4 +262,65 @@ TEST(DamagedFiles, AnObjectGivenAnArrayAnEmptyObjectOrNullIsLeftInItsFile)
             EXPECT_EQ(std::count(entity->components.begin(), entity->components.end(), nullptr), 0)
                 << c.pointer << " " << empty;
         }
+}
+
+// The start takes a file that begins with a byte-order mark (as some editors save) whole, and
+// leaves it byte for byte, as it leaves a tree. A key that an object of the file gives twice is
+// read as its last value only: it is named once with its member, and the file is left as it was,
+// so that no write drops the other. The same for every shipped scene, archetype, tree and shape.
+TEST(DamagedFiles, AByteOrderMarkOrARepeatedKeyLeavesEveryFileAsItWasAndARepeatedKeyIsNamed)
+{
+    ASSERT_NE(TestSupport::GlContext::Get(), nullptr);
+    const std::vector<std::string> files = ShippedPresetFiles();
+    // A member's "Data" given once more before it (as null), half-way through the file.
+    const auto repeatData = [](const std::string& text)
+    {
+        std::vector<std::size_t> places;
+        for (std::size_t at = text.find("\"Data\": "); at != std::string::npos; at = text.find("\"Data\": ", at + 1))
+            places.push_back(at);
+        const std::size_t at = places.at(places.size() / 2);
+        const std::size_t lineStart = text.rfind('\n', at) + 1;
+        return text.substr(0, at) + "\"Data\": null,\n" + text.substr(lineStart, at - lineStart) + text.substr(at);
+    };
+    const struct
+    {
+        const char* damage;
+        std::function<std::string(const std::string&)> apply;
+        const char* named; // the member the warning names, or none
+    } damages[] = {
+        {"a byte-order mark", [](const std::string& text) { return "\xEF\xBB\xBF" + text; }, nullptr},
+        {"the file's \"Type\" given twice",
+         [](const std::string& text) { return "{\n    \"Type\": \"Nothing\"," + text.substr(1); }, "Type"},
+        {"a member's \"Data\" given twice", repeatData, ".Data"},
+    };
+    for (const auto& d : damages)
+    {
+        const auto session = DamagedFilesSession();
+        std::vector<std::string> texts;
+        for (const std::string& file : files)
+        {
+            texts.push_back(d.apply(TestSupport::ReadFile(TestSupport::ShippedContentSession::Source() / file)));
+            TestSupport::WriteFile(session.Path() / "Content" / file, texts.back());
+        }
+        TestSupport::LogCapture log;
+        StartUpOverDamagedFiles(files);
+        for (std::size_t f = 0; f < files.size(); ++f)
+        {
+            const std::vector<std::string> problems = log.ProblemsHolding(DamagedFileKey(files[f]));
+            if (d.named == nullptr)
+                EXPECT_TRUE(problems.empty()) << d.damage << " " << files[f] << ::testing::PrintToString(problems);
+            else
+            {
+                ASSERT_EQ(problems.size(), 1u) << d.damage << " " << files[f] << ::testing::PrintToString(problems);
+                EXPECT_NE(problems[0].find(std::string(d.named) +
+                                           ": the key is given more than once, and only its last value is read; "
+                                           "the file is left as it was"),
+                          std::string::npos)
+                    << problems[0];
+                EXPECT_EQ(problems[0].rfind("[Warning]: " + DamagedFileKey(files[f]) + ": ", 0), 0u) << problems[0];
+            }
+            EXPECT_TRUE(TestSupport::ReadFile(session.Path() / "Content" / files[f]) == texts[f])
+                << d.damage << " " << files[f];
+        }
+    }
 }

@@ -77,8 +77,7 @@ TEST(AssetDatabase, FirstRunWritesTheIndexAndASecondRunTheSameBytes)
     LogCapture log;
     db.Load();
     EXPECT_EQ(ReadFile(fixture.DatabaseFile()), ExpectedDatabase);
-    EXPECT_TRUE(log.Contains("[Error]: Corrupt Or Invalid File (.\\content\\Broken.json): "
-                             "[json.exception.type_error.302] type must be string, but is null"));
+    EXPECT_TRUE(log.Contains("[Error]: Corrupt Or Invalid File (.\\content\\Broken.json): Type: it is missing"));
 
     db.Load();
     EXPECT_EQ(ReadFile(fixture.DatabaseFile()), ExpectedDatabase);
@@ -527,7 +526,7 @@ TEST(AssetDatabase, AFileThatDoesNotReadKeepsWhyUntilItIsIndexedAgain)
         {"Brace.json", "{\n    \"Type\": \"ScenePreset\",\n    \"Data\": {}\n", "unexpected end of input"},
         {"Merge.json", "<<<<<<< HEAD\n{\"Type\": \"ScenePreset\", \"Data\": {}}\n=======\n",
          "parse error at line 1, column 1:"},
-        {"Untyped.json", R"({"Data": {}})", "type must be string"},
+        {"Untyped.json", R"({"Data": {}})", "Type: it is missing"},
     };
     for (const Case& c : cases)
         fixture.Write(std::string("Content/") + c.file, c.text);

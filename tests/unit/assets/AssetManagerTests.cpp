@@ -7,6 +7,7 @@
 #include "ContentFixture.h"
 #include "PresetTypes.h"
 #include "assets/AssetManager.h"
+#include "engine/platform/Platform.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -237,4 +238,47 @@ TEST(AssetManager, AReloadOfAFileThatIsNotItsDocumentKeepsTheLoadedObject)
     fixture.Write("Content/Leaves/Green.json", LeafFile(9));
     EXPECT_TRUE(assets.ReloadAsset("green.json"));
     EXPECT_EQ(leaf->value, 9);
+}
+
+// A file without what its reader needs to go on (a "Type" to index it by, the file a script or an
+// image names) is named with the member and what stands there, as the preset reader names a member
+// it cannot take: never in the JSON library's words.
+TEST(AssetManager, AFileWithoutWhatItsReaderNeedsIsNamedWithTheMember)
+{
+    ManagerFixture fixture;
+    const struct
+    {
+        const char* file;
+        const char* text;
+        const char* said;
+    } cases[] = {
+        {"NoType.json", R"({"Data": {}})", "type: it is missing"},
+        {"NullType.json", R"({"Type": null, "Data": {}})", "type: null stands where a text belongs"},
+        {"NumberType.json", R"({"Type": 5, "Data": {}})", "type: 5 stands where a text belongs"},
+        {"Number.json", "5", "the document is 5, not an object"},
+        {"Script5.json", R"({"Type": "Script", "Data": 5})", "data: 5 stands where an object belongs"},
+        {"ScriptList.json", R"({"Type": "Script", "Data": []})", "data: an array of 0 stands where an object belongs"},
+        {"ScriptEmpty.json", R"({"Type": "Script", "Data": {}})", "data.scriptfile: it is missing"},
+        {"ScriptNull.json", R"({"Type": "Script", "Data": null})", "data: null stands where an object belongs"},
+        {"ScriptFile5.json", R"({"Type": "Script", "Data": {"scriptFile": {"Data": 5}}})",
+         "data.scriptfile.data: 5 stands where a text belongs"},
+        {"Texture5.json", R"({"Type": "Texture", "Data": 5})", "data: 5 stands where an object belongs"},
+        {"TextureNull.json", R"({"Type": "Texture", "Data": {"tex": {"Data": null}}})",
+         "data.tex.data: null stands where a text belongs"},
+    };
+    for (const auto& c : cases)
+        fixture.Write(std::string("Content/Odd/") + c.file, c.text);
+    LogCapture log; // the scan reads each file's "Type"
+    fixture.StartAssets();
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(AssetManager::Get().GetAsset(c.file), nullptr) << c.file;
+        std::vector<std::string> problems;
+        for (const std::string& line : log.ProblemsHolding(""))
+            if (Platform::ToLowerAscii(line).find(Platform::ToLowerAscii(c.file)) != std::string::npos)
+                problems.push_back(Platform::ToLowerAscii(line));
+        ASSERT_EQ(problems.size(), 1u) << c.file << ::testing::PrintToString(problems);
+        EXPECT_NE(problems[0].find(std::string(": ") + c.said), std::string::npos) << problems[0];
+        EXPECT_EQ(problems[0].find("json.exception"), std::string::npos) << problems[0];
+    }
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "AudioSystemFixture.h"
+#include "audio/Audio.h"
 #include "audio/AudioListener.h"
 #include "audio/AudioMessages.h"
 #include "audio/AudioSource.h"
@@ -304,23 +307,75 @@ TEST_F(AudioSourceTest, TypeVolumesAreReadAtStartAndStoredAtShutdown)
     EXPECT_EQ(audio.effectsVolume, 0.75f);
 }
 
-TEST_F(AudioSourceTest, AStoredVolumeThatIsNoNumberKeepsTheDefault)
+// One rule for a type volume, whether the start reads it from the save document or a script sets
+// it: a share of full loudness. A stored value the rule refuses reads as the default, told once with
+// the file and the key, and stays in the file through the store at shutdown and every write; a
+// script's value it refuses is not taken. The edges are volumes.
+TEST_F(AudioSourceTest, AVolumeIsReadAndSetByOneRuleAndARefusedStoredOneStaysInTheFile)
 {
-    const auto local = *Platform::UserFolder(Platform::Folder::Local);
-    TestSupport::WriteFile(local / "save.json", R"({"musicVolume":"loud","sfxVolume":0.5})");
-    audio.Shutdown();
-    Save::LoadFiles();
-    audio.musicVolume = 1.0f;
-    TestSupport::LogCapture log;
-    audio.Startup();
-    EXPECT_EQ(audio.musicVolume, 1.0f);
-    ASSERT_EQ(log.Texts().size(), 1u);
-    EXPECT_EQ(
-        log.Texts()[0].rfind("[Warning]: " + (local / "save.json").string() + ": \"musicVolume\" holds \"loud\"", 0),
-        0u)
-        << log.Texts()[0];
-    // The other volume is still read.
-    EXPECT_EQ(audio.effectsVolume, 0.5f);
+    const auto file = *Platform::UserFolder(Platform::Folder::Local) / "save.json";
+    const struct
+    {
+        const char* stored;
+        float value; // as a script would set it
+        bool volume;
+    } cases[] = {
+        {R"("loud")", std::numeric_limits<float>::quiet_NaN(), false},
+        {R"("NaN")", std::numeric_limits<float>::quiet_NaN(), false},
+        {R"("Infinity")", std::numeric_limits<float>::infinity(), false},
+        {R"("-Infinity")", -std::numeric_limits<float>::infinity(), false},
+        {"-0.5", -0.5f, false},
+        {"1e+30", 1e30f, false},
+        {"1.5", 1.5f, false},
+        {"true", 1.0f, true},
+        {"0", 0.0f, true},
+        {"1", 1.0f, true},
+        {"0.4", 0.4f, true},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string text = std::string(R"({"musicVolume":)") + c.stored + R"(,"sfxVolume":0.6,"visits":3})";
+        TestSupport::WriteFile(file, text);
+        audio.Shutdown();
+        Save::ResetForTests();
+        Save::LoadFiles();
+        audio.musicVolume = 1.0f;
+        TestSupport::LogCapture log;
+        audio.Startup();
+        EXPECT_EQ(audio.musicVolume, c.volume ? c.value : 1.0f) << c.stored;
+        EXPECT_EQ(audio.effectsVolume, 0.6f) << c.stored;
+        if (c.volume)
+            EXPECT_TRUE(log.Texts().empty()) << c.stored << ::testing::PrintToString(log.Texts());
+        else
+        {
+            ASSERT_EQ(log.Texts().size(), 1u) << c.stored << ::testing::PrintToString(log.Texts());
+            EXPECT_EQ(log.Texts()[0].rfind("[Warning]: " + file.string() + ": \"musicVolume\" holds " +
+                                               std::string(c.stored).substr(0, 4),
+                                           0),
+                      0u)
+                << log.Texts()[0];
+        }
+        // A run that only counts a visit: the volumes are stored at every write, and the file keeps
+        // what the user wrote.
+        Save::SetInt("visits", 4, false);
+        audio.StoreVolumes();
+        Save::SaveFiles();
+        audio.StoreVolumes();
+        Save::SaveFiles();
+        EXPECT_EQ(TestSupport::ReadFile(file),
+                  std::string(R"({"musicVolume":)") + c.stored + R"(,"sfxVolume":0.6,"visits":4})")
+            << c.stored;
+
+        // The setter takes what the reader takes, and nothing else.
+        audio.musicVolume = 0.25f;
+        const TestSupport::LogCapture setLog;
+        Audio::SetTypeVolume("Music", c.value);
+        EXPECT_EQ(audio.musicVolume, c.volume ? c.value : 0.25f) << c.stored;
+        EXPECT_EQ(setLog.Contains("[Error]: Audio.SetTypeVolume: the Music volume must be a number from 0 to 1; it "
+                                  "stays 0.25"),
+                  !c.volume)
+            << c.stored;
+    }
 }
 
 // The editor reads the volumes at its start and stores them at its end; a game started by Play

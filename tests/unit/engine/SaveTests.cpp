@@ -337,6 +337,72 @@ TEST_F(SaveTest, AValueOfTheWrongKindOrRangeReadsAsTheDefaultWithOneWarning)
     }
 }
 
+// A getter that could not use a stored value (of another kind, or outside the range it reads)
+// answered a default; the run stores that default back before each write (the audio system's
+// volumes), and the file keeps the user's value through every write. Only a value the run really
+// changed replaces it.
+TEST_F(SaveTest, ADefaultReadInPlaceOfAStoredValueAndStoredBackLeavesItThroughEveryWrite)
+{
+    // Each reads the value once, at the run's start, and gives what stores it back.
+    using StoreBack = std::function<void()>;
+    const auto volume = []
+    {
+        const float read = Save::GetFloat("k", 1.0f, false);
+        return StoreBack([read] { Save::SetFloat("k", read, false); });
+    };
+    const auto between = []
+    {
+        const float read = Save::GetFloatBetween("k", 1.0f, 0.0f, 1.0f, false);
+        return StoreBack([read] { Save::SetFloat("k", read, false); });
+    };
+    const auto count = []
+    {
+        const std::int64_t read = Save::GetInt("k", 0, false);
+        return StoreBack([read] { Save::SetInt("k", read, false); });
+    };
+    const struct
+    {
+        const char* stored;
+        std::function<StoreBack()> read;
+        const char* kind; // as the warning names what reads it
+    } cases[] = {
+        {R"("loud")", volume, "number"},
+        {R"("loud")", between, "number from 0 to 1"},
+        {"-0.5", between, "number from 0 to 1"},
+        {"1.5", between, "number from 0 to 1"},
+        {"1e+30", between, "number from 0 to 1"},
+        {R"("Infinity")", between, "number from 0 to 1"},
+        {R"("NaN")", between, "number from 0 to 1"},
+        {R"("abc")", count, "integer"},
+    };
+    const fs::path file = folders.Local() / "save.json";
+    for (const auto& c : cases)
+    {
+        Save::ResetForTests();
+        const std::string stored = std::string(R"({"k":)") + c.stored;
+        WriteFile(file, stored + R"(,"visits":3})");
+        Save::LoadFiles();
+        TestSupport::LogCapture log;
+        const StoreBack storeBack = c.read();
+        Save::SetInt("visits", Save::GetInt("visits", 0, false) + 1, false);
+        storeBack();
+        Save::SaveFiles();
+        EXPECT_EQ(ReadFile(file), stored + R"(,"visits":4})") << c.stored;
+        // Stored again after that write, as the audio system's shutdown stores its volumes.
+        storeBack();
+        Save::SaveFiles();
+        EXPECT_EQ(ReadFile(file), stored + R"(,"visits":4})") << c.stored;
+        ASSERT_EQ(log.Texts().size(), 1u) << c.stored << ::testing::PrintToString(log.Texts());
+        EXPECT_NE(log.Texts()[0].find(file.string() + ": \"k\" holds "), std::string::npos) << log.Texts()[0];
+        EXPECT_NE(log.Texts()[0].find(std::string("which is no ") + c.kind + " this program"), std::string::npos)
+            << log.Texts()[0];
+
+        Save::SetFloat("k", 0.5f, false);
+        Save::SaveFiles();
+        EXPECT_EQ(ReadFile(file), R"({"k":0.5,"visits":4})") << c.stored;
+    }
+}
+
 // The values each getter does read, at the edges of its range.
 TEST_F(SaveTest, ValuesInRangeReadInTheGettersKind)
 {

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "ScriptFixture.h"
 #include "assets/AssetManager.h"
@@ -119,7 +120,16 @@ namespace ScriptTests
         loader.Save("none", untouched, nullptr);
         EXPECT_TRUE(untouched.is_null());
         EXPECT_TRUE(log.Contains("[Error]: Cannot save a NULL script"));
-        // A document without a path string is refused by the asset manager, not half-loaded.
-        EXPECT_THROW(loader.Load("x", json{{"Type", "Script"}, {"Data", json::object()}}, &copy), json::type_error);
+        // A document without a path string is refused by the asset manager, not half-loaded; the
+        // refusal names the member.
+        try
+        {
+            loader.Load("x", json{{"Type", "Script"}, {"Data", json::object()}}, &copy);
+            ADD_FAILURE() << "a script document without its file loaded";
+        }
+        catch (const std::runtime_error& e)
+        {
+            EXPECT_STREQ(e.what(), "Data.scriptFile: it is missing");
+        }
     }
 }

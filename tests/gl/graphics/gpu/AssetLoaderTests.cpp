@@ -95,7 +95,13 @@ TEST_F(AssetLoaders, ShaderFailuresReturnNull)
     }
     json numberPath = ShaderDocument("good.vert", "good.frag");
     numberPath["Data"]["vertex"]["Data"] = 5;
-    EXPECT_THROW(shaders.Load("number", numberPath, &shader), json::type_error);
+    {
+        // Named with its member, as every reader names one, not in the JSON library's words.
+        LogCapture log;
+        EXPECT_EQ(shaders.Load("number", numberPath, &shader), nullptr);
+        EXPECT_TRUE(LogHas(log, "[Error]: Shader number: no vertex source: Data.vertex.Data: 5 stands where a text "
+                                "belongs"));
+    }
     EXPECT_EQ(shader.program, 0u);
 
     // No "Data": the default object comes back untouched.

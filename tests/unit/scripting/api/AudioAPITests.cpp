@@ -53,12 +53,12 @@ TEST_F(AudioAPITest, EveryFunctionOnAKnownHandle)
         {"Audio.LoadStream('theme', Theme); assert(Audio.GetType('theme') == 'Music')"},
         {"Audio.SetTypeVolume('SFX', 0.25); assert(Audio.GetTypeVolume('SFX') == 0.25)\n"
          "assert(Audio.GetTypeVolume('Music') == 1 and Audio.GetTypeVolume('Voice') == 1)"},
-        // A volume that is no number would be saved as one the next start cannot read.
+        // A volume that is no volume would be saved as one the next start cannot read.
         {"Audio.SetTypeVolume('SFX', 0/0); assert(Audio.GetTypeVolume('SFX') == 0.25)", "",
-         "[Error]: Audio.SetTypeVolume: the SFX volume must be a finite number; it stays 0.25"},
+         "[Error]: Audio.SetTypeVolume: the SFX volume must be a number from 0 to 1; it stays 0.25"},
         {"Audio.SetTypeVolume('Music', 1e39); Audio.SetTypeVolume('Music', -math.huge)\n"
          "assert(Audio.GetTypeVolume('Music') == 1)",
-         "", "[Error]: Audio.SetTypeVolume: the Music volume must be a finite number; it stays 1"},
+         "", "[Error]: Audio.SetTypeVolume: the Music volume must be a number from 0 to 1; it stays 1"},
         {"Audio.ToggleMute('Music'); Audio.ToggleMute('Music')"},
         {"Audio.ReleaseSound('click'); assert(Audio.GetType('click') == 'SOUND NOT FOUND')"},
         {"Audio.SetVolume('theme', 'loud')", "number expected"},

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <pthread.h>
 #include <sched.h>
 #include <string>
@@ -219,11 +220,13 @@ TEST_F(WatchdogTest, OnlyTheWatchedThreadsOutermostWorkIsTimed)
 }
 
 // The game's exit: closing the state runs every finalizer left, and one that never ends must
-// neither hang the process for good nor lose the save documents.
+// neither hang the process for good nor lose the save documents, which are written at the very end
+// of a shutdown that ends: the watchdog has them written before it ends the process.
 TEST_F(WatchdogTest, AFinalizerThatNeverEndsAtCloseLetsTheSavesBeWrittenAndThenEndsTheProcess)
 {
     const TestSupport::ScopedUserFolders folders;
     KeepSavesAtEnd(folders);
+    Watchdog::SetCloseWhileStuck([] { return false; }, [] { Save::SaveFiles(); });
     ASSERT_TRUE(ScriptingSystem::Get().Startup());
     lua_State* L = ScriptingSystem::luaState;
     lua_register(L, "Released", &Released);
@@ -238,7 +241,29 @@ TEST_F(WatchdogTest, AFinalizerThatNeverEndsAtCloseLetsTheSavesBeWrittenAndThenE
     const std::vector<std::string> reports = Reports();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_THAT(reports[0], HasSubstr("[Error]: Closing the Lua state (its finalizers) has run for"));
-    EXPECT_THAT(reports[0], HasSubstr("the process ends now"));
+    EXPECT_THAT(reports[0], HasSubstr("the save documents are written and the process ends now"));
+}
+
+// A close of the state that ends writes nothing: the save documents are written once, at the end of
+// the shutdown, with what every finalizer and system stored before then.
+TEST_F(WatchdogTest, AClosingStateWritesNoSaveDocumentWhatItsFinalizersStoreIsWrittenAtTheEnd)
+{
+    const TestSupport::ScopedUserFolders folders;
+    Save::ResetForTests();
+    ASSERT_TRUE(ScriptingSystem::Get().Startup());
+    ASSERT_EQ(LuaTest::Run(ScriptingSystem::luaState,
+                           std::string(SetSaves) +
+                               "Keep = setmetatable({}, {__gc = function() Save.SetInt('late', 1, false) end})"),
+              "");
+    ScriptingSystem::Get().Shutdown();
+    EXPECT_FALSE(std::filesystem::exists(folders.Local() / "save.json"));
+    EXPECT_FALSE(std::filesystem::exists(folders.Roaming() / "save.json"));
+
+    Save::SaveFiles(); // the window system's, last of the shutdown
+    EXPECT_EQ(TestSupport::ReadFile(folders.Local() / "save.json"), R"({"gold":7,"late":1})");
+    EXPECT_EQ(TestSupport::ReadFile(folders.Roaming() / "save.json"), saves[1]);
+    EXPECT_TRUE(ended.empty());
+    Save::ResetForTests();
 }
 
 // During play nothing ends the frozen game by itself, and the main thread, stuck, never sees the

@@ -124,6 +124,7 @@ void AssetManager::Shutdown()
 {
     UnloadAll();
     loaders.clear();
+    AssetDatabase::Get().TellUnwritten();
 }
 
 IAssetStream* AssetManager::GetLoader(AssetType kind) const

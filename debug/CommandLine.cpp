@@ -156,7 +156,7 @@ void CommandLine::RunFile(const std::string& name)
     {
         LogWarning("Cannot run \"%s\": scripts may run other scripts only %d deep.", name.c_str(), MaxRunDepth);
     }
-    else if (const auto text = Platform::ReadTextFile(*path))
+    else if (std::error_code error; const auto text = Platform::ReadTextFile(*path, error))
     {
         ++runDepth;
         const std::string outerLine = fileLine; // a script run by a line of another
@@ -170,6 +170,9 @@ void CommandLine::RunFile(const std::string& name)
         fileLine = outerLine;
         --runDepth;
     }
+    else if (!Platform::IsMissing(error))
+        LogWarning("Cannot run \"%s\": %s cannot be read (%s)", name.c_str(), path->string().c_str(),
+                   error.message().c_str());
     LogMessage("Run config.cfg");
 }
 

@@ -153,9 +153,17 @@ namespace
             json document = {{"Type", typeName}};
             loader->Save(entry.key, document, entry.object);
             const std::string text = document.dump(4, ' ', false, json::error_handler_t::replace);
-            const auto old = Platform::ReadTextFile(*native);
+            std::error_code readError;
+            const auto old = Platform::ReadTextFile(*native, readError);
             if (old && *old == text)
                 return;
+            if (!old && !Platform::IsMissing(readError))
+            {
+                // What it holds was never read: it may be more than this copy.
+                LogWarning("Script refresh: %s left as it was: it cannot be read (%s)", entry.key.c_str(),
+                           readError.message().c_str());
+                return;
+            }
             if (old)
             {
                 std::map<std::string, int> before, after;

@@ -17,6 +17,19 @@ SAVES = [
 ]
 
 
+def run_to_a_first_visit(test, game):
+    """Starts the game, waits for the greeting of a first visit and closes the window; the lines on standard
+    output and the warnings and errors among them."""
+    game.start()
+    test.assertTrue(game.wait_for(lambda: [line for line in game.stdout_lines()
+                                           if line.startswith("[Message]: Greeter: ") and "(visit 1," in line]),
+                    "\n".join(game.stdout_lines()[-30:]))
+    test.assertTrue(game.close_window())
+    test.assertEqual(game.wait(), 0)
+    out = game.stdout_lines()
+    return out, [line for line in out if line.startswith(("[Warning]", "[Error]"))]
+
+
 class PlayerSaveOfTheWrongKind(unittest.TestCase):
     def test_the_greeting_counts_the_visit_over_a_value_it_cannot_use(self):
         for text, said in SAVES:
@@ -25,14 +38,7 @@ class PlayerSaveOfTheWrongKind(unittest.TestCase):
                     os.makedirs(os.path.join(which, "Ashenmoor"))
                     with open(os.path.join(which, "Ashenmoor", "save.json"), "w") as f:
                         f.write(text)
-                game.start()
-                self.assertTrue(game.wait_for(lambda: [line for line in game.stdout_lines()
-                                                       if line.startswith("[Message]: Greeter: ") and "(visit 1," in line]),
-                                "\n".join(game.stdout_lines()[-30:]))
-                self.assertTrue(game.close_window())
-                self.assertEqual(game.wait(), 0)
-                out = game.stdout_lines()
-                problems = [line for line in out if line.startswith(("[Warning]", "[Error]"))]
+                _, problems = run_to_a_first_visit(self, game)
                 local = os.path.join(game.local, "Ashenmoor", "save.json")
                 about = [line for line in problems if local in line]
                 self.assertEqual(len(about), 1, "\n".join(problems))
@@ -91,15 +97,8 @@ class FilesThatCannotBeReadOrAreLinked(unittest.TestCase):
                 "    greeterStart(self)",
                 "end"]))
 
-            game.start()
             # Nothing of the visits could be read: this run counts from a first visit, and keeps it to itself.
-            self.assertTrue(game.wait_for(lambda: [line for line in game.stdout_lines()
-                                                   if line.startswith("[Message]: Greeter: ") and "(visit 1," in line]),
-                            "\n".join(game.stdout_lines()[-30:]))
-            self.assertTrue(game.close_window())
-            self.assertEqual(game.wait(), 0)
-            out = game.stdout_lines()
-            problems = [line for line in out if line.startswith(("[Warning]", "[Error]"))]
+            out, problems = run_to_a_first_visit(self, game)
 
             for path, data in kept.items():
                 self.assertEqual(stat.S_IMODE(os.stat(path).st_mode), 0, path)
@@ -108,16 +107,15 @@ class FilesThatCannotBeReadOrAreLinked(unittest.TestCase):
                     self.assertEqual(f.read(), data, path)
                 self.assertEqual([name for name in os.listdir(os.path.dirname(path))
                                   if name.startswith(os.path.basename(path) + ".")], [], path)
-                # Named once as the run finds it, with the system's reason; never as missing or damaged.
+                # Named once as the run finds it, with the system's reason.
                 name = os.path.basename(path)
                 found = [line for line in problems if name in line and "(Permission denied)" in line and
                          "nothing is written over it" in line]
                 self.assertEqual(len(found), 1, "\n".join(problems))
-            for path in (local, database, layout):
+            # Said again as the run ends (the layout by its name in the working folder).
+            for shown in (local, database, "imgui.ini"):
                 self.assertIn("[Warning]: %s was not written: it could not be read (Permission denied), and is kept "
-                              "as it was" % os.path.relpath(path, game.work) if path == layout else
-                              "[Warning]: %s was not written: it could not be read (Permission denied), and is kept "
-                              "as it was" % path, out)
+                              "as it was" % shown, out)
 
             # Written through both links into the synced folder; the links stay.
             self.assertEqual(os.readlink(roaming), os.path.join(synced, "hop"))

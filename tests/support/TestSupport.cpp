@@ -89,6 +89,15 @@ namespace TestSupport
     fs::path ScopedUserFolders::Roaming() const { return root.Path() / "roaming" / "Ashenmoor"; }
     fs::path ScopedUserFolders::Local() const { return root.Path() / "local" / "Ashenmoor"; }
 
+    std::vector<std::string> FileNames(const fs::path& folder)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     std::string ReadFile(const fs::path& path)
     {
         std::ifstream in(path, std::ios::binary);

@@ -72,6 +72,8 @@ namespace TestSupport
     };
 
     std::string ReadFile(const std::filesystem::path& path);
+    // The names of the entries of a folder, sorted.
+    std::vector<std::string> FileNames(const std::filesystem::path& folder);
     void WriteFile(const std::filesystem::path& path, const std::string& content);
 
     // Captures what the log system receives while alive (entries logged since construction).

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -167,14 +166,6 @@ namespace UnreadableFilesTestsLocal
         return left;
     }
 
-    std::vector<std::string> Names(const fs::path& folder)
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
 } // namespace UnreadableFilesTestsLocal
 
 using namespace UnreadableFilesTestsLocal;
@@ -220,7 +211,7 @@ TEST(UnreadableFiles, AFileThatCannotBeReadIsNamedOnceWithItsReasonAndNeverWritt
             if (folder)
             {
                 EXPECT_TRUE(fs::is_directory(file));
-                EXPECT_EQ(Names(file), std::vector<std::string>{"inside.txt"});
+                EXPECT_EQ(TestSupport::FileNames(file), std::vector<std::string>{"inside.txt"});
                 EXPECT_EQ(TestSupport::ReadFile(file / "inside.txt"), owner.kept);
             }
             else
@@ -265,12 +256,14 @@ TEST(UnreadableFiles, AFileTheUserLinkedIsWrittenThroughItsLinksAndTheLinksStay)
             ASSERT_TRUE(fs::is_symlink(file));
             EXPECT_EQ(fs::read_symlink(file), twoLinks ? synced.Path() / "hop" : real);
             if (twoLinks)
+            {
                 EXPECT_EQ(fs::read_symlink(synced.Path() / "hop"), "real");
+            }
             const std::string now = TestSupport::ReadFile(real);
             EXPECT_NE(now.find(owner.written), std::string::npos) << now;
             const std::vector<std::string> links =
                 twoLinks ? std::vector<std::string>{"hop", "real"} : std::vector<std::string>{"real"};
-            EXPECT_EQ(Names(synced.Path()), links);
+            EXPECT_EQ(TestSupport::FileNames(synced.Path()), links);
             EXPECT_EQ(Beside(file), std::vector<std::string>{});
         }
 }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -87,27 +86,12 @@ TEST(AtomicWrites, AFailedWriteGivesTheSystemsReasonAndKeepsTheOldFile)
     EXPECT_EQ(TestSupport::ReadFile(file), content);
 }
 
-namespace TemporaryFileTestsLocal
-{
-    namespace fs = std::filesystem;
-
-    // The names in a folder, sorted.
-    std::vector<std::string> Names(const fs::path& folder)
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-} // namespace TemporaryFileTestsLocal
-
 // A file the user replaced by a symbolic link is written through the chain of links, beside the file
 // it ends at; the links stay as they were and the file keeps its permissions.
 TEST(AtomicWrites, AWriteThroughLinksReplacesTheFileTheyLeadToAndLeavesTheLinks)
 {
     namespace fs = std::filesystem;
-    using TemporaryFileTestsLocal::Names;
+    using TestSupport::FileNames;
     const struct
     {
         const char* name;
@@ -144,30 +128,32 @@ TEST(AtomicWrites, AWriteThroughLinksReplacesTheFileTheyLeadToAndLeavesTheLinks)
             return links;
         };
         const std::vector<std::string> linksBefore = before();
-        const std::vector<std::string> syncedBefore = Names(dir.Path() / "synced");
+        const std::vector<std::string> syncedBefore = FileNames(dir.Path() / "synced");
 
         const Platform::WriteResult result = Platform::WriteFileAtomic(dir.Path() / "game" / "save.json", "new");
 
         EXPECT_EQ(result.error, c.error);
         EXPECT_EQ(before(), linksBefore);
         EXPECT_TRUE(fs::is_symlink(dir.Path() / "game" / "save.json"));
-        if (*c.written != '\0')
+        const std::string written = c.written;
+        if (written.empty())
         {
-            EXPECT_EQ(TestSupport::ReadFile(dir.Path() / c.written), "new");
-            if (std::string(c.written) == "synced/save.json")
-                EXPECT_EQ(fs::status(dir.Path() / c.written).permissions(),
-                          fs::perms::owner_read | fs::perms::owner_write);
+            EXPECT_EQ(TestSupport::ReadFile(dir.Path() / "synced" / "save.json"), "old");
+            EXPECT_EQ(FileNames(dir.Path() / "synced"), syncedBefore);
         }
         else
         {
-            EXPECT_EQ(TestSupport::ReadFile(dir.Path() / "synced" / "save.json"), "old");
-            EXPECT_EQ(Names(dir.Path() / "synced"), syncedBefore);
+            EXPECT_EQ(TestSupport::ReadFile(dir.Path() / written), "new");
+            // The file replaced keeps its permissions; nothing else is left beside it.
+            if (written == "synced/save.json")
+            {
+                EXPECT_EQ(fs::status(dir.Path() / written).permissions(),
+                          fs::perms::owner_read | fs::perms::owner_write);
+            }
+            EXPECT_EQ(FileNames(dir.Path() / "synced").size(), syncedBefore.size() + (written == "synced/new.json"));
         }
         // Nothing beside the links: no temporary, no plain file in a link's place.
-        EXPECT_EQ(Names(dir.Path() / "game"), std::vector<std::string>{"save.json"});
-        if (*c.written != '\0')
-            EXPECT_EQ(Names(dir.Path() / "synced").size(),
-                      syncedBefore.size() + (std::string(c.written) == "synced/new.json"));
+        EXPECT_EQ(FileNames(dir.Path() / "game"), std::vector<std::string>{"save.json"});
     }
 }
 
@@ -187,8 +173,7 @@ TEST(AtomicWrites, ALinkedFileIsMovedAsideAndItsTornTemporaryRemovedBesideItsTar
     fs::create_symlink("notes.txt", dir.Path() / "game" / ("save.json" + ended));
 
     Temporaries::RemoveAbandoned(dir.Path() / "game", "save.json");
-    EXPECT_EQ(TemporaryFileTestsLocal::Names(dir.Path() / "synced"),
-              (std::vector<std::string>{"notes.txt", "save.json"}));
+    EXPECT_EQ(TestSupport::FileNames(dir.Path() / "synced"), (std::vector<std::string>{"notes.txt", "save.json"}));
     EXPECT_TRUE(fs::is_symlink(dir.Path() / "game" / ("save.json" + ended)));
 
     std::error_code error;

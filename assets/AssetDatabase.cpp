@@ -9,6 +9,7 @@
 #include "engine/JsonReader.h"
 #include "engine/LogSystem.h"
 #include "engine/Temporaries.h"
+#include "engine/UnreadableFiles.h"
 #include "engine/platform/ContentPath.h"
 #include "engine/platform/Platform.h"
 #include "engine/reflection/Database.h"
@@ -22,6 +23,9 @@ struct AssetDatabase::Document
     // Why a JSON file indexed as "Raw" does not read, by key; kept in memory only, renewed
     // whenever the file is indexed.
     std::map<std::string, std::string> faults;
+    // Why "Database.json" could not be read when it was loaded (empty when it read, or was not
+    // there): the index is then built anew for the run and never written over the file.
+    std::string unreadable;
 };
 
 namespace
@@ -120,15 +124,24 @@ namespace
     }
 
     // The kind an entry records for a file: a JSON file's own "Type", "Raw" for every other file
-    // and for JSON that cannot be read (logged, and why kept in `fault`).
+    // and for JSON that cannot be read (logged, and why kept in `fault`): text that does not parse,
+    // or a file that exists and cannot be opened or read (the system's reason).
     std::string TypeOfFile(const std::string& path, const fs::path& native, std::string& fault)
     {
         fault.clear();
         if (!IsJsonName(path))
             return "Raw";
-        auto text = Platform::ReadTextFile(native);
+        std::error_code readError;
+        auto text = Platform::ReadTextFile(native, readError);
         if (!text)
+        {
+            if (!Platform::IsMissing(readError))
+            {
+                fault = readError.message();
+                UnreadableFiles::TellFound(path, fault, "it is passed over");
+            }
             return "Raw";
+        }
         const std::string type = TypeOfText(*text, fault);
         if (fault.empty())
             return type;
@@ -158,12 +171,14 @@ void AssetDatabase::Load()
 {
     document->value = json::object();
     document->faults.clear();
+    document->unreadable.clear();
     auto file = FilePath();
     if (!file)
         return;
     Temporaries::RemoveAbandoned(file->parent_path(), file->filename().string());
 
-    if (auto text = Platform::ReadTextFile(*file))
+    std::error_code readError;
+    if (auto text = Platform::ReadTextFile(*file, readError))
     {
         std::string problem;
         try
@@ -194,6 +209,12 @@ void AssetDatabase::Load()
                          file->string().c_str(), problem.c_str(), aside.filename().string().c_str());
         }
     }
+    else if (!Platform::IsMissing(readError))
+    {
+        // It holds the global flags, which nothing else records.
+        document->unreadable = readError.message();
+        UnreadableFiles::TellFound(*file, document->unreadable, "the asset database is built anew for this run");
+    }
 
     // One write for the whole scan.
     DropMissingEntries();
@@ -205,13 +226,19 @@ void AssetDatabase::Load()
 void AssetDatabase::Save()
 {
     auto file = FilePath();
-    if (!file)
+    if (!file || !document->unreadable.empty())
         return;
     // Names that are not valid UTF-8 cannot be written as JSON text; they are replaced rather
     // than losing the whole document.
     const std::string text = document->value.dump(4, ' ', false, json::error_handler_t::replace);
     if (const auto written = Platform::WriteFileAtomic(*file, text); !written)
         LogWarning("Could not write the asset database %s: %s", file->string().c_str(), written.error.c_str());
+}
+
+void AssetDatabase::TellUnwritten() const
+{
+    if (const auto file = FilePath(); file && !document->unreadable.empty())
+        UnreadableFiles::TellNotWritten(*file, document->unreadable);
 }
 
 void AssetDatabase::PurgeMissing()
@@ -261,8 +288,9 @@ void AssetDatabase::ScanFolder(const std::string& folder, const fs::path& native
         std::error_code typeError;
         if (IsSaveTemporary(Platform::ToLowerAscii(path)) && it->is_regular_file(typeError))
         {
-            // A save in progress, or one that was killed half-way and left torn.
-            if (atStartup && Platform::IsAbandonedTemporary(name))
+            // A save in progress, or one that was killed half-way and left torn; a link of that name
+            // is the user's.
+            if (atStartup && Platform::IsAbandonedTemporary(name) && !it->is_symlink(typeError))
                 Temporaries::Remove(it->path());
         }
         else if (it->is_regular_file(typeError))
@@ -360,10 +388,11 @@ std::string AssetDatabase::ReadFault(const fs::path& file, const std::string& ki
 {
     if (!IsJsonName(file.filename().string()))
         return {};
-    // A file that is not there, or cannot be opened, holds nothing to lose.
-    const auto text = Platform::ReadTextFile(file);
+    // A file that is not there holds nothing to lose; one that cannot be opened or read may.
+    std::error_code readError;
+    const auto text = Platform::ReadTextFile(file, readError);
     if (!text)
-        return {};
+        return Platform::IsMissing(readError) ? std::string() : readError.message();
     std::string fault;
     const std::string type = TypeOfText(*text, fault);
     if (fault.empty() && !kind.empty() && !SameType(type, kind))

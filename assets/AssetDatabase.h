@@ -23,9 +23,13 @@ class AssetDatabase
 public:
     static AssetDatabase& Get();
 
-    // Drops everything and rebuilds from "Database.json" and the two data folders.
+    // Drops everything and rebuilds from "Database.json" and the two data folders. A
+    // "Database.json" that exists and cannot be read is named with the system's reason, and the
+    // index is built from the folders alone and never written over it (Save does nothing).
     void Load();
     void Save();
+    // At the end of a run that could not read "Database.json": says that it was not written.
+    void TellUnwritten() const;
     void ScanDirectory(const std::string& folder);
     void PurgeMissing();
     void AddFile(const std::string& path);
@@ -61,7 +65,8 @@ public:
     // Indexes the file again as it is now (a file mended since the scan gets its own "Type").
     void RecheckFile(const std::string& name);
     // Why the JSON file a key names did not read when it was last indexed (the reader's words,
-    // with the line and column where it stops); empty when it read.
+    // with the line and column where it stops, or the system's reason for a file that exists and
+    // cannot be opened or read); empty when it read.
     std::string GetReadFault(const std::string& name) const;
     // The same for the file as it is now; empty for a file that reads, that is not JSON, or that
     // is not there. Read as a document of the reflected type `kind` ("ScenePreset"; empty: any type),

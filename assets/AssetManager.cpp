@@ -136,6 +136,7 @@ void AssetManager::Shutdown()
 {
     UnloadAll();
     loaders.clear();
+    AssetDatabase::Get().TellUnwritten();
 }
 
 IAssetStream* AssetManager::GetLoader(AssetType kind) const

@@ -4,8 +4,11 @@
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
+#include <map>
+#include <memory>
 
 #include "debug/ImGuiInputQueue.h"
+#include "debug/ImGuiSettingsFile.h"
 
 namespace
 {
@@ -29,6 +32,19 @@ namespace
     {
         static InstalledQueue installed;
         return installed;
+    }
+
+    // Each context's "imgui.ini" in the working folder, where ImGui kept it.
+    std::map<ImGuiContext*, std::unique_ptr<ImGuiSettingsFile>>& SettingsFiles()
+    {
+        static std::map<ImGuiContext*, std::unique_ptr<ImGuiSettingsFile>> files;
+        return files;
+    }
+
+    ImGuiSettingsFile* SettingsFileOf(ImGuiContext* context)
+    {
+        const auto found = SettingsFiles().find(context);
+        return found == SettingsFiles().end() ? nullptr : found->second.get();
     }
 
     void OnKey(GLFWwindow* window, int key, int scancode, int action, int mods)
@@ -140,6 +156,8 @@ namespace ImGuiBackends
             return nullptr;
         ImGuiContext* context = ImGui::CreateContext();
         ImGui::SetCurrentContext(context);
+        ImGui::GetIO().IniFilename = nullptr;
+        SettingsFiles()[context] = std::make_unique<ImGuiSettingsFile>("imgui.ini");
         ImGui::StyleColorsDark();
         // The back end's own callbacks would write key states straight into the io, where a tap
         // within one frame is lost: the queue takes the events instead.
@@ -151,6 +169,10 @@ namespace ImGuiBackends
 
     void NewFrame()
     {
+        // Read at the first frame, as ImGui would: the settings handlers are in place by then.
+        ImGuiSettingsFile* settings = SettingsFileOf(ImGui::GetCurrentContext());
+        if (settings != nullptr && !settings->Loaded())
+            settings->Load();
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
         Installed().queue.Feed(ImGui::GetIO());
@@ -161,6 +183,8 @@ namespace ImGuiBackends
     {
         ImGui::Render();
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        if (ImGuiSettingsFile* settings = SettingsFileOf(ImGui::GetCurrentContext()))
+            settings->SaveIfAsked();
     }
 
     void Destroy(ImGuiContext* context)
@@ -168,6 +192,9 @@ namespace ImGuiBackends
         if (context == nullptr)
             return;
         ImGui::SetCurrentContext(context);
+        if (ImGuiSettingsFile* settings = SettingsFileOf(context))
+            settings->SaveAtEnd();
+        SettingsFiles().erase(context);
         ImGui_ImplOpenGL3_Shutdown();
         RemoveQueue();
         ImGui_ImplGlfw_Shutdown();

@@ -6,7 +6,9 @@ struct ImGuiContext;
 // The program's Dear ImGui context on the game window, shared by the debug system and the editor
 // host: GLFW and OpenGL 3 back ends ("#version 450"), dark colours. Keys, characters and mouse events
 // reach ImGui through an input queue (debug/ImGuiInputQueue.h) fed by the window's callbacks, so a
-// tap or a double click within one slow frame is not lost.
+// tap or a double click within one slow frame is not lost. What ImGui keeps between runs is in
+// "imgui.ini" of the working folder (debug/ImGuiSettingsFile.h): read at the first frame, written
+// when ImGui asks and as the context ends.
 namespace ImGuiBackends
 {
     // Creates a context, makes it current and installs both back ends and the input queue on the

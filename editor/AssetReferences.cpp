@@ -73,10 +73,8 @@ namespace EDITOR::AssetReferences
 
         std::optional<std::string> ReadBytes(const fs::path& path)
         {
-            std::ifstream file(path, std::ios::binary);
-            if (!file)
-                return std::nullopt;
-            return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+            std::error_code ignored;
+            return Platform::ReadFileBytes(path, ignored);
         }
 
         // The text of the JSON string literal whose characters (between its quotes) are `literal`.
@@ -184,11 +182,16 @@ namespace EDITOR::AssetReferences
             return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
         }
 
-        // Whether the document names the asset; its rewritten text when `rewrite`.
+        // Whether the document names the asset; its rewritten text when `rewrite`. A document that
+        // cannot be read is named: whether it names the asset is not known.
         bool Scan(const std::string& file, const Reference& reference, std::string* rewritten)
         {
             const auto native = Platform::ContentPath(file);
-            const std::optional<std::string> text = native ? ReadBytes(*native) : std::nullopt;
+            std::error_code error;
+            const std::optional<std::string> text = native ? Platform::ReadFileBytes(*native, error) : std::nullopt;
+            if (!text && native && !Platform::IsMissing(error))
+                LogWarning("%s cannot be read (%s): whether it names %s is not known", file.c_str(),
+                           error.message().c_str(), reference.oldPath.c_str());
             // Any form that names the file holds its name: most documents are passed over unparsed.
             if (!text || Platform::ToLowerAscii(*text).find(Platform::ToLowerAscii(ContentFiles::Stem(reference.oldPath))) ==
                              std::string::npos ||

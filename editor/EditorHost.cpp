@@ -22,6 +22,7 @@
 #include "editor/WindowInput.h"
 #include "engine/Engine.h"
 #include "engine/LogSystem.h"
+#include "engine/UnreadableFiles.h"
 #include "engine/WindowSystem.h"
 #include "engine/platform/ContentPath.h"
 #include "engine/platform/Platform.h"
@@ -34,13 +35,27 @@ namespace EDITOR
 
     namespace
     {
-        // The first change of a preference rewrites the file: one that could not be read is
-        // moved out of the way first, so that what it held is not lost.
-        void KeepUnreadablePreferencesAside()
+        // The first change of a preference rewrites the file: one that does not hold preferences is
+        // moved out of the way first, so that what it held is not lost. One that exists and cannot
+        // be read at all (no permission, a folder in its place) stays where it is, and nothing is
+        // written over it this run.
+        void KeepUntakenPreferences(EditorPreferences& preferences)
         {
             const auto file = Platform::ContentPath(EditorPreferences::FilePath);
+            if (!file)
+                return;
             std::error_code ec;
-            if (!file || !std::filesystem::is_regular_file(*file, ec))
+            if (!Platform::ReadFileBytes(*file, ec))
+            {
+                if (Platform::IsMissing(ec))
+                    return;
+                preferences.unreadable = ec.message();
+                // The content index names a file it could not read; a folder it takes for a folder.
+                if (AssetDatabase::Get().GetReadFault(EditorPreferences::FilePath).empty())
+                    UnreadableFiles::TellFound(*file, preferences.unreadable, "the default preferences are used");
+                return;
+            }
+            if (!std::filesystem::is_regular_file(*file, ec))
                 return;
             const std::filesystem::path aside = Platform::MoveAside(*file, ec);
             if (ec)
@@ -53,6 +68,7 @@ namespace EDITOR
 
     bool EditorHost::LoadPreferences(EditorPreferences& preferences)
     {
+        preferences.unreadable.clear();
         if (AssetDatabase::Get().GetTypeString(EditorPreferences::FilePath) == "EditorPreferences")
         {
             if (const auto* saved =
@@ -62,7 +78,7 @@ namespace EDITOR
                 return true;
             }
         }
-        KeepUnreadablePreferencesAside();
+        KeepUntakenPreferences(preferences);
         return false;
     }
 
@@ -249,6 +265,9 @@ namespace EDITOR
         // left open stay listed in the preferences: they were open when the editor ended.
         if (Editor::Active() == editor.get())
             Editor::SetActive(nullptr);
+        if (editor && !editor->preferences.unreadable.empty())
+            if (const auto file = Platform::ContentPath(EditorPreferences::FilePath))
+                UnreadableFiles::TellNotWritten(*file, editor->preferences.unreadable);
         editor.reset();
         ClearUndoCopies();
         if (context != nullptr)

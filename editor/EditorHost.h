@@ -38,7 +38,9 @@ namespace EDITOR
 
         // Takes ".\EditorAssets\Preferences.json" when it is listed as editor preferences and
         // loads; otherwise the record keeps what it holds, and a file that is there but could not
-        // be taken is renamed to "Preferences.json.bad" (logged). True when the file was taken.
+        // be taken is renamed to "Preferences.json.bad" (logged). One that exists and cannot be
+        // read at all is left in place and named with the system's reason, and the record's
+        // `unreadable` keeps its saves from writing over it. True when the file was taken.
         static bool LoadPreferences(EditorPreferences& preferences);
         // The editor's colours on top of the shared dark ones: windows and popups opaque, since they
         // are drawn over the world view's picture and each other.

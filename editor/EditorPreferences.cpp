@@ -34,5 +34,8 @@ namespace EDITOR
         Save();
     }
 
-    bool EditorPreferences::Save() { return AssetManager::Get().SaveAsset("EditorPreferences", FilePath, this); }
+    bool EditorPreferences::Save()
+    {
+        return unreadable.empty() && AssetManager::Get().SaveAsset("EditorPreferences", FilePath, this);
+    }
 }

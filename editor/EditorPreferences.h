@@ -24,8 +24,12 @@ namespace EDITOR
         // Paths compare exactly (no case folding, no separator normalising).
         void AddOpenAsset(const std::string& path);
         void RemoveOpenAsset(const std::string& path);
-        // Writes the preferences file; false (with the error logged) when it could not be written.
+        // Writes the preferences file; false (with the error logged) when it could not be written,
+        // and also, without a word, while `unreadable` holds why the file could not be read: that
+        // was said when it was found, and is said again as the editor ends.
         bool Save();
+        // Not kept in the file.
+        std::string unreadable;
 
         static constexpr const char* FilePath = ".\\EditorAssets\\Preferences.json";
 

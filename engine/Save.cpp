@@ -16,6 +16,7 @@
 #include "engine/JsonReader.h"
 #include "engine/LogSystem.h"
 #include "engine/Temporaries.h"
+#include "engine/UnreadableFiles.h"
 #include "engine/platform/Platform.h"
 
 namespace fs = std::filesystem;
@@ -108,12 +109,35 @@ namespace
         return folder;
     }
 
-    // The document a file holds; nothing when there is no file (first run) or it could not be read.
-    std::optional<json> ReadSaveFile(const fs::path& file)
+    // Why each document's file could not be read when the run started (empty when it read, or was
+    // not there): such a file is the user's to mend, and this run writes nothing over it.
+    struct Unread
     {
-        const auto text = Platform::ReadTextFile(file);
+        std::string reason;
+        bool told = false; // that it was not written
+    };
+
+    Unread& UnreadFile(bool global)
+    {
+        static Unread globalUnread;
+        static Unread localUnread;
+        return global ? globalUnread : localUnread;
+    }
+
+    // The document a file holds; nothing when there is no file (first run) or it does not parse
+    // (moved aside), and also, with the system's reason in `unreadable`, when the file exists but
+    // cannot be read.
+    std::optional<json> ReadSaveFile(const fs::path& file, std::string& unreadable)
+    {
+        unreadable.clear();
+        std::error_code readError;
+        const auto text = Platform::ReadTextFile(file, readError);
         if (!text)
+        {
+            if (!Platform::IsMissing(readError))
+                unreadable = readError.message();
             return std::nullopt;
+        }
         std::string problem;
         try
         {
@@ -163,8 +187,12 @@ namespace
             return;
         // A save killed half-way leaves its torn temporary beside the file.
         Temporaries::RemoveAbandoned(*folder, SaveFileName);
-        if (auto read = ReadSaveFile(*folder / SaveFileName))
+        Unread& unread = UnreadFile(global);
+        unread = Unread{};
+        if (auto read = ReadSaveFile(*folder / SaveFileName, unread.reason))
             Document(global) = std::move(*read);
+        else if (!unread.reason.empty())
+            UnreadableFiles::TellFound(*folder / SaveFileName, unread.reason, "this run starts from an empty document");
         LoadedDocument(global) = Document(global);
         AnsweredDefaults(global) = json::object();
         WarnedKeys(global).clear();
@@ -209,6 +237,13 @@ namespace
         if (!folder)
             return;
         const fs::path file = *folder / SaveFileName;
+        if (Unread& unread = UnreadFile(global); !unread.reason.empty())
+        {
+            if (!unread.told)
+                UnreadableFiles::TellNotWritten(file, unread.reason);
+            unread.told = true;
+            return;
+        }
         json& document = Document(global);
         const json& loaded = LoadedDocument(global);
         std::error_code ec;
@@ -219,12 +254,20 @@ namespace
 
         json result = document;
         if (exists && document.is_object())
-            if (std::optional<json> now = ReadSaveFile(file); now && (now->is_object() || now->is_null()))
+        {
+            std::string unreadable;
+            if (std::optional<json> now = ReadSaveFile(file, unreadable); now && (now->is_object() || now->is_null()))
             {
                 result = now->is_object() ? std::move(*now) : json::object();
                 for (const std::string& key : changed)
                     result[key] = document[key];
             }
+            else if (!unreadable.empty())
+            {
+                LogWarning("Could not write %s: %s", file.string().c_str(), unreadable.c_str());
+                return;
+            }
+        }
 
         // Text that is not UTF-8 (a script may store any bytes) is written with replacement
         // characters rather than making the whole document unwritable.
@@ -447,5 +490,7 @@ namespace Save
         AnsweredDefaults(false) = json::object();
         WarnedKeys(true).clear();
         WarnedKeys(false).clear();
+        UnreadFile(true) = Unread{};
+        UnreadFile(false) = Unread{};
     }
 }

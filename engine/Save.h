@@ -5,6 +5,10 @@
 // The two save documents: "save.json" under the roaming folder (global) and under the local one.
 namespace Save
 {
+    // Only a file that does not exist is a first run. One that exists and cannot be read (no
+    // permission, an I/O error, a folder in its place) is named with the system's reason, the run
+    // starts from an empty document, and nothing is written over the file: SaveFiles says so
+    // instead. A file that is a symbolic link is read, and written, through the link.
     void LoadFiles();
     // Writes each document that this run changed, or whose file is missing. Another program may
     // have written the file since it was read, or made it when there was none: only the values this

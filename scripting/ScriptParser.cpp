@@ -74,10 +74,11 @@ namespace
 
     std::optional<std::vector<std::string>> ReadLines(const char* operation, const std::string& path)
     {
-        auto text = ScriptParser::ReadSource(path);
+        std::error_code error;
+        auto text = ScriptParser::ReadSource(path, error);
         if (!text)
         {
-            LogError("%s - Cannot open file at path %s", operation, path.c_str());
+            LogError("%s - Cannot open file at path %s: %s", operation, path.c_str(), error.message().c_str());
             return std::nullopt;
         }
         return SplitLines(*text);
@@ -159,10 +160,17 @@ bool ScriptParser::WasStopped(const std::string& text)
 
 std::optional<std::string> ScriptParser::ReadSource(const std::string& path)
 {
+    std::error_code ignored;
+    return ReadSource(path, ignored);
+}
+
+std::optional<std::string> ScriptParser::ReadSource(const std::string& path, std::error_code& error)
+{
+    error = std::make_error_code(std::errc::no_such_file_or_directory);
     if (path.empty())
         return std::nullopt;
     auto native = Platform::ContentPath(AssetDatabase::GetRelativePath(path));
-    return native ? Platform::ReadTextFile(*native) : std::nullopt;
+    return native ? Platform::ReadTextFile(*native, error) : std::nullopt;
 }
 
 std::string ScriptParser::GetScriptName(const std::string& path)
@@ -200,10 +208,11 @@ LuaRef ScriptParser::GetRawTable(const std::string& path)
         LogError("%s - %s doesn't contain a valid script table.", "GetRawTable", path.c_str());
         return LuaRef(L);
     }
-    const auto text = ReadSource(path);
+    std::error_code error;
+    const auto text = ReadSource(path, error);
     if (!text)
     {
-        LogError("%s - Cannot open file at path %s", "GetRawTable", path.c_str());
+        LogError("%s - Cannot open file at path %s: %s", "GetRawTable", path.c_str(), error.message().c_str());
         return LuaRef(L);
     }
     if (WasStopped(*text))

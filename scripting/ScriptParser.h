@@ -2,6 +2,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -27,8 +28,10 @@ public:
         std::optional<int> order;
     };
 
-    // The text of a script file named by a stored path, "\r\n" read as "\n"; empty when unreadable.
+    // The text of a script file named by a stored path, "\r\n" read as "\n"; empty when unreadable
+    // (the system's reason in `error`, where given).
     static std::optional<std::string> ReadSource(const std::string& path);
+    static std::optional<std::string> ReadSource(const std::string& path, std::error_code& error);
 
     // The Lua chunk name of a script file: "@" and the file's path under Content as it is on disk
     // ("@Scripts/Player.lua"), so that errors and tracebacks read "Scripts/Player.lua:12: ...".

@@ -153,7 +153,8 @@ namespace
         {
             json document = {{"Type", typeName}};
             loader->Save(entry.key, document, entry.object);
-            const auto old = Platform::ReadTextFile(*native);
+            std::error_code readError;
+            const auto old = Platform::ReadTextFile(*native, readError);
             // A byte-order mark that the user's editor put before the text is no part of the
             // document, and stays: a file is written only where what it holds changes.
             const std::string_view mark = "\xEF\xBB\xBF";
@@ -161,6 +162,13 @@ namespace
                                      document.dump(4, ' ', false, json::error_handler_t::replace);
             if (old && *old == text)
                 return;
+            if (!old && !Platform::IsMissing(readError))
+            {
+                // What it holds was never read: it may be more than this copy.
+                LogWarning("Script refresh: %s left as it was: it cannot be read (%s)", entry.key.c_str(),
+                           readError.message().c_str());
+                return;
+            }
             if (old)
             {
                 std::map<std::string, int> before, after;

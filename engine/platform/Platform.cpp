@@ -40,35 +40,105 @@ namespace Platform
         return std::nullopt;
     }
 
+    fs::path ResolveLinks(const fs::path& file, std::error_code& error)
+    {
+        error.clear();
+        fs::path path = file;
+        // The system's own limit on links followed in one path (SYMLOOP_MAX on Linux).
+        for (int followed = 0; followed <= 40; ++followed)
+        {
+            struct stat info = {};
+            if (::lstat(path.c_str(), &info) != 0)
+            {
+                if (errno == ENOENT)
+                    return path; // nothing there yet, or a link to nothing: the file to make
+                error.assign(errno, std::generic_category());
+                return {};
+            }
+            if (!S_ISLNK(info.st_mode))
+                return path;
+            std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1, '\0');
+            const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+            if (length < 0)
+            {
+                error.assign(errno, std::generic_category());
+                return {};
+            }
+            if (static_cast<std::size_t>(length) >= target.size())
+                continue; // the link changed while it was read: read it again
+            target.resize(static_cast<std::size_t>(length));
+            const fs::path next(target);
+            path = next.is_absolute() ? next : path.parent_path() / next;
+        }
+        error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+        return {};
+    }
+
+    namespace
+    {
+        // What a write may replace: nothing (ENOENT), or a regular file it can read. Its
+        // permissions, kept for the file that replaces it, in `mode`; the system's reason
+        // otherwise.
+        int CheckReplaceable(const fs::path& file, mode_t& mode)
+        {
+            const int handle = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (handle < 0)
+                return errno;
+            struct stat info = {};
+            const int code = ::fstat(handle, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+            ::close(handle);
+            mode = info.st_mode & 0777;
+            return code;
+        }
+    } // namespace
+
     WriteResult WriteFileAtomic(const fs::path& target, std::string_view content)
     {
-        fs::path temp = target;
+        const auto reason = [](int code) { return WriteResult{std::generic_category().message(code)}; };
+        std::error_code linkError;
+        const fs::path file = ResolveLinks(target, linkError);
+        if (linkError)
+            return WriteResult{linkError.message()};
+        mode_t mode = 0;
+        const int unreplaceable = CheckReplaceable(file, mode);
+        if (unreplaceable != 0 && unreplaceable != ENOENT)
+            return reason(unreplaceable);
+
+        fs::path temp = file;
         temp += ".tmp" + std::to_string(::getpid());
-        const auto failed = [&temp](int code) {
+        const auto failed = [&temp, &reason](int code)
+        {
             std::error_code ignored;
             fs::remove(temp, ignored);
-            return WriteResult{std::generic_category().message(code)};
+            return reason(code);
         };
-        const int file = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (file < 0)
-            return WriteResult{std::generic_category().message(errno)};
+        const int handle = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (handle < 0)
+            return reason(errno);
         for (std::size_t written = 0; written < content.size();)
         {
-            const ssize_t count = ::write(file, content.data() + written, content.size() - written);
+            const ssize_t count = ::write(handle, content.data() + written, content.size() - written);
             if (count < 0 && errno == EINTR)
                 continue;
             if (count < 0)
             {
                 const int code = errno;
-                ::close(file);
+                ::close(handle);
                 return failed(code);
             }
             written += static_cast<std::size_t>(count);
         }
-        if (::close(file) != 0)
+        // The user's choice of who may read the file holds for the new one too.
+        if (unreplaceable == 0 && ::fchmod(handle, mode) != 0)
+        {
+            const int code = errno;
+            ::close(handle);
+            return failed(code);
+        }
+        if (::close(handle) != 0)
             return failed(errno);
         std::error_code ec;
-        fs::rename(temp, target, ec);
+        fs::rename(temp, file, ec);
         if (ec)
         {
             std::error_code ignored;
@@ -151,8 +221,11 @@ namespace Platform
         }
     }
 
-    fs::path MoveAside(const fs::path& file, std::error_code& error)
+    fs::path MoveAside(const fs::path& link, std::error_code& error)
     {
+        const fs::path file = ResolveLinks(link, error);
+        if (error)
+            return {};
         const std::string stamp = TimeStamp();
         for (int copy = 0; copy < 1000; ++copy)
         {
@@ -174,7 +247,7 @@ namespace Platform
         return ReadTextFile(path, ignored);
     }
 
-    std::optional<std::string> ReadTextFile(const fs::path& path, std::error_code& error)
+    std::optional<std::string> ReadFileBytes(const fs::path& path, std::error_code& error)
     {
         error.clear();
         const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -183,10 +256,10 @@ namespace Platform
             error.assign(errno, std::generic_category());
             return std::nullopt;
         }
-        std::string text;
+        std::string bytes;
         struct stat info{};
         if (::fstat(file, &info) == 0 && info.st_size > 0)
-            text.reserve(static_cast<std::size_t>(info.st_size));
+            bytes.reserve(static_cast<std::size_t>(info.st_size));
         char block[65536];
         for (;;)
         {
@@ -201,22 +274,35 @@ namespace Platform
             }
             if (count == 0)
                 break;
-            text.append(block, static_cast<std::size_t>(count));
+            bytes.append(block, static_cast<std::size_t>(count));
         }
         ::close(file);
+        return bytes;
+    }
+
+    std::optional<std::string> ReadTextFile(const fs::path& path, std::error_code& error)
+    {
+        std::optional<std::string> text = ReadFileBytes(path, error);
+        if (!text)
+            return text;
         // Compacted in place: most files hold no "\r" at all and are returned as read.
-        const std::size_t first = text.find('\r');
+        const std::size_t first = text->find('\r');
         if (first == std::string::npos)
             return text;
         std::size_t kept = first;
-        for (std::size_t i = first; i < text.size(); ++i)
+        for (std::size_t i = first; i < text->size(); ++i)
         {
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            if ((*text)[i] == '\r' && i + 1 < text->size() && (*text)[i + 1] == '\n')
                 continue;
-            text[kept++] = text[i];
+            (*text)[kept++] = (*text)[i];
         }
-        text.resize(kept);
+        text->resize(kept);
         return text;
+    }
+
+    bool IsMissing(const std::error_code& error)
+    {
+        return error == std::errc::no_such_file_or_directory;
     }
 
     long CurrentThreadId()

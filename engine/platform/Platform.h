@@ -30,8 +30,18 @@ namespace Platform
 
     // Writes beside the target first and renames over it, so a failed write never
     // damages the file that was there. On failure the old file is intact.
-    // The temporary is "<target>.tmp<id of the writing process>".
+    // A target that is a symbolic link (a save kept in a synced folder) is written through: the
+    // file at the end of its chain of links is replaced and the link stays (ResolveLinks). The
+    // temporary is "<that file>.tmp<id of the writing process>", and the new file keeps the old
+    // one's permissions. A file that exists but cannot be read (no permission, a folder in its
+    // place) is never written over: the write fails with the system's reason.
     WriteResult WriteFileAtomic(const std::filesystem::path& target, std::string_view content);
+
+    // The file a write of `file` replaces: `file` itself, or where it is a symbolic link, the end
+    // of its chain of links (a relative link names a path from the link's own folder; a link to
+    // nothing names the file a write creates). Empty, with the system's reason in `error`, for a
+    // chain that does not end ("Too many levels of symbolic links") or cannot be followed.
+    std::filesystem::path ResolveLinks(const std::filesystem::path& file, std::error_code& error);
 
     // The id of the process that wrote the file when its name has exactly the form of
     // WriteFileAtomic's temporaries ("<name>.tmp<digits>"); empty for every other name.
@@ -46,14 +56,23 @@ namespace Platform
 
     // Moves a file that could not be read out of the way of the next write: to "<file>.bad", or, where
     // an earlier damaged copy is kept under that name, to "<file>.<date>-<time>.bad" (with "-2",
-    // "-3", ... for more within one second). No kept copy is ever written over. The new path, or
-    // an empty one with the system's reason in `error`.
+    // "-3", ... for more within one second). No kept copy is ever written over. A symbolic link
+    // stays where it is: the file it leads to is moved beside itself, and the next write through
+    // the link makes a new one. The new path, or an empty one with the system's reason in `error`.
     std::filesystem::path MoveAside(const std::filesystem::path& file, std::error_code& error);
 
     // The whole file with "\r\n" turned into "\n"; empty optional when it cannot be read (the
     // system's reason in `error`, where given).
     std::optional<std::string> ReadTextFile(const std::filesystem::path& path);
     std::optional<std::string> ReadTextFile(const std::filesystem::path& path, std::error_code& error);
+    // The whole file as it is, byte for byte; empty optional, with the system's reason, when it
+    // cannot be read.
+    std::optional<std::string> ReadFileBytes(const std::filesystem::path& path, std::error_code& error);
+    // Whether a failed read means that there is no file (a first run, a file still to be made).
+    // Only "No such file or directory" does: a file that exists and cannot be read (no
+    // permission, an I/O error, a folder in its place) is not a missing file, and nothing may be
+    // written over it.
+    bool IsMissing(const std::error_code& error);
 
     // Time limits on a busy machine: a thread kept waiting for a processor has not been running.
     // The calling thread's id in the system (its tid), for ReadThreadSchedule.

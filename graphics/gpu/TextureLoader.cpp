@@ -1,8 +1,6 @@
 #include "graphics/gpu/TextureLoader.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -16,6 +14,7 @@
 #include "engine/JsonReader.h"
 #include "engine/LogSystem.h"
 #include "engine/platform/ContentPath.h"
+#include "engine/platform/Platform.h"
 #include "graphics/gpu/GLDebug.h"
 #include "graphics/gpu/ImageValidator.h"
 #include "graphics/gpu/LoadGeneration.h"
@@ -37,22 +36,23 @@ namespace
         std::unique_ptr<stbi_uc, void (*)(void*)> data{nullptr, stbi_image_free};
     };
 
-    std::optional<std::vector<unsigned char>> ReadBytes(const std::filesystem::path& path)
+    std::optional<std::vector<unsigned char>> ReadBytes(const std::filesystem::path& path, std::error_code& error)
     {
-        std::ifstream file(path, std::ios::binary);
-        if (!file)
+        const std::optional<std::string> bytes = Platform::ReadFileBytes(path, error);
+        if (!bytes)
             return std::nullopt;
-        return std::vector<unsigned char>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        return std::vector<unsigned char>(bytes->begin(), bytes->end());
     }
 
     Pixels Decode(const std::string& path)
     {
         Pixels pixels;
         const auto native = Platform::ContentPath(path);
-        const auto bytes = native ? ReadBytes(*native) : std::nullopt;
+        std::error_code error = std::make_error_code(std::errc::no_such_file_or_directory);
+        const auto bytes = native ? ReadBytes(*native, error) : std::nullopt;
         if (!bytes)
         {
-            LogError("Texture image %s cannot be opened", path.c_str());
+            LogError("Texture image %s cannot be opened: %s", path.c_str(), error.message().c_str());
             return pixels;
         }
         // The decoder trusts the sizes a file states: a damaged file is stopped before it.

@@ -2,8 +2,7 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
 
 #include "engine/LogSystem.h"
@@ -57,18 +56,19 @@ namespace
 void Palette::Load(Palette& palette, const std::filesystem::path& path)
 {
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec))
+    const std::optional<std::string> read = Platform::ReadFileBytes(path, ec);
+    if (!read && Platform::IsMissing(ec))
     {
         Save(palette, path);
         return;
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    if (!read)
     {
-        LogError("Palette: cannot read %s", path.string().c_str());
+        // Kept as it is: a save of the palette is refused while it cannot be read.
+        LogError("Palette: cannot read %s: %s", path.string().c_str(), ec.message().c_str());
         return;
     }
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string& bytes = *read;
     std::int32_t size = 0;
     if (bytes.size() >= sizeof(size))
         std::memcpy(&size, bytes.data(), sizeof(size));

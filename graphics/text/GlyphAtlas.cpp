@@ -1,11 +1,11 @@
 #include "graphics/text/GlyphAtlas.h"
 
-#include <fstream>
-#include <iterator>
+#include <optional>
 
 #include <stb/stb_image_write.h>
 #include <stb/stb_truetype.h>
 
+#include "engine/platform/Platform.h"
 #include "graphics/text/FontValidator.h"
 
 bool GlyphAtlas::Bake(const std::vector<unsigned char>& fontData)
@@ -40,10 +40,14 @@ bool GlyphAtlas::Bake(const std::vector<unsigned char>& fontData)
 
 std::vector<unsigned char> GlyphAtlas::ReadFontFile(const std::filesystem::path& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return {};
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    std::error_code ignored;
+    return ReadFontFile(path, ignored);
+}
+
+std::vector<unsigned char> GlyphAtlas::ReadFontFile(const std::filesystem::path& path, std::error_code& error)
+{
+    const std::optional<std::string> bytes = Platform::ReadFileBytes(path, error);
+    return bytes ? std::vector<unsigned char>(bytes->begin(), bytes->end()) : std::vector<unsigned char>();
 }
 
 bool GlyphAtlas::WritePng(const std::filesystem::path& path) const

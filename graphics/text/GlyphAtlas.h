@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 // The font baked into one 1024 x 1024 single-channel bitmap: the printable ASCII range (32 to
@@ -33,8 +34,10 @@ public:
     // not a usable font; Problem() then says what is wrong with it.
     bool Bake(const std::vector<unsigned char>& fontData);
     const std::string& Problem() const { return problem; }
-    // The whole file at a native path; empty when it cannot be read.
+    // The whole file at a native path; empty when it cannot be read (the system's reason in
+    // `error`, where given).
     static std::vector<unsigned char> ReadFontFile(const std::filesystem::path& path);
+    static std::vector<unsigned char> ReadFontFile(const std::filesystem::path& path, std::error_code& error);
     // The bitmap as a one-channel PNG; false when it cannot be encoded or written.
     bool WritePng(const std::filesystem::path& path) const;
 

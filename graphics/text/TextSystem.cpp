@@ -23,11 +23,16 @@
 
 namespace
 {
-    // A missing file gives an empty source, which then fails to compile and is reported so.
+    // A missing file gives an empty source, which then fails to compile and is reported so; one
+    // that exists and cannot be read is named with the system's reason first.
     std::string ReadSource(const char* stored)
     {
         const auto native = Platform::ContentPath(stored);
-        return native ? Platform::ReadTextFile(*native).value_or(std::string()) : std::string();
+        std::error_code error;
+        std::optional<std::string> text = native ? Platform::ReadTextFile(*native, error) : std::nullopt;
+        if (!text && native && !Platform::IsMissing(error))
+            LogError("Shader source %s cannot be read: %s", stored, error.message().c_str());
+        return text.value_or(std::string());
     }
 
     GLuint CompileShader(GLenum type, const std::string& source)
@@ -175,14 +180,19 @@ void TextSystem::CreateBuffers()
 bool TextSystem::BakeAtlas()
 {
     const auto fontPath = Platform::ContentPath(FontPath);
-    const std::vector<unsigned char> font = fontPath ? GlyphAtlas::ReadFontFile(*fontPath) : std::vector<unsigned char>();
+    std::error_code readError = std::make_error_code(std::errc::no_such_file_or_directory);
+    const std::vector<unsigned char> font =
+        fontPath ? GlyphAtlas::ReadFontFile(*fontPath, readError) : std::vector<unsigned char>();
     // A font that cannot be read is as unusable as one that does not parse; the second line says
     // which file it was and what is wrong with it.
     if (!atlas.Bake(font))
     {
         LogError("stbtt_InitFont() Failed!");
         LogError("Font %s: %s", fontPath ? fontPath->c_str() : FontPath,
-                 font.empty() ? "the file is missing, empty or unreadable" : atlas.Problem().c_str());
+                 Platform::IsMissing(readError) ? "the file is missing"
+                 : readError                    ? readError.message().c_str()
+                 : font.empty()                 ? "the file is empty"
+                                                : atlas.Problem().c_str());
         return false;
     }
     // Only a picture for people to look at: a failure to write it changes nothing.

@@ -41,9 +41,12 @@ class GameRun:
     """One run of the game (or of another of its executables, such as the editor). Use as a context
     manager; the folder is removed afterwards."""
 
-    def __init__(self, content=None, with_display=True, config_lines=None, exe=None):
+    def __init__(self, content=None, with_display=True, config_lines=None, exe=None, ordinary_user=False):
         self.times = RunTimes()
         self.exe = exe or EXE
+        # Root reads every file whatever its permissions: a run that meets a file it may not read
+        # starts the program as an ordinary user (nobody) when the test runs as root.
+        self.ordinary_user = ordinary_user and os.geteuid() == 0
         self.root = tempfile.mkdtemp(prefix="marrowfen-game-")
         self.work = os.path.join(self.root, "work")
         self.roaming = os.path.join(self.root, "roaming")
@@ -91,6 +94,8 @@ class GameRun:
     # -- running -------------------------------------------------------------------------------
     def start(self, arguments=(), launcher=()):
         """Starts the program with the arguments, through the launcher's command when one is given."""
+        if self.ordinary_user:
+            launcher = self._as_ordinary_user() + list(launcher)
         self._stdout = open(self.stdout_path, "wb")
         self._lines, self._read, self._unfinished = [], 0, b""
         if self.env.get("DISPLAY") and self.keyboard is None:
@@ -154,6 +159,31 @@ class GameRun:
                 return True
             time.sleep(0.1)
         return False
+
+    NOBODY = 65534
+
+    def _as_ordinary_user(self):
+        """Hands the run's folder and the display's key to nobody and returns the command that starts a
+        program as nobody. The executable is linked (else copied) into the folder, as root's, when nobody
+        cannot reach it where it is."""
+        drop = ["setpriv", "--reuid=%d" % self.NOBODY, "--regid=%d" % self.NOBODY, "--clear-groups", "--"]
+        key = self.env.get("XAUTHORITY")
+        if key and os.path.exists(key):
+            self.env["XAUTHORITY"] = os.path.join(self.root, "Xauthority")
+            shutil.copy(key, self.env["XAUTHORITY"])
+        self.env["HOME"] = self.root
+        for base, folders, files in os.walk(self.root):
+            for name in [base] + [os.path.join(base, f) for f in folders + files]:
+                os.lchown(name, self.NOBODY, self.NOBODY)
+        if subprocess.run(drop + ["test", "-x", self.exe]).returncode != 0:
+            private = os.path.join(self.root, "bin", os.path.basename(self.exe))
+            os.makedirs(os.path.dirname(private))
+            try:
+                os.link(self.exe, private)
+            except OSError:
+                shutil.copy2(self.exe, private)
+            self.exe = private
+        return drop
 
     # -- reading results -----------------------------------------------------------------------
     def stdout_lines(self):

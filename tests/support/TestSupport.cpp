@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <linux/capability.h>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,6 +89,15 @@ namespace TestSupport
     fs::path ScopedUserFolders::Roaming() const { return root.Path() / "roaming" / "Ashenmoor"; }
     fs::path ScopedUserFolders::Local() const { return root.Path() / "local" / "Ashenmoor"; }
 
+    std::vector<std::string> FileNames(const fs::path& folder)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     std::string ReadFile(const fs::path& path)
     {
         std::ifstream in(path, std::ios::binary);
@@ -153,5 +164,52 @@ namespace TestSupport
     {
         const auto texts = Texts();
         return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
+
+    namespace
+    {
+        // The calling thread's capabilities (the system call acts on the thread, not the process).
+        bool Capabilities(__user_cap_data_struct (&data)[2], bool set)
+        {
+            __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+            return ::syscall(set ? SYS_capset : SYS_capget, &header, data) == 0;
+        }
+
+        constexpr unsigned Bit(int capability)
+        {
+            return 1u << (capability % 32);
+        }
+    } // namespace
+
+    OrdinaryFileAccess::OrdinaryFileAccess()
+    {
+        static_assert(CAP_DAC_OVERRIDE < 32 && CAP_DAC_READ_SEARCH < 32);
+        __user_cap_data_struct data[2] = {};
+        if (Capabilities(data, false))
+        {
+            effective[0] = data[0].effective;
+            effective[1] = data[1].effective;
+            data[0].effective &= ~(Bit(CAP_DAC_OVERRIDE) | Bit(CAP_DAC_READ_SEARCH));
+            changed = data[0].effective != effective[0] && Capabilities(data, true);
+        }
+        // The proof: a file of mode 000 of this thread's own does not open.
+        const TempDir probe;
+        const fs::path file = probe.Path() / "closed";
+        WriteFile(file, "x");
+        fs::permissions(file, fs::perms::none);
+        holds = !std::ifstream(file).is_open();
+    }
+
+    OrdinaryFileAccess::~OrdinaryFileAccess()
+    {
+        if (!changed)
+            return;
+        __user_cap_data_struct data[2] = {};
+        if (Capabilities(data, false))
+        {
+            data[0].effective = effective[0];
+            data[1].effective = effective[1];
+            Capabilities(data, true);
+        }
     }
 }

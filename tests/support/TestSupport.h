@@ -51,7 +51,29 @@ namespace TestSupport
     // The id of a process that has ended and been reaped.
     long EndedProcess();
 
+    // Root opens every file whatever its permissions (the capabilities CAP_DAC_OVERRIDE and
+    // CAP_DAC_READ_SEARCH), so a file of mode 000 reads for it. While this lives, the calling
+    // thread has neither, as an ordinary user has not: the permissions hold for it. The test's
+    // other threads and processes keep theirs. `Holds()` is false when the permissions would still
+    // not hold (the capabilities could not be set aside).
+    class OrdinaryFileAccess
+    {
+    public:
+        OrdinaryFileAccess();
+        ~OrdinaryFileAccess();
+        OrdinaryFileAccess(const OrdinaryFileAccess&) = delete;
+        OrdinaryFileAccess& operator=(const OrdinaryFileAccess&) = delete;
+        bool Holds() const { return holds; }
+
+    private:
+        unsigned effective[2] = {};
+        bool changed = false;
+        bool holds = false;
+    };
+
     std::string ReadFile(const std::filesystem::path& path);
+    // The names of the entries of a folder, sorted.
+    std::vector<std::string> FileNames(const std::filesystem::path& folder);
     void WriteFile(const std::filesystem::path& path, const std::string& content);
 
     // Captures what the log system receives while alive (entries logged since construction).

@@ -248,7 +248,8 @@ TEST_F(TreeEditor, SavingWritesTheTreeAndAFailedSaveLeavesTheWindowsUnsaved)
     EXPECT_FALSE(treeEditor->saved);
     properties->Save();
     EXPECT_FALSE(properties->saved);
-    EXPECT_TRUE(log.Contains("[Error]: Save Failed: .\\content\\behaviortrees\\guard.json: Is a directory"));
+    EXPECT_TRUE(log.Contains("[Warning]: Guard.json was not saved: its file does not read (Is a directory), and saving "
+                             "would write over what it holds. Mend the file, then Reload it"));
 }
 
 TEST_F(TreeEditor, ATreeThatCannotBeLoadedLeavesAnEmptyWindow)

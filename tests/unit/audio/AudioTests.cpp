@@ -276,7 +276,7 @@ TEST_F(ScriptSoundTest, EverySetterRefusesAValueItCannotUseAndSaysWhatStays)
                          refused("SetSpeed", "speed", finite.c_str(), "2")});
         cases.push_back({"type volume " + shown, [=] { Audio::SetTypeVolume("SFX", bad); },
                          [] { return Audio::GetTypeVolume("SFX"); }, 1.0f,
-                         "[Error]: Audio.SetTypeVolume: the SFX volume must be a finite number; it stays 1"});
+                         "[Error]: Audio.SetTypeVolume: the SFX volume must be a number from 0 to 1; it stays 1"});
     }
     // Without a filter, then with one.
     for (const char* kept : {"off", "700"})

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 #include <system_error>
+#include <utility>
 
 #include "engine/JsonReader.h"
 #include "engine/LogSystem.h"
@@ -104,10 +105,11 @@ namespace
     }
 
     // The kind an entry records for a file: a JSON file's own "Type", "Raw" for every other file
-    // and for JSON that cannot be read (logged, and why kept in `fault`).
+    // and for JSON that cannot be read (why kept in `fault`, which holds what was known before:
+    // logged when it is news, so a file looked at again as it stands is not named again).
     std::string TypeOfFile(const std::string& path, const fs::path& native, std::string& fault)
     {
-        fault.clear();
+        const std::string known = std::exchange(fault, std::string());
         if (!IsJsonName(path))
             return "Raw";
         auto text = Platform::ReadTextFile(native);
@@ -116,7 +118,8 @@ namespace
         const std::string type = TypeOfText(*text, fault);
         if (fault.empty())
             return type;
-        LogError("Corrupt Or Invalid File (%s): %s", path.c_str(), fault.c_str());
+        if (fault != known)
+            LogError("Corrupt Or Invalid File (%s): %s", path.c_str(), fault.c_str());
         return "Raw";
     }
 }
@@ -332,6 +335,25 @@ void AssetDatabase::RecheckFile(const std::string& name)
         RecheckEntry(GetRelativePath(key), *native);
         Save();
     }
+}
+
+std::string AssetDatabase::CheckReads(const std::string& name)
+{
+    const std::string key = ResolveShorthand(name);
+    const auto native = key.empty() || Entry(document->value, key) == nullptr ? std::nullopt : ExistingFile(key);
+    if (!native)
+        return {};
+    std::string& fault = document->faults[key];
+    const bool didNotRead = !fault.empty();
+    const std::string type = TypeOfFile(GetRelativePath(key), *native, fault);
+    // A file that reads as it did keeps its entry: a change of kind is for the scan to index.
+    json& entry = document->value[key];
+    if ((didNotRead || !fault.empty()) && entry.is_object() && entry.value("Type", json()) != type)
+    {
+        entry["Type"] = type;
+        Save();
+    }
+    return fault;
 }
 
 std::string AssetDatabase::GetReadFault(const std::string& name) const

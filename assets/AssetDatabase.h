@@ -60,6 +60,12 @@ public:
     std::vector<std::string> GetAllPaths() const;
     // Indexes the file again as it is now (a file mended since the scan gets its own "Type").
     void RecheckFile(const std::string& name);
+    // Reads the file to learn whether it reads, and keeps what it finds: one that stopped reading
+    // is indexed as "Raw" with its fault (logged), one that reads again gets its own "Type" back,
+    // and a file that reads as it did keeps its entry. Returns why it does not read (as
+    // GetReadFault). Every check of a file (a window's, a reload's, opening it) goes through here,
+    // so the one record knows the damage however it was found.
+    std::string CheckReads(const std::string& name);
     // Why the JSON file a key names did not read when it was last indexed (the reader's words,
     // with the line and column where it stops); empty when it read.
     std::string GetReadFault(const std::string& name) const;

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 #include <system_error>
+#include <utility>
 
 #include "engine/JsonReader.h"
 #include "engine/LogSystem.h"
@@ -124,11 +125,12 @@ namespace
     }
 
     // The kind an entry records for a file: a JSON file's own "Type", "Raw" for every other file
-    // and for JSON that cannot be read (logged, and why kept in `fault`): text that does not parse,
-    // or a file that exists and cannot be opened or read (the system's reason).
+    // and for JSON that cannot be read (why kept in `fault`): text that does not parse, or a file that
+    // exists and cannot be opened or read (the system's reason). `fault` holds what was known before:
+    // logged when it is news, so a file looked at again as it stands is not named again.
     std::string TypeOfFile(const std::string& path, const fs::path& native, std::string& fault)
     {
-        fault.clear();
+        const std::string known = std::exchange(fault, std::string());
         if (!IsJsonName(path))
             return "Raw";
         std::error_code readError;
@@ -145,7 +147,8 @@ namespace
         const std::string type = TypeOfText(*text, fault);
         if (fault.empty())
             return type;
-        LogError("Corrupt Or Invalid File (%s): %s", path.c_str(), fault.c_str());
+        if (fault != known)
+            LogError("Corrupt Or Invalid File (%s): %s", path.c_str(), fault.c_str());
         return "Raw";
     }
 }
@@ -376,6 +379,31 @@ void AssetDatabase::RecheckFile(const std::string& name)
         RecheckEntry(GetRelativePath(key), *native);
         Save();
     }
+}
+
+std::string AssetDatabase::CheckReads(const std::string& name, const std::string& kind)
+{
+    const std::string key = ResolveShorthand(name);
+    const auto native = key.empty() ? std::nullopt : ExistingFile(key);
+    if (!native)
+        return {};
+    // A file the index does not hold yet is read as it stands, and nothing is kept of it.
+    if (Entry(document->value, key) == nullptr)
+        return ReadFault(*native, kind);
+    std::string& fault = document->faults[key];
+    const bool didNotRead = !fault.empty();
+    const std::string type = TypeOfFile(GetRelativePath(key), *native, fault);
+    // A file that reads as it did keeps its entry: a change of kind is for the scan to index.
+    json& entry = document->value[key];
+    if ((didNotRead || !fault.empty()) && entry.is_object() && entry.value("Type", json()) != type)
+    {
+        entry["Type"] = type;
+        Save();
+    }
+    // A file of another kind reads, as what it is: for a reader of `kind` it does not.
+    if (fault.empty() && !kind.empty() && !SameType(type, kind))
+        return "it is of type " + type + ", not " + kind;
+    return fault;
 }
 
 std::string AssetDatabase::GetReadFault(const std::string& name) const

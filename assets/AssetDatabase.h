@@ -64,6 +64,14 @@ public:
     std::vector<std::string> GetAllPaths() const;
     // Indexes the file again as it is now (a file mended since the scan gets its own "Type").
     void RecheckFile(const std::string& name);
+    // Reads the file to learn whether it reads, and keeps what it finds: one that stopped reading
+    // is indexed as "Raw" with its fault (logged), one that reads again gets its own "Type" back,
+    // and a file that reads as it did keeps its entry. Returns why it does not read (as
+    // GetReadFault). Every check of a file (a window's, a reload's, opening it) goes through here,
+    // so the one record knows the damage however it was found. Read as a document of the reflected
+    // type `kind` (as ReadFault), a file of another "Type" does not read either; that is not kept,
+    // since the file reads as what it is.
+    std::string CheckReads(const std::string& name, const std::string& kind = {});
     // Why the JSON file a key names did not read when it was last indexed (the reader's words,
     // with the line and column where it stops, or the system's reason for a file that exists and
     // cannot be opened or read); empty when it read.

@@ -531,9 +531,9 @@ bool AssetManager::ReloadAsset(const std::string& name)
     const std::string key = db.ResolveShorthand(name);
     if (key.empty())
         return false;
-    // A file that did not read when it was indexed is indexed again: mended, it loads as its kind.
-    if (!db.GetReadFault(key).empty())
-        db.RecheckFile(key);
+    // Known as it is now: a file mended since loads as its kind, and one damaged since is known not
+    // to read, as a file damaged at the start is.
+    db.CheckReads(key);
     if (auto it = assets.find(key); it != assets.end() && it->second->builtType != 0)
     {
         // Everything that uses the asset points into its storage: the object there is ended only
@@ -544,7 +544,8 @@ bool AssetManager::ReloadAsset(const std::string& name)
         try
         {
             const std::optional<json> document = ReadDocument(path);
-            const std::string typeName = db.GetTypeString(key);
+            // The kind of the object loaded, which the index now follows no more than the file does.
+            const std::string typeName = Reflection::Database::GetType(it->second->builtType).name;
             const json* fileType =
                 document && document->is_object() && document->contains("Type") ? &(*document)["Type"] : nullptr;
             if (!document)

@@ -65,9 +65,9 @@ public:
     void ImportAsset(const std::string& name);
     void CreateAsset(const std::string& folder, const std::string& typeName);
     // Builds the loaded object again from its file, in the same storage. A file that does not read
-    // as a document of the asset's type leaves the object as it is (logged). A file that did not
-    // read when it was indexed is indexed again first. True when the asset is loaded from the
-    // file afterwards.
+    // as a document of the loaded object's type leaves the object as it is (logged). Whether the
+    // file reads is noted in the database first (AssetDatabase::CheckReads). True when the asset
+    // is loaded from the file afterwards.
     bool ReloadAsset(const std::string& name);
     // The document SaveAsset would write for the object, as text; empty (the reason logged) when
     // there is none.

@@ -165,9 +165,14 @@ namespace EDITOR
     void ContentBrowser::RequestReloadSelection()
     {
         reloadUnsavedFiles.clear();
+        reloadKeptFiles.clear();
         for (const std::string& path : Distinct(selection))
             if (AnyBrowsedFileWindowUnsaved(BrowsedFileWindows(path)))
-                reloadUnsavedFiles.push_back(ContentFiles::FileName(path));
+            {
+                // A file that does not read is not reloaded: its windows keep their changes.
+                const bool reads = AssetDatabase::Get().CheckReads(Key(path)).empty();
+                (reads ? reloadUnsavedFiles : reloadKeptFiles).push_back(ContentFiles::FileName(path));
+            }
         if (reloadUnsavedFiles.empty())
             ReloadSelection();
         else
@@ -659,6 +664,13 @@ namespace EDITOR
         ImGui::TextColored(BrowserNoticeColour, "Open with unsaved changes, which the reload drops:");
         for (const std::string& file : reloadUnsavedFiles)
             ImGui::BulletText("%s", file.c_str());
+        if (!reloadKeptFiles.empty())
+        {
+            ImGui::TextColored(BrowserNoticeColour, "Open with unsaved changes, which are kept: these files do not "
+                                                    "read, so they are not reloaded (mend one, then save its window):");
+            for (const std::string& file : reloadKeptFiles)
+                ImGui::BulletText("%s", file.c_str());
+        }
         ImGui::Separator();
         ImGui::SetItemDefaultFocus();
         if (ImGui::Button("Reload", ImVec2(120.0f, 0.0f)))

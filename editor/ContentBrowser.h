@@ -58,12 +58,14 @@ namespace EDITOR
         // The commands of the asset-options menu, on the selection.
         void SetGlobalOnSelection(bool global);
         void ImportSelection();
-        // The asset menu's Reload: at once when no open window of the selected files holds unsaved
-        // changes, else after the question "Reload?" has named those windows and the user said yes.
+        // The asset menu's Reload: at once when the reload drops no unsaved changes, else after the
+        // question "Reload?" has named the files whose windows would lose them (and those that keep
+        // theirs) and the user said yes.
         void RequestReloadSelection();
         // Each selected file's asset built again from the file; every window that shows the file is
         // rebuilt from it and saved (its unsaved changes are gone). A file that does not read as its
-        // asset's document leaves the asset and its windows as they are.
+        // asset's document leaves the asset and its windows as they are, unsaved changes included:
+        // they show that it does not read, and a save once it is mended writes those changes.
         void ReloadSelection();
         void DuplicateSelection();
         void OpenSelectionInAssetWindow();
@@ -84,8 +86,10 @@ namespace EDITOR
         // The files open in windows, which the delete closes ("Sparks.json: its unsaved changes will be
         // lost" for one with unsaved changes), found when the delete question opens.
         const std::vector<std::string>& DeleteOpenFiles() const { return deleteOpenFiles; }
-        // The files whose windows hold unsaved changes that the reload question names.
+        // The files whose windows hold unsaved changes that the reload question names: those the
+        // reload drops, and those kept because the file does not read.
         const std::vector<std::string>& ReloadUnsavedFiles() const { return reloadUnsavedFiles; }
+        const std::vector<std::string>& ReloadKeptFiles() const { return reloadKeptFiles; }
 
         // The add-item search (shared by every browser): the types a new asset can be made of whose
         // display name contains the text, both lower-cased, in name order.
@@ -130,5 +134,6 @@ namespace EDITOR
         std::vector<std::string> deleteScriptLines;
         std::vector<std::string> deleteOpenFiles;
         std::vector<std::string> reloadUnsavedFiles;
+        std::vector<std::string> reloadKeptFiles;
     };
 } // namespace EDITOR

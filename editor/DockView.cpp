@@ -4,6 +4,7 @@
 //   +--------------------------------------------------+
 //   | Panes (menu)                                      |
 //   | [Main] [Cellar x]          (tabs: two docks open) |
+//   | notice of the start, until dismissed  [Dismiss]   |
 //   +----------+--------------------------+------------+
 //   | Left     | Centre                   | Right      |
 //   | outliner | the document             | properties |
@@ -19,6 +20,7 @@
 #include <exception>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include <GLFW/glfw3.h>
@@ -39,6 +41,9 @@ namespace EDITOR
         constexpr const char* SettingsName = "EditorPanes";
         // How the question about unsaved windows begins in the log.
         constexpr const char* UnsavedQuestion = "Unsaved changes in ";
+        // The start's notice, in colours nothing else draws: amber (115, 82, 13), its button green (51, 115, 51).
+        const ImVec4 NoticeColour(0.45f, 0.32f, 0.05f, 1.0f);
+        const ImVec4 NoticeButtonColour(0.20f, 0.45f, 0.20f, 1.0f);
 
         float Clamp(float value, float low, float high)
         {
@@ -55,23 +60,25 @@ namespace EDITOR
         }
 
         // What a window holds of a file that does not read is not that file: it is not shown, so that
-        // nothing is edited into it, and the reader's words say where the file must be mended.
-        void DrawUnreadable(const std::string& fault)
+        // nothing is edited into it, and the reader's words say where the file must be mended. What
+        // becomes of the document's unsaved changes is said too.
+        void DrawUnreadable(const std::string& fault, bool keptChanges)
         {
             ImGui::TextColored(ImVec4(1.0f, 0.4f, 0.3f, 1.0f), "%s", EditorWindow::UnreadableTitle);
             ImGui::PushTextWrapPos(0.0f);
             ImGui::TextUnformatted(fault.c_str());
-            ImGui::TextUnformatted(EditorWindow::UnreadableAdvice);
+            ImGui::TextUnformatted(keptChanges ? EditorWindow::UnreadableKeptAdvice : EditorWindow::UnreadableAdvice);
             ImGui::PopTextWrapPos();
         }
 
-        void DrawContents(EditorWindow& window)
+        // `document`: the window whose document this one shows (itself, or the one it stands beside).
+        void DrawContents(EditorWindow& window, const EditorWindow& document)
         {
             const ImGuiRecovery::Point point = ImGuiRecovery::Save();
             try
             {
                 if (const std::string fault = window.ReadFault(); !fault.empty())
-                    DrawUnreadable(fault);
+                    DrawUnreadable(fault, document.KeepsChanges());
                 else
                     window.DoDraw();
             }
@@ -196,6 +203,7 @@ namespace EDITOR
         NoteArrivals(editor);
         DrawMenu(editor);
         DrawDockTabs(editor);
+        DrawNotice();
         const float status = ImGui::GetFrameHeightWithSpacing();
         const ImVec2 corner = ImGui::GetCursorScreenPos();
         const ImVec2 room = ImGui::GetContentRegionAvail();
@@ -440,6 +448,35 @@ namespace EDITOR
 
     void DockView::DismissStatus() { dismissed = status; }
 
+    void DockView::DrawNotice()
+    {
+        if (notice.empty())
+            return;
+        const ImGuiStyle& style = ImGui::GetStyle();
+        const float width = ImGui::GetContentRegionAvail().x;
+        const float button = ImGui::CalcTextSize(DismissLabel).x + style.FramePadding.x * 2.0f;
+        const float textWidth = std::max(1.0f, width - button - style.ItemSpacing.x - style.WindowPadding.x * 2.0f);
+        const float height =
+            std::max(ImGui::CalcTextSize(notice.c_str(), nullptr, false, textWidth).y, ImGui::GetFrameHeight()) +
+            style.WindowPadding.y * 2.0f;
+        ImGui::PushStyleColor(ImGuiCol_ChildBg, NoticeColour);
+        ImGui::PushStyleColor(ImGuiCol_Button, NoticeButtonColour);
+        constexpr ImGuiWindowFlags flags =
+            ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
+        if (ImGui::BeginChild("##Notice", ImVec2(width, height), false, flags))
+        {
+            ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + textWidth);
+            ImGui::TextUnformatted(notice.c_str(), notice.c_str() + notice.size());
+            ImGui::PopTextWrapPos();
+            ImGui::SetCursorPos(
+                ImVec2(ImGui::GetWindowWidth() - style.WindowPadding.x - button, style.WindowPadding.y));
+            if (ImGui::Button(DismissLabel))
+                notice.clear();
+        }
+        ImGui::EndChild();
+        ImGui::PopStyleColor(2);
+    }
+
     void DockView::NoteSaved(const EditorWindow& window)
     {
         if (!window.saved)
@@ -546,7 +583,7 @@ namespace EDITOR
                     focusRegion = ImGui::GetCurrentWindow();
                     focusing.reset();
                 }
-                DrawContents(*shown);
+                DrawContents(*shown, *DocumentWindow(editor, {dock, shown, {}}));
             }
             ImGui::EndChild();
         }
@@ -592,16 +629,48 @@ namespace EDITOR
 
     void DockView::SaveShownDock(Editor& editor)
     {
+        std::vector<Closing> windows;
+        if (const Dock* dock = editor.FindDock(shownDock))
+            for (const auto& window : dock->windows)
+                windows.push_back({shownDock, window, {}});
+        SaveWindows(editor, windows);
+    }
+
+    std::vector<std::string> DockView::SaveWindows(Editor& editor, const std::vector<Closing>& windows)
+    {
         std::vector<std::string> written;
-        if (Dock* dock = editor.FindDock(shownDock))
-            for (const auto& window : std::vector<std::shared_ptr<EditorWindow>>(dock->windows))
-                if (!window->saved)
-                {
-                    window->Save();
-                    NoteSaved(*window);
-                    NoteWritten(written, editor, {shownDock, window, {}});
-                }
+        std::set<const EditorWindow*> asked;
+        for (const Closing& closing : windows)
+        {
+            std::shared_ptr<EditorWindow> window = closing.window;
+            // A save never writes over a file that does not read, and never passes one by without a
+            // word, changed or not (a window with nothing to write looks at its file now): its
+            // document window says why nothing was written, once for the windows beside it.
+            if (window->saved && window->ReadFault().empty())
+                window->CheckFileReads(false);
+            if (!window->ReadFault().empty())
+            {
+                if (std::shared_ptr<EditorWindow> document = DocumentWindow(editor, closing);
+                    !document->ReadFault().empty())
+                    window = std::move(document);
+            }
+            else if (window->saved)
+                continue;
+            if (!asked.insert(window.get()).second)
+                continue;
+            const bool wasSaved = window->saved;
+            window->Save();
+            if (wasSaved)
+                continue;
+            NoteSaved(*window);
+            NoteWritten(written, editor, {closing.dock, window, {}});
+        }
         LogWritten(written);
+        std::vector<std::string> notSaved;
+        for (const Closing& closing : windows)
+            if (!closing.window->saved && std::find(notSaved.begin(), notSaved.end(), closing.title) == notSaved.end())
+                notSaved.push_back(closing.title);
+        return notSaved;
     }
 
     void DockView::NoteWritten(std::vector<std::string>& written, Editor& editor, const Closing& closing)
@@ -684,6 +753,11 @@ namespace EDITOR
                     unsaved.push_back({dock.name, window, {}});
         if (unsaved.empty())
             return true;
+        // "Save all" covers every window: those whose files do not read say why they write nothing.
+        for (const Dock& dock : editor.docks)
+            for (const auto& window : dock.windows)
+                if (window->saved)
+                    unsaved.push_back({dock.name, window, {}});
         request = {}; // the question about closing some windows becomes the one about closing all
         RequestClose(editor, std::move(unsaved), true);
         return false;
@@ -739,20 +813,7 @@ namespace EDITOR
         const ImVec2 button(120.0f, 0.0f);
         if (ImGui::Button("Save all", button))
         {
-            request.notSaved.clear();
-            std::vector<std::string> written;
-            for (const Closing& closing : request.windows)
-                if (!closing.window->saved)
-                {
-                    closing.window->Save();
-                    NoteSaved(*closing.window);
-                    NoteWritten(written, editor, closing);
-                    if (!closing.window->saved &&
-                        std::find(request.notSaved.begin(), request.notSaved.end(), closing.title) ==
-                            request.notSaved.end())
-                        request.notSaved.push_back(closing.title);
-                }
-            LogWritten(written);
+            request.notSaved = SaveWindows(editor, request.windows);
             request.decided = request.notSaved.empty();
         }
         ImGui::SameLine();

@@ -20,14 +20,16 @@ namespace EDITOR
 
     // The host's drawing of the editor's docks, every frame, in one window over the whole display
     // that never moves: a menu "Panes" to show or hide the side panes, a tab bar of the docks when
-    // more than one holds windows (closing a tab closes the dock's windows), the shown dock's
-    // panes side by side with splitters between them, and a status line with the newest warning
-    // or error of the log. Each pane is a window of its own at its place; where two windows share
-    // a pane, a tab bar picks one. A window whose drawing throws is logged and whatever it left
-    // open is ended. Ctrl+S saves the shown dock's unsaved windows, ending first a text or number
-    // field still being edited so that what was typed there is saved too. Closing windows that hold
-    // unsaved changes, or the whole editor, first asks in a modal: "Save all", "Discard", "Cancel".
-    // A closed window's steps leave the undo history.
+    // more than one holds windows (closing a tab closes the dock's windows), the start's notice
+    // until it is dismissed, the shown dock's panes side by side with splitters between them, and a
+    // status line with the newest warning or error of the log. Each pane is a window of its own at
+    // its place; where two windows share a pane, a tab bar picks one. A window whose drawing throws
+    // is logged and whatever it left open is ended. Ctrl+S saves the shown dock's unsaved windows,
+    // ending first a text or number field still being edited so that what was typed there is saved
+    // too. Closing windows that hold unsaved changes, or the whole editor, first asks in a modal:
+    // "Save all", "Discard", "Cancel". Every save the user asks for also covers the windows whose
+    // files do not read: each says, once, why nothing was written. A closed window's steps leave
+    // the undo history.
     class DockView
     {
     public:
@@ -63,6 +65,12 @@ namespace EDITOR
         // asks answered) or StatusSeconds have passed; empty then.
         std::string ShownStatus();
         static constexpr double StatusSeconds = 10.0;
+
+        // What the start has to tell that must not scroll away in the log (the recovery copies kept):
+        // drawn across the top, above the panes, from the next frame until the user presses its
+        // "Dismiss". Empty: no notice.
+        std::string notice;
+        static constexpr const char* DismissLabel = "Dismiss";
 
         // A dock took a new name: its layout and, when shown, the choice of it follow.
         void RenameDock(const std::string& from, const std::string& to);
@@ -109,8 +117,12 @@ namespace EDITOR
                       const std::vector<std::shared_ptr<EditorWindow>>& windows);
         void DrawSplitters(PaneLayout& layout, const PaneRects& rects);
         void DrawStatusLine(float height);
+        void DrawNotice();
         void DrawModal(Editor& editor);
         void SaveShownDock(Editor& editor);
+        // A save the user asked for over these windows: each unsaved one saved, each whose file does
+        // not read refused aloud, one line naming what was written. The titles still unsaved after it.
+        std::vector<std::string> SaveWindows(Editor& editor, const std::vector<Closing>& windows);
         // A window was saved: a problem the status line reports about its file is over.
         void NoteSaved(const EditorWindow& window);
         // One line for one save the user asked for (Ctrl+S, Save all): "Saved MainScene.json", each

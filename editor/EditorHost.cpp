@@ -166,8 +166,9 @@ namespace EDITOR
         WindowSystem::Get().quitSignalMeaning =
             "the editor ends without asking; no file is saved over, and each document with unsaved changes is "
             "written to a recovery copy";
+        // Shown from the first frame: above the start's loading lines, the log opens scrolled past it.
         if (const auto recovery = RecoveryCopies::Folder())
-            RecoveryCopies::Tell(*recovery);
+            docks.notice = RecoveryCopies::Tell(*recovery);
         docks.Install();
         docks.quit = [this]
         {

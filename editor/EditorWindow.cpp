@@ -41,21 +41,43 @@ namespace EDITOR
         fileTime = DocumentWriteTime(name);
         changedFileSeen.reset();
         CheckFileReads();
+        loadedNone = !readFault.empty();
     }
 
-    void EditorWindow::CheckFileReads()
+    void EditorWindow::CheckFileReads(bool tell)
     {
+        std::string fault = FaultNow();
+        if (fault.empty())
+            keptChanges = false;
+        else if (readFault.empty())
+            keptChanges = !saved && !loadedNone;
+        if (tell && !fault.empty() && fault != readFault)
+        {
+            if (keptChanges)
+                LogWarning("%s does not read: %s. Its window keeps its unsaved changes, out of sight, and nothing is "
+                           "saved over the file: mend it, then save to write them (Reload drops them)",
+                           DocumentName().c_str(), fault.c_str());
+            else
+                LogWarning("%s does not read: %s. Its window shows no document and nothing is saved over the file: "
+                           "mend it, then Reload it",
+                           DocumentName().c_str(), fault.c_str());
+        }
+        readFault = std::move(fault);
+    }
+
+    std::string EditorWindow::FaultNow() const
+    {
+        // Through the index, which keeps what it finds: the browser marks the file, and opening it
+        // again says why, however the damage was found.
         const auto file = DocumentFile();
-        std::string fault = file ? AssetDatabase::ReadFault(*file, DocumentType()) : std::string();
+        if (!file)
+            return {};
+        std::string fault = AssetDatabase::Get().CheckReads(name, DocumentType());
         std::error_code ec;
-        if (fault.empty() && file && std::filesystem::is_regular_file(*file, ec) && !DocumentType().empty() &&
+        if (fault.empty() && std::filesystem::is_regular_file(*file, ec) && !DocumentType().empty() &&
             !DocumentLoaded())
             fault = "it did not load as " + DocumentType() + " (the log says why)";
-        if (!fault.empty() && fault != readFault)
-            LogWarning("%s does not read: %s. Its window shows no document and nothing is saved over the file: "
-                       "mend it, then Reload it",
-                       DocumentName().c_str(), fault.c_str());
-        readFault = std::move(fault);
+        return fault;
     }
 
     void EditorWindow::NoteWrittenByEditor(const std::filesystem::path& file)
@@ -83,20 +105,24 @@ namespace EDITOR
     void EditorWindow::Save()
     {
         // What the window holds of a file that does not read is not that file: an empty document, or
-        // an older copy. Written, it would replace everything the file holds.
-        const auto file = DocumentFile();
-        if (std::string fault = file ? AssetDatabase::ReadFault(*file, DocumentType()) : std::string(); !fault.empty())
+        // an older copy. Written, it would replace everything the file holds. A window with no changes
+        // of its own to keep shows the file again only through Reload.
+        if (!readFault.empty() && !keptChanges)
         {
-            LogWarning("%s was not saved: its file does not read (%s), and saving would write over what it holds. "
-                       "Mend the file, then Reload it",
-                       DocumentName().c_str(), fault.c_str());
+            if (const std::string now = DocumentFile() ? FaultNow() : readFault; !now.empty())
+                TellUnreadable(now);
+            else
+                LogWarning("%s was not saved: its file did not read when this window last read it (%s), so the "
+                           "window shows none of it. Reload the file to show it as it is now",
+                           DocumentName().c_str(), readFault.c_str());
             return;
         }
+        // The file as it is now. One that reads again under a window that kept its changes is shown
+        // again, and written as any file changed on disk is: at the second save.
+        CheckFileReads(false);
         if (!readFault.empty())
         {
-            LogWarning("%s was not saved: its file did not read when this window loaded it, so the window holds "
-                       "none of it. Reload the file first",
-                       DocumentName().c_str());
+            TellUnreadable(readFault);
             return;
         }
         if (fileTime)
@@ -129,6 +155,14 @@ namespace EDITOR
         }
     }
 
+    void EditorWindow::TellUnreadable(const std::string& fault) const
+    {
+        LogWarning("%s was not saved: its file does not read (%s), and saving would write over what it holds. %s",
+                   DocumentName().c_str(), fault.c_str(),
+                   keptChanges ? "Mend the file, then save to write this window's changes (Reload drops them)"
+                               : "Mend the file, then Reload it");
+    }
+
     void EditorWindow::ShowReloadedFile()
     {
         // Its steps were made on what the reload replaced: undone now they would reach nothing, or the wrong thing.
@@ -137,10 +171,12 @@ namespace EDITOR
         ++changes;
         steps.editing = false;
         saved = true;
+        keptChanges = false;
         if (fileTime)
             NoteFileTime();
         else
             CheckFileReads();
+        loadedNone = !readFault.empty();
     }
 
     void EditorWindow::PutBack(const std::shared_ptr<DocumentCopy>& copy)

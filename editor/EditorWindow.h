@@ -55,7 +55,10 @@ namespace EDITOR
         // once, naming the document as the user knows it. A document whose file was written by
         // someone else since this window loaded it is not written over at once: the save is refused
         // with a warning, and a second save writes it. A file that does not read (now, or when the
-        // window last loaded it) is never written over: every save is refused with a warning.
+        // window last loaded it) is never written over: every save is refused with a warning that
+        // names the file and why, whether or not the window holds changes. A window that kept its
+        // document and its unsaved changes when its file stopped reading writes them once the file
+        // is mended, as over any file changed on disk.
         void Save();
         // The document as the user knows it: its file's name as on disk ("GuardPatrol.json", as its
         // dock's tab shows it) when the window's name names one file, else the window's title.
@@ -99,14 +102,22 @@ namespace EDITOR
         // a window shows that in place of its document, and no save writes over the file. A companion
         // answers for its document window.
         virtual std::string ReadFault() const { return readFault; }
-        // Reads the window's file to learn whether it reads (on opening, and on every reload of the
-        // file); a file newly found not to read is logged, naming it.
-        void CheckFileReads();
+        // Reads the window's file to learn whether it reads (on opening, on every reload of the file
+        // and at every save), through the asset database, which keeps what is found; a file newly
+        // found not to read is logged, naming it, unless `tell` is false (a refused save says it).
+        void CheckFileReads(bool tell = true);
+        // The window's file stopped reading under it while it held unsaved changes of a document it
+        // had read whole: it keeps them, out of sight, for a save once the file is mended.
+        bool KeepsChanges() const { return keptChanges; }
         // What the host shows, with the fault, in place of a window whose file does not read.
         static constexpr const char* UnreadableTitle = "This file does not read:";
         static constexpr const char* UnreadableAdvice =
             "Nothing of it is shown, and no save writes over it. Mend the file, then Reload it (the browser's "
             "Asset Options).";
+        // The same for a window that keeps its unsaved changes.
+        static constexpr const char* UnreadableKeptAdvice =
+            "Nothing of it is shown, and no save writes over it. This window keeps its unsaved changes: mend the "
+            "file, then save to write them over it (Reload drops them).";
         // The editor itself rewrote this file (the references a rename follows), which the window's
         // copy follows too: no change by someone else.
         void NoteWrittenByEditor(const std::filesystem::path& file);
@@ -136,5 +147,12 @@ namespace EDITOR
         // The file's write time when loaded or last written here; the changed time a save was refused for.
         std::optional<std::filesystem::file_time_type> fileTime, changedFileSeen;
         std::string readFault;
+        // The file did not read when the window last loaded it: the window holds none of it.
+        bool loadedNone = false;
+        bool keptChanges = false;
+        // Why the window's file does not read as it is now; empty when it reads (or there is none).
+        std::string FaultNow() const;
+        // The refusal of a save over the file that does not read, naming it and why.
+        void TellUnreadable(const std::string& fault) const;
     };
 }

@@ -145,13 +145,13 @@ namespace EDITOR
             }
             AssetDatabase& database = AssetDatabase::Get();
             const std::string key = database.ResolveShorthand(path);
+            // Indexed as it is now: a file damaged since it was last read is refused, as at the start.
+            const std::string fault = key.empty() ? std::string() : database.CheckReads(key);
             const std::string typeName = key.empty() ? "Raw" : database.GetTypeString(key);
             if (typeName == "Raw")
             {
                 // Not shown as an empty document of some kind under its name: that would be saved over it.
-                const auto native = key.empty() ? std::nullopt : Platform::ContentPath(key);
-                if (const std::string fault = native ? AssetDatabase::ReadFault(*native) : std::string();
-                    !fault.empty())
+                if (!fault.empty())
                     LogWarning("%s is not opened: it does not read: %s. Mend it, then Reload it", path.c_str(),
                                fault.c_str());
                 return;

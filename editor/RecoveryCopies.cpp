@@ -166,21 +166,25 @@ namespace EDITOR::RecoveryCopies
         return found;
     }
 
-    void Tell(const fs::path& folder)
+    std::string Tell(const fs::path& folder)
     {
         const std::vector<Found> found = List(folder);
         if (found.empty())
-            return;
-        LogWarning("%zu recovery %s of unsaved edits from an editor that was ended without asking %s kept in %s. "
-                   "To take one back, copy it over its original file (then Reload that file if it is open here); "
-                   "delete it once it is no longer needed",
-                   found.size(), found.size() == 1 ? "copy" : "copies", found.size() == 1 ? "is" : "are",
-                   folder.string().c_str());
+            return {};
+        const std::size_t count = found.size();
+        const std::string summary =
+            std::to_string(count) + (count == 1 ? " recovery copy" : " recovery copies") +
+            " of unsaved edits from an editor that was ended without asking " + (count == 1 ? "is" : "are") +
+            " kept in " + folder.string() +
+            ". To take one back, copy it over its original file (then Reload that file if it is open here); "
+            "delete it once it is no longer needed";
+        LogWarning("%s", summary.c_str());
         for (const Found& one : found)
             if (one.original.empty())
                 LogWarning("Recovery copy %s: the file it was made from is not recorded", one.copy.string().c_str());
             else
                 LogWarning("Recovery copy %s holds the unsaved edits of %s", one.copy.string().c_str(),
                            one.original.string().c_str());
+        return summary + ". The log lists each copy with the file it was made from.";
     }
 } // namespace EDITOR::RecoveryCopies

@@ -52,7 +52,8 @@ namespace EDITOR
         std::vector<Found> List(const std::filesystem::path& folder);
 
         // Logs, at the editor's start, which copies there are and how to take one back; nothing when
-        // there are none.
-        void Tell(const std::filesystem::path& folder);
+        // there are none. Returns what the start shows until the user dismisses it (how many copies,
+        // where, how to take one back), or nothing.
+        std::string Tell(const std::filesystem::path& folder);
     } // namespace RecoveryCopies
 } // namespace EDITOR

@@ -2,9 +2,10 @@
 ended with unsaved edits made by real X input (an entity added, a name still being typed): by Ctrl+C in the terminal, by `kill` (SIGTERM, as at a logout)
 and by the terminal closed (SIGHUP). Nobody is asked, so nothing is saved over the scene; what was edited is
 kept as a recovery copy in the per-user folder, which the log names, and the next start lists every copy and
-says how to take one back. The runs follow one another in one working folder, so each start also shows that
-the copies of the endings before it are there, whole and unchanged. The last start also saves with Ctrl+S,
-which says in one line what it wrote."""
+says how to take one back: in the log, and in a notice across the top of the window, above the panes, from
+the first picture of the start until a click on its Dismiss. The runs follow one another in one working
+folder, so each start also shows that the copies of the endings before it are there, whole and unchanged.
+The last start also saves with Ctrl+S, which says in one line what it wrote."""
 import json
 import os
 import shlex
@@ -14,8 +15,8 @@ import unittest
 import Xlib.error
 
 from harness import EDITOR_EXE, PATIENCE, GameRun, PrivateDisplay, XInput
-from screenshot import capture_window
-from test_editor import STARTED, Layout, name_field, player, tagged_player
+from screenshot import capture_until, capture_window, pixel
+from test_editor import STARTED, Layout, name_field, near, player, runs, tagged_player
 from test_quit_in_a_terminal import Terminal, ended, wait_until
 
 SCENE = ("Content", "Scenes", "MainScene.json")
@@ -24,9 +25,28 @@ RECEIVED = ("[Message]: %s received: the editor ends without asking; no file is 
 KEPT = "[Warning]: Ended by %s with unsaved changes in MainScene.json: they are kept in the recovery copy "
 
 
+# The start's notice of the recovery copies kept (editor/DockView.cpp): an amber bar across the window above
+# the panes, its Dismiss button green; nothing else is drawn in these colours.
+NOTICE, DISMISS = (115, 82, 13), (51, 115, 51)
+
+
 def scene_entities(path):
     with open(path) as f:
         return json.load(f)["Data"]["entities"]["Data"]
+
+
+def notice(image):
+    """Where the notice's Dismiss button is, in a picture of the window whose panes are drawn; None when no
+    notice is drawn above them."""
+    layout = Layout.read(image)
+    bar = [y for y in range(layout.top) if near(pixel(image, 2, y), NOTICE)]
+    if not bar:
+        return None
+    for y in range(bar[0], bar[-1] + 1):
+        button = [r for r in runs(near(pixel(image, x, y), DISMISS) for x in range(image.width)) if r[1] - r[0] >= 20]
+        if button:
+            return (button[0][0] + button[0][1]) // 2, y + 6
+    return None
 
 
 class TheEditorEndedBySignalKeepsUnsavedEdits(unittest.TestCase):
@@ -47,16 +67,32 @@ class TheEditorEndedBySignalKeepsUnsavedEdits(unittest.TestCase):
     @staticmethod
     def layout(window):
         """The panes once the window is mapped and drawn (an unmapped window cannot be read: BadMatch)."""
+        picture = TheEditorEndedBySignalKeepsUnsavedEdits.drawn(window)
+        return Layout.read(picture) if picture else None
+
+    @staticmethod
+    def drawn(window):
+        """A picture of the window once its panes are drawn; None before."""
         try:
-            return Layout.read(capture_window(window))
+            picture = capture_window(window)
         except Xlib.error.XError:
             return None
+        return picture if Layout.read(picture) else None
 
-    def edit_by_hand(self, editor, pid, scene):
+    def first_picture(self, window, kept):
+        """The first picture of a start with its panes: it shows the notice of the copies kept, and only then.
+        Where the notice's Dismiss button is, when it shows one."""
+        picture = self.found("the editor's panes", lambda: self.drawn(window))
+        dismiss = notice(picture)
+        if kept:
+            self.assertIsNotNone(dismiss, "the recovery copies kept are not shown at the start")
+        else:
+            self.assertIsNone(dismiss, "a notice with no recovery copy kept")
+        return dismiss
+
+    def edit_by_hand(self, editor, window, scene):
         """As a user edits: a click on the player in the level editor's view, `a` (an entity added), then a click
         into the player's name in Properties and "Keeper" typed there, with no Enter: the field still has it."""
-        self.assertTrue(wait_until(lambda: STARTED in self.log(editor)), "\n".join(self.log(editor)[-30:]))
-        window = self.found("the editor's window", lambda: editor._find_window(pid))
         layout = self.found("the editor's panes", lambda: self.layout(window))
         xdo = XInput(window)
         xdo.click(*layout.screen(*player(scene)))
@@ -105,7 +141,18 @@ class TheEditorEndedBySignalKeepsUnsavedEdits(unittest.TestCase):
                     pid = terminal.started(editor.exe)
                     self.assertIsNotNone(pid, "the editor did not start in the terminal")
                     self.addCleanup(lambda pid=pid: ended(pid) or os.kill(pid, signal.SIGKILL))
-                    self.edit_by_hand(editor, pid, scene)
+                    self.assertTrue(wait_until(lambda: STARTED in self.log(editor)), "\n".join(self.log(editor)[-30:]))
+                    window = self.found("the editor's window", lambda: editor._find_window(pid))
+                    dismiss = self.first_picture(window, copies)
+                    if name == "SIGTERM":
+                        # Dismissed, the notice goes and the panes take its room.
+                        XInput(window).click(*dismiss)
+                        self.assertIsNotNone(capture_until(window, lambda image: Layout.read(image) and not notice(image)),
+                                             "the notice stayed after its Dismiss was clicked")
+                    self.edit_by_hand(editor, window, scene)
+                    if name == "SIGHUP":
+                        # Not dismissed, it stays while the user works.
+                        self.assertIsNotNone(notice(self.found("the editor's panes", lambda: self.drawn(window))))
                     # This start named the copies of the endings before it, and they are as they were written.
                     self.assertEqual(set(self.recovery_copies_told(self.log(editor))), set(copies))
                     for copy, held in copies.items():
@@ -150,6 +197,7 @@ class TheEditorEndedBySignalKeepsUnsavedEdits(unittest.TestCase):
 
             # An entity added and Ctrl+S: one line says what was written.
             window = self.found("the editor's window", editor.find_window)
+            self.first_picture(window, copies)
             layout = self.found("the editor's panes", lambda: self.layout(window))
             xdo = XInput(window)
             xdo.click(*layout.screen(*player(scene)))

@@ -2181,14 +2181,16 @@ TEST_F(EditorActs, AnEditorEndedWithoutAskingKeepsEachUnsavedDocumentAsARecovery
     }
     EXPECT_EQ(EDITOR::RecoveryCopies::List(recovery).size(), std::size(documents));
 
-    // A scene whose file does not parse opens empty; an entity added to that is no document to keep.
+    // A scene whose file does not parse when its window loads it (as Main's at the start: opening it
+    // from the browser is refused) holds none of it; an entity added to that is no document to keep.
     const std::filesystem::path cellar = content->Path() / "Content" / "Scenes" / "Cellar.json";
     std::string damaged = TestSupport::ReadFile(cellar);
     damaged.insert(damaged.find('{') + 1, "NaN,");
     TestSupport::WriteFile(cellar, damaged);
-    EDITOR::OpenAsset(ContentKey("Scenes/Cellar.json"), false);
+    const auto cellarLevel = std::make_shared<EDITOR::LevelEditor>(ContentKey("Scenes/Cellar.json"));
+    cellarLevel->NoteFileTime();
+    session.editor.AddWindow("Cellar.json", cellarLevel);
     session.dock = "Cellar.json";
-    ASSERT_NE(session.editor.FindDock(session.dock), nullptr);
     session.view.shownDock = session.dock;
     session.Frame(3);
     if (const auto opened = level(session))
@@ -2336,6 +2338,58 @@ namespace EditorActsTest
                  }},
                 {}};
     }
+
+    // Every kind of document window: the reload table's and the script asset's.
+    std::vector<ReloadCase> EveryDocumentKind()
+    {
+        std::vector<ReloadCase> kinds = ReloadCases();
+        kinds.push_back(ScriptAssetCase());
+        return kinds;
+    }
+
+    // The editor as it starts, with an emitter and a component preset beside the shipped content:
+    // Main's dock drawn, Delete mapped. Main's browser.
+    std::shared_ptr<EDITOR::ContentBrowser> StartMain(Session& session, TestSupport::ShippedContentSession& content)
+    {
+        EXPECT_TRUE(WriteSparksEmitter(content));
+        EXPECT_TRUE(WriteSpotPreset(content));
+        EDITOR::Editor::SetActive(&session.editor);
+        EDITOR::ClearHistory();
+        ImGui::GetIO().KeyMap[ImGuiKey_Delete] = GLFW_KEY_DELETE;
+        const auto browser = AddMainDock(session);
+        session.Frame(2);
+        return browser;
+    }
+} // namespace EditorActsTest
+
+namespace EditorActsTest
+{
+    // The log's lines that refuse a save over the named file because it does not read.
+    int RefusalsNaming(const TestSupport::LogCapture& log, const std::string& file)
+    {
+        const auto texts = log.Texts();
+        return static_cast<int>(std::count_if(texts.begin(), texts.end(),
+                                              [&](const std::string& text) {
+                                                  return text.find(file + " was not saved: its file does not read (") !=
+                                                         std::string::npos;
+                                              }));
+    }
+
+    bool Logged(const TestSupport::LogCapture& log, const std::string& part)
+    {
+        const auto texts = log.Texts();
+        return std::any_of(texts.begin(), texts.end(),
+                           [&](const std::string& text) { return text.find(part) != std::string::npos; });
+    }
+
+    // Every window of every dock.
+    std::vector<std::shared_ptr<EDITOR::EditorWindow>> AllWindows(const EDITOR::Editor& editor)
+    {
+        std::vector<std::shared_ptr<EDITOR::EditorWindow>> windows;
+        for (const EDITOR::Dock& dock : editor.docks)
+            windows.insert(windows.end(), dock.windows.begin(), dock.windows.end());
+        return windows;
+    }
 } // namespace EditorActsTest
 
 // A file that stops reading under its open windows, in every kind of window and by each kind of
@@ -2345,17 +2399,9 @@ namespace EditorActsTest
 TEST_F(EditorActs, AFileThatDoesNotReadIsShownSoAndNeverWrittenOver)
 {
     using namespace EditorActsTest;
-    ASSERT_TRUE(WriteSparksEmitter(*content));
-    ASSERT_TRUE(WriteSpotPreset(*content));
-
     Session session;
-    EDITOR::Editor::SetActive(&session.editor);
-    EDITOR::ClearHistory();
-    ImGui::GetIO().KeyMap[ImGuiKey_Delete] = GLFW_KEY_DELETE;
-    const auto browser = AddMainDock(session);
-    session.Frame(2);
-    std::vector<ReloadCase> kinds = ReloadCases();
-    kinds.push_back(ScriptAssetCase());
+    const auto browser = StartMain(session, *content);
+    const std::vector<ReloadCase> kinds = EveryDocumentKind();
     const std::regex position("parse error at line ([0-9]+), column [0-9]+");
 
     for (const ReloadCase& kind : kinds)
@@ -2467,7 +2513,28 @@ TEST_F(EditorActs, AFileThatDoesNotReadIsShownSoAndNeverWrittenOver)
         }
         EXPECT_EQ(TestSupport::ReadFile(file), damaged) << "a save wrote over the file";
 
-        // Opened again while it does not read: shown so; mended and reloaded, the file is shown.
+        // Opened again while it does not read: as for a file damaged at the start, it says why and
+        // opens nothing; mended and reloaded, it opens and shows the file.
+        {
+            TestSupport::LogCapture log;
+            EDITOR::OpenAsset(ContentKey(kind.file), false);
+            if (session.dock != "Main")
+            {
+                EXPECT_TRUE(session.Windows().empty());
+            }
+            const auto texts = log.Texts();
+            EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                                    [](const std::string& text)
+                                    { return text.find(" is not opened: it does not read: ") != std::string::npos; }))
+                << ::testing::PrintToString(texts);
+        }
+        TestSupport::WriteFile(file, original);
+        browser->RequestReloadSelection();
+        if (!browser->ReloadUnsavedFiles().empty())
+        {
+            browser->ReloadSelection(); // the question's "Reload" ("Main" kept its window)
+        }
+        session.Frame(2);
         open();
         const auto document = [&]
         {
@@ -2477,14 +2544,6 @@ TEST_F(EditorActs, AFileThatDoesNotReadIsShownSoAndNeverWrittenOver)
             return std::shared_ptr<EDITOR::EditorWindow>();
         };
         ASSERT_NE(document(), nullptr);
-        EXPECT_FALSE(document()->ReadFault().empty());
-        session.CtrlS();
-        EXPECT_EQ(TestSupport::ReadFile(file), damaged);
-        TestSupport::WriteFile(file, original);
-        browser->RequestReloadSelection();
-        if (!browser->ReloadUnsavedFiles().empty())
-            browser->ReloadSelection(); // the question's "Reload" ("Main" kept its window and its edits)
-        session.Frame(2);
         EXPECT_EQ(document()->ReadFault(), "");
         EXPECT_EQ(kind.shown(session), kind.held(json::parse(original)));
         EXPECT_EQ(DrawnText(session).find(EDITOR::EditorWindow::UnreadableTitle), std::string::npos);
@@ -2530,6 +2589,12 @@ TEST_F(EditorActs, FilesThatDoNotReadAtTheStartAreNeverShownEmptyAndOpenOnceMend
         "parse error at line " + std::to_string(nan.line(originals["Scenes/MainScene.json"])) + ", column ";
     EXPECT_NE(mainLevel->ReadFault().find(line), std::string::npos) << mainLevel->ReadFault();
     EXPECT_NE(DrawnText(session).find(line), std::string::npos);
+    {
+        // Ctrl+S in the window, which holds no change: nothing written, and said so.
+        TestSupport::LogCapture log;
+        session.CtrlS();
+        EXPECT_EQ(RefusalsNaming(log, "MainScene.json"), 1) << ::testing::PrintToString(log.Texts());
+    }
     mainLevel->MarkEdited(); // as if an edit had reached it
     session.CtrlS();
 
@@ -3041,6 +3106,173 @@ TEST_F(EditorActs, AVertexTypedInTheShapeSidebarIsWrittenAsTyped)
                     << "vertex " << i << " " << axis;
             }
     EXPECT_EQ(after["Data"]["mag"], before["Data"]["mag"]);
+    EDITOR::ClearHistory();
+    EDITOR::Editor::SetActive(nullptr);
+}
+
+// However the damage of a file open in its windows is found (a save, the browser's Reload, a scan of
+// its folder, opening it again), the index knows it as it knows a file damaged at the start: the
+// browser marks the tile, and a double-click says why and opens nothing. Every save the user asks for
+// over a window whose file does not read writes nothing and says so, once, naming the file and why,
+// changed or not: Ctrl+S, and "Save all" as the editor closes. A reload that finds the file damaged
+// keeps the windows' unsaved changes, and asks nothing about them; mended, a save writes them, at the
+// second save as over any file changed on disk. Every kind of window.
+TEST_F(EditorActs, DamageFoundUnderOpenWindowsIsMarkedAndEveryRefusedSaveSaysWhy)
+{
+    using namespace EditorActsTest;
+    Session session;
+    const auto browser = StartMain(session, *content);
+    const Damage damage = Damages().back(); // a merge's conflict markers
+
+    // How the damage is found; the window holds unsaved changes then when `unsaved`.
+    struct Finding
+    {
+        const char* name;
+        bool unsaved;
+        std::function<void(const std::string& key)> find;
+    };
+    const std::vector<Finding> findings = {
+        {"a save of the window's changes", true, [&](const std::string&) { session.CtrlS(); }},
+        {"the browser's Reload over unsaved changes", true,
+         [&](const std::string&)
+         {
+             browser->RequestReloadSelection();
+             session.Frame(2);
+         }},
+        {"the browser's Reload", false,
+         [&](const std::string&)
+         {
+             browser->RequestReloadSelection();
+             session.Frame(2);
+         }},
+        {"a scan of its folder", false,
+         [](const std::string& key) { AssetDatabase::Get().ScanDirectory(key.substr(0, key.rfind('\\'))); }},
+        {"opening it again", false, [](const std::string& key) { EDITOR::OpenAsset(key, false); }},
+    };
+
+    for (const ReloadCase& kind : EveryDocumentKind())
+    {
+        SCOPED_TRACE(kind.file);
+        const std::filesystem::path file = content->Path() / "Content" / kind.file;
+        const std::string path = BrowserPath(kind.file), key = ContentKey(kind.file);
+        const std::string name = file.filename().string();
+        // MainScene is Main's document already; every other file opens in a dock of its own.
+        const auto document = [&]
+        {
+            for (const auto& window : session.Windows())
+                if (EDITOR::PaneOf(window->name) == EDITOR::Pane::Centre)
+                    return window;
+            return std::shared_ptr<EDITOR::EditorWindow>();
+        };
+        if (name == "MainScene.json")
+        {
+            session.dock = "Main";
+            session.view.ShowWindow(session.editor, document().get());
+            session.Frame(3);
+        }
+        else
+            OpenShown(session, kind.file);
+        browser->selection = {path};
+        ASSERT_NE(document(), nullptr);
+
+        for (const Finding& finding : findings)
+        {
+            SCOPED_TRACE(finding.name);
+            const std::string before = TestSupport::ReadFile(file);
+            std::string edited;
+            if (finding.unsaved)
+            {
+                kind.unsaved.act(session);
+                session.Frame();
+                ASSERT_FALSE(document()->saved);
+                edited = kind.shown(session);
+            }
+            const std::string damaged = damage.apply(before);
+            TestSupport::WriteFile(file, damaged);
+            finding.find(key);
+
+            // The browser's mark follows the index; a double-click says why and opens nothing.
+            EXPECT_NE(AssetDatabase::Get().GetReadFault(key), "") << "the tile is not marked";
+            const std::size_t windows = AllWindows(session.editor).size();
+            {
+                TestSupport::LogCapture log;
+                EDITOR::OpenAsset(path, false);
+                session.Frame();
+                EXPECT_TRUE(Logged(log, path + " is not opened: it does not read: "))
+                    << ::testing::PrintToString(log.Texts());
+                EXPECT_EQ(AllWindows(session.editor).size(), windows) << "a window was opened on it";
+            }
+
+            // Ctrl+S, and Save all as the editor closes with another document unsaved: refused aloud.
+            {
+                TestSupport::LogCapture log;
+                session.CtrlS();
+                EXPECT_EQ(RefusalsNaming(log, name), 1) << ::testing::PrintToString(log.Texts());
+            }
+            {
+                browser->MarkDirty();
+                TestSupport::LogCapture log;
+                ASSERT_FALSE(session.view.MayQuit(session.editor));
+                session.Frame();
+                ASSERT_TRUE(session.Answer(0)); // Save all
+                EXPECT_EQ(RefusalsNaming(log, name), 1) << ::testing::PrintToString(log.Texts());
+                EXPECT_TRUE(browser->saved);
+                if (session.view.Asking())
+                    ASSERT_TRUE(session.Answer(2)); // the refused window is still unsaved: Cancel
+            }
+            EXPECT_EQ(TestSupport::ReadFile(file), damaged) << "written over";
+
+            if (finding.unsaved)
+            {
+                // Kept, and said so where the document was.
+                EXPECT_FALSE(document()->saved);
+                EXPECT_TRUE(document()->KeepsChanges());
+                EXPECT_EQ(kind.shown(session), edited);
+                EXPECT_NE(DrawnText(session).find(EDITOR::EditorWindow::UnreadableKeptAdvice), std::string::npos);
+            }
+            if (std::string(finding.name) == "the browser's Reload over unsaved changes")
+            {
+                // Nothing was dropped, so nothing was asked; mended, a save writes the changes.
+                EXPECT_TRUE(browser->ReloadUnsavedFiles().empty());
+                EXPECT_EQ(browser->ReloadKeptFiles(), std::vector<std::string>{name});
+                TestSupport::WriteFile(file, before);
+                {
+                    TestSupport::LogCapture log;
+                    session.CtrlS();
+                    EXPECT_TRUE(Logged(log, name + " was not saved: its file was changed on disk"))
+                        << ::testing::PrintToString(log.Texts());
+                }
+                EXPECT_EQ(TestSupport::ReadFile(file), before);
+                session.CtrlS();
+                EXPECT_EQ(kind.held(json::parse(TestSupport::ReadFile(file))), edited);
+                EXPECT_TRUE(document()->saved);
+            }
+            else
+            {
+                // Mended and reloaded: the question names the changes a reload now drops.
+                TestSupport::WriteFile(file, before);
+                browser->RequestReloadSelection();
+                session.Frame(2);
+                EXPECT_EQ(browser->ReloadUnsavedFiles(),
+                          finding.unsaved ? std::vector<std::string>{name} : std::vector<std::string>{});
+                EXPECT_TRUE(browser->ReloadKeptFiles().empty());
+                if (finding.unsaved)
+                {
+                    // The question is the browser's, in Main: answered there.
+                    session.view.ShowWindow(session.editor, browser.get());
+                    session.Frame();
+                    ASSERT_TRUE(session.Answer(0, "Reload?"));
+                    session.view.ShowWindow(session.editor, document().get());
+                }
+                session.Frame(2);
+                EXPECT_EQ(kind.shown(session), kind.held(json::parse(before)));
+            }
+            EXPECT_EQ(AssetDatabase::Get().GetReadFault(key), "");
+            for (const auto& window : session.Windows())
+                EXPECT_EQ(window->ReadFault(), "") << window->name;
+            EXPECT_TRUE(document()->saved);
+        }
+    }
     EDITOR::ClearHistory();
     EDITOR::Editor::SetActive(nullptr);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 #include "debug/ImGuiInputQueue.h"
 #include "editor/DockView.h"
 #include "editor/Editor.h"
+#include "editor/RecoveryCopies.h"
 #include "editor/UndoRedo.h"
 #include "engine/LogSystem.h"
 #include "support/HeadlessImGui.h"
@@ -760,6 +762,68 @@ TEST_F(Docks, TheStatusLineShowsAProblemUntilItIsDoneOrOld)
     LogError("GL_ERROR: 1282 - GL_INVALID_OPERATION");
     Frame();
     EXPECT_TRUE(timed(shown(), "[2][Error]: GL_ERROR: 1282 - GL_INVALID_OPERATION")) << shown();
+}
+
+// An editor ended without asking kept recovery copies: the next start shows, from its first frame and
+// above the panes (nothing to scroll), how many there are, where, and how to take one back, until the
+// user presses Dismiss; the log keeps the full list.
+TEST_F(Docks, TheStartShowsTheRecoveryCopiesKeptUntilTheUserDismissesIt)
+{
+    TestSupport::TempDir dir;
+    const std::filesystem::path folder = dir.Path() / "Recovery";
+    ASSERT_EQ(RecoveryCopies::Write(folder, {{"Garden.json", "/a/Garden.json", R"({"v":1})"},
+                                             {"Cellar.json", "/a/Cellar.json", R"({"v":2})"}})
+                  .size(),
+              2u);
+    AddMain();
+    view.notice = RecoveryCopies::Tell(folder); // as the host's start does
+    // What the frame draws, as text, and the notice's region (none when it is not drawn).
+    const auto drawn = [this]
+    {
+        std::string text;
+        gui.Frame(
+            [&]
+            {
+                ImGui::LogToClipboard(0);
+                view.Draw(editor);
+                ImGui::LogFinish();
+            });
+        if (const char* clipboard = ImGui::GetClipboardText())
+            text = clipboard;
+        return text;
+    };
+    const auto noticeRegion = []() -> const ImGuiWindow*
+    {
+        for (const ImGuiWindow* window : GImGui->Windows)
+            if (window->Active && std::string(window->Name).find("##Notice") != std::string::npos)
+                return window;
+        return nullptr;
+    };
+
+    const std::string first = drawn();
+    for (const std::string& told : {std::string("2 recovery copies"), "kept in " + folder.string(),
+                                    std::string("copy it over its original file"), std::string(DockView::DismissLabel)})
+        EXPECT_NE(first.find(told), std::string::npos) << told << " in: " << first;
+    const ImGuiWindow* region = noticeRegion();
+    ASSERT_NE(region, nullptr);
+    EXPECT_LE(region->Pos.y + region->Size.y, level->drawnAt.y) << "drawn above the panes";
+
+    Frame(60);
+    ImGui::GetIO().DeltaTime = 30.0f; // the status line's problems are long gone; the notice is not
+    Frame(2);
+    ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+    EXPECT_NE(drawn().find("2 recovery copies"), std::string::npos) << "gone before it was dismissed";
+
+    // Its button sits at the notice's right end, on its first row.
+    region = noticeRegion();
+    ASSERT_NE(region, nullptr);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float button = ImGui::CalcTextSize(DockView::DismissLabel).x + style.FramePadding.x * 2.0f;
+    gui.Click(region->Pos.x + region->Size.x - style.WindowPadding.x - button * 0.5f,
+              region->Pos.y + style.WindowPadding.y + ImGui::GetFrameHeight() * 0.5f, draw);
+    EXPECT_EQ(view.notice, "");
+    EXPECT_EQ(drawn().find("recovery"), std::string::npos);
+    EXPECT_EQ(noticeRegion(), nullptr);
 }
 
 // ImGui's io.WantTextInput is the last frame's: in the frame after the Enter that ends an edit it

@@ -101,8 +101,8 @@ TEST(RecoveryCopies, TheNextStartNamesEachCopyAndHowToTakeItBack)
     const fs::path folder = dir.Path() / "Recovery";
     {
         TestSupport::LogCapture log;
-        RecoveryCopies::Tell(folder); // no folder yet
-        RecoveryCopies::Tell(dir.Path());
+        EXPECT_EQ(RecoveryCopies::Tell(folder), ""); // no folder yet: nothing to show
+        EXPECT_EQ(RecoveryCopies::Tell(dir.Path()), "");
         EXPECT_TRUE(log.Texts().empty());
     }
     const auto kept = RecoveryCopies::Write(folder, {{"Garden.json", "/a/Garden.json", R"({"v":1})"}});
@@ -112,7 +112,7 @@ TEST(RecoveryCopies, TheNextStartNamesEachCopyAndHowToTakeItBack)
     TestSupport::WriteFile(folder / "2020-01-01_00-00-00" / "Old.json", "{}");
 
     TestSupport::LogCapture log;
-    RecoveryCopies::Tell(folder);
+    const std::string shown = RecoveryCopies::Tell(folder);
     const std::vector<std::string> expected = {
         "[Warning]: 2 recovery copies of unsaved edits from an editor that was ended without asking are kept in " +
             folder.string() +
@@ -123,4 +123,7 @@ TEST(RecoveryCopies, TheNextStartNamesEachCopyAndHowToTakeItBack)
         "[Warning]: Recovery copy " + kept[0].copy.string() + " holds the unsaved edits of /a/Garden.json",
     };
     EXPECT_EQ(log.Texts(), expected);
+    // What the start shows until dismissed: the first line, and where the rest is.
+    EXPECT_EQ(shown, expected[0].substr(std::string("[Warning]: ").size()) +
+                         ". The log lists each copy with the file it was made from.");
 }

@@ -384,11 +384,12 @@ void AssetDatabase::RecheckFile(const std::string& name)
 std::string AssetDatabase::CheckReads(const std::string& name, const std::string& kind)
 {
     const std::string key = ResolveShorthand(name);
-    const auto native = key.empty() ? std::nullopt : ExistingFile(key);
+    const auto native = key.empty() ? std::nullopt : Platform::ContentPath(key);
     if (!native)
         return {};
-    // A file the index does not hold yet is read as it stands, and nothing is kept of it.
-    if (Entry(document->value, key) == nullptr)
+    // A file the index does not hold yet, or a folder in the file's place, is read as it stands, and
+    // nothing is kept of it.
+    if (Entry(document->value, key) == nullptr || !ExistingFile(key))
         return ReadFault(*native, kind);
     std::string& fault = document->faults[key];
     const bool didNotRead = !fault.empty();

@@ -531,8 +531,14 @@ namespace EDITOR
                                                               ImVec2(rect.x + rect.w, rect.y + rect.h),
                                                               ImGui::GetColorU32(ImGuiCol_WindowBg));
         }
-        if (focusRegion != nullptr)
-            ImGui::FocusWindow(std::exchange(focusRegion, nullptr));
+        // Focusing a window closes every popup above it: while a question is open it keeps the keyboard,
+        // and the window shown takes it once the question is answered.
+        if (ImGuiWindow* region = std::exchange(focusRegion, nullptr);
+            region != nullptr && !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel))
+        {
+            ImGui::FocusWindow(region);
+            focusing.reset();
+        }
     }
 
     void DockView::DrawPane(Editor& editor, const std::string& dock, Pane pane, const Rect& rect,
@@ -579,10 +585,7 @@ namespace EDITOR
                 // A window brought forward takes the keyboard once it shows (after the panes, so that
                 // none that appears with it takes it): its keys act on it.
                 if (focusing.lock() == shown)
-                {
                     focusRegion = ImGui::GetCurrentWindow();
-                    focusing.reset();
-                }
                 DrawContents(*shown, *DocumentWindow(editor, {dock, shown, {}}));
             }
             ImGui::EndChild();

@@ -1963,7 +1963,11 @@ TEST_F(EditorActs, AReloadedFileIsShownByItsWindowsWhichThenEditAndSaveIt)
             session.Frame(2);
             EXPECT_EQ(browser->ReloadUnsavedFiles(), std::vector<std::string>{file.filename().string()});
             EXPECT_EQ(kind.shown(session), edited) << "nothing is reloaded before the user says so";
-            browser->ReloadSelection(); // the question's "Reload"
+            // The question is the browser's, in Main: answered there, then the document is shown again.
+            session.view.ShowWindow(session.editor, browser.get());
+            session.Frame();
+            ASSERT_TRUE(session.Answer(0, "Reload?"));
+            session.view.shownDock = session.dock;
             session.Frame(2);
             EXPECT_EQ(kind.shown(session), kind.held(json::parse(held)));
             EXPECT_TRUE(allSaved());
@@ -3218,7 +3222,9 @@ TEST_F(EditorActs, DamageFoundUnderOpenWindowsIsMarkedAndEveryRefusedSaveSaysWhy
                 EXPECT_EQ(RefusalsNaming(log, name), 1) << ::testing::PrintToString(log.Texts());
                 EXPECT_TRUE(browser->saved);
                 if (session.view.Asking())
+                {
                     ASSERT_TRUE(session.Answer(2)); // the refused window is still unsaved: Cancel
+                }
             }
             EXPECT_EQ(TestSupport::ReadFile(file), damaged) << "written over";
 

@@ -99,3 +99,32 @@ TEST(ContentBrowserGl, OpensShippedTreesAndShapesInTheirEditorsWithIconsShown)
     EXPECT_EQ(shapeWindow->shape, AssetManager::Get().GetAsset(".\\content\\shapes\\wedge.json"));
     Editor::SetActive(nullptr);
 }
+
+// A texture's tile keeps its icon in the icon table; once the asset manager no longer holds that
+// texture (unloaded, reloaded into new storage, the session over), the table forgets it and the tile
+// loads it again, never drawing from freed storage.
+TEST(ContentBrowserGl, ATileNeverDrawsATextureTheAssetManagerNoLongerHolds)
+{
+    ASSERT_NE(TestSupport::GlContext::Get(), nullptr);
+    TestSupport::ShippedContentSession session({"Textures", "RawAssets"});
+    AssetDatabase::Get().ScanDirectory(".\\Content");
+    Editor editor;
+    Editor::SetActive(&editor);
+    TestSupport::HeadlessImGui gui;
+    ContentBrowser browser("");
+    TestSupport::ContentBrowserDriver driver(gui, browser);
+    driver.DoubleClick(driver.Tile(".\\Content\\Textures"));
+    driver.Frame();
+    const std::string key = ".\\content\\textures\\crate.json";
+    ASSERT_NE(FindIcon(key), nullptr);
+
+    AssetManager::Get().UnloadAsset(key);
+    EXPECT_EQ(FindIcon(key), nullptr) << "the table still holds the unloaded texture";
+    driver.Frame();
+    const auto* again = static_cast<const Texture*>(AssetManager::Get().GetAsset(key));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(FindIcon(key), again);
+    const auto textures = GridTextures(driver.Grid());
+    EXPECT_NE(std::find(textures.begin(), textures.end(), IdOf(again)), textures.end());
+    Editor::SetActive(nullptr);
+}

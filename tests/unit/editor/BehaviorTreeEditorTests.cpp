@@ -249,7 +249,8 @@ TEST_F(TreeEditor, SavingWritesTheTreeAndAFailedSaveLeavesTheWindowsUnsaved)
     properties->Save();
     EXPECT_FALSE(properties->saved);
     EXPECT_TRUE(log.Contains("[Warning]: Guard.json was not saved: its file does not read (Is a directory), and saving "
-                             "would write over what it holds. Mend the file, then Reload it"));
+                             "would write over what it holds. Mend the file, then save to write this "
+                             "window's changes (Reload drops them)"));
 }
 
 TEST_F(TreeEditor, ATreeThatCannotBeLoadedLeavesAnEmptyWindow)

@@ -1,6 +1,7 @@
 #include "debug/FieldEdit.h"
 
 #include <cstring>
+#include <utility>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -18,6 +19,7 @@ namespace
         ImGuiID activeId = 0;
         const void* owner = nullptr;
         ImGuiID window = 0;
+        const void* holder = nullptr;
     };
 
     HeldFieldEdit& FieldEditUnderWay()
@@ -64,6 +66,12 @@ namespace
     {
         static FieldEditScopeState scope;
         return scope;
+    }
+
+    const void*& FieldEditHolderNow()
+    {
+        static const void* holder = nullptr;
+        return holder;
     }
 
     HeldFieldEdit* HeldFieldEditOf(unsigned int key)
@@ -130,8 +138,13 @@ namespace EDITOR
                 // Taken now: the field that had the keyboard hears of its end when it is drawn again.
                 if (underWay.key != 0)
                     FieldEditEnding() = underWay;
-                underWay = HeldFieldEdit{
-                    key, before, now, ImGui::GetActiveID(), FieldEditScopeNow().owner, FieldEditScopeNow().window};
+                underWay = HeldFieldEdit{key,
+                                         before,
+                                         now,
+                                         ImGui::GetActiveID(),
+                                         FieldEditScopeNow().owner,
+                                         FieldEditScopeNow().window,
+                                         FieldEditHolderNow()};
                 if (FieldEditToldFor() != key)
                     FieldEditToldFor() = 0;
                 return false;
@@ -210,5 +223,30 @@ namespace EDITOR
         return CountedEnd(changed);
     }
 
-    std::uint64_t FieldEdit::EndedWithAChange() { return FieldEditsEndedWithAChange(); }
+    FieldEdit::Holder::Holder(const void* holder) : outer(std::exchange(FieldEditHolderNow(), holder)) {}
+
+    FieldEdit::Holder::~Holder()
+    {
+        FieldEditHolderNow() = outer;
+    }
+
+    bool FieldEdit::Pending(const void* holder)
+    {
+        for (const HeldFieldEdit* held : {&FieldEditUnderWay(), &FieldEditEnding()})
+            if (held->key != 0 && held->holder == holder && held->last != held->taken)
+                return true;
+        return false;
+    }
+
+    void FieldEdit::Drop(const void* holder)
+    {
+        for (HeldFieldEdit* held : {&FieldEditUnderWay(), &FieldEditEnding()})
+            if (held->key != 0 && held->holder == holder)
+                ForgetFieldEdit(*held);
+    }
+
+    std::uint64_t FieldEdit::EndedWithAChange()
+    {
+        return FieldEditsEndedWithAChange();
+    }
 } // namespace EDITOR

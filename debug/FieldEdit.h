@@ -67,6 +67,28 @@ namespace EDITOR
         // that value (a copy rebuilt every frame is not drawn to take it).
         static bool EndedUnseen(const void* owner);
 
+        // Fields drawn inside it are typed into the `holder`'s document (the host draws each editor
+        // window's contents inside one); holders nest, the innermost one wins.
+        class Holder
+        {
+        public:
+            explicit Holder(const void* holder);
+            ~Holder();
+            Holder(const Holder&) = delete;
+            Holder& operator=(const Holder&) = delete;
+
+        private:
+            const void* outer;
+        };
+
+        // True while a field of the holder's holds typed text that no ended edit has taken yet (its
+        // window hidden before it was drawn again): a change of the document, though not marked yet.
+        static bool Pending(const void* holder);
+
+        // The holder let go of its document (reloaded from its file, or closed): what was typed into its
+        // fields and not taken yet goes with it, never into the document shown in its place.
+        static void Drop(const void* holder);
+
         // Counts the edits that ended with a change (End or EndedUnseen reporting true): the host
         // closes a window's undo step at such an end even when the keyboard went on to another
         // field (Tab), so the next widget's edit is a step of its own.

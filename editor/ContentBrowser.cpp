@@ -11,6 +11,7 @@
 #include "assets/AssetDatabase.h"
 #include "assets/AssetManager.h"
 #include "assets/ScenePreset.h"
+#include "debug/FieldEdit.h"
 #include "editor/AssetReferences.h"
 #include "editor/ContentFiles.h"
 #include "editor/Editor.h"
@@ -75,10 +76,12 @@ namespace EDITOR
                                                                     : editor->WindowsOfFile(path);
         }
 
+        // Text typed into a field and not taken yet (its window hidden since) is a change too.
         bool AnyBrowsedFileWindowUnsaved(const std::vector<HeldWindow>& windows)
         {
             return std::any_of(windows.begin(), windows.end(),
-                               [](const HeldWindow& held) { return !held.window->saved; });
+                               [](const HeldWindow& held)
+                               { return !held.window->saved || FieldEdit::Pending(held.window.get()); });
         }
 
         const ImVec4 BrowserNoticeColour(1.0f, 0.8f, 0.3f, 1.0f);
@@ -273,8 +276,8 @@ namespace EDITOR
     bool ContentBrowser::CanCreate(const Reflection::TypeInfo& type)
     {
         // Records only: no pointer, container, number, text, truth value or enumeration.
-        constexpr std::uint32_t NotARecord = Reflection::Sequence | Reflection::Arithmetic | Reflection::String |
-                                             Reflection::Bool | Reflection::Enum;
+        constexpr std::uint32_t NotARecord =
+            Reflection::Sequence | Reflection::Arithmetic | Reflection::String | Reflection::Bool | Reflection::Enum;
         // Under its display name, built by its own constructor, and not a family whose members are
         // offered instead (Component, a behaviour node).
         if (type.id == 0 || type.isPointer || (type.kind & NotARecord) != 0 || !type.explicitlyRegistered ||

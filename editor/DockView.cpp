@@ -27,6 +27,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "debug/FieldEdit.h"
 #include "debug/ImGuiRecovery.h"
 #include "editor/Editor.h"
 #include "editor/UndoRedo.h"
@@ -77,6 +78,7 @@ namespace EDITOR
             const ImGuiRecovery::Point point = ImGuiRecovery::Save();
             try
             {
+                const FieldEdit::Holder holder(&window);
                 if (const std::string fault = window.ReadFault(); !fault.empty())
                     DrawUnreadable(fault, document.KeepsChanges());
                 else
@@ -446,7 +448,10 @@ namespace EDITOR
         return status.clock + " " + StatusText();
     }
 
-    void DockView::DismissStatus() { dismissed = status; }
+    void DockView::DismissStatus()
+    {
+        dismissed = status;
+    }
 
     void DockView::DrawNotice()
     {

@@ -67,7 +67,7 @@ namespace EDITOR
             to.push_back(std::move(action));
             return window;
         }
-    }
+    } // namespace
 
     void RecordAction(Action action)
     {
@@ -80,13 +80,25 @@ namespace EDITOR
             history.erase(history.begin(), history.end() - MaxRecordedActions);
     }
 
-    const EditorWindow* Undo() { return Step(UndoHistory(), RedoHistory(), true); }
+    const EditorWindow* Undo()
+    {
+        return Step(UndoHistory(), RedoHistory(), true);
+    }
 
-    const EditorWindow* Redo() { return Step(RedoHistory(), UndoHistory(), false); }
+    const EditorWindow* Redo()
+    {
+        return Step(RedoHistory(), UndoHistory(), false);
+    }
 
-    std::size_t UndoCount() { return UndoHistory().size(); }
+    std::size_t UndoCount()
+    {
+        return UndoHistory().size();
+    }
 
-    std::size_t RedoCount() { return RedoHistory().size(); }
+    std::size_t RedoCount()
+    {
+        return RedoHistory().size();
+    }
 
     void ForgetWindow(const EditorWindow* window)
     {
@@ -95,6 +107,8 @@ namespace EDITOR
         ++MovesOfHistory();
         for (std::vector<Action>* history : {&UndoHistory(), &RedoHistory()})
             std::erase_if(*history, [window](const Action& action) { return action.window == window; });
+        // Typed into a field of the document the window let go of: not for the one in its place.
+        FieldEdit::Drop(window);
     }
 
     void ReserveHistory(std::size_t count)
@@ -171,4 +185,4 @@ namespace EDITOR
             }
         }
     }
-}
+} // namespace EDITOR

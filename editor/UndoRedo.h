@@ -36,7 +36,8 @@ namespace EDITOR
     std::size_t UndoCount();
     std::size_t RedoCount();
     // Drops every recorded step of the window from both histories, keeping the order of the rest:
-    // once the window is closed, undo never names a step that reaches nothing.
+    // once the window is closed, undo never names a step that reaches nothing. What is typed into
+    // its fields and not taken yet is dropped with them.
     void ForgetWindow(const EditorWindow* window);
     // Room for at least `count` actions in both histories; their contents do not change.
     void ReserveHistory(std::size_t count);
@@ -49,4 +50,4 @@ namespace EDITOR
     // before the edit to one after it. A window that recorded its own step for the edit gets none.
     void RecordEndedEdits(const std::vector<std::shared_ptr<EditorWindow>>& windows);
     void ClearHistory();
-}
+} // namespace EDITOR

@@ -90,6 +90,12 @@ namespace TestSupport
 
     void HeadlessImGui::Type(const std::string& text, const std::function<void()>& body)
     {
+        TypeWithoutEnter(text, body);
+        Press(257, body); // Enter
+    }
+
+    void HeadlessImGui::TypeWithoutEnter(const std::string& text, const std::function<void()>& body)
+    {
         ImGuiIO& io = ImGui::GetIO();
         io.KeyCtrl = true; // select all: the typed text replaces the field's
         Press(65, body);
@@ -97,7 +103,6 @@ namespace TestSupport
         for (char c : text)
             io.AddInputCharacter(static_cast<unsigned char>(c));
         Frame(body);
-        Press(257, body); // Enter
     }
 
     void HeadlessImGui::TypeByHand(const std::string& text, const std::function<void()>& body)
@@ -132,4 +137,4 @@ namespace TestSupport
         io.MouseDown[0] = false;
         Frame(body);
     }
-}
+} // namespace TestSupport

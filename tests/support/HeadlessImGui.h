@@ -38,9 +38,11 @@ namespace TestSupport
                        float bottom = 1080.0f);
         // Replaces the active text field's text with the characters, then presses Enter.
         void Type(const std::string& text, const std::function<void()>& body);
+        // The same without the Enter: the text stays in the field, whose edit is still under way.
+        void TypeWithoutEnter(const std::string& text, const std::function<void()>& body);
         // The same, one character a frame, as a person types: a field sees each text on the way.
         void TypeByHand(const std::string& text, const std::function<void()>& body);
 
         ImGuiContext* context = nullptr;
     };
-}
+} // namespace TestSupport

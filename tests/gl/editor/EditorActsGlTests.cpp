@@ -121,6 +121,14 @@ namespace EditorActsTest
             EDITOR::Dock* held = editor.FindDock(dock);
             return held == nullptr ? std::vector<std::shared_ptr<EDITOR::EditorWindow>>{} : held->windows;
         }
+        // The window of the dock's centre pane: the one that shows its document.
+        std::shared_ptr<EDITOR::EditorWindow> Document()
+        {
+            for (const auto& window : Windows())
+                if (EDITOR::PaneOf(window->name) == EDITOR::Pane::Centre)
+                    return window;
+            return nullptr;
+        }
         template <typename T> std::shared_ptr<T> Find()
         {
             for (const auto& window : Windows())
@@ -160,10 +168,19 @@ namespace EditorActsTest
         bool TypeInto(const ImGuiWindow* region, const void* object, const Reflection::TypeInfo& type,
                       const std::string& property, const std::string& text, const void* key = nullptr)
         {
+            if (!TypeWithoutEnter(region, object, type, property, text, key))
+                return false;
+            gui.Press(GLFW_KEY_ENTER, draw);
+            Frame();
+            return true;
+        }
+        // The same without the Enter: the text stays in the field, its edit under way.
+        bool TypeWithoutEnter(const ImGuiWindow* region, const void* object, const Reflection::TypeInfo& type,
+                              const std::string& property, const std::string& text, const void* key = nullptr)
+        {
             if (!TakeField(region, FieldId(region, object, type, property, "##VarInput", key), true))
                 return false;
-            gui.Type(text, draw);
-            Frame();
+            gui.TypeWithoutEnter(text, draw);
             return true;
         }
         static const ImGuiWindow* ChildRegion(const EDITOR::EditorWindow& window, const std::string& child)
@@ -251,10 +268,7 @@ namespace EditorActsTest
         }
         // The id seed inside a component's tree node, opened first when it is closed (its id: the
         // seed given, then the node's label). `object` is the component as its type is drawn.
-        static ImGuiID Seed(ImGuiID seed, const void* pointer)
-        {
-            return ImHashData(&pointer, sizeof(pointer), seed);
-        }
+        static ImGuiID Seed(ImGuiID seed, const void* pointer) { return ImHashData(&pointer, sizeof(pointer), seed); }
         static ImGuiID Seed(ImGuiID seed, int value) { return ImHashData(&value, sizeof(value), seed); }
         static ImGuiID Seed(ImGuiID seed, const char* text) { return ImHashStr(text, 0, seed); }
         // A tree node's label is hovered only where its text is: the row is found by the "X" button
@@ -301,9 +315,8 @@ namespace EditorActsTest
             const auto& properties = Reflection::Database::GetType<ECS::ScriptComponent>().properties;
             const auto data = std::find_if(properties.begin(), properties.end(),
                                            [](const Reflection::Property& p) { return p.name == "Data"; });
-            const ImGuiID seed =
-                Seed(Seed(Seed(open, static_cast<const void*>(script)), data->group.c_str()),
-                     static_cast<int>(data - properties.begin()));
+            const ImGuiID seed = Seed(Seed(Seed(open, static_cast<const void*>(script)), data->group.c_str()),
+                                      static_cast<int>(data - properties.begin()));
             if (!ClickInColumn(window, ImHashStr(("##" + name).c_str(), 0, seed), true))
                 return false;
             if (byHand)
@@ -452,7 +465,7 @@ namespace EditorActsTest
     {
         return Platform::ToLowerAscii(BrowserPath(file));
     }
-}
+} // namespace EditorActsTest
 
 // Every act test edits a copy of the shipped content.
 class EditorActs : public ShippedEditorTest
@@ -477,38 +490,45 @@ TEST_F(EditorActs, EveryActMarksItsWindowUnsavedAndCtrlSWritesIt)
         {"BehaviorTrees/GuardPatrol.json",
          {
              {"a node added",
-              [&](Session& s) {
+              [&](Session& s)
+              {
                   s.MoveTo((tree(s)->graphMin + tree(s)->graphMax) * 0.5f);
                   ASSERT_TRUE(tree(s)->CreateNode("WaitNode")); // what "Add Node" chooses
               }},
              {"a link dragged from the root's output to the new node's input",
               [&](Session& s) { s.Drag(s.TreeNode("Guard")->output->anchor, s.TreeNode("NewNode")->input->anchor); }},
              {"the link cut with Ctrl+click",
-              [&](Session& s) {
+              [&](Session& s)
+              {
                   const glm::vec2 middle =
                       (s.TreeNode("Guard")->output->anchor + s.TreeNode("NewNode")->input->anchor) * 0.5f;
                   ImGui::GetIO().KeyCtrl = true;
                   s.Click(middle);
                   ImGui::GetIO().KeyCtrl = false;
               }},
-             {"a node dragged", [&](Session& s) { s.Drag(s.OnBox("NewNode"), s.OnBox("NewNode") + glm::vec2(30, 20)); }},
+             {"a node dragged",
+              [&](Session& s) { s.Drag(s.OnBox("NewNode"), s.OnBox("NewNode") + glm::vec2(30, 20)); }},
              {"a node nudged with an arrow key",
-              [&](Session& s) {
+              [&](Session& s)
+              {
                   s.Click(s.OnBox("NewNode"));
                   s.Press(GLFW_KEY_RIGHT);
               }},
              {"an unlinked node deleted",
-              [&](Session& s) {
+              [&](Session& s)
+              {
                   s.Click(s.OnBox("NewNode"));
                   s.Press(GLFW_KEY_DELETE);
               }},
              {"the root deleted",
-              [&](Session& s) {
+              [&](Session& s)
+              {
                   s.Click(s.OnBox("Guard"));
                   s.Press(GLFW_KEY_DELETE);
               }},
              {"a field typed in the properties",
-              [&](Session& s) {
+              [&](Session& s)
+              {
                   s.Click(s.OnBox("Look around"));
                   auto* wait = static_cast<WaitNode*>(s.TreeNode("Look around")->node);
                   ASSERT_TRUE(s.TypeInto(*s.Find<EDITOR::BTEditorProperties>(), wait,
@@ -519,12 +539,14 @@ TEST_F(EditorActs, EveryActMarksItsWindowUnsavedAndCtrlSWritesIt)
         {"Scenes/MainScene.json",
          {
              {"an entity added with A in the view",
-              [&](Session& s) {
+              [&](Session& s)
+              {
                   s.Click(level(s)->viewCorner + level(s)->viewSize * 0.5f);
                   s.Press(GLFW_KEY_A);
               }},
              {"a field typed in the properties",
-              [&](Session& s) {
+              [&](Session& s)
+              {
                   level(s)->SelectSingle(0);
                   s.Frame();
                   ASSERT_TRUE(
@@ -532,7 +554,8 @@ TEST_F(EditorActs, EveryActMarksItsWindowUnsavedAndCtrlSWritesIt)
                   EXPECT_EQ(level(s)->Entities()[0].name, "Hero");
               }},
              {"a script field typed in the properties",
-              [&](Session& s) {
+              [&](Session& s)
+              {
                   auto& entities = level(s)->Entities();
                   const auto player = std::find_if(entities.begin(), entities.end(), IsThePlayer);
                   ASSERT_NE(player, entities.end());
@@ -543,12 +566,14 @@ TEST_F(EditorActs, EveryActMarksItsWindowUnsavedAndCtrlSWritesIt)
                   ASSERT_NE(script, nullptr);
                   const auto properties = s.Find<EDITOR::PropertiesWindow>();
                   // The component list's buttons lie two indents in (the archetype's fields, their group).
-                  ASSERT_TRUE(s.TypeIntoScriptField(*properties, ScriptNodeInProperties(*properties, *player, component),
-                                                    30.0f, 90.0f, script, "speed", "3.5"));
+                  ASSERT_TRUE(s.TypeIntoScriptField(*properties,
+                                                    ScriptNodeInProperties(*properties, *player, component), 30.0f,
+                                                    90.0f, script, "speed", "3.5"));
                   EXPECT_EQ(script->Data.table["speed"].ToNumber(), 3.5);
               }},
              {"an entity moved with the gizmo",
-              [&](Session& s) {
+              [&](Session& s)
+              {
                   level(s)->SelectSingle(0);
                   level(s)->currentTool = 1; // move
                   s.Frame();
@@ -560,12 +585,14 @@ TEST_F(EditorActs, EveryActMarksItsWindowUnsavedAndCtrlSWritesIt)
                   level(s)->currentTool = 0;
               }},
              {"entities duplicated",
-              [&](Session& s) {
+              [&](Session& s)
+              {
                   level(s)->SelectSingle(0);
                   level(s)->DuplicateEntity(); // Ctrl+D and the options' "Duplicate"
               }},
              {"an entity deleted",
-              [&](Session& s) {
+              [&](Session& s)
+              {
                   level(s)->DeleteEntity(static_cast<int>(level(s)->Entities().size()) - 1); // Delete, "Delete"
               }},
              {"the deletion undone", [](Session&) { EDITOR::Undo(); }},
@@ -574,20 +601,23 @@ TEST_F(EditorActs, EveryActMarksItsWindowUnsavedAndCtrlSWritesIt)
         {"Shapes/Boulder.json",
          {
              {"mag typed in the sidebar",
-              [&](Session& s) {
+              [&](Session& s)
+              {
                   const auto shape = s.Find<EDITOR::ShapeWindow>();
                   ASSERT_TRUE(s.TypeInto(*shape, "Sidebar", &shape->shown,
                                          Reflection::Database::GetType<ECS::ShapeData>(), "mag", "30"));
                   EXPECT_EQ(shape->shown.magX, 30.0f);
               }},
              {"the points cleared with Delete",
-              [&](Session& s) {
+              [&](Session& s)
+              {
                   const glm::vec2 origin = s.Find<EDITOR::ShapeWindow>()->origin;
                   s.Click(origin + glm::vec2(150.0f, 150.0f));
                   s.Press(GLFW_KEY_DELETE);
               }},
              {"a point placed with A",
-              [&](Session& s) {
+              [&](Session& s)
+              {
                   s.MoveTo(s.Find<EDITOR::ShapeWindow>()->origin + glm::vec2(50.0f, 0.0f));
                   s.Press(GLFW_KEY_A);
               }},
@@ -596,7 +626,8 @@ TEST_F(EditorActs, EveryActMarksItsWindowUnsavedAndCtrlSWritesIt)
         {"Particles/Sparks.json",
          {
              {"a field typed in the details",
-              [&](Session& s) {
+              [&](Session& s)
+              {
                   const ECS::ParticleEmitter* emitter = s.Find<EDITOR::ParticleEditor>()->Emitter();
                   ASSERT_TRUE(s.TypeInto(*s.Find<EDITOR::EmitterDetails>(), emitter,
                                          Reflection::Database::GetType<ECS::ParticleEmitter>(), "duration", "3"));
@@ -606,7 +637,8 @@ TEST_F(EditorActs, EveryActMarksItsWindowUnsavedAndCtrlSWritesIt)
         {"Archetypes/Crate.json",
          {
              {"a component removed with its X",
-              [&](Session& s) {
+              [&](Session& s)
+              {
                   const auto window = s.Find<EDITOR::AssetWindow>();
                   const auto* crate = static_cast<const ECS::Archetype*>(window->asset);
                   ASSERT_FALSE(crate->components.empty());
@@ -618,7 +650,8 @@ TEST_F(EditorActs, EveryActMarksItsWindowUnsavedAndCtrlSWritesIt)
                   ASSERT_TRUE(s.ClickItem(*window, id, {960.0f, 0.0f}, {80.0f, 200.0f}));
               }},
              {"a script field typed in its ScriptComponent",
-              [&](Session& s) {
+              [&](Session& s)
+              {
                   const auto window = s.Find<EDITOR::AssetWindow>();
                   const auto* crate = static_cast<const ECS::Archetype*>(window->asset);
                   const ECS::Component* component = nullptr;
@@ -627,7 +660,8 @@ TEST_F(EditorActs, EveryActMarksItsWindowUnsavedAndCtrlSWritesIt)
                   const ImGuiWindow* region = Session::Region(*window);
                   ASSERT_NE(region, nullptr);
                   // Its buttons stand beside the preview.
-                  ASSERT_TRUE(s.TypeIntoScriptField(*window, Session::Seed(region->ID, static_cast<const void*>(component)),
+                  ASSERT_TRUE(s.TypeIntoScriptField(*window,
+                                                    Session::Seed(region->ID, static_cast<const void*>(component)),
                                                     960.0f, 1040.0f, script, "quietTime", "0.75"));
                   // The same component, edited where it lies: nothing was reloaded under the window.
                   EXPECT_EQ(ScriptOf(*crate, &component), script);
@@ -637,7 +671,8 @@ TEST_F(EditorActs, EveryActMarksItsWindowUnsavedAndCtrlSWritesIt)
         {"Scripts/PressCounter.json",
          {
              {"a field typed in the asset window",
-              [&](Session& s) {
+              [&](Session& s)
+              {
                   const auto window = s.Find<EDITOR::AssetWindow>();
                   ASSERT_TRUE(s.TypeInto(*window, window->asset, Reflection::Database::GetTypeByName(window->typeName),
                                          "scriptFile", ".\\content\\scripts\\gate.lua"));
@@ -1000,8 +1035,8 @@ TEST_F(EditorActs, AScriptNumberThatIsNotFiniteIsRefusedAndTheSceneKeepsItsValue
 
     const auto properties = session.Find<EDITOR::PropertiesWindow>();
     TestSupport::LogCapture log;
-    ASSERT_TRUE(session.TypeIntoScriptField(*properties, ScriptNodeInProperties(*properties, *player, component),
-                                            30.0f, 90.0f, script, "speed", "1e40", true));
+    ASSERT_TRUE(session.TypeIntoScriptField(*properties, ScriptNodeInProperties(*properties, *player, component), 30.0f,
+                                            90.0f, script, "speed", "1e40", true));
     EXPECT_EQ(script->Data.table["speed"].ToNumber(), before);
     EXPECT_TRUE(level->saved) << "a refused number leaves nothing unsaved";
     EXPECT_TRUE(properties->saved);
@@ -1131,7 +1166,8 @@ TEST_F(EditorActs, DiscardPutsEachDocumentBackAsItsFileHoldsIt)
     const Document documents[] = {
         {"BehaviorTrees/GuardPatrol.json",
          {{"a linked node deleted in the graph",
-           [&](Session& s) {
+           [&](Session& s)
+           {
                s.Click(s.OnBox("Patrol"));
                ASSERT_EQ(tree(s)->graph.Selected(), s.TreeNode("Patrol"));
                s.Press(GLFW_KEY_DELETE);
@@ -1140,7 +1176,8 @@ TEST_F(EditorActs, DiscardPutsEachDocumentBackAsItsFileHoldsIt)
            }}}},
         {"Archetypes/Crate.json",
          {{"its ParticleEmitter removed as its X removes it",
-           [&](Session& s) {
+           [&](Session& s)
+           {
                const auto window = s.Find<EDITOR::AssetWindow>();
                auto* crate = static_cast<ECS::Archetype*>(window->asset);
                ASSERT_GE(crate->components.size(), 5u);
@@ -1150,7 +1187,8 @@ TEST_F(EditorActs, DiscardPutsEachDocumentBackAsItsFileHoldsIt)
            }}}},
         {"Particles/Sparks.json",
          {{"a field typed in the details",
-           [&](Session& s) {
+           [&](Session& s)
+           {
                const ECS::ParticleEmitter* emitter = s.Find<EDITOR::ParticleEditor>()->Emitter();
                ASSERT_TRUE(s.TypeInto(*s.Find<EDITOR::EmitterDetails>(), emitter,
                                       Reflection::Database::GetType<ECS::ParticleEmitter>(), "duration", "3"));
@@ -1158,7 +1196,8 @@ TEST_F(EditorActs, DiscardPutsEachDocumentBackAsItsFileHoldsIt)
            }}}},
         {"Shapes/Boulder.json",
          {{"its extents set as its sidebar sets them",
-           [&](Session& s) {
+           [&](Session& s)
+           {
                const auto window = s.Find<EDITOR::ShapeWindow>();
                ASSERT_NE(window->shape, nullptr);
                window->shape->magX = window->shape->magY = 30.0f;
@@ -1166,7 +1205,8 @@ TEST_F(EditorActs, DiscardPutsEachDocumentBackAsItsFileHoldsIt)
            }}}},
         {"Scripts/PressCounter.json",
          {{"a field typed in the asset window",
-           [&](Session& s) {
+           [&](Session& s)
+           {
                const auto window = s.Find<EDITOR::AssetWindow>();
                ASSERT_TRUE(s.TypeInto(*window, window->asset, Reflection::Database::GetTypeByName(window->typeName),
                                       "scriptFile", ".\\content\\scripts\\gate.lua"));
@@ -1179,7 +1219,8 @@ TEST_F(EditorActs, DiscardPutsEachDocumentBackAsItsFileHoldsIt)
         const std::filesystem::path file = content->Path() / "Content" / document.file;
         const std::string key = ContentKey(document.file);
         const std::string held = TestSupport::ReadFile(file);
-        const auto open = [&] {
+        const auto open = [&]
+        {
             EDITOR::OpenAsset(key, false);
             session.dock = file.filename().string();
             session.view.shownDock = session.dock;
@@ -1881,7 +1922,8 @@ namespace EditorActsTest
              [](json& file) { file["Data"]["rotation"]["Data"] = 45.0; },
              [asset](Session& s)
              { return "rotation " + std::to_string(static_cast<const ECS::Transform*>(asset(s)->asset)->rotation); },
-             [](const json& file) { return "rotation " + std::to_string(file["Data"]["rotation"]["Data"].get<float>()); },
+             [](const json& file)
+             { return "rotation " + std::to_string(file["Data"]["rotation"]["Data"].get<float>()); },
              {"a field typed in the asset window", [typeInto](Session& s) { typeInto(s, "rotation", "30"); }},
              {"the field typed again", [typeInto](Session& s) { typeInto(s, "rotation", "60"); }}},
         };
@@ -1932,7 +1974,8 @@ TEST_F(EditorActs, AReloadedFileIsShownByItsWindowsWhichThenEditAndSaveIt)
             browser->RequestReloadSelection();
             session.Frame(2);
             EXPECT_TRUE(browser->ReloadUnsavedFiles().empty());
-            const std::string warning = "[Warning]: " + key + " was not reloaded: its file does not read as a document: ";
+            const std::string warning =
+                "[Warning]: " + key + " was not reloaded: its file does not read as a document: ";
             const auto texts = log.Texts();
             EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
                                     [&](const std::string& text) { return text.rfind(warning, 0) == 0; }))
@@ -1963,11 +2006,11 @@ TEST_F(EditorActs, AReloadedFileIsShownByItsWindowsWhichThenEditAndSaveIt)
             session.Frame(2);
             EXPECT_EQ(browser->ReloadUnsavedFiles(), std::vector<std::string>{file.filename().string()});
             EXPECT_EQ(kind.shown(session), edited) << "nothing is reloaded before the user says so";
-            // The question is the browser's, in Main: answered there, then the document is shown again.
+            // The question is the browser's, in Main: answered there, then the document is brought back.
             session.view.ShowWindow(session.editor, browser.get());
             session.Frame();
             ASSERT_TRUE(session.Answer(0, "Reload?"));
-            session.view.shownDock = session.dock;
+            session.view.ShowWindow(session.editor, session.Document().get());
             session.Frame(2);
             EXPECT_EQ(kind.shown(session), kind.held(json::parse(held)));
             EXPECT_TRUE(allSaved());
@@ -2365,6 +2408,110 @@ namespace EditorActsTest
         return browser;
     }
 } // namespace EditorActsTest
+
+// Text typed into a field of a document's window and left there, the window hidden before its edit
+// was taken (its dock's tab left for Main's), is a change of the document: the browser's Reload
+// question names it, and the reload drops it. The field never writes it, nor what it held before,
+// into the document read again: in every kind of window that has typed fields, for text and numbers,
+// for a field of the document and for one of a copy rebuilt every frame.
+TEST_F(EditorActs, TextLeftTypedInAFieldIsDroppedByAReloadOfItsDocument)
+{
+    using namespace EditorActsTest;
+    Session session;
+    const auto browser = StartMain(session, *content);
+    const auto level = [](Session& s) { return s.Find<EDITOR::LevelEditor>(); };
+    const auto asset = [](Session& s) { return s.Find<EDITOR::AssetWindow>(); };
+    const std::map<std::string, Act> typed{
+        {"BehaviorTrees/GuardPatrol.json",
+         {"a node's name in the properties",
+          [](Session& s)
+          {
+              // A logic node's own fields are drawn first, its name among them.
+              s.Click(s.OnBox("Next post"));
+              ASSERT_TRUE(s.TypeWithoutEnter(Session::Region(*s.Find<EDITOR::BTEditorProperties>()),
+                                             s.TreeNode("Next post")->node,
+                                             Reflection::Database::GetType<BehaviorNode>(), "Name", "Doze"));
+          }}},
+        {"Scenes/MainScene.json",
+         {"an entity's name in the properties",
+          [level](Session& s)
+          {
+              level(s)->SelectSingle(0);
+              s.Frame();
+              const ECS::Archetype& entity = level(s)->Entities()[0];
+              ASSERT_TRUE(s.TypeWithoutEnter(Session::Region(*s.Find<EDITOR::PropertiesWindow>()), &entity,
+                                             Reflection::Database::GetType<ECS::Archetype>(), "name", "Hero",
+                                             EDITOR::EntityKey(entity)));
+          }}},
+        {"Shapes/Boulder.json",
+         {"mag in the sidebar",
+          [](Session& s)
+          {
+              const auto shape = s.Find<EDITOR::ShapeWindow>();
+              ASSERT_TRUE(s.TypeWithoutEnter(Session::ChildRegion(*shape, "Sidebar"), &shape->shown,
+                                             Reflection::Database::GetType<ECS::ShapeData>(), "mag", "30"));
+          }}},
+        {"Particles/Sparks.json",
+         {"duration in the details",
+          [](Session& s)
+          {
+              ASSERT_TRUE(s.TypeWithoutEnter(Session::Region(*s.Find<EDITOR::EmitterDetails>()),
+                                             s.Find<EDITOR::ParticleEditor>()->Emitter(),
+                                             Reflection::Database::GetType<ECS::ParticleEmitter>(), "duration", "3"));
+          }}},
+        {"Presets/Spot.json",
+         {"rotation in the asset window",
+          [asset](Session& s)
+          {
+              const auto window = asset(s);
+              ASSERT_TRUE(s.TypeWithoutEnter(Session::Region(*window), window->asset,
+                                             Reflection::Database::GetTypeByName(window->typeName), "rotation", "30"));
+          }}},
+    };
+
+    for (const ReloadCase& kind : ReloadCases())
+    {
+        const auto field = typed.find(kind.file);
+        if (field == typed.end())
+            continue; // no typed field shows what the case looks at
+        SCOPED_TRACE(kind.file);
+        SCOPED_TRACE(field->second.name);
+        const std::filesystem::path file = content->Path() / "Content" / kind.file;
+        const std::string name = file.filename().string();
+        EDITOR::OpenAsset(ContentKey(kind.file), false);
+        session.dock = DockShowing(session, kind.file);
+        session.view.ShowWindow(session.editor, session.Document().get());
+        session.Frame(3);
+        browser->selection = {BrowserPath(kind.file)};
+        const json original = json::parse(TestSupport::ReadFile(file));
+        ASSERT_EQ(kind.shown(session), kind.held(original));
+
+        field->second.act(session);
+        ASSERT_NE(ImGui::GetActiveID(), 0u) << "the typed text is still the field's";
+        // Main's tab, and the file changed by another program and reloaded from its tile there.
+        session.view.ShowWindow(session.editor, browser.get());
+        session.Frame(2);
+        json changed = original;
+        kind.change(changed);
+        TestSupport::WriteFile(file, changed.dump(4));
+        browser->RequestReloadSelection();
+        session.Frame(2);
+        EXPECT_EQ(browser->ReloadUnsavedFiles(), std::vector<std::string>{name}) << "the question names the text";
+        if (!browser->ReloadUnsavedFiles().empty())
+        {
+            ASSERT_TRUE(session.Answer(0, "Reload?"));
+        }
+        session.view.ShowWindow(session.editor, session.Document().get());
+        session.Frame(3);
+        EXPECT_EQ(kind.shown(session), kind.held(changed));
+        for (const auto& window : session.Windows())
+            EXPECT_TRUE(window->saved) << window->name;
+        session.CtrlS();
+        EXPECT_EQ(json::parse(TestSupport::ReadFile(file)), changed);
+    }
+    EDITOR::ClearHistory();
+    EDITOR::Editor::SetActive(nullptr);
+}
 
 namespace EditorActsTest
 {
@@ -2902,7 +3049,7 @@ namespace EditorActsTest
         }
         return seen;
     }
-}
+} // namespace EditorActsTest
 
 // The toolbar shows which tool is current: its button is drawn held, the others plain, whichever
 // tool it is and whether it was chosen by its key or by a click on its button.
@@ -2942,9 +3089,9 @@ TEST_F(EditorActs, TheCurrentToolsButtonIsDrawnHeldHoweverItWasChosen)
             const auto buttons = ImageButtons(Session::ChildRegion(*level, "##Toolbar"));
             ASSERT_EQ(buttons.size(), 8u);
             for (std::size_t i = 0; i < 5; ++i)
-                EXPECT_EQ(buttons[3 + i].frame, ImGui::GetColorU32(static_cast<std::int32_t>(i) == t.tool
-                                                                       ? ImGuiCol_ButtonActive
-                                                                       : ImGuiCol_Button))
+                EXPECT_EQ(buttons[3 + i].frame,
+                          ImGui::GetColorU32(static_cast<std::int32_t>(i) == t.tool ? ImGuiCol_ButtonActive
+                                                                                    : ImGuiCol_Button))
                     << "the button of tool " << i;
         }
     EDITOR::ClearHistory();
@@ -3039,10 +3186,10 @@ TEST_F(EditorActs, AScriptsNameShowsItsClassWhichIsWhatIsSavedAndLoaded)
         SCOPED_TRACE(c.act);
         const ImGuiWindow* region = Session::Region(*window);
         // Tried as a user would: the field is clicked and typed into when it can be.
-        if (session.TakeField(region,
-                              Session::FieldId(region, script(), Reflection::Database::GetType<Script>(), c.property,
-                                               "##VarInput"),
-                              false))
+        if (session.TakeField(
+                region,
+                Session::FieldId(region, script(), Reflection::Database::GetType<Script>(), c.property, "##VarInput"),
+                false))
         {
             session.gui.Type(c.typed, session.draw);
             session.Frame();
@@ -3086,9 +3233,9 @@ TEST_F(EditorActs, AVertexTypedInTheShapeSidebarIsWrittenAsTyped)
     ASSERT_NE(sidebar, nullptr);
     const auto& shown = shape->shown;
     ASSERT_GT(shown.verticies.size(), 2u);
-    const ImGuiID entry = Session::Seed(
-        Session::PropertySeed(sidebar, &shown, Database::GetType<ECS::ShapeData>(), "verticies"),
-        ElementKeyOf(shown.verticies, 1));
+    const ImGuiID entry =
+        Session::Seed(Session::PropertySeed(sidebar, &shown, Database::GetType<ECS::ShapeData>(), "verticies"),
+                      ElementKeyOf(shown.verticies, 1));
     sidebar->StateStorage.SetInt(ImHashStr("##Element", 0, entry), 1); // its entry opened
     session.Frame();
     const ImGuiID x = ImHashStr("", 0, Session::Seed(ImHashStr("##VecName", 0, ImHashStr("##Element", 0, entry)), 0));
@@ -3161,13 +3308,7 @@ TEST_F(EditorActs, DamageFoundUnderOpenWindowsIsMarkedAndEveryRefusedSaveSaysWhy
         const std::string path = BrowserPath(kind.file), key = ContentKey(kind.file);
         const std::string name = file.filename().string();
         // MainScene is Main's document already; every other file opens in a dock of its own.
-        const auto document = [&]
-        {
-            for (const auto& window : session.Windows())
-                if (EDITOR::PaneOf(window->name) == EDITOR::Pane::Centre)
-                    return window;
-            return std::shared_ptr<EDITOR::EditorWindow>();
-        };
+        const auto document = [&] { return session.Document(); };
         if (name == "MainScene.json")
         {
             session.dock = "Main";

@@ -9,10 +9,10 @@ import struct
 import time
 import zlib
 
-from Xlib import X, display as xdisplay
+from Xlib import X, Xatom, display as xdisplay
 from Xlib.ext import damage
 
-from harness import PATIENCE
+from harness import PATIENCE, Patience
 
 REFERENCE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "reference")
 
@@ -50,13 +50,17 @@ class Frames:
     def __init__(self, window_id):
         self.disp = xdisplay.Display()
         self.disp.damage_query_version()
-        self.damage = self.disp.create_resource_object("window", window_id).damage_create(damage.DamageReportNonEmpty)
+        window = self.disp.create_resource_object("window", window_id)
+        self.damage = window.damage_create(damage.DamageReportNonEmpty)
+        # The process that draws the window, as its window system says: the waits watch its processor time.
+        pid = window.get_full_property(self.disp.intern_atom("_NET_WM_PID"), Xatom.CARDINAL)
+        self.pid = pid.value[0] if pid is not None and len(pid.value) else None
         self.disp.sync()
 
-    def next(self, deadline):
-        """Waits until the window is drawn into after the last call (True), AT_MOST seconds or the deadline
-        (time.time()) pass (False). What is drawn from its return on is reported to the next call."""
-        until = min(deadline, time.time() + self.AT_MOST)
+    def next(self):
+        """Waits until the window is drawn into after the last call (True) or AT_MOST seconds pass (False).
+        What is drawn from its return on is reported to the next call."""
+        until = time.time() + self.AT_MOST
         while True:
             drawn = False
             while self.disp.pending_events():
@@ -76,19 +80,20 @@ class Frames:
 
 
 def capture_until(window_id, condition, timeout=PATIENCE):
-    """The first capture that meets the condition; None when none does before the timeout. For what the
-    picture itself shows (drawn or not, where, which colour), once the program has reported what leads
-    to it. Captured again each time a new frame is drawn."""
-    deadline = time.time() + timeout
+    """The first capture that meets the condition; None when none does within the patience (`timeout` seconds
+    of the processor time of the window's program, see PATIENCE). For what the picture itself shows (drawn or
+    not, where, which colour), once the program has reported what leads to it. Captured again each time a new
+    frame is drawn."""
     frames = Frames(window_id)
+    limit = Patience(frames.pid, timeout)
     try:
         while True:
             image = capture_window(window_id)
             if condition(image):
                 return image
-            if time.time() > deadline:
+            if limit.over():
                 return None
-            frames.next(deadline)
+            frames.next()
     finally:
         frames.close()
 

@@ -9,7 +9,7 @@ import os
 import time
 import unittest
 
-from harness import EDITOR_EXE, CpuLoad, GameRun, PrivateDisplay, XInput, closing_line, index_in_order
+from harness import EDITOR_EXE, PATIENCE, CpuLoad, GameRun, Patience, PrivateDisplay, XInput, closing_line, index_in_order
 from screenshot import Frames, capture_window, pixel, write_png
 
 STARTED = "[Message]:  - - - - - END SYSTEMS TEST - - - - - "
@@ -223,15 +223,16 @@ def modal_buttons_in(image):
 class EditorTestCase(unittest.TestCase):
     """What the editor's game tests wait for and read; self.editor and self.window are the running editor."""
 
-    def wait_for(self, what, test, timeout=120):
-        """Looks until test() gives something that is not None or False; fails with `what` otherwise. What the
-        editor does shows in a frame (a line it logs, a file it writes, what it draws): test() is looked at
-        again when the editor's window has been drawn into anew."""
-        deadline = time.time() + timeout
+    def wait_for(self, what, test, timeout=PATIENCE):
+        """Looks until test() gives something that is not None or False; fails with `what` otherwise, once the
+        patience has run out (`timeout` seconds of the editor's processor time, see PATIENCE). What the editor
+        does shows in a frame (a line it logs, a file it writes, what it draws): test() is looked at again when
+        the editor's window has been drawn into anew."""
+        limit = Patience(self.editor.process.pid, timeout)
         window = getattr(self, "window", None)
         frames = Frames(window) if window is not None else None
         try:
-            while time.time() < deadline:
+            while not limit.over():
                 found = test()
                 if found:
                     return found
@@ -239,11 +240,12 @@ class EditorTestCase(unittest.TestCase):
                 if frames is None:
                     time.sleep(0.2)
                 else:
-                    frames.next(deadline)
+                    frames.next()
         finally:
             if frames is not None:
                 frames.close()
-        self.fail("the editor never showed " + what + "; its last lines:\n" + "\n".join(self.editor.stdout_lines()[-30:]))
+        self.fail("the editor never showed %s %s; its last lines:\n%s" % (what, limit, "\n".join(
+            self.editor.stdout_lines()[-30:])))
 
     def logged(self, line, times=1):
         return self.editor.stdout_lines().count(line) >= times
@@ -356,7 +358,7 @@ class EditorAsALevelDesignerUsesIt(EditorTestCase):
                 xdo.click(*field)
                 xdo.type("Hero")
                 xdo.tap("Return", "ctrl+s")
-                self.wait_for("the scene saved", lambda: os.stat(scene).st_mtime_ns != before, timeout=240)
+                self.wait_for("the scene saved", lambda: os.stat(scene).st_mtime_ns != before)
             x, y = player(scene)
             self.assertAlmostEqual(x, stored[0] + 150.0 * 1920.0 / layout.view_width(), delta=1.0)
             self.assertEqual(y, stored[1])
@@ -385,8 +387,7 @@ class EditorAsALevelDesignerUsesIt(EditorTestCase):
                 xdo.click(*field)
                 xdo.type("Z")
                 xdo.tap("ctrl+s")
-                self.wait_for("the scene saved with the name typed", lambda: os.stat(scene).st_mtime_ns != before,
-                              timeout=240)
+                self.wait_for("the scene saved with the name typed", lambda: os.stat(scene).st_mtime_ns != before)
             self.assertTrue(tagged_player(scene)[0].endswith("Z"), tagged_player(scene)[0])
             x, y = player(scene)
 
@@ -408,7 +409,7 @@ class EditorAsALevelDesignerUsesIt(EditorTestCase):
             self.wait_for("the question asked again", lambda: self.logged(UNSAVED, times=2))
             buttons = self.wait_for("the modal's buttons", self.modal_buttons)
             xdo.click(*buttons[1])  # Discard
-            code = editor.wait(timeout=120)
+            code = editor.wait()
 
             out = editor.stdout_lines()
             self.assertEqual(code, 0, "\n".join(out))

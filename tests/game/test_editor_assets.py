@@ -198,7 +198,7 @@ class EditorAssets(EditorTestCase):
             self.assertEqual(read_json(editor.work_path("Content", "Textures", "Stone2.json")), stored)
 
             self.assertTrue(editor.close_window())
-            self.assertEqual(editor.wait(timeout=120), 0, "\n".join(editor.stdout_lines()[-30:]))
+            self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()[-30:]))
 
     def test_an_undo_shows_the_scene_it_changes_and_an_open_scene_opens_once(self):
         with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:

@@ -256,7 +256,7 @@ class LevelEditorInput(EditorTestCase):
             self.assertEqual(y, start[1])
 
             self.assertTrue(editor.close_window())
-            self.assertEqual(editor.wait(timeout=120), 0, "\n".join(editor.stdout_lines()[-30:]))
+            self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()[-30:]))
 
     def test_tool_keys_after_a_choice_in_the_outliner_and_a_click_on_the_chosen_entity(self):
         with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
@@ -284,7 +284,7 @@ class LevelEditorInput(EditorTestCase):
                              "the click chose another entity")
 
             self.assertTrue(editor.close_window())
-            self.assertEqual(editor.wait(timeout=120), 0, "\n".join(editor.stdout_lines()[-30:]))
+            self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()[-30:]))
 
     def test_a_number_typed_into_a_script_field_is_saved_with_ctrl_s(self):
         """The player's ScriptComponent opened in Properties, 3.5 typed into its `speed`: the typed field marks the
@@ -320,7 +320,7 @@ class LevelEditorInput(EditorTestCase):
             self.assertEqual(script_value(scene, "speed"), 3.5)
 
             self.assertTrue(editor.close_window())
-            self.assertEqual(editor.wait(timeout=120), 0, "\n".join(editor.stdout_lines()[-30:]))
+            self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()[-30:]))
 
     def test_the_entity_after_a_deleted_one_shows_and_keeps_its_own_base_archetype(self):
         """The second torch (based on Torch) deleted in the outliner: the sky takes its row. Properties shows the
@@ -369,7 +369,7 @@ class LevelEditorInput(EditorTestCase):
             self.assertEqual(base_archetype(scene, "Sky"), "")
 
             self.assertTrue(editor.close_window())
-            self.assertEqual(editor.wait(timeout=120), 0, "\n".join(editor.stdout_lines()[-30:]))
+            self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()[-30:]))
 
     def test_a_child_dragged_where_it_is_drawn_and_an_archetype_dropped_from_the_browser(self):
         with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
@@ -421,7 +421,7 @@ class LevelEditorInput(EditorTestCase):
             self.assertAlmostEqual(position[1], drop_world[1], delta=4.0)
 
             self.assertTrue(editor.close_window())
-            self.assertEqual(editor.wait(timeout=120), 0, "\n".join(editor.stdout_lines()[-30:]))
+            self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()[-30:]))
 
 
     def test_a_value_ended_by_tab_and_the_checkbox_clicked_next_are_two_undo_steps(self):
@@ -468,7 +468,7 @@ class LevelEditorInput(EditorTestCase):
             self.assertEqual(editor.stdout_lines().count(edit), 2, "one step for each edit")
 
             self.assertTrue(editor.close_window())
-            self.assertEqual(editor.wait(timeout=120), 0, "\n".join(editor.stdout_lines()[-30:]))
+            self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()[-30:]))
 
 if __name__ == "__main__":
     unittest.main()

@@ -131,7 +131,7 @@ class BakeNavFollowingTheGuide(EditorTestCase):
             self.assertFalse([line for line in out if "found no ground" in line], "\n".join(out))
 
             self.assertTrue(editor.close_window())
-            self.assertEqual(editor.wait(timeout=120), 0, "\n".join(editor.stdout_lines()[-30:]))
+            self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()[-30:]))
 
 
 if __name__ == "__main__":

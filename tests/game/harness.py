@@ -386,6 +386,7 @@ class RunTimes:
     def __init__(self):
         self.began = self.last = time.monotonic()
         self.cpu, self.children_cpu = self.own_cpu(), self.own_cpu(resource.RUSAGE_CHILDREN)
+        self.load_cpu = CpuLoad.spent
         self.phases = {}
 
     @staticmethod
@@ -405,9 +406,11 @@ class RunTimes:
     def report(self, name):
         self.mark("after")
         parts = ", ".join("%s %.1f s" % item for item in self.phases.items() if item[1] >= 0.05)
-        sys.stderr.write("\n[times] %s: %.1f s (%s); processor time: the program's %.1f s, the test's %.1f s\n"
+        load = CpuLoad.spent - self.load_cpu
+        sys.stderr.write("\n[times] %s: %.1f s (%s); processor time: the program's %.1f s, the test's %.1f s%s\n"
                          % (name, time.monotonic() - self.began, parts,
-                            self.own_cpu(resource.RUSAGE_CHILDREN) - self.children_cpu, self.own_cpu() - self.cpu))
+                            self.own_cpu(resource.RUSAGE_CHILDREN) - self.children_cpu - load,
+                            self.own_cpu() - self.cpu, ", the load's %.1f s" % load if load else ""))
 
 
 class KeyboardControl:
@@ -510,6 +513,10 @@ class CpuLoad:
     so that the program draws at its slowest frame rate (a second or more a frame with software OpenGL).
     Bounded by `seconds`, and stopped when the block ends, also when the test fails."""
 
+    # The processor time the loads of this test process have used: a run's [times] line tells it apart from
+    # the program's.
+    spent = 0.0
+
     def __init__(self, seconds=600, per_core=1):
         self.seconds = seconds
         self.per_core = per_core
@@ -523,12 +530,14 @@ class CpuLoad:
 
     def __exit__(self, *exc):
         # stress-ng stops its workers when it is asked to stop.
+        before = RunTimes.own_cpu(resource.RUSAGE_CHILDREN)
         self.process.terminate()
         try:
             self.process.wait(timeout=30)
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
+        CpuLoad.spent += RunTimes.own_cpu(resource.RUSAGE_CHILDREN) - before
 
 
 class PrivateDisplay:

@@ -105,6 +105,26 @@ class OutOfPatience(AssertionError):
     """A wait for a program's end that ran out of patience: a test's failure."""
 
 
+_CONNECTIONS = {}
+
+
+def x_connection():
+    """This process's connection to the X server of DISPLAY, opened once and kept: opening one costs a twentieth
+    of a second of processor time (it reads the keyboard's map), and the waits look at windows often."""
+    name = os.environ.get("DISPLAY", "")
+    found = _CONNECTIONS.get(name)
+    if found is None:
+        found = _CONNECTIONS[name] = xdisplay.Display(name)
+    return found
+
+
+def close_x_connection(name):
+    """Closes the kept connection to the X server of that display, before the server ends."""
+    found = _CONNECTIONS.pop(name, None)
+    if found is not None:
+        found.close()
+
+
 def copy_text_content(content):
     """The font and the text shaders, without which the text system, and so the game, does not start."""
     shutil.copytree(os.path.join(SOURCE_DIR, "Content", "RawAssets", "fonts"), os.path.join(content, "RawAssets", "fonts"))
@@ -321,35 +341,29 @@ class GameRun:
     # -- X11 ------------------------------------------------------------------------------------
     def _find_window(self, pid=None):
         pid = pid or self.process.pid
-        disp = xdisplay.Display()
-        try:
-            pid_atom = disp.intern_atom("_NET_WM_PID")
-            stack = [disp.screen().root]
-            while stack:
-                window = stack.pop()
-                try:
-                    prop = window.get_full_property(pid_atom, Xatom.CARDINAL)
-                    if prop is not None and len(prop.value) and prop.value[0] == pid:
-                        return window.id
-                    stack.extend(window.query_tree().children)
-                except Exception:
-                    continue
-            return None
-        finally:
-            disp.close()
+        disp = x_connection()
+        pid_atom = disp.intern_atom("_NET_WM_PID")
+        stack = [disp.screen().root]
+        while stack:
+            window = stack.pop()
+            try:
+                prop = window.get_full_property(pid_atom, Xatom.CARDINAL)
+                if prop is not None and len(prop.value) and prop.value[0] == pid:
+                    return window.id
+                stack.extend(window.query_tree().children)
+            except Exception:
+                continue
+        return None
 
     def _send_delete(self, window_id):
-        disp = xdisplay.Display()
-        try:
-            window = disp.create_resource_object("window", window_id)
-            protocols = disp.intern_atom("WM_PROTOCOLS")
-            delete = disp.intern_atom("WM_DELETE_WINDOW")
-            event = protocol.event.ClientMessage(window=window, client_type=protocols,
-                                                 data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-            window.send_event(event, event_mask=X.NoEventMask)
-            disp.sync()
-        finally:
-            disp.close()
+        disp = x_connection()
+        window = disp.create_resource_object("window", window_id)
+        protocols = disp.intern_atom("WM_PROTOCOLS")
+        delete = disp.intern_atom("WM_DELETE_WINDOW")
+        event = protocol.event.ClientMessage(window=window, client_type=protocols,
+                                             data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        window.send_event(event, event_mask=X.NoEventMask)
+        disp.sync()
 
 
 class SharedRun:
@@ -554,16 +568,21 @@ class PrivateDisplay:
         with os.fdopen(read) as f:
             number = f.readline().strip()
         self.previous = os.environ.get("DISPLAY")
-        os.environ["DISPLAY"] = ":" + number
+        self.name = os.environ["DISPLAY"] = ":" + number
         self.up = time.monotonic() - began
         return self
 
     def __exit__(self, *exc):
+        # This server's, whatever DISPLAY holds now: a connection kept past its server would fail at its next use.
+        close_x_connection(self.name)
         if self.previous is None:
             os.environ.pop("DISPLAY", None)
         else:
             os.environ["DISPLAY"] = self.previous
         began = time.monotonic()
+        # The server's own processor time: it takes in each frame the program shows.
+        used = processor_seconds(self.server.pid)
         self.server.terminate()
         self.server.wait(timeout=30)
-        sys.stderr.write("[times] Xvfb: up in %.1f s, down in %.1f s\n" % (self.up, time.monotonic() - began))
+        sys.stderr.write("[times] Xvfb: up in %.1f s, down in %.1f s; processor time %.1f s\n"
+                         % (self.up, time.monotonic() - began, used or 0.0))

@@ -7,6 +7,15 @@ made as a person makes it (XInput: xdotool key taps of 12 ms, clicks, double cli
 A test waits for what the program reports (a log line, a file it writes, a line from a Lua probe
 appended to one of the scripts of its Content copy), never for a fixed time or a still picture: frames
 take a second or more on a busy machine with software OpenGL.
+
+How long a wait goes on is measured in the program's own processor time, not on the clock: a slow frame is
+not a stuck program. A wait ends as soon as its event comes; it fails once the program (its threads, and
+the programs it started) has used PATIENCE seconds of processor time since the wait began without the
+event, for it had the time to do what was waited for; or once WALL_CAP times that has passed on the clock,
+so that a program that does no work at all (a deadlock, a blocked read) fails too, within ctest's 900 s
+for a test file. On an idle machine the two come to much the same; beside a busy one a frame takes many
+seconds of the clock, and the wait is as patient as the program's work needs. A wait with no program to
+watch has the clock's cap alone.
 """
 import os
 import resource
@@ -22,10 +31,98 @@ EXE = os.environ.get("MARROWFEN_EXE", "")
 EDITOR_EXE = os.environ.get("MARROWFEN_EDITOR_EXE", "")
 SOURCE_DIR = os.environ.get("MARROWFEN_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
-# How long a test waits for a state the program reports before it fails. The program reports what it did,
-# so a long wait costs nothing in a passing run; a start-up alone takes over a minute on a busy machine
-# with software OpenGL. Within a test file's five minutes.
+# The seconds of its own processor time a program is given to report a state a test waits for (see above).
+# The program reports what it did, so a long wait costs nothing in a passing run. A start to the main
+# scene's first frame costs under ten, a later frame one or two (software OpenGL at 1920 x 1080).
 PATIENCE = 240
+# A wait fails after this many times its patience on the clock, whatever the program did.
+WALL_CAP = 3
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def processor_seconds(pid):
+    """The processor time the process has used so far: its threads' and that of the programs it started, those
+    still running and those it has waited for. None when the process is gone."""
+    total, pending = 0, [pid]
+    while pending:
+        current = pending.pop()
+        try:
+            with open("/proc/%d/stat" % current, "rb") as f:
+                fields = f.read().rsplit(b")", 1)[1].split()
+            tasks = os.listdir("/proc/%d/task" % current)
+        except OSError:
+            if current == pid:
+                return None
+            continue
+        # From the state on: utime, stime, cutime and cstime are the 12th to the 15th; a process's are its
+        # threads' together, those that ended included.
+        total += sum(int(value) for value in fields[11:15])
+        for task in tasks:
+            try:
+                with open("/proc/%d/task/%s/children" % (current, task)) as f:
+                    pending.extend(int(child) for child in f.read().split())
+            except OSError:
+                continue
+    return total / CLOCK_TICKS
+
+
+class Patience:
+    """A wait's limit, by the rule above: `over()` once the program of process `pid` has used `seconds` of
+    processor time since the limit was made, or the clock has gone WALL_CAP times that (`clock` seconds when
+    given). With no pid, the clock alone."""
+
+    # The program's processor time is read at most this often: reading it costs the test's.
+    LOOK_EVERY = 1.0
+
+    def __init__(self, pid=None, seconds=PATIENCE, clock=None):
+        self.pid, self.seconds = pid, seconds
+        self.began = self.looked = time.monotonic()
+        self.cap = self.began + (clock if clock is not None else WALL_CAP * seconds)
+        self.first = processor_seconds(pid) if pid is not None else None
+        self.used = 0.0
+
+    def over(self):
+        now = time.monotonic()
+        if now >= self.cap:
+            return True
+        if self.first is not None and now - self.looked >= self.LOOK_EVERY:
+            self.looked = now
+            current = processor_seconds(self.pid)
+            if current is not None:
+                self.used = current - self.first
+        return self.used >= self.seconds
+
+    def left(self):
+        """The seconds on the clock to the cap."""
+        return max(0.0, self.cap - time.monotonic())
+
+    def __str__(self):
+        return "after %.0f s of the program's processor time and %.0f s on the clock" % (
+            self.used, time.monotonic() - self.began)
+
+
+class OutOfPatience(AssertionError):
+    """A wait for a program's end that ran out of patience: a test's failure."""
+
+
+_CONNECTIONS = {}
+
+
+def x_connection():
+    """This process's connection to the X server of DISPLAY, opened once and kept: opening one costs a twentieth
+    of a second of processor time (it reads the keyboard's map), and the waits look at windows often."""
+    name = os.environ.get("DISPLAY", "")
+    found = _CONNECTIONS.get(name)
+    if found is None:
+        found = _CONNECTIONS[name] = xdisplay.Display(name)
+    return found
+
+
+def close_x_connection(name):
+    """Closes the kept connection to the X server of that display, before the server ends."""
+    found = _CONNECTIONS.pop(name, None)
+    if found is not None:
+        found.close()
 
 
 def copy_text_content(content):
@@ -106,26 +203,34 @@ class GameRun:
         return self
 
     def wait(self, timeout=PATIENCE):
+        """The program's exit status once it has ended; OutOfPatience when it has not within the patience
+        (`timeout` seconds of its processor time, see PATIENCE)."""
+        limit = Patience(self.process.pid, timeout)
         try:
-            code = self.process.wait(timeout=timeout)
+            while True:
+                try:
+                    return self.process.wait(timeout=min(0.5, limit.left()))
+                except subprocess.TimeoutExpired:
+                    if limit.over():
+                        raise OutOfPatience("%s did not end %s" % (os.path.basename(self.exe), limit))
         finally:
             self._stdout.close()
             self.times.mark("ending")
-        return code
 
     def wait_for_line(self, text, timeout=PATIENCE, after=0):
-        """Whether the line comes on standard output (as line `after` or later) before the timeout."""
+        """Whether the line comes on standard output (as line `after` or later) within the patience."""
         return self.wait_for(lambda: text in self.stdout_lines()[after:], timeout)
 
     def wait_for(self, condition, timeout=PATIENCE):
-        """Looks at the condition until it holds (True), the program ends or the timeout passes (then
-        one last look). It is looked at again as soon as standard output has grown, where the program
-        reports what it did, and five times a second for what it writes elsewhere: a condition that reads
-        every line so far costs the test's processor time, which the program needs on a busy machine."""
-        deadline = time.time() + timeout
+        """Looks at the condition until it holds (True), the program ends or the patience runs out (then
+        one last look): `timeout` seconds of the program's processor time, see PATIENCE. It is looked at
+        again as soon as standard output has grown, where the program reports what it did, and five times
+        a second for what it writes elsewhere: a condition that reads every line so far costs the test's
+        processor time, which the program needs on a busy machine."""
+        limit = Patience(self.process.pid, timeout)
         try:
             size, looked = -1, 0.0
-            while time.time() < deadline:
+            while not limit.over():
                 grown = os.stat(self.stdout_path).st_size
                 if grown != size or time.monotonic() - looked >= 0.2:
                     size, looked = grown, time.monotonic()
@@ -149,10 +254,11 @@ class GameRun:
             f.write("\n" + text)
 
     def close_window(self, timeout=PATIENCE, pid=None):
-        """Sends WM_DELETE_WINDOW to this process's window (or to that of process `pid`, one it started)."""
-        deadline = time.time() + timeout
+        """Sends WM_DELETE_WINDOW to this process's window (or to that of process `pid`, one it started)
+        once it is there; False when it is not within the patience."""
+        limit = Patience(pid or self.process.pid, timeout)
         self.times.mark("run")
-        while time.time() < deadline:
+        while not limit.over():
             window = self._find_window(pid)
             if window is not None:
                 self._send_delete(window)
@@ -223,9 +329,9 @@ class GameRun:
         return window
 
     def find_window(self, timeout=PATIENCE):
-        """The id of this process's window once it is there; None after the timeout."""
-        deadline = time.time() + timeout
-        while time.time() < deadline:
+        """The id of this process's window once it is there; None when it is not within the patience."""
+        limit = Patience(self.process.pid, timeout)
+        while not limit.over():
             window = self._find_window()
             if window is not None:
                 return window
@@ -235,35 +341,29 @@ class GameRun:
     # -- X11 ------------------------------------------------------------------------------------
     def _find_window(self, pid=None):
         pid = pid or self.process.pid
-        disp = xdisplay.Display()
-        try:
-            pid_atom = disp.intern_atom("_NET_WM_PID")
-            stack = [disp.screen().root]
-            while stack:
-                window = stack.pop()
-                try:
-                    prop = window.get_full_property(pid_atom, Xatom.CARDINAL)
-                    if prop is not None and len(prop.value) and prop.value[0] == pid:
-                        return window.id
-                    stack.extend(window.query_tree().children)
-                except Exception:
-                    continue
-            return None
-        finally:
-            disp.close()
+        disp = x_connection()
+        pid_atom = disp.intern_atom("_NET_WM_PID")
+        stack = [disp.screen().root]
+        while stack:
+            window = stack.pop()
+            try:
+                prop = window.get_full_property(pid_atom, Xatom.CARDINAL)
+                if prop is not None and len(prop.value) and prop.value[0] == pid:
+                    return window.id
+                stack.extend(window.query_tree().children)
+            except Exception:
+                continue
+        return None
 
     def _send_delete(self, window_id):
-        disp = xdisplay.Display()
-        try:
-            window = disp.create_resource_object("window", window_id)
-            protocols = disp.intern_atom("WM_PROTOCOLS")
-            delete = disp.intern_atom("WM_DELETE_WINDOW")
-            event = protocol.event.ClientMessage(window=window, client_type=protocols,
-                                                 data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-            window.send_event(event, event_mask=X.NoEventMask)
-            disp.sync()
-        finally:
-            disp.close()
+        disp = x_connection()
+        window = disp.create_resource_object("window", window_id)
+        protocols = disp.intern_atom("WM_PROTOCOLS")
+        delete = disp.intern_atom("WM_DELETE_WINDOW")
+        event = protocol.event.ClientMessage(window=window, client_type=protocols,
+                                             data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        window.send_event(event, event_mask=X.NoEventMask)
+        disp.sync()
 
 
 class SharedRun:
@@ -300,6 +400,7 @@ class RunTimes:
     def __init__(self):
         self.began = self.last = time.monotonic()
         self.cpu, self.children_cpu = self.own_cpu(), self.own_cpu(resource.RUSAGE_CHILDREN)
+        self.load_cpu = CpuLoad.spent
         self.phases = {}
 
     @staticmethod
@@ -319,9 +420,11 @@ class RunTimes:
     def report(self, name):
         self.mark("after")
         parts = ", ".join("%s %.1f s" % item for item in self.phases.items() if item[1] >= 0.05)
-        sys.stderr.write("\n[times] %s: %.1f s (%s); processor time: the program's %.1f s, the test's %.1f s\n"
+        load = CpuLoad.spent - self.load_cpu
+        sys.stderr.write("\n[times] %s: %.1f s (%s); processor time: the program's %.1f s, the test's %.1f s%s\n"
                          % (name, time.monotonic() - self.began, parts,
-                            self.own_cpu(resource.RUSAGE_CHILDREN) - self.children_cpu, self.own_cpu() - self.cpu))
+                            self.own_cpu(resource.RUSAGE_CHILDREN) - self.children_cpu - load,
+                            self.own_cpu() - self.cpu, ", the load's %.1f s" % load if load else ""))
 
 
 class KeyboardControl:
@@ -424,6 +527,10 @@ class CpuLoad:
     so that the program draws at its slowest frame rate (a second or more a frame with software OpenGL).
     Bounded by `seconds`, and stopped when the block ends, also when the test fails."""
 
+    # The processor time the loads of this test process have used: a run's [times] line tells it apart from
+    # the program's.
+    spent = 0.0
+
     def __init__(self, seconds=600, per_core=1):
         self.seconds = seconds
         self.per_core = per_core
@@ -437,12 +544,14 @@ class CpuLoad:
 
     def __exit__(self, *exc):
         # stress-ng stops its workers when it is asked to stop.
+        before = RunTimes.own_cpu(resource.RUSAGE_CHILDREN)
         self.process.terminate()
         try:
             self.process.wait(timeout=30)
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
+        CpuLoad.spent += RunTimes.own_cpu(resource.RUSAGE_CHILDREN) - before
 
 
 class PrivateDisplay:
@@ -459,16 +568,21 @@ class PrivateDisplay:
         with os.fdopen(read) as f:
             number = f.readline().strip()
         self.previous = os.environ.get("DISPLAY")
-        os.environ["DISPLAY"] = ":" + number
+        self.name = os.environ["DISPLAY"] = ":" + number
         self.up = time.monotonic() - began
         return self
 
     def __exit__(self, *exc):
+        # This server's, whatever DISPLAY holds now: a connection kept past its server would fail at its next use.
+        close_x_connection(self.name)
         if self.previous is None:
             os.environ.pop("DISPLAY", None)
         else:
             os.environ["DISPLAY"] = self.previous
         began = time.monotonic()
+        # The server's own processor time: it takes in each frame the program shows.
+        used = processor_seconds(self.server.pid)
         self.server.terminate()
         self.server.wait(timeout=30)
-        sys.stderr.write("[times] Xvfb: up in %.1f s, down in %.1f s\n" % (self.up, time.monotonic() - began))
+        sys.stderr.write("[times] Xvfb: up in %.1f s, down in %.1f s; processor time %.1f s\n"
+                         % (self.up, time.monotonic() - began, used or 0.0))

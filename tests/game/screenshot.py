@@ -3,38 +3,166 @@
 Set MARROWFEN_RECORD_REFERENCES=1 to write the current screenshot as the new reference instead of
 comparing (then look at it before committing it).
 """
+import functools
 import os
+import re
 import select
 import struct
 import time
 import zlib
 
-from Xlib import X, display as xdisplay
+from Xlib import X, Xatom, display as xdisplay
 from Xlib.ext import damage
 
-from harness import PATIENCE
+from harness import PATIENCE, Patience, x_connection
 
 REFERENCE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "reference")
+
+
+# The channels a Colour compares.
+R, G, B = 0, 1, 2
+# A run of pixels of a colour in a mask.
+_RUN = re.compile(b"\x01+")
+# The rows of a picture read at once for a colour: a scan of a few rows reads only the bands that hold them.
+_BAND = 64
+_LANES = {}
+
+
+def _lanes(count, value, width=4):
+    """The value in each of `count` lanes of `width` bytes of one integer."""
+    found = _LANES.get((count, value, width))
+    if found is None:
+        found = _LANES[(count, value, width)] = int.from_bytes(value.to_bytes(width, "little") * count, "little")
+    return found
+
+
+class Colour:
+    """A test of a pixel's colour, made of conditions (plus, minus, least): the channel `plus` less the channel
+    `minus` (R, G or B; None for 0) is at least `least`. It is read for a band of rows at once (Image.band), in a
+    few operations on whole byte strings and integers: a test in Python for each pixel costs seconds of processor
+    time per picture, which the program being tested needs on a busy machine. Called with (r, g, b), it tests
+    one pixel."""
+
+    def __init__(self, *conditions):
+        # The lanes below hold plus - minus - least + 512 within ten bits.
+        assert all(-256 <= least <= 257 for _, _, least in conditions), conditions
+        self.conditions = conditions
+        # The conditions on one channel are read through a table for each channel, those on two in lanes.
+        self.tables, self.pairs = {}, [c for c in conditions if None not in c[:2]]
+        for channel in (R, G, B):
+            mine = [c for c in conditions if None in c[:2] and channel in c[:2]]
+            if mine:
+                self.tables[channel] = bytes(
+                    all((v if plus == channel else -v) >= least for plus, minus, least in mine) for v in range(256))
+
+    @staticmethod
+    @functools.lru_cache(maxsize=None)
+    def between(red=(0, 255), green=(0, 255), blue=(0, 255)):
+        """Each channel within its inclusive range (one Colour for each: a picture keeps what it has read of it)."""
+        conditions = []
+        for channel, (low, high) in zip((R, G, B), (red, green, blue)):
+            conditions += [(channel, None, low)] if low > 0 else []
+            conditions += [(None, channel, -high)] if high < 255 else []
+        return Colour(*conditions)
+
+    @staticmethod
+    @functools.lru_cache(maxsize=None)
+    def near(colour, tolerance):
+        """Each channel at most `tolerance` from the colour's."""
+        return Colour.between(*[(value - tolerance, value + tolerance) for value in colour])
+
+    def __call__(self, r, g, b):
+        values = (r, g, b)
+        return all((values[plus] if plus is not None else 0) - (values[minus] if minus is not None else 0) >= least
+                   for plus, minus, least in self.conditions)
+
+    def mask(self, rgba):
+        """A byte for each pixel of the RGBA bytes: 1 where the pixel has the colour, else 0."""
+        count = len(rgba) // 4
+        result = _lanes(count, 1, 1)
+        for channel, table in self.tables.items():
+            result &= int.from_bytes(rgba[channel::4].translate(table), "little")
+        if self.pairs:
+            # Each pixel a 32-bit lane: plus - minus - least + 512 lies between 2 and 1022, so no lane borrows from
+            # the next, and its bit 9 says whether the difference reaches `least`.
+            whole, channels, lanes = int.from_bytes(rgba, "little"), {}, _lanes(count, 0xFFFFFFFF)
+            for plus, minus, least in self.pairs:
+                for channel in (plus, minus):
+                    if channel not in channels:
+                        channels[channel] = (whole >> (8 * channel)) & _lanes(count, 0xFF)
+                lanes &= _lanes(count, 512 - least) + channels[plus] - channels[minus]
+            result &= int.from_bytes(((lanes >> 9) & _lanes(count, 1)).to_bytes(4 * count, "little")[0::4], "little")
+        return result.to_bytes(count, "little")
 
 
 class Image:
     def __init__(self, width, height, rgba):
         self.width, self.height, self.rgba = width, height, rgba  # rgba: bytes, rows top first
+        self._bands = {}
+
+    def band(self, colour, y):
+        """The mask of the colour (Colour.mask) over the band of rows that holds row y, and the band's first row."""
+        first = y - y % _BAND
+        found = self._bands.get((colour, first))
+        if found is None:
+            rows = self.rgba[first * self.width * 4:min(self.height, first + _BAND) * self.width * 4]
+            found = self._bands[(colour, first)] = (colour.mask(rows), first)
+        return found
+
+
+def row_runs(image, colour, y, left=0, right=None):
+    """(start, end) of each run of pixels of the colour along row y from left to right, counted from left."""
+    right = image.width if right is None else right
+    mask, first = image.band(colour, y)
+    base = (y - first) * image.width + left
+    return [(m.start() - base, m.end() - base) for m in _RUN.finditer(mask, base, base - left + right)]
+
+
+def column_runs(image, colour, x, top, bottom):
+    """(start, end) of each run of pixels of the colour down column x from top to bottom, counted from top."""
+    column = b"".join(column_part(image, colour, x, y, min(bottom, y - y % _BAND + _BAND))
+                      for y in [top] + list(range(top - top % _BAND + _BAND, bottom, _BAND)) if y < bottom)
+    return [(m.start(), m.end()) for m in _RUN.finditer(column)]
+
+
+def column_part(image, colour, x, top, bottom):
+    """The mask of column x from row top to row bottom, which lie in one band."""
+    mask, first = image.band(colour, top)
+    return mask[(top - first) * image.width + x:(bottom - first - 1) * image.width + x + 1:image.width]
+
+
+def points(image, colour, box, step=1):
+    """The pixels of the colour in box (left, top, right, bottom), every step-th pixel of every step-th row from
+    the box's corner: (x, y) row by row."""
+    left, top, right, bottom = (max(0, box[0]), max(0, box[1]), min(image.width, box[2]), min(image.height, box[3]))
+    found = []
+    for y in range(top, bottom, step):
+        mask, first = image.band(colour, y)
+        base = (y - first) * image.width
+        row = mask[base + left:base + right:step]
+        start = row.find(1)
+        while start >= 0:
+            found.append((left + start * step, y))
+            start = row.find(1, start + 1)
+    return found
+
+
+def row_holds(image, colour, y, left, right):
+    """Whether row y has a pixel of the colour from left to right."""
+    mask, first = image.band(colour, y)
+    base = (y - first) * image.width
+    return mask.find(1, base + left, base + right) >= 0
 
 
 def capture_window(window_id):
-    disp = xdisplay.Display()
-    try:
-        window = disp.create_resource_object("window", window_id)
-        geometry = window.get_geometry()
-        raw = window.get_image(0, 0, geometry.width, geometry.height, X.ZPixmap, 0xFFFFFFFF).data
-        # 32-bit BGRX pixels.
-        rgba = bytearray(len(raw))
-        rgba[0::4], rgba[1::4], rgba[2::4] = raw[2::4], raw[1::4], raw[0::4]
-        rgba[3::4] = b"\xff" * (len(raw) // 4)
-        return Image(geometry.width, geometry.height, bytes(rgba))
-    finally:
-        disp.close()
+    window = x_connection().create_resource_object("window", window_id)
+    geometry = window.get_geometry()
+    raw = window.get_image(0, 0, geometry.width, geometry.height, X.ZPixmap, 0xFFFFFFFF).data
+    # 32-bit BGRX pixels.
+    rgba = bytearray(len(raw))
+    rgba[0::4], rgba[1::4], rgba[2::4] = raw[2::4], raw[1::4], raw[0::4]
+    rgba[3::4] = b"\xff" * (len(raw) // 4)
+    return Image(geometry.width, geometry.height, bytes(rgba))
 
 
 class Frames:
@@ -50,13 +178,17 @@ class Frames:
     def __init__(self, window_id):
         self.disp = xdisplay.Display()
         self.disp.damage_query_version()
-        self.damage = self.disp.create_resource_object("window", window_id).damage_create(damage.DamageReportNonEmpty)
+        window = self.disp.create_resource_object("window", window_id)
+        self.damage = window.damage_create(damage.DamageReportNonEmpty)
+        # The process that draws the window, as its window system says: the waits watch its processor time.
+        pid = window.get_full_property(self.disp.intern_atom("_NET_WM_PID"), Xatom.CARDINAL)
+        self.pid = pid.value[0] if pid is not None and len(pid.value) else None
         self.disp.sync()
 
-    def next(self, deadline):
-        """Waits until the window is drawn into after the last call (True), AT_MOST seconds or the deadline
-        (time.time()) pass (False). What is drawn from its return on is reported to the next call."""
-        until = min(deadline, time.time() + self.AT_MOST)
+    def next(self):
+        """Waits until the window is drawn into after the last call (True) or AT_MOST seconds pass (False).
+        What is drawn from its return on is reported to the next call."""
+        until = time.time() + self.AT_MOST
         while True:
             drawn = False
             while self.disp.pending_events():
@@ -76,19 +208,20 @@ class Frames:
 
 
 def capture_until(window_id, condition, timeout=PATIENCE):
-    """The first capture that meets the condition; None when none does before the timeout. For what the
-    picture itself shows (drawn or not, where, which colour), once the program has reported what leads
-    to it. Captured again each time a new frame is drawn."""
-    deadline = time.time() + timeout
+    """The first capture that meets the condition; None when none does within the patience (`timeout` seconds
+    of the processor time of the window's program, see PATIENCE). For what the picture itself shows (drawn or
+    not, where, which colour), once the program has reported what leads to it. Captured again each time a new
+    frame is drawn."""
     frames = Frames(window_id)
+    limit = Patience(frames.pid, timeout)
     try:
         while True:
             image = capture_window(window_id)
             if condition(image):
                 return image
-            if time.time() > deadline:
+            if limit.over():
                 return None
-            frames.next(deadline)
+            frames.next()
     finally:
         frames.close()
 
@@ -99,13 +232,13 @@ def pixel(image, x, y):
 
 
 def share(image, box, test, step=4):
-    """The share of the sampled pixels in the box (left, top, right, bottom) for which test(r, g, b) holds."""
+    """The share of the sampled pixels in the box (left, top, right, bottom) for which test(r, g, b) holds (a
+    Colour is read for the whole box at once)."""
     left, top, right, bottom = box
-    hits, count = 0, 0
-    for y in range(top, bottom, step):
-        for x in range(left, right, step):
-            hits += bool(test(*pixel(image, x, y)))
-            count += 1
+    count = len(range(top, bottom, step)) * len(range(left, right, step))
+    if isinstance(test, Colour):
+        return len(points(image, test, box, step)) / float(count)
+    hits = sum(bool(test(*pixel(image, x, y))) for y in range(top, bottom, step) for x in range(left, right, step))
     return hits / float(count)
 
 

@@ -9,8 +9,8 @@ import os
 import time
 import unittest
 
-from harness import EDITOR_EXE, CpuLoad, GameRun, PrivateDisplay, XInput, closing_line, index_in_order
-from screenshot import Frames, capture_window, pixel, write_png
+from harness import EDITOR_EXE, PATIENCE, CpuLoad, GameRun, Patience, PrivateDisplay, XInput, closing_line, index_in_order
+from screenshot import B, G, R, Colour, Frames, capture_window, column_runs, pixel, points, row_runs, write_png
 
 STARTED = "[Message]:  - - - - - END SYSTEMS TEST - - - - - "
 SHUTDOWN = "[Message]:  - - - - - SHUTDOWN - - - - - "
@@ -28,29 +28,22 @@ FIELD = (29, 47, 73)
 SUGGESTIONS = (20, 20, 20)
 
 
+# ImGui's blue of buttons and tabs: b > 100, b > r + 50, g > r + 15.
+BLUE = Colour((B, None, 101), (B, R, 51), (G, R, 16))
+
+
 def is_blue(image, x, y):
-    i = (y * image.width + x) * 4
-    r, g, b = image.rgba[i:i + 3]
-    return b > 100 and b > r + 50 and g > r + 15
+    return BLUE(*pixel(image, x, y))
 
 
-def run_centres(image, row, inside_colour):
+def run_centres(image, row, colour):
     """The middles of the runs wider than 20 pixels along a row whose pixels have the colour, left to right."""
-    centres, start = [], None
-    for x in range(image.width + 1):
-        inside = x < image.width and inside_colour(image, x, row)
-        if inside and start is None:
-            start = x
-        elif not inside and start is not None:
-            if x - start > 20:
-                centres.append((start + x) // 2)
-            start = None
-    return centres
+    return [(start + end) // 2 for start, end in row_runs(image, colour, row) if end - start > 20]
 
 
 def tab_centres(image, row):
     """The tabs of a tab bar along a row: its blue runs."""
-    return run_centres(image, row, is_blue)
+    return run_centres(image, row, BLUE)
 
 
 def tab_row(image):
@@ -83,13 +76,14 @@ class Layout:
     @staticmethod
     def read(image):
         row = image.height // 3
-        columns = [r for r in runs(near(pixel(image, x, row), SPLITTER) for x in range(image.width)) if r[1] - r[0] >= 6]
+        splitter = Colour.near(SPLITTER, 3)
+        columns = [r for r in row_runs(image, splitter, row) if r[1] - r[0] >= 6]
         if len(columns) != 2:
             return None
         layout = Layout()
         layout.left_splitter, layout.right_splitter = columns
         middle = (columns[0][1] + columns[1][0]) // 2
-        rows = [r for r in runs(near(pixel(image, middle, y), SPLITTER) for y in range(image.height)) if r[1] - r[0] >= 6]
+        rows = [r for r in column_runs(image, splitter, middle, 0, image.height) if r[1] - r[0] >= 6]
         if len(rows) != 1:
             return None
         layout.bottom_splitter = rows[0]
@@ -118,34 +112,20 @@ class Layout:
         return int(round(x)), int(round(y))
 
 
-def coloured(image, box, test):
-    """The pixels in box (left, top, right, bottom) for which test(r, g, b) holds."""
-    left, top, right, bottom = (max(0, box[0]), max(0, box[1]), min(image.width, box[2]), min(image.height, box[3]))
-    return [(x, y) for y in range(top, bottom) for x in range(left, right) if test(*pixel(image, x, y))]
+def coloured(image, box, colour):
+    """The pixels of the colour in box (left, top, right, bottom)."""
+    return points(image, colour, box)
 
 
 def mean(values):
     return sum(values) / len(values)
 
 
-def is_red(r, g, b):
-    return r > 200 and g < 60 and b < 60
-
-
-def is_green(r, g, b):
-    return g > 200 and r < 60 and b < 60
-
-
-def is_handle_blue(r, g, b):
-    return b > 200 and r < 60 and g < 60
-
-
-def is_bright(r, g, b):
-    return r > 150 and g > 150 and b > 150
-
-
-def is_folder_yellow(r, g, b):
-    return r > 180 and g > 150 and b < 130
+is_red = Colour.between(red=(201, 255), green=(0, 59), blue=(0, 59))
+is_green = Colour.between(red=(0, 59), green=(201, 255), blue=(0, 59))
+is_handle_blue = Colour.between(red=(0, 59), green=(0, 59), blue=(201, 255))
+is_bright = Colour.between(red=(151, 255), green=(151, 255), blue=(151, 255))
+is_folder_yellow = Colour.between(red=(181, 255), green=(151, 255), blue=(0, 129))
 
 
 def json_values(document):
@@ -185,9 +165,9 @@ def text_fields(image, box, colour=FIELD):
     [top, bottom, start, end] of each (the first such field of its rows). `colour` is the fields' colour over
     what lies behind them."""
     left, top, right, bottom = box
-    fields, previous = [], None
+    fields, previous, match = [], None, Colour.near(colour, 1)
     for y in range(top, bottom):
-        row = [r for r in runs(near(pixel(image, x, y), colour, 1) for x in range(left, right)) if r[1] - r[0] >= 100]
+        row = [r for r in row_runs(image, match, y, left, right) if r[1] - r[0] >= 100]
         if row and previous is None:
             fields.append([y, y, left + row[0][0], left + row[0][1]])
         elif row:
@@ -211,7 +191,7 @@ def modal_buttons_in(image):
     """The modal's three buttons (Save all, Discard, Cancel): three blue runs 120 pixels wide and 8 apart on one
     row near the display's middle; None while they are not drawn."""
     for y in range(image.height // 3, 2 * image.height // 3, 2):
-        found = runs(is_blue(image, x, y) for x in range(image.width))
+        found = row_runs(image, BLUE, y)
         for i in range(len(found) - 2):
             three = found[i:i + 3]
             if all(115 <= end - start <= 125 for start, end in three) and \
@@ -223,15 +203,16 @@ def modal_buttons_in(image):
 class EditorTestCase(unittest.TestCase):
     """What the editor's game tests wait for and read; self.editor and self.window are the running editor."""
 
-    def wait_for(self, what, test, timeout=120):
-        """Looks until test() gives something that is not None or False; fails with `what` otherwise. What the
-        editor does shows in a frame (a line it logs, a file it writes, what it draws): test() is looked at
-        again when the editor's window has been drawn into anew."""
-        deadline = time.time() + timeout
+    def wait_for(self, what, test, timeout=PATIENCE):
+        """Looks until test() gives something that is not None or False; fails with `what` otherwise, once the
+        patience has run out (`timeout` seconds of the editor's processor time, see PATIENCE). What the editor
+        does shows in a frame (a line it logs, a file it writes, what it draws): test() is looked at again when
+        the editor's window has been drawn into anew."""
+        limit = Patience(self.editor.process.pid, timeout)
         window = getattr(self, "window", None)
         frames = Frames(window) if window is not None else None
         try:
-            while time.time() < deadline:
+            while not limit.over():
                 found = test()
                 if found:
                     return found
@@ -239,11 +220,12 @@ class EditorTestCase(unittest.TestCase):
                 if frames is None:
                     time.sleep(0.2)
                 else:
-                    frames.next(deadline)
+                    frames.next()
         finally:
             if frames is not None:
                 frames.close()
-        self.fail("the editor never showed " + what + "; its last lines:\n" + "\n".join(self.editor.stdout_lines()[-30:]))
+        self.fail("the editor never showed %s %s; its last lines:\n%s" % (what, limit, "\n".join(
+            self.editor.stdout_lines()[-30:])))
 
     def logged(self, line, times=1):
         return self.editor.stdout_lines().count(line) >= times
@@ -356,7 +338,7 @@ class EditorAsALevelDesignerUsesIt(EditorTestCase):
                 xdo.click(*field)
                 xdo.type("Hero")
                 xdo.tap("Return", "ctrl+s")
-                self.wait_for("the scene saved", lambda: os.stat(scene).st_mtime_ns != before, timeout=240)
+                self.wait_for("the scene saved", lambda: os.stat(scene).st_mtime_ns != before)
             x, y = player(scene)
             self.assertAlmostEqual(x, stored[0] + 150.0 * 1920.0 / layout.view_width(), delta=1.0)
             self.assertEqual(y, stored[1])
@@ -385,8 +367,7 @@ class EditorAsALevelDesignerUsesIt(EditorTestCase):
                 xdo.click(*field)
                 xdo.type("Z")
                 xdo.tap("ctrl+s")
-                self.wait_for("the scene saved with the name typed", lambda: os.stat(scene).st_mtime_ns != before,
-                              timeout=240)
+                self.wait_for("the scene saved with the name typed", lambda: os.stat(scene).st_mtime_ns != before)
             self.assertTrue(tagged_player(scene)[0].endswith("Z"), tagged_player(scene)[0])
             x, y = player(scene)
 
@@ -408,7 +389,7 @@ class EditorAsALevelDesignerUsesIt(EditorTestCase):
             self.wait_for("the question asked again", lambda: self.logged(UNSAVED, times=2))
             buttons = self.wait_for("the modal's buttons", self.modal_buttons)
             xdo.click(*buttons[1])  # Discard
-            code = editor.wait(timeout=120)
+            code = editor.wait()
 
             out = editor.stdout_lines()
             self.assertEqual(code, 0, "\n".join(out))

@@ -12,12 +12,14 @@ import re
 import unittest
 
 from harness import EDITOR_EXE, GameRun, PrivateDisplay, XInput
-from screenshot import capture_window, pixel, share
+from screenshot import B, G, R, Colour, capture_window, pixel, row_holds, share
 from test_editor import EditorTestCase, Layout, is_bright, json_values, near, runs, text_fields
 from test_editor_browser import dock_tabs, listed, start_with_wide_browser
 
 # A menu: ImGui's popup colour, and a text field's frame drawn over it.
 POPUP, POPUP_FIELD = (20, 20, 20), (31, 49, 75)
+# The stone texture's greys: r == g == b, from 90 to 230.
+STONE_GREY = Colour((R, G, 0), (G, R, 0), (G, B, 0), (B, G, 0), (R, None, 90), (None, R, -230))
 
 
 def read_json(path):
@@ -44,7 +46,7 @@ def text_lines(image, box):
     """The middle rows of the lines of text in box (left, top, right, bottom), top to bottom: runs of rows that
     hold bright pixels (one blank row inside a line, as under the dot of an i, does not end it)."""
     left, top, right, bottom = box
-    inked = [any(is_bright(*pixel(image, x, y)) for x in range(left, right)) for y in range(top, bottom)]
+    inked = [row_holds(image, is_bright, y, left, right) for y in range(top, bottom)]
     lines = []
     for start, end in runs(inked):
         if lines and start - lines[-1][1] <= 1:
@@ -137,7 +139,7 @@ class EditorAssets(EditorTestCase):
                 if chosen_tab(image) != 1:
                     return None
                 top = dock_tabs(image)[0][1] + 12
-                greys = share(image, (0, top, 400, top + 300), lambda r, g, b: r == g == b and 90 <= r <= 230)
+                greys = share(image, (0, top, 400, top + 300), STONE_GREY)
                 return (image, top) if greys > 0.02 else None
 
             image, top = self.wait_for("the texture's window", stone_window)
@@ -198,7 +200,7 @@ class EditorAssets(EditorTestCase):
             self.assertEqual(read_json(editor.work_path("Content", "Textures", "Stone2.json")), stored)
 
             self.assertTrue(editor.close_window())
-            self.assertEqual(editor.wait(timeout=120), 0, "\n".join(editor.stdout_lines()[-30:]))
+            self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()[-30:]))
 
     def test_an_undo_shows_the_scene_it_changes_and_an_open_scene_opens_once(self):
         with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:

@@ -5,14 +5,11 @@ import os
 import unittest
 
 from harness import EDITOR_EXE, GameRun, PrivateDisplay, XInput
-from screenshot import blank, capture_until, region_difference, write_png
-from test_editor import STARTED, run_centres, tab_centres, tab_row
+from screenshot import Colour, blank, capture_until, points, region_difference, write_png
+from test_editor import STARTED, is_folder_yellow, run_centres, tab_centres, tab_row
 
-
-def is_folder_yellow(image, x, y):
-    i = (y * image.width + x) * 4
-    r, g, b = image.rgba[i:i + 3]
-    return r > 180 and g > 150 and b < 130
+# A Selector's box in a behaviour tree's graph.
+SELECTOR = Colour.between(red=(0, 9), green=(95, 110), blue=(0, 9))
 
 
 def folder_centres(image, y):
@@ -35,9 +32,7 @@ def folder_row(image):
 def root_box(image):
     """The middle of the pixels in a Selector's colour, the kind of GuardPatrol's root: a point on its box, or
     None while no such box shows."""
-    found = [(x, y) for y in range(0, image.height, 2) for x in range(0, image.width, 2)
-             if image.rgba[(y * image.width + x) * 4] < 10 and 95 <= image.rgba[(y * image.width + x) * 4 + 1] <= 110
-             and image.rgba[(y * image.width + x) * 4 + 2] < 10]
+    found = points(image, SELECTOR, (0, 0, image.width, image.height), step=2)
     if not found:
         return None
     return sorted(x for x, _ in found)[len(found) // 2], sorted(y for _, y in found)[len(found) // 2]

@@ -66,7 +66,7 @@ class DamagedComponentSavedFromTheEditor(EditorTestCase):
                 self.assertTrue(graphics["Data"], "the Graphics was written without its members")
 
                 self.assertTrue(editor.close_window())
-                self.assertEqual(editor.wait(timeout=120), 0, "\n".join(editor.stdout_lines()[-30:]))
+                self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()[-30:]))
 
 
 if __name__ == "__main__":

@@ -15,8 +15,8 @@ import unittest
 import Xlib.error
 
 from harness import EDITOR_EXE, PATIENCE, GameRun, PrivateDisplay, XInput
-from screenshot import capture_until, capture_window, pixel
-from test_editor import STARTED, Layout, name_field, near, player, runs, tagged_player
+from screenshot import Colour, capture_until, capture_window, pixel, row_runs
+from test_editor import STARTED, Layout, name_field, near, player, tagged_player
 from test_quit_in_a_terminal import Terminal, ended, wait_until
 
 SCENE = ("Content", "Scenes", "MainScene.json")
@@ -43,7 +43,7 @@ def notice(image):
     if not bar:
         return None
     for y in range(bar[0], bar[-1] + 1):
-        button = [r for r in runs(near(pixel(image, x, y), DISMISS) for x in range(image.width)) if r[1] - r[0] >= 20]
+        button = [r for r in row_runs(image, Colour.near(DISMISS, 3), y) if r[1] - r[0] >= 20]
         if button:
             return (button[0][0] + button[0][1]) // 2, y + 6
     return None

@@ -13,9 +13,9 @@ import unittest
 from Xlib import X, display as xdisplay
 
 from harness import EDITOR_EXE, GameRun, PrivateDisplay, XInput
-from screenshot import capture_until, capture_window, pixel
-from test_editor import (FIELD, PADDING, STARTED, EditorTestCase, Layout, coloured, is_blue, is_bright, json_values,
-                         near, player, runs, tagged_player, text_fields)
+from screenshot import Colour, capture_until, capture_window, column_runs, row_holds, row_runs
+from test_editor import (BLUE, FIELD, PADDING, STARTED, EditorTestCase, Layout, coloured, is_bright, json_values, player,
+                         runs, tagged_player, text_fields)
 from test_editor_browser import folder_centres, listed, start_with_wide_browser
 
 # MainScene's first torch, drawn at (-192, -160) beside the player at (-660, -352), whose scale is (32, 48).
@@ -137,15 +137,14 @@ def remove_buttons(image, layout):
     left, top, right, bottom = properties_box(image, layout)
     rows = {}
     for y in range(top, bottom):
-        for start, end in runs(is_blue(image, x, y) for x in range(left, right)):
+        for start, end in row_runs(image, BLUE, y, left, right):
             if 12 <= end - start <= 20:
                 rows.setdefault(left + start, []).append(y)
     if not rows:
         return []
     x = max(rows.items(), key=lambda item: len(item[1]))[0]
     # Down the buttons' left margin, which their letter does not reach.
-    return [(x + 7, top + (a + b - 1) // 2) for a, b in runs(is_blue(image, x + 1, y) for y in range(top, bottom))
-            if b - a >= 10]
+    return [(x + 7, top + (a + b - 1) // 2) for a, b in column_runs(image, BLUE, x + 1, top, bottom) if b - a >= 10]
 
 
 def physics_value(scene_path, field):
@@ -162,7 +161,7 @@ def checkbox_below(image, layout, field):
     fields' colour, 14 to 22 pixels wide, on a row of its own left of where the field ends."""
     left, _, right, bottom = properties_box(image, layout)
     for y in range(field[1] + 2, min(field[1] + 60, bottom)):
-        for start, end in runs(near(pixel(image, x, y), FIELD, 1) for x in range(left, field[3])):
+        for start, end in row_runs(image, Colour.near(FIELD, 1), y, left, field[3]):
             if 14 <= end - start <= 22:
                 return left + (start + end) // 2, y + (end - start) // 2
     return None
@@ -171,8 +170,7 @@ def checkbox_below(image, layout, field):
 def outliner_rows(image, layout):
     """The middles of the outliner's rows, top to bottom: its lines of bright text."""
     left, right = PADDING, layout.left_splitter[0] - PADDING
-    lines = runs(any(is_bright(*pixel(image, x, y)) for x in range(left, right))
-                 for y in range(layout.top, layout.bottom_splitter[0]))
+    lines = runs(row_holds(image, is_bright, y, left, right) for y in range(layout.top, layout.bottom_splitter[0]))
     return [layout.top + (a + b) // 2 for a, b in lines]
 
 
@@ -256,7 +254,7 @@ class LevelEditorInput(EditorTestCase):
             self.assertEqual(y, start[1])
 
             self.assertTrue(editor.close_window())
-            self.assertEqual(editor.wait(timeout=120), 0, "\n".join(editor.stdout_lines()[-30:]))
+            self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()[-30:]))
 
     def test_tool_keys_after_a_choice_in_the_outliner_and_a_click_on_the_chosen_entity(self):
         with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
@@ -284,7 +282,7 @@ class LevelEditorInput(EditorTestCase):
                              "the click chose another entity")
 
             self.assertTrue(editor.close_window())
-            self.assertEqual(editor.wait(timeout=120), 0, "\n".join(editor.stdout_lines()[-30:]))
+            self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()[-30:]))
 
     def test_a_number_typed_into_a_script_field_is_saved_with_ctrl_s(self):
         """The player's ScriptComponent opened in Properties, 3.5 typed into its `speed`: the typed field marks the
@@ -320,7 +318,7 @@ class LevelEditorInput(EditorTestCase):
             self.assertEqual(script_value(scene, "speed"), 3.5)
 
             self.assertTrue(editor.close_window())
-            self.assertEqual(editor.wait(timeout=120), 0, "\n".join(editor.stdout_lines()[-30:]))
+            self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()[-30:]))
 
     def test_the_entity_after_a_deleted_one_shows_and_keeps_its_own_base_archetype(self):
         """The second torch (based on Torch) deleted in the outliner: the sky takes its row. Properties shows the
@@ -369,7 +367,7 @@ class LevelEditorInput(EditorTestCase):
             self.assertEqual(base_archetype(scene, "Sky"), "")
 
             self.assertTrue(editor.close_window())
-            self.assertEqual(editor.wait(timeout=120), 0, "\n".join(editor.stdout_lines()[-30:]))
+            self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()[-30:]))
 
     def test_a_child_dragged_where_it_is_drawn_and_an_archetype_dropped_from_the_browser(self):
         with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
@@ -421,7 +419,7 @@ class LevelEditorInput(EditorTestCase):
             self.assertAlmostEqual(position[1], drop_world[1], delta=4.0)
 
             self.assertTrue(editor.close_window())
-            self.assertEqual(editor.wait(timeout=120), 0, "\n".join(editor.stdout_lines()[-30:]))
+            self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()[-30:]))
 
 
     def test_a_value_ended_by_tab_and_the_checkbox_clicked_next_are_two_undo_steps(self):
@@ -468,7 +466,7 @@ class LevelEditorInput(EditorTestCase):
             self.assertEqual(editor.stdout_lines().count(edit), 2, "one step for each edit")
 
             self.assertTrue(editor.close_window())
-            self.assertEqual(editor.wait(timeout=120), 0, "\n".join(editor.stdout_lines()[-30:]))
+            self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()[-30:]))
 
 if __name__ == "__main__":
     unittest.main()

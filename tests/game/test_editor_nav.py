@@ -11,8 +11,8 @@ import os
 import unittest
 
 from harness import EDITOR_EXE, GameRun, PrivateDisplay, XInput
-from screenshot import capture_until, capture_window
-from test_editor import PADDING, TITLE, TOOLBAR, EditorTestCase, Layout, coloured, is_blue, is_bright, runs
+from screenshot import capture_until, capture_window, row_runs
+from test_editor import BLUE, PADDING, TITLE, TOOLBAR, EditorTestCase, Layout, coloured, is_blue, is_bright
 from test_editor_browser import folder_centres, listed, start_with_wide_browser
 from test_editor_input import entities, own_transform, root_tile, vector
 
@@ -72,7 +72,7 @@ def bake_nav_button(image, layout):
     left, right = layout.left_splitter[1], layout.right_splitter[0]
     found = None
     for y in range(top, top + TOOLBAR):
-        for start, end in runs(is_blue(image, x, y) for x in range(left, right)):
+        for start, end in row_runs(image, BLUE, y, left, right):
             edge = left + start + 2
             if not 55 <= end - start <= 90 or is_blue(image, edge, y - 1):
                 continue
@@ -131,7 +131,7 @@ class BakeNavFollowingTheGuide(EditorTestCase):
             self.assertFalse([line for line in out if "found no ground" in line], "\n".join(out))
 
             self.assertTrue(editor.close_window())
-            self.assertEqual(editor.wait(timeout=120), 0, "\n".join(editor.stdout_lines()[-30:]))
+            self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()[-30:]))
 
 
 if __name__ == "__main__":

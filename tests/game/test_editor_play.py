@@ -104,7 +104,7 @@ end
             self.assertTrue(editor.close_window())
             buttons = self.wait_for("the modal's buttons", self.modal_buttons)
             xdo.click(*buttons[1])  # Discard
-            self.assertEqual(editor.wait(timeout=120), 0, "\n".join(editor.stdout_lines()[-30:]))
+            self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()[-30:]))
             out = editor.stdout_lines()
             self.assertFalse([line for line in out if "ended with status" in line], "\n".join(out))
             # Closing the editor leaves the player's save as the game wrote it: the editor changed none of its
@@ -162,7 +162,7 @@ end
             self.assertEqual(json.loads(editor.read_user_file("local", "save.json")), played)
 
             self.assertTrue(editor.close_window())
-            self.assertEqual(editor.wait(timeout=120), 0, "\n".join(editor.stdout_lines()[-30:]))
+            self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()[-30:]))
             self.assertEqual(json.loads(editor.read_user_file("local", "save.json")), played)
 
 

@@ -6,8 +6,8 @@ import os
 import unittest
 
 from harness import EDITOR_EXE, GameRun, PrivateDisplay
-from screenshot import capture_until
-from test_editor import is_blue, runs, tab_centres, tab_row
+from screenshot import capture_until, row_runs
+from test_editor import BLUE, tab_centres, tab_row
 from test_editor_assets import chosen_tab, menu_items
 from test_editor_browser import dock_tabs, root_box, tree_node_names
 from test_editor_tree import SEQUENCER, coloured_points, open_guard_patrol, read_text, sequencer_box, small_buttons, \
@@ -19,7 +19,7 @@ def question_buttons_in(image):
     runs 120 pixels wide and 8 apart on one row near the display's middle, with no third beside them; None while
     they are not drawn."""
     for y in range(image.height // 3, 2 * image.height // 3, 2):
-        found = [r for r in runs(is_blue(image, x, y) for x in range(image.width)) if r[1] - r[0] > 3]
+        found = [r for r in row_runs(image, BLUE, y) if r[1] - r[0] > 3]
         for i in range(len(found) - 1):
             pair = found[i:i + 2]
             if all(115 <= end - start <= 125 for start, end in pair) and 4 <= pair[1][0] - pair[0][1] <= 12 and \

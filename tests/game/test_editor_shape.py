@@ -9,8 +9,8 @@ import os
 import unittest
 
 from harness import EDITOR_EXE, GameRun, PrivateDisplay, XInput
-from screenshot import capture_until, capture_window, pixel
-from test_editor import FIELD, EditorTestCase, Layout, is_bright, near, player, runs
+from screenshot import Colour, capture_until, capture_window, column_runs, row_holds, row_runs
+from test_editor import FIELD, EditorTestCase, Layout, is_bright, player
 from test_editor_input import remove_buttons
 from test_editor_browser import dock_tabs, folder_centres, listed, start_with_wide_browser
 
@@ -31,8 +31,7 @@ def field_rows(image, colour=FIELD):
     with the left and right of the first such run of each: (top, bottom, left, right), top to bottom."""
     found = []
     for y in range(sidebar_top(image), image.height):
-        row = [r for r in runs(near(pixel(image, x, y), colour, 1) for x in range(SIDEBAR_WIDTH))
-               if r[1] - r[0] >= 20]
+        row = [r for r in row_runs(image, Colour.near(colour, 1), y, 0, SIDEBAR_WIDTH) if r[1] - r[0] >= 20]
         if row and found and found[-1][1] == y - 1:
             found[-1][1] = y
         elif row:
@@ -42,7 +41,7 @@ def field_rows(image, colour=FIELD):
 
 def holds_text(image, field):
     top, bottom, left, right = field
-    return any(is_bright(*pixel(image, x, y)) for y in range(top, bottom + 1) for x in range(left, right))
+    return any(row_holds(image, is_bright, y, left, right) for y in range(top, bottom + 1))
 
 
 def mag_field(image):
@@ -57,8 +56,9 @@ def mag_field(image):
 
 def list_entries(image):
     """The middles of the rows of the vertex list's "X" buttons, top to bottom."""
-    column = [near(pixel(image, 52, y), BUTTON, 2) for y in range(sidebar_top(image), image.height)]
-    return [sidebar_top(image) + (start + end) // 2 for start, end in runs(column) if end - start >= 8]
+    top = sidebar_top(image)
+    return [top + (start + end) // 2 for start, end in column_runs(image, Colour.near(BUTTON, 2), 52, top, image.height)
+            if end - start >= 8]
 
 
 def read_shape(path):
@@ -158,8 +158,7 @@ class ShapeSidebarSaves(EditorTestCase):
             """The middle of the first field below the Transform's row: its position's x, a third of a row."""
             image = capture_window(window)
             for y in range(buttons[0][1] + 12, layout.bottom_splitter[0]):
-                found = [r for r in runs(near(pixel(image, x, y), FIELD, 1)
-                                         for x in range(buttons[0][0], image.width)) if r[1] - r[0] >= 40]
+                found = [r for r in row_runs(image, Colour.near(FIELD, 1), y, buttons[0][0]) if r[1] - r[0] >= 40]
                 if found:
                     return buttons[0][0] + (found[0][0] + found[0][1]) // 2, y + 8
             return None

@@ -5,8 +5,8 @@ import os
 import unittest
 
 from harness import EDITOR_EXE, GameRun, PrivateDisplay, XInput
-from screenshot import capture_until, capture_window, pixel, write_png
-from test_editor import is_blue, modal_buttons_in, runs
+from screenshot import Colour, capture_until, capture_window, pixel, points, row_runs, write_png
+from test_editor import BLUE, modal_buttons_in
 from test_editor_browser import dock_tabs, folder_centres, listed, root_box, start_with_wide_browser, tree_node_names
 
 # GuardPatrol's Sequencer ("Patrol") is the one box of that colour; "Guard" the one Selector; "Look around" and
@@ -19,8 +19,8 @@ BAR = (25, 25, 25)
 
 
 def coloured_points(image, colour, tolerance=8):
-    return [(x, y) for y in range(0, image.height, 2) for x in range(0, image.width, 2)
-            if all(abs(image.rgba[(y * image.width + x) * 4 + i] - colour[i]) <= tolerance for i in range(3))]
+    """The pixels of every second row and column within `tolerance` of the colour in each channel."""
+    return points(image, Colour.near(colour, tolerance), (0, 0, image.width, image.height), step=2)
 
 
 def sequencer_box(image):
@@ -65,7 +65,7 @@ def small_buttons(image, left):
     for y in range(40, image.height):
         # The runs of one button's row, split by its white letter, joined again.
         joined = []
-        for start, end in runs(is_blue(image, x, y) for x in range(left, image.width)):
+        for start, end in row_runs(image, BLUE, y, left):
             if joined and start - joined[-1][1] <= 4:
                 joined[-1] = (joined[-1][0], end)
             else:

@@ -10,7 +10,7 @@ import re
 import unittest
 
 from harness import EDITOR_EXE, GameRun, PrivateDisplay, XInput
-from screenshot import capture_until, capture_window
+from screenshot import Colour, capture_until, capture_window, points
 from test_editor import SHUTDOWN, STARTED, UNSAVED, EditorTestCase, Layout, coloured
 from test_editor_assets import menu_items
 from test_editor_browser import listed, start_with_wide_browser
@@ -54,13 +54,7 @@ def damage(work):
 
 def marked(image, x, y, half):
     """How many pixels of the tile around (x, y), `half` pixels each way, have the mark's colour."""
-    count = 0
-    for py in range(max(0, y - half), min(image.height, y + half)):
-        for px in range(max(0, x - half), min(image.width, x + half)):
-            i = (py * image.width + px) * 4
-            if all(abs(image.rgba[i + c] - MARK[c]) <= 12 for c in range(3)):
-                count += 1
-    return count
+    return len(points(image, Colour.near(MARK, 12), (x - half, y - half, x + half, y + half)))
 
 
 class FilesThatDoNotRead(EditorTestCase):
@@ -174,8 +168,7 @@ class FilesThatDoNotRead(EditorTestCase):
             layout = self.wait_for("the panes", lambda: Layout.read(capture_window(self.window)))
             centre = (layout.view_left, layout.top, layout.view_right, layout.bottom_splitter[0])
             self.wait_for("the notice in the level editor's place", lambda: len(coloured(
-                capture_window(self.window), centre, lambda r, g, b: all(
-                    abs(c - n) <= 12 for c, n in zip((r, g, b), NOTICE)))) > 20)
+                capture_window(self.window), centre, Colour.near(NOTICE, 12))) > 20)
 
             # A click in the view, A and Ctrl+S, as on a scene that reads; then another edit, left unsaved.
             view = ((layout.view_left + layout.view_right) // 2, (layout.view_top + layout.view_bottom) // 2)

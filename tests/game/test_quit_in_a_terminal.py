@@ -13,7 +13,7 @@ import subprocess
 import time
 import unittest
 
-from harness import PATIENCE, GameRun, closing_line, index_in_order
+from harness import PATIENCE, GameRun, Patience, closing_line, index_in_order
 from test_scripts import content_fixture, script_entity
 
 # Values only the shutdown writes to the save documents; each frame says that it begins, then takes its time.
@@ -39,9 +39,12 @@ def received(name):
     return "[Message]: %s received: the program ends as when its window is closed" % name
 
 
-def wait_until(condition, timeout=PATIENCE):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
+def wait_until(condition, pid=None, timeout=PATIENCE, clock=None):
+    """Looks at the condition twenty times a second until it holds (True) or the patience runs out (then one last
+    look): `timeout` seconds of the processor time of process `pid` and the programs it started, see PATIENCE;
+    with no pid, the clock alone (`clock` seconds, or the cap)."""
+    limit = Patience(pid, timeout, clock)
+    while not limit.over():
         if condition():
             return True
         time.sleep(0.05)
@@ -106,7 +109,7 @@ class Terminal:
                     continue
             return False
 
-        return found[0] if wait_until(look) else None
+        return found[0] if wait_until(look, self.shell) else None
 
 
 class TheGameInATerminalEndsWithItsSaves(unittest.TestCase):
@@ -129,12 +132,12 @@ class TheGameInATerminalEndsWithItsSaves(unittest.TestCase):
         except FileNotFoundError:
             return []
 
-    def wait_for_a_slow_frame(self, game):
+    def wait_for_a_slow_frame(self, game, pid):
         """Waits for a frame after the one that made progress to begin: it takes three seconds from now."""
-        self.assertTrue(wait_until(lambda: "[Message]: Keeper: progress made" in self.log(game)), self.log(game))
+        self.assertTrue(wait_until(lambda: "[Message]: Keeper: progress made" in self.log(game), pid), self.log(game))
         mark = len(self.log(game))
         self.assertTrue(wait_until(lambda: any(line.startswith("[Message]: Keeper: frame ")
-                                               for line in self.log(game)[mark:])), self.log(game))
+                                               for line in self.log(game)[mark:]), pid), self.log(game))
 
     def assert_ended_with_saves(self, game, name):
         log = self.log(game)
@@ -147,7 +150,7 @@ class TheGameInATerminalEndsWithItsSaves(unittest.TestCase):
         """What the shell says of the job that just ended (`$?`, `${PIPESTATUS[*]}`), typed at its prompt."""
         path = game.work_path("status.txt")
         terminal.type_line('echo "%s" > status.txt.part && mv status.txt.part status.txt' % expression)
-        self.assertTrue(wait_until(lambda: os.path.exists(path)), "the shell did not answer")
+        self.assertTrue(wait_until(lambda: os.path.exists(path), terminal.shell), "the shell did not answer")
         with open(path) as f:
             return f.read().strip()
 
@@ -155,9 +158,9 @@ class TheGameInATerminalEndsWithItsSaves(unittest.TestCase):
         """Ctrl+C ends tee too, and the game's next line goes to a pipe nobody reads: the write fails, the game
         goes on to its shutdown and ends by SIGINT."""
         game, terminal, pid = self.start_in_a_terminal(pipe_into_tee=True)
-        self.wait_for_a_slow_frame(game)
+        self.wait_for_a_slow_frame(game, pid)
         terminal.ctrl_c()
-        self.assertTrue(wait_until(lambda: ended(pid)), self.log(game))
+        self.assertTrue(wait_until(lambda: ended(pid), pid), self.log(game))
         self.assertEqual(self.status_in_the_shell(game, terminal, "${PIPESTATUS[*]}"), "130 130")
         self.assert_ended_with_saves(game, "SIGINT")
         with open(game.work_path("run.txt"), encoding="utf-8", errors="replace") as f:
@@ -185,9 +188,9 @@ class TheGameInATerminalEndsWithItsSaves(unittest.TestCase):
         for what, end, name, status in cases:
             with self.subTest(what):
                 game, terminal, pid = self.start_in_a_terminal()
-                self.wait_for_a_slow_frame(game)
+                self.wait_for_a_slow_frame(game, pid)
                 end(terminal, pid)
-                self.assertTrue(wait_until(lambda: ended(pid)), self.log(game))
+                self.assertTrue(wait_until(lambda: ended(pid), pid), self.log(game))
                 if status is not None:
                     self.assertEqual(self.status_in_the_shell(game, terminal, "$?"), status)
                 self.assert_ended_with_saves(game, name)

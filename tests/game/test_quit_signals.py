@@ -81,7 +81,7 @@ class TheEditorEndsOnAQuitSignal(EditorTestCase):
             editor.process.send_signal(signal.SIGTERM)
             time.sleep(0.001)
             editor.process.send_signal(signal.SIGTERM)
-            self.assertEqual(editor.wait(timeout=120), -signal.SIGTERM, "\n".join(editor.stdout_lines()[-30:]))
+            self.assertEqual(editor.wait(), -signal.SIGTERM, "\n".join(editor.stdout_lines()[-30:]))
             with open(os.path.join(editor.roaming, "Ashenmoor", "EditorLog.txt"), encoding="utf-8") as f:
                 log = f.read().splitlines()
             kept = [line for line in log if line.startswith(

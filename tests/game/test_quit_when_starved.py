@@ -173,10 +173,10 @@ class TheGameOnAStarvedProcessorEndsWithItsSaves(unittest.TestCase):
 
                 # Past the first frames, which set up what the later ones reuse, the next frame is held at its
                 # start while the hog takes the core and the signals come.
-                self.assertTrue(wait_until(lambda: frames() >= 3), log())
+                self.assertTrue(wait_until(lambda: frames() >= 3, pid), log())
                 with open(game.work_path("hold"), "w"):
                     pass
-                self.assertTrue(wait_until(lambda: "[Message]: Probe: holding the frame" in log()), log())
+                self.assertTrue(wait_until(lambda: "[Message]: Probe: holding the frame" in log(), pid), log())
                 held = frames()
                 try:
                     with open(game.work_path("hog.fifo"), "w") as fifo:
@@ -191,19 +191,19 @@ class TheGameOnAStarvedProcessorEndsWithItsSaves(unittest.TestCase):
                     signals(terminal, pid)
                     signalled = time.monotonic()
                     # Said at once, while the frame the signals landed in goes on: the frame's end logs the request.
-                    self.assertTrue(wait_until(lambda: NOTICE in terminal.screen()), terminal.screen())
+                    self.assertTrue(wait_until(lambda: NOTICE in terminal.screen(), pid), terminal.screen())
                     self.assertNotIn(received("SIGINT"), log())
                     # The frame the signals came in is starved past the stuck time: the game still in it, alive,
                     # with nothing received.
-                    wait_until(frame_over, signalled + STUCK_TIME + 0.5 - time.monotonic())
+                    wait_until(frame_over, clock=signalled + STUCK_TIME + 0.5 - time.monotonic())
                     self.assertFalse(ended(pid), "the game was ended as stuck, without its saves\n" + "\n".join(log()))
                     self.assertFalse(frame_over(), "the frame was over within the stuck time: it was not starved\n" +
                                      "\n".join(log()))
                     # Starved on; a program taken for stuck ends within this.
-                    wait_until(lambda: ended(pid), signalled + STARVED_AFTER_THE_SIGNALS - time.monotonic())
+                    wait_until(lambda: ended(pid), clock=signalled + STARVED_AFTER_THE_SIGNALS - time.monotonic())
                 finally:
                     stop_the_hog()
-                self.assertTrue(wait_until(lambda: ended(pid)), log())
+                self.assertTrue(wait_until(lambda: ended(pid), pid), log())
                 lines = log()
                 self.assertIsNotNone(index_in_order(lines, [received("SIGINT"), SHUTDOWN]), "\n".join(lines))
                 # Once for the request, once for its first repeat, however many came.

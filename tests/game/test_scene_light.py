@@ -72,10 +72,10 @@ class ShippedScenesAreSeen(unittest.TestCase):
             content = content_with_probe(root, scene)
             with PrivateDisplay(), GameRun(content=content) as game:
                 shown = "[Message]: FrameProbe: the first frame of %s is shown" % scene.lower()
-                window = game.start_and_find_window(self, shown, timeout=240)
+                window = game.start_and_find_window(self, shown)
                 image = capture_window(window)
                 self.assertTrue(game.close_window())
-                game.wait(timeout=120)
+                game.wait()
                 errors = [line for line in game.stdout_lines() if line.startswith("[Error]")]
                 self.assertFalse(errors, "\n".join(errors))
         finally:
@@ -169,10 +169,10 @@ class TheGuidesFirstSceneIsSeen(unittest.TestCase):
             # The window shows a frame after the one the landing was reported in.
             window = game.find_window()
             self.assertIsNotNone(window, "the game's window was not found")
-            image = capture_until(window, lambda image: lit(image) > 0.5 and dark(image) > 0.5, timeout=120)
+            image = capture_until(window, lambda image: lit(image) > 0.5 and dark(image) > 0.5)
             last = capture_window(window)
             self.assertTrue(game.close_window())
-            game.wait(timeout=120)
+            game.wait()
         write_png(os.path.join(os.environ.get("TMPDIR", "/tmp"), "first-frame-garden.png"), image or last)
         self.assertIsNotNone(image, "the crates on their floors: %.2f of the lit one's pixels are bright, %.2f of "
                                     "the other's drawn dark" % (lit(last), dark(last)))

@@ -40,7 +40,7 @@ class ScriptsEndTheGameWithTheSaves(unittest.TestCase):
                 game = self.run_script("Leaver", "---@class Leaver : Script\nLeaver = {}\nfunction Leaver:onStart()\n" +
                                        SAVES + "end\nfunction Leaver:onUpdate()\n    " + body +
                                        "\n    Save.SetInt(\"after\", 1, false)\nend\n")
-                code = game.wait(timeout=240)
+                code = game.wait()
                 self.assertEqual(code, status, "\n".join(game.stdout_lines()))
                 self.assertIn("[Message]:  - - - - - SHUTDOWN - - - - - ", game.log_lines())
                 self.assert_saved(game)
@@ -60,7 +60,7 @@ class ScriptsEndTheGameWithTheSaves(unittest.TestCase):
                                              for line in game.stdout_lines()))
         self.assertTrue(reported, "\n".join(game.stdout_lines()))
         self.assertTrue(game.close_window(), "the game's window was not found")
-        code = game.wait(timeout=120)
+        code = game.wait()
         self.assertEqual(code, 1, "\n".join(game.stdout_lines()))
         self.assertIn("[Error]: The game was closed while Frozen.onUpdate could not be stopped; the save documents are "
                       "written and the process ends now", game.log_lines())

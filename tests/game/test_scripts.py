@@ -131,7 +131,7 @@ function Stuck:onUpdate() Engine.Quit() end
             with GameRun(content=content) as game:
                 game.start()
                 # Twice the time limit of 5 s after the close began, the process is ended.
-                code = game.wait(timeout=240)
+                code = game.wait()
                 log = game.log_lines()
                 self.assertEqual(code, 1, "\n".join(game.stdout_lines()))
                 stops = [line for line in log if line.startswith(
@@ -162,7 +162,7 @@ end
         try:
             with GameRun(content=content) as game:
                 game.start()
-                code = game.wait(timeout=120)
+                code = game.wait()
                 out = game.stdout_lines()
                 self.assertEqual(code, 0, "\n".join(out))
                 log = game.log_lines()

@@ -11,7 +11,7 @@ XVFB = xvfb-run -a -s "-screen 0 1920x1080x24"
 PROGRAMS = Marrowfen MarrowfenEditor
 TEST_PROGRAMS = $(PROGRAMS) marrowfen_unit_tests marrowfen_gl_tests
 
-.PHONY: deps configure build programs install run editor test bench clean
+.PHONY: deps configure build programs install run editor test-programs test bench clean
 
 deps:
 	bash tools/install-deps.sh
@@ -35,9 +35,12 @@ run: install
 editor: install
 	cd $(INSTALL_DIR) && ./MarrowfenEditor
 
-# Tests that need a display run under Xvfb when there is none.
-test: configure
+# What `make test` runs (CI builds it as a stage of its own before the tests).
+test-programs: configure
 	cmake --build $(BUILD) -j $(JOBS) --target $(TEST_PROGRAMS)
+
+# Tests that need a display run under Xvfb when there is none.
+test: test-programs
 	cd $(BUILD) && if [ -n "$$DISPLAY" ]; then ctest --output-on-failure -j $(JOBS); \
 	  else $(XVFB) ctest --output-on-failure -j $(JOBS); fi
 

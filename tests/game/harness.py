@@ -20,6 +20,7 @@ watch has the clock's cap alone.
 import os
 import resource
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -552,6 +553,26 @@ class CpuLoad:
             self.process.kill()
             self.process.wait()
         CpuLoad.spent += RunTimes.own_cpu(resource.RUSAGE_CHILDREN) - before
+
+
+class Stalled:
+    """The program of process `pid` held still (SIGSTOP) while the block runs, and let go (SIGCONT) when it
+    ends, also when the test fails: the input made in the block waits in the program's queue and comes in as
+    one frame's, as at the slowest frame rate there is, and costs no processor time (a load beside the
+    program costs the machine's, and the tests' beside it, for as long as the program's waits take)."""
+
+    def __init__(self, pid):
+        self.pid = pid
+
+    def __enter__(self):
+        os.kill(self.pid, signal.SIGSTOP)
+        return self
+
+    def __exit__(self, *exc):
+        try:
+            os.kill(self.pid, signal.SIGCONT)
+        except ProcessLookupError:
+            pass
 
 
 class PrivateDisplay:

@@ -3,7 +3,7 @@ import os
 import time
 import unittest
 
-from harness import SOURCE_DIR, CpuLoad, GameRun, PrivateDisplay, SharedRun, XInput, index_in_order
+from harness import SOURCE_DIR, GameRun, PrivateDisplay, SharedRun, Stalled, XInput, index_in_order
 from screenshot import capture_until, capture_window, darkened_share, share
 
 ENTRY_APPLIED = "[Message]: Applied Scene mainscene.json"
@@ -145,8 +145,9 @@ class DebugOverlay(unittest.TestCase):
 
     def test_lines_typed_in_a_row_at_the_slowest_frame_rate_arrive_whole_and_kill_quits(self):
         # The guide's way to quit: the grave accent, "kill", Enter; no click. Before it, lines typed one
-        # after another without waiting, the machine loaded: the first letter after each Return, and
-        # the letters after a suggestion popup opened, used to be lost, and the last word lower-cased.
+        # after another without waiting, all in one frame (the game held still while they are typed): the
+        # first letter after each Return, and the letters after a suggestion popup opened, used to be lost,
+        # and the last word lower-cased.
         with open(os.path.join(SOURCE_DIR, "Content", "config.cfg")) as f:
             config = f.read().splitlines() + ["bindcmd KEY_F9 log nine"]
         lines = {
@@ -165,28 +166,37 @@ class DebugOverlay(unittest.TestCase):
             def since_mark():
                 return [line for line in game.stdout_lines()[mark:] if not line.startswith("probe: ")]
 
-            with CpuLoad():
+            with Stalled(game.process.pid):
                 keys.tap("grave")
                 for line in lines:
                     keys.type(line)
                     keys.tap("Return")
-                expected = [logged for line in lines for logged in lines[line]]
-                self.assertTrue(game.wait_for(lambda: index_in_order(since_mark(), expected) is not None),
-                                "\n".join(since_mark()))
-                self.assertFalse([line for line in since_mark() if "Unknown command" in line], "\n".join(since_mark()))
+            expected = [logged for line in lines for logged in lines[line]]
 
-                # Hidden again, the console gives the keyboard back: a bound key works.
+            def unknown():
+                return [line for line in since_mark() if "Unknown command" in line]
+
+            # Ends at the first line that ran as a command it was not typed as, a lost letter's mark.
+            self.assertTrue(game.wait_for(lambda: index_in_order(since_mark(), expected) is not None or unknown()),
+                            "\n".join(since_mark()))
+            self.assertFalse(unknown(), "\n".join(since_mark()))
+            self.assertIsNotNone(index_in_order(since_mark(), expected), "\n".join(since_mark()))
+
+            # Hidden again, the console gives the keyboard back: a bound key works.
+            with Stalled(game.process.pid):
                 keys.tap("grave", "grave")
-                self.assertIsNotNone(capture_until(window, lambda image: not debug_window_shown(image) and
-                                                   banner_clear(image, hidden)), "the overlay did not go")
+            self.assertIsNotNone(capture_until(window, lambda image: not debug_window_shown(image) and
+                                               banner_clear(image, hidden)), "the overlay did not go")
+            with Stalled(game.process.pid):
                 keys.tap("F9")
-                self.assertTrue(game.wait_for(lambda: "[Message]: nine " in since_mark()), "\n".join(since_mark()))
+            self.assertTrue(game.wait_for(lambda: "[Message]: nine " in since_mark()), "\n".join(since_mark()))
 
-                # Shown again, it takes the keyboard again.
+            # Shown again, it takes the keyboard again: what is typed as it opens goes into it.
+            with Stalled(game.process.pid):
                 keys.tap("grave")
                 keys.type("kill")
                 keys.tap("Return")
-                self.assertEqual(game.wait(), 0, "\n".join(since_mark()))
+            self.assertEqual(game.wait(), 0, "\n".join(since_mark()))
             log = game.log_lines()
             self.assertFalse([line for line in log if line.startswith("[Error]")], "\n".join(log))
 

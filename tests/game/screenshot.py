@@ -3,6 +3,7 @@
 Set MARROWFEN_RECORD_REFERENCES=1 to write the current screenshot as the new reference instead of
 comparing (then look at it before committing it).
 """
+import ctypes
 import functools
 import os
 import re
@@ -154,10 +155,69 @@ def row_holds(image, colour, y, left, right):
     return mask.find(1, base + left, base + right) >= 0
 
 
+class _XImage(ctypes.Structure):
+    """The head of the X library's XImage, as far as a capture reads it."""
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int), ("format", ctypes.c_int),
+                ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+
+def _x_library():
+    """The X library's XGetImage, through ctypes: python-xlib reads the 8 MB of a 1920 x 1080 picture in Python, a
+    tenth of a second of the test's processor time for each capture (which the program needs on a busy machine);
+    the library reads it in a third of that. None where the library is not there: then python-xlib reads it."""
+    try:
+        library = ctypes.CDLL("libX11.so.6")
+    except OSError:
+        return None
+    library.XOpenDisplay.restype, library.XOpenDisplay.argtypes = ctypes.c_void_p, [ctypes.c_char_p]
+    library.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    library.XGetImage.restype = ctypes.POINTER(_XImage)
+    library.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                  ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+    library.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
+    # The library's own handler of an error (a window not mapped yet: BadMatch) ends the process; this one lets
+    # XGetImage give nothing, and python-xlib then reads the window again and raises the error as before.
+    handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda display, event: 0)
+    library.XSetErrorHandler.argtypes = [type(handler)]
+    library.XSetErrorHandler(handler)
+    library.kept_error_handler = handler
+    return library
+
+
+_X_LIBRARY = _x_library()
+
+
+def _native_pixels(window_id, width, height):
+    """The window's 32-bit pixels as the X library reads them, through a connection of its own opened for the
+    capture (half a millisecond), which cannot outlive its server; None where it cannot read them."""
+    if _X_LIBRARY is None:
+        return None
+    display = _X_LIBRARY.XOpenDisplay(os.environ.get("DISPLAY", "").encode())
+    if not display:
+        return None
+    try:
+        image = _X_LIBRARY.XGetImage(display, window_id, 0, 0, width, height, 0xFFFFFFFF, X.ZPixmap)
+        if not image:
+            return None
+        try:
+            found = image.contents
+            if found.bits_per_pixel != 32 or found.bytes_per_line != 4 * width:
+                return None
+            return ctypes.string_at(found.data, found.bytes_per_line * found.height)
+        finally:
+            _X_LIBRARY.XDestroyImage(image)
+    finally:
+        _X_LIBRARY.XCloseDisplay(display)
+
+
 def capture_window(window_id):
     window = x_connection().create_resource_object("window", window_id)
     geometry = window.get_geometry()
-    raw = window.get_image(0, 0, geometry.width, geometry.height, X.ZPixmap, 0xFFFFFFFF).data
+    raw = _native_pixels(window_id, geometry.width, geometry.height)
+    if raw is None:
+        raw = window.get_image(0, 0, geometry.width, geometry.height, X.ZPixmap, 0xFFFFFFFF).data
     # 32-bit BGRX pixels.
     rgba = bytearray(len(raw))
     rgba[0::4], rgba[1::4], rgba[2::4] = raw[2::4], raw[1::4], raw[0::4]

@@ -12,7 +12,7 @@ import unittest
 
 from Xlib import X, display as xdisplay
 
-from harness import EDITOR_EXE, GameRun, PrivateDisplay, XInput
+from harness import EDITOR_EXE, GameRun, PrivateDisplay, SharedRun, XInput
 from screenshot import Colour, capture_until, capture_window, column_runs, row_holds, row_runs
 from test_editor import (BLUE, FIELD, PADDING, STARTED, EditorTestCase, Layout, coloured, is_bright, json_values, player,
                          runs, tagged_player, text_fields)
@@ -256,69 +256,95 @@ class LevelEditorInput(EditorTestCase):
             self.assertTrue(editor.close_window())
             self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()[-30:]))
 
-    def test_tool_keys_after_a_choice_in_the_outliner_and_a_click_on_the_chosen_entity(self):
+    def player_chosen_in_the_outliner(self):
+        """One start for two cases on the player chosen in the outliner, in turn: the tool keys and a click on the
+        chosen player, which leave it chosen and its components closed; then 3.5 typed into its script's `speed` and
+        Ctrl+S."""
         with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
             layout, xdo = self.start_editor(editor)
-            stored = player(editor.work_path("Content", "Scenes", "MainScene.json"))
-            player_at = layout.screen(*stored)
-            # The outliner's first row is the Player: the pane's padding, then the row's middle.
-            xdo.click(40, layout.top + 8 + 7)
-            self.wait_for("the player chosen", lambda: self.logged("[Message]: Action: Set Selection"))
+            scene = editor.work_path("Content", "Scenes", "MainScene.json")
+            found = {"speed": script_value(scene, "speed")}
+            found["tools"] = self.tool_keys(editor, layout, xdo, scene)
+            found["script"] = self.script_speed(editor, layout, xdo, scene)
+            found["closed"] = editor.close_window()
+            found["code"] = editor.wait()
+            found["out"] = editor.stdout_lines()[-30:]
+            return found
 
-            # W takes the move tool at once: the outliner has the keyboard, no text field is edited.
-            xdo.tap("w")
-            self.wait_for("the move gizmo on the player", lambda: self.gizmo(layout, player_at))
-            xdo.tap("q")
-            self.wait_for("the gizmo gone", lambda: self.gizmo(layout, player_at) is None)
+    player_run = SharedRun(player_chosen_in_the_outliner)
 
-            # A click on the chosen player (off its middle, on its sprite) keeps it chosen: the sky
-            # behind it is not picked. W again shows the gizmo on the player, not on the sky.
-            xdo.click(*layout.screen(stored[0] - 20.0, stored[1] - 33.0))
-            xdo.tap("w")
-            centre = self.wait_for("the move gizmo again", lambda: self.gizmo(layout, player_at))
-            self.assertLessEqual(abs(centre[0] - player_at[0]), 3, (centre, player_at))
-            self.assertLessEqual(abs(centre[1] - player_at[1]), 3, (centre, player_at))
-            self.assertEqual(editor.stdout_lines().count("[Message]: Action: Set Selection"), 1,
-                             "the click chose another entity")
+    def closed(self, found):
+        self.assertTrue(found["closed"])
+        self.assertEqual(found["code"], 0, "\n".join(found["out"]))
 
-            self.assertTrue(editor.close_window())
-            self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()[-30:]))
+    def tool_keys(self, editor, layout, xdo, scene):
+        """The player chosen in the outliner, W, Q, a click on the chosen player and W again: where the gizmo is drawn
+        then, where the player is drawn, and how many choices the editor made."""
+        stored = player(scene)
+        player_at = layout.screen(*stored)
+        # The outliner's first row is the Player: the pane's padding, then the row's middle.
+        xdo.click(40, layout.top + 8 + 7)
+        self.wait_for("the player chosen", lambda: self.logged("[Message]: Action: Set Selection"))
+
+        # W takes the move tool at once: the outliner has the keyboard, no text field is edited.
+        xdo.tap("w")
+        self.wait_for("the move gizmo on the player", lambda: self.gizmo(layout, player_at))
+        xdo.tap("q")
+        self.wait_for("the gizmo gone", lambda: self.gizmo(layout, player_at) is None)
+
+        # A click on the chosen player (off its middle, on its sprite) keeps it chosen: the sky
+        # behind it is not picked. W again shows the gizmo on the player, not on the sky.
+        xdo.click(*layout.screen(stored[0] - 20.0, stored[1] - 33.0))
+        xdo.tap("w")
+        centre = self.wait_for("the move gizmo again", lambda: self.gizmo(layout, player_at))
+        return {"centre": centre, "player": player_at,
+                "chosen": editor.stdout_lines().count("[Message]: Action: Set Selection")}
+
+    def test_tool_keys_after_a_choice_in_the_outliner_and_a_click_on_the_chosen_entity(self):
+        found = self.player_run(self)
+        centre, player_at = found["tools"]["centre"], found["tools"]["player"]
+        self.assertLessEqual(abs(centre[0] - player_at[0]), 3, (centre, player_at))
+        self.assertLessEqual(abs(centre[1] - player_at[1]), 3, (centre, player_at))
+        self.assertEqual(found["tools"]["chosen"], 1, "the click chose another entity")
+        self.closed(found)
+
+    def components(self, layout):
+        """The X buttons of the chosen player's seven components, once drawn: Transform, Tag, ScriptComponent,
+        Graphics, Audio Listener, Collider, Physics."""
+        return self.wait_for("the components' X buttons", lambda: (lambda found: found if len(found) == 7 else None)(
+            remove_buttons(capture_window(self.window), layout)))
+
+    def script_speed(self, editor, layout, xdo, scene):
+        """The chosen player's ScriptComponent opened in Properties, 3.5 typed into its `speed`, Return and Ctrl+S:
+        the value the scene then stores."""
+        buttons = self.components(layout)
+        closed = property_fields(capture_window(self.window), layout)
+        # A click on the third component's name opens it.
+        xdo.click(buttons[2][0] + 60, buttons[2][1])
+        # Open: its script asset's field, then the script's saved fields (greeting, speed, jumpSpeed, visits)
+        # above the entity's name.
+        opened = self.wait_for("the script's fields", lambda: (lambda found: found if len(found) == len(closed) + 5
+                                                               else None)(
+            property_fields(capture_window(self.window), layout)))
+        below = [f for f in opened if buttons[2][1] < f[0] < opened[-1][0]]
+        speed = below[2]
+        # Ctrl+click turns the number's drag field into a text field; the typed number replaces its text.
+        xdo.key_down("ctrl")
+        xdo.click((speed[2] + speed[3]) // 2, (speed[0] + speed[1]) // 2)
+        xdo.key_up("ctrl")
+        before = os.stat(scene).st_mtime_ns
+        xdo.type("3.5")
+        xdo.tap("Return", "ctrl+s")
+        self.wait_for("the scene saved", lambda: os.stat(scene).st_mtime_ns != before)
+        return script_value(scene, "speed")
 
     def test_a_number_typed_into_a_script_field_is_saved_with_ctrl_s(self):
         """The player's ScriptComponent opened in Properties, 3.5 typed into its `speed`: the typed field marks the
         scene, so Ctrl+S writes it with the number."""
-        with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
-            layout, xdo = self.start_editor(editor)
-            scene = editor.work_path("Content", "Scenes", "MainScene.json")
-            self.assertEqual(script_value(scene, "speed"), 2.5)
-            # The outliner's first row is the Player: the pane's padding, then the row's middle.
-            xdo.click(40, layout.top + 8 + 7)
-            self.wait_for("the player chosen", lambda: self.logged("[Message]: Action: Set Selection"))
-            # Its components: Transform, Tag, ScriptComponent, ...; a click on the third one's name opens it.
-            buttons = self.wait_for("the components' X buttons",
-                                    lambda: (lambda found: found if len(found) == 7 else None)(
-                                        remove_buttons(capture_window(self.window), layout)))
-            closed = property_fields(capture_window(self.window), layout)
-            xdo.click(buttons[2][0] + 60, buttons[2][1])
-            # Open: its script asset's field, then the script's saved fields (greeting, speed, jumpSpeed, visits)
-            # above the entity's name.
-            opened = self.wait_for("the script's fields", lambda: (lambda found: found if len(found) == len(closed) + 5
-                                                                   else None)(
-                property_fields(capture_window(self.window), layout)))
-            below = [f for f in opened if buttons[2][1] < f[0] < opened[-1][0]]
-            speed = below[2]
-            # Ctrl+click turns the number's drag field into a text field; the typed number replaces its text.
-            xdo.key_down("ctrl")
-            xdo.click((speed[2] + speed[3]) // 2, (speed[0] + speed[1]) // 2)
-            xdo.key_up("ctrl")
-            before = os.stat(scene).st_mtime_ns
-            xdo.type("3.5")
-            xdo.tap("Return", "ctrl+s")
-            self.wait_for("the scene saved", lambda: os.stat(scene).st_mtime_ns != before)
-            self.assertEqual(script_value(scene, "speed"), 3.5)
-
-            self.assertTrue(editor.close_window())
-            self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()[-30:]))
+        found = self.player_run(self)
+        self.assertEqual(found["speed"], 2.5)
+        self.assertEqual(found["script"], 3.5)
+        self.closed(found)
 
     def test_the_entity_after_a_deleted_one_shows_and_keeps_its_own_base_archetype(self):
         """The second torch (based on Torch) deleted in the outliner: the sky takes its row. Properties shows the
@@ -435,9 +461,7 @@ class LevelEditorInput(EditorTestCase):
             xdo.click(40, layout.top + 8 + 7)
             self.wait_for("the player chosen", lambda: self.logged("[Message]: Action: Set Selection"))
             # Its components: Transform, Tag, ScriptComponent, Graphics, Audio Listener, Collider, Physics.
-            buttons = self.wait_for("the components' X buttons",
-                                    lambda: (lambda found: found if len(found) == 7 else None)(
-                                        remove_buttons(capture_window(self.window), layout)))
+            buttons = self.components(layout)
             xdo.click(buttons[6][0] + 60, buttons[6][1])
             # Open, it shows Velocity and Acceleration (two narrow parts each), then Mass, the first wide field
             # below it, with Gravity's checkbox under it.
@@ -467,6 +491,7 @@ class LevelEditorInput(EditorTestCase):
 
             self.assertTrue(editor.close_window())
             self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()[-30:]))
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -5,8 +5,8 @@ import json
 import os
 import unittest
 
-from harness import EDITOR_EXE, GameRun, PrivateDisplay
-from screenshot import capture_until, row_runs
+from harness import EDITOR_EXE, GameRun, PrivateDisplay, SharedRun
+from screenshot import capture_until, capture_window, row_runs
 from test_editor import BLUE, tab_centres, tab_row
 from test_editor_assets import chosen_tab, menu_items
 from test_editor_browser import dock_tabs, root_box, tree_node_names
@@ -35,114 +35,133 @@ def show_main(test, window, mouse, image):
     test.assertIsNotNone(capture_until(window, lambda shown: chosen_tab(shown) == 0), "Main's dock did not come forward")
 
 
+def reload_then_delete(test):
+    """One start for the browser's Reload and Delete under GuardPatrol opened with unsaved changes, in turn: a linked
+    node deleted in the graph, Reload asked and answered, the edits made after it saved; then another linked node
+    deleted in the graph, and the file deleted from the browser."""
+    with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
+        window, mouse, grid, tree = open_guard_patrol(test, editor)
+        saved = editor.work_path("Content", "BehaviorTrees", "GuardPatrol.json")
+        found = {"reload": reloaded(test, editor, window, mouse, grid, tree, saved)}
+
+        # Guard, linked to Rest, deleted in the graph: unsaved.
+        mouse.click(*root_box(capture_window(window)))
+        mouse.tap("Delete")
+        deleted = capture_until(window, lambda image: root_box(image) is None)
+        test.assertIsNotNone(deleted, "the node was not deleted")
+
+        # Main's browser: GuardPatrol's tile clicked, Delete, the question's OK.
+        show_main(test, window, mouse, deleted)
+        mouse.click(*tree_tile(grid, editor))
+        mouse.tap("Delete")
+        asked = capture_until(window, lambda image: question_buttons_in(image) is not None)
+        test.assertIsNotNone(asked, "Delete did not ask")
+        mouse.click(*question_buttons_in(asked)[0])
+        closed = editor.wait_for(lambda: "[Message]: Deleted .\\Content\\BehaviorTrees\\GuardPatrol.json and "
+                                 "closed the windows that showed it, dropping their unsaved changes"
+                                 in editor.stdout_lines())
+        gone = not os.path.exists(saved)
+
+        # The tree's dock is gone: no tab bar for one dock. Ctrl+S and the editor's close write nothing back,
+        # and nothing is left to ask about.
+        row = tab_row(deleted)
+        tab_gone = capture_until(window, lambda image: len(tab_centres(image, row)) < 2) is not None
+        mouse.tap("ctrl+s")
+        found["delete"] = {"closed": closed, "gone": gone, "tab gone": tab_gone, "window closed": editor.close_window(),
+                           "code": editor.wait(), "out": editor.stdout_lines(), "gone after": not os.path.exists(saved)}
+        return found
+
+
+def reloaded(test, editor, window, mouse, grid, tree, saved):
+    """The reload's case: the file as the reload left it and as the edits after it were saved."""
+    held = read_text(saved)
+
+    # A linked node deleted in the graph: unsaved.
+    mouse.click(*sequencer_box(tree))
+    mouse.tap("Delete")
+    deleted = capture_until(window, lambda image: sequencer_box(image) is None)
+    test.assertIsNotNone(deleted, "the node was not deleted")
+
+    # Main's browser: a right click on GuardPatrol's tile, Asset Options, its third item, Reload.
+    show_main(test, window, mouse, deleted)
+    tile = tree_tile(grid, editor)
+    mouse.click(*tile, button=3)
+
+    def tile_menu(image):
+        # The menu opens at the pointer; the tile's tooltip, shown until the click is taken, lies right of it.
+        found = menu_items(image, tile[0] - 1, tile[1] + 4)
+        return found if found and found[0][0] <= tile[0] + 5 else None
+
+    found = capture_until(window, tile_menu)
+    test.assertIsNotNone(found, "the tile's menu did not open")
+    options, lines = tile_menu(found)
+    item = (options[0] + 20, lines[0])
+    mouse.move(*item)
+
+    def asset_options(image):
+        # Global Asset, Make Conditioned, Reload, Duplicate, Open In AssetWindow, Rename.
+        found = menu_items(image, options[2], item[1])
+        return found if found and len(found[1]) == 6 else None
+
+    found = capture_until(window, asset_options)
+    test.assertIsNotNone(found, "Asset Options' menu did not open")
+    submenu, lines = asset_options(found)
+    mouse.click(submenu[0] + 20, lines[2])
+
+    # The tree holds unsaved changes: the question comes first, and its Reload reloads.
+    asked = capture_until(window, lambda image: question_buttons_in(image) is not None)
+    test.assertIsNotNone(asked, "the reload did not ask about the unsaved tree")
+    early = [line for line in editor.stdout_lines() if line.startswith("[Message]: Reloaded ")]
+    mouse.click(*question_buttons_in(asked)[0])
+    reported = editor.wait_for(lambda: "[Message]: Reloaded .\\Content\\BehaviorTrees\\GuardPatrol.json: "
+                               "the windows that show it show the file as it is now" in editor.stdout_lines())
+    after_reload = read_text(saved)
+
+    # The tree's dock: the graph draws the node the reload brought back.
+    shown = capture_until(window, lambda image: question_buttons_in(image) is None and len(dock_tabs(image)) == 2)
+    mouse.click(*dock_tabs(shown)[1])
+    reloaded = capture_until(window, lambda image: chosen_tab(image) == 1 and sequencer_box(image) is not None)
+    test.assertIsNotNone(reloaded, "the graph does not draw the reloaded tree's node")
+
+    # The panel and the graph show one tree: the panel's X before node 1 (Patrol) takes it off the graph.
+    graph_right = max(x for x, _ in coloured_points(reloaded, SEQUENCER)) + 40
+    buttons = small_buttons(reloaded, graph_right)
+    test.assertGreaterEqual(len(buttons), 2, buttons)
+    mouse.click(*buttons[1])
+    after = capture_until(window, lambda image: sequencer_box(image) is None)
+    test.assertIsNotNone(after, "the graph still draws the node the panel deleted")
+
+    # A graph edit afterwards, the root nudged: marked (Ctrl+S writes only marked windows) and written.
+    mouse.click(*root_box(after))
+    mouse.tap("Right", "ctrl+s")
+    edits_saved = editor.wait_for(lambda: "Patrol" not in tree_node_names(saved))
+    return {"held": held, "early": early, "reported": reported, "after reload": after_reload,
+            "saved": edits_saved, "nodes": tree_nodes(saved)}
+
+
 class EditorFileChangesUnderTheTree(unittest.TestCase):
+    tree_run = SharedRun(reload_then_delete)
+
     def test_a_reload_under_the_open_tree_asks_then_shows_the_file(self):
-        with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
-            window, mouse, grid, tree = open_guard_patrol(self, editor)
-            saved = editor.work_path("Content", "BehaviorTrees", "GuardPatrol.json")
-            held = read_text(saved)
-
-            # A linked node deleted in the graph: unsaved.
-            mouse.click(*sequencer_box(tree))
-            mouse.tap("Delete")
-            deleted = capture_until(window, lambda image: sequencer_box(image) is None)
-            self.assertIsNotNone(deleted, "the node was not deleted")
-
-            # Main's browser: a right click on GuardPatrol's tile, Asset Options, its third item, Reload.
-            show_main(self, window, mouse, deleted)
-            tile = tree_tile(grid, editor)
-            mouse.click(*tile, button=3)
-
-            def tile_menu(image):
-                # The menu opens at the pointer; the tile's tooltip, shown until the click is taken, lies right of it.
-                found = menu_items(image, tile[0] - 1, tile[1] + 4)
-                return found if found and found[0][0] <= tile[0] + 5 else None
-
-            found = capture_until(window, tile_menu)
-            self.assertIsNotNone(found, "the tile's menu did not open")
-            options, lines = tile_menu(found)
-            item = (options[0] + 20, lines[0])
-            mouse.move(*item)
-
-            def asset_options(image):
-                # Global Asset, Make Conditioned, Reload, Duplicate, Open In AssetWindow, Rename.
-                found = menu_items(image, options[2], item[1])
-                return found if found and len(found[1]) == 6 else None
-
-            found = capture_until(window, asset_options)
-            self.assertIsNotNone(found, "Asset Options' menu did not open")
-            submenu, lines = asset_options(found)
-            mouse.click(submenu[0] + 20, lines[2])
-
-            # The tree holds unsaved changes: the question comes first, and its Reload reloads.
-            asked = capture_until(window, lambda image: question_buttons_in(image) is not None)
-            self.assertIsNotNone(asked, "the reload did not ask about the unsaved tree")
-            self.assertFalse([line for line in editor.stdout_lines() if line.startswith("[Message]: Reloaded ")],
-                             "reloaded before the user answered")
-            mouse.click(*question_buttons_in(asked)[0])
-            self.assertTrue(editor.wait_for(lambda: "[Message]: Reloaded .\\Content\\BehaviorTrees\\GuardPatrol.json: "
-                                            "the windows that show it show the file as it is now"
-                                            in editor.stdout_lines()), "the reload was not reported")
-            self.assertEqual(read_text(saved), held, "the reload wrote the file")
-
-            # The tree's dock: the graph draws the node the reload brought back.
-            shown = capture_until(window, lambda image: question_buttons_in(image) is None and len(dock_tabs(image)) == 2)
-            mouse.click(*dock_tabs(shown)[1])
-            reloaded = capture_until(window, lambda image: chosen_tab(image) == 1 and sequencer_box(image) is not None)
-            self.assertIsNotNone(reloaded, "the graph does not draw the reloaded tree's node")
-
-            # The panel and the graph show one tree: the panel's X before node 1 (Patrol) takes it off the graph.
-            graph_right = max(x for x, _ in coloured_points(reloaded, SEQUENCER)) + 40
-            buttons = small_buttons(reloaded, graph_right)
-            self.assertGreaterEqual(len(buttons), 2, buttons)
-            mouse.click(*buttons[1])
-            after = capture_until(window, lambda image: sequencer_box(image) is None)
-            self.assertIsNotNone(after, "the graph still draws the node the panel deleted")
-
-            # A graph edit afterwards, the root nudged: marked (Ctrl+S writes only marked windows) and written.
-            guard = json.loads(held)["Data"]["Nodes"]["Data"][0]["Data"]["Position"]["Data"]["x"]["Data"]
-            mouse.click(*root_box(after))
-            mouse.tap("Right", "ctrl+s")
-            self.assertTrue(editor.wait_for(lambda: "Patrol" not in tree_node_names(saved)), "the edits were not saved")
-            nodes = tree_nodes(saved)
-            self.assertEqual([data["Name"]["Data"] for _, data in nodes],
-                             ["Guard", "Walk to post", "Look around", "Next post", "Rest"])
-            self.assertEqual(nodes[0][1]["Position"]["Data"]["x"]["Data"], guard + 10)
-
-            self.assertTrue(editor.close_window())
-            self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()))
+        found = self.tree_run(self)["reload"]
+        self.assertFalse(found["early"], "reloaded before the user answered")
+        self.assertTrue(found["reported"], "the reload was not reported")
+        self.assertEqual(found["after reload"], found["held"], "the reload wrote the file")
+        self.assertTrue(found["saved"], "the edits were not saved")
+        nodes = found["nodes"]
+        self.assertEqual([data["Name"]["Data"] for _, data in nodes],
+                         ["Guard", "Walk to post", "Look around", "Next post", "Rest"])
+        guard = json.loads(found["held"])["Data"]["Nodes"]["Data"][0]["Data"]["Position"]["Data"]["x"]["Data"]
+        self.assertEqual(nodes[0][1]["Position"]["Data"]["x"]["Data"], guard + 10)
 
     def test_deleting_the_open_unsaved_tree_names_it_and_closes_its_windows(self):
-        with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
-            window, mouse, grid, tree = open_guard_patrol(self, editor)
-            saved = editor.work_path("Content", "BehaviorTrees", "GuardPatrol.json")
-
-            mouse.click(*sequencer_box(tree))
-            mouse.tap("Delete")
-            deleted = capture_until(window, lambda image: sequencer_box(image) is None)
-            self.assertIsNotNone(deleted, "the node was not deleted")
-
-            # Main's browser: GuardPatrol's tile clicked, Delete, the question's OK.
-            show_main(self, window, mouse, deleted)
-            mouse.click(*tree_tile(grid, editor))
-            mouse.tap("Delete")
-            asked = capture_until(window, lambda image: question_buttons_in(image) is not None)
-            self.assertIsNotNone(asked, "Delete did not ask")
-            mouse.click(*question_buttons_in(asked)[0])
-            self.assertTrue(editor.wait_for(lambda: "[Message]: Deleted .\\Content\\BehaviorTrees\\GuardPatrol.json and "
-                                            "closed the windows that showed it, dropping their unsaved changes"
-                                            in editor.stdout_lines()), "the delete did not close the tree's windows")
-            self.assertFalse(os.path.exists(saved))
-
-            # The tree's dock is gone: no tab bar for one dock. Ctrl+S and the editor's close write nothing back,
-            # and nothing is left to ask about.
-            row = tab_row(deleted)
-            self.assertIsNotNone(capture_until(window, lambda image: len(tab_centres(image, row)) < 2),
-                                 "the tree's tab stayed")
-            mouse.tap("ctrl+s")
-            self.assertTrue(editor.close_window())
-            self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()))
-            self.assertFalse(os.path.exists(saved), "the deleted tree was written back")
+        found = self.tree_run(self)["delete"]
+        self.assertTrue(found["closed"], "the delete did not close the tree's windows")
+        self.assertTrue(found["gone"])
+        self.assertTrue(found["tab gone"], "the tree's tab stayed")
+        self.assertTrue(found["window closed"])
+        self.assertEqual(found["code"], 0, "\n".join(found["out"]))
+        self.assertTrue(found["gone after"], "the deleted tree was written back")
 
 
 if __name__ == "__main__":

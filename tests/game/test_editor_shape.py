@@ -8,7 +8,7 @@ import json
 import os
 import unittest
 
-from harness import EDITOR_EXE, GameRun, PrivateDisplay, XInput
+from harness import EDITOR_EXE, GameRun, PrivateDisplay, SharedRun, XInput
 from screenshot import Colour, capture_until, capture_window, column_runs, row_holds, row_runs
 from test_editor import FIELD, EditorTestCase, Layout, is_bright, player
 from test_editor_input import remove_buttons
@@ -105,13 +105,15 @@ class ShapeSidebarSaves(EditorTestCase):
         if end:
             xdo.tap(*end)
 
-    def test_what_tab_or_ctrl_s_ends_in_the_sidebar_is_saved(self):
-        """mag, then vertex 1's X, typed and left with Tab before Ctrl+S, or ended by Ctrl+S itself: each save
-        writes what was typed."""
+    def numbers_typed_in_the_sidebar(self):
+        """One start for the two cases of numbers typed into Boulder's sidebar, Boulder opened once and its vertex 1's
+        entry opened: first mag, then vertex 1's X, each typed and left with Tab before Ctrl+S, or ended by Ctrl+S
+        itself, each save read; then mag and X typed anew and ended by Return, a click over the canvas and Ctrl+A, a
+        chord that places nothing, then Ctrl+S."""
         with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
             window, xdo, shape, saved = open_boulder(self, editor)
-            self.assertEqual(read_shape(saved), (24.0, BOULDER))
-            mag = mag_field(shape)
+            found = {"shipped": read_shape(saved), "saves": []}
+            # Vertex 1's list entry opened (its label right of its "X"): its X field below it.
             entry = list_entries(shape)[1]
             xdo.click(95, entry)
             opened = capture_until(window, lambda image: any(entry < f[0] < list_entries(image)[2]
@@ -121,22 +123,44 @@ class ShapeSidebarSaves(EditorTestCase):
             vertex_x = ((x_part[2] + x_part[3]) // 2, (x_part[0] + x_part[1]) // 2)
             mag = mag_field(opened)
 
-            def saves(field, text, end, expected_mag, expected_x):
+            for field, text, end in ((mag, "28", ("Tab", "ctrl+s")), (mag, "32", ("ctrl+s",)),
+                                     (vertex_x, "0.25", ("Tab", "ctrl+s")), (vertex_x, "0.75", ("ctrl+s",))):
                 before = read_shape(saved)
                 self.type_into_drag_field(xdo, *field, text, end)
-                self.assertTrue(editor.wait_for(lambda: read_shape(saved) != before),
-                                "Ctrl+S after %s wrote nothing new" % "+".join(end))
-                got_mag, vertices = read_shape(saved)
-                self.assertAlmostEqual(got_mag, expected_mag, places=3, msg=end)
-                self.assertAlmostEqual(vertices[1][0], expected_x, places=4, msg=(end, vertices))
+                wrote = editor.wait_for(lambda: read_shape(saved) != before)
+                found["saves"].append((end, wrote, read_shape(saved)))
 
-            saves(mag, "28", ("Tab", "ctrl+s"), 28.0, 0.5)
-            saves(mag, "32", ("ctrl+s",), 32.0, 0.5)
-            saves(vertex_x, "0.25", ("Tab", "ctrl+s"), 32.0, 0.25)
-            saves(vertex_x, "0.75", ("ctrl+s",), 32.0, 0.75)
+            # mag to 30 (without a backdrop the shape grows to it) and vertex 1's X to 0.25, each ended by Return;
+            # then over the canvas a click, Ctrl+A, a chord that places nothing, and Ctrl+S.
+            before = read_shape(saved)
+            self.type_into_drag_field(xdo, *mag, "30")
+            self.type_into_drag_field(xdo, *vertex_x, "0.25")
+            canvas = (shape.width // 2 + 250, shape.height // 2 + 150)
+            xdo.click(*canvas)
+            xdo.tap("ctrl+a", "ctrl+s")
+            found["ctrl+a wrote"] = editor.wait_for(lambda: read_shape(saved) != before)
+            found["ctrl+a"] = read_shape(saved)
 
-            self.assertTrue(editor.close_window())
-            self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()[-30:]))
+            found["closed"] = editor.close_window()
+            found["code"] = editor.wait()
+            found["out"] = editor.stdout_lines()
+            return found
+
+    sidebar_run = SharedRun(numbers_typed_in_the_sidebar)
+
+    def test_what_tab_or_ctrl_s_ends_in_the_sidebar_is_saved(self):
+        """mag, then vertex 1's X, typed and left with Tab before Ctrl+S, or ended by Ctrl+S itself: each save
+        writes what was typed."""
+        found = self.sidebar_run(self)
+        self.assertEqual(found["shipped"], (24.0, BOULDER))
+        expected = [(28.0, 0.5), (32.0, 0.5), (32.0, 0.25), (32.0, 0.75)]
+        for (end, wrote, (got_mag, vertices)), (expected_mag, expected_x) in zip(found["saves"], expected):
+            self.assertTrue(wrote, "Ctrl+S after %s wrote nothing new" % "+".join(end))
+            self.assertAlmostEqual(got_mag, expected_mag, places=3, msg=end)
+            self.assertAlmostEqual(vertices[1][0], expected_x, places=4, msg=(end, vertices))
+        self.assertEqual(len(found["saves"]), 4)
+        self.assertTrue(found["closed"])
+        self.assertEqual(found["code"], 0, "\n".join(found["out"][-30:]))
 
     def player_x_typed_and_saved(self, editor):
         """The editor started, MainScene's player moved by -500 typed into its Transform's x in the properties, and
@@ -174,86 +198,86 @@ class ShapeSidebarSaves(EditorTestCase):
         self.assertEqual(player(scene)[0], -500.0)
         return window, grid, xdo, scene
 
-    def undone_then_saved(self, editor, xdo, expected_undo):
-        """The one step Ctrl+Z took back is the shape's, and Ctrl+S then writes the shape as it was."""
-        self.assertTrue(editor.wait_for(lambda: [line for line in editor.stdout_lines()
-                                                 if line.startswith("[Message]: Undo: ")]))
-        undone = [line for line in editor.stdout_lines() if line.startswith("[Message]: Undo: ")]
-        self.assertEqual(undone, [expected_undo])
+    def undone_then_saved(self, editor, xdo, after):
+        """The steps Ctrl+Z took back (its "Undo: " lines past line `after`), and the shape as Ctrl+S then writes
+        it."""
+        undo = lambda: [line for line in editor.stdout_lines()[after:] if line.startswith("[Message]: Undo: ")]
+        self.assertTrue(editor.wait_for(undo))
+        undone = undo()
         saved = editor.work_path("Content", "Shapes", "Boulder.json")
         before = os.stat(saved).st_mtime_ns
         xdo.tap("ctrl+s")
         self.assertTrue(editor.wait_for(lambda: os.stat(saved).st_mtime_ns != before), "the shape was not saved")
-        self.assertEqual(read_shape(saved), (24.0, BOULDER))
+        return undone, read_shape(saved)
+
+    def undone_in_the_shape(self):
+        """One start for the two cases of Ctrl+Z in the shape's window after an edit of another document. MainScene's
+        player moved by a typed x and saved, Boulder opened; then Boulder's mag typed in the sidebar and Ctrl+Z, and
+        Ctrl+S; then Boulder's points cleared by Delete over its canvas and Ctrl+Z, and Ctrl+S. Each Ctrl+Z takes
+        back the shape's step, in the shape's window, and leaves the scene as it was saved: closing asks nothing.
+        Each case leaves the shape as it found it, at 24 and saved."""
+        with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
+            self.editor = editor
+            window, grid, xdo, scene = self.player_x_typed_and_saved(editor)
+            shape = show_boulder(self, editor, window, grid, xdo)
+            found = {}
+            mark = editor.mark()
+            self.type_into_drag_field(xdo, *mag_field(shape), "20", ("Return", "ctrl+z"))
+            found["sidebar"] = self.undone_then_saved(editor, xdo, mark)
+            # Over the canvas, right of the sidebar, away from the points.
+            mark = editor.mark()
+            xdo.click(shape.width - 80, shape.height - 120)
+            xdo.tap("Delete")
+            found["recorded"] = editor.wait_for(
+                lambda: "[Message]: Action: Edit Boulder.json" in editor.stdout_lines()[mark:])
+            xdo.tap("ctrl+z")
+            found["points"] = self.undone_then_saved(editor, xdo, mark)
+            found["closed"] = editor.close_window()
+            found["code"] = editor.wait()
+            found["out"] = editor.stdout_lines()[-30:]
+            found["player"] = player(scene)
+            return found
+
+    undo_run = SharedRun(undone_in_the_shape)
+
+    def closed_with_the_scene_as_saved(self, found):
+        self.assertTrue(found["closed"])
+        self.assertEqual(found["code"], 0, "\n".join(found["out"]))
+        self.assertEqual(found["player"][0], -500.0)
 
     def test_ctrl_z_after_a_sidebar_edit_takes_that_edit_back_not_another_documents(self):
         """MainScene's player moved by a typed x and saved; then Boulder's mag typed in the sidebar: Ctrl+Z takes back
         the mag, in the shape's window, and leaves the scene as it was saved."""
-        with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
-            self.editor = editor
-            window, grid, xdo, scene = self.player_x_typed_and_saved(editor)
-            shape = show_boulder(self, editor, window, grid, xdo)
-            self.type_into_drag_field(xdo, *mag_field(shape), "20", ("Return", "ctrl+z"))
-            # The shape is back at 24 and saved so; the scene is not unsaved: closing asks nothing.
-            self.undone_then_saved(editor, xdo, "[Message]: Undo: Edit Shape")
-            self.assertTrue(editor.close_window())
-            self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()[-30:]))
-            self.assertEqual(player(scene)[0], -500.0)
+        found = self.undo_run(self)
+        # The shape is back at 24 and saved so; the scene is not unsaved: closing asks nothing.
+        self.assertEqual(found["sidebar"], (["[Message]: Undo: Edit Shape"], (24.0, BOULDER)))
+        self.closed_with_the_scene_as_saved(found)
 
     def test_ctrl_z_after_the_points_are_cleared_takes_that_back_not_another_documents(self):
         """The same with Boulder's points cleared by Delete over its canvas: Ctrl+Z puts them back."""
-        with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
-            self.editor = editor
-            window, grid, xdo, scene = self.player_x_typed_and_saved(editor)
-            shape = show_boulder(self, editor, window, grid, xdo)
-            # Over the canvas, right of the sidebar, away from the points.
-            xdo.click(shape.width - 80, shape.height - 120)
-            xdo.tap("Delete")
-            self.assertTrue(editor.wait_for(lambda: "[Message]: Action: Edit Boulder.json" in editor.stdout_lines()),
-                            "clearing the points recorded no step")
-            xdo.tap("ctrl+z")
-            self.undone_then_saved(editor, xdo, "[Message]: Undo: Edit Boulder.json")
-            self.assertTrue(editor.close_window())
-            self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()[-30:]))
-            self.assertEqual(player(scene)[0], -500.0)
+        found = self.undo_run(self)
+        self.assertTrue(found["recorded"], "clearing the points recorded no step")
+        self.assertEqual(found["points"], (["[Message]: Undo: Edit Boulder.json"], (24.0, BOULDER)))
+        self.closed_with_the_scene_as_saved(found)
 
     def test_mag_and_a_vertex_typed_in_the_sidebar_are_saved_and_ctrl_a_places_no_point(self):
-        with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
-            window, xdo, shape, saved = open_boulder(self, editor)
-            self.assertEqual(read_shape(saved), (24.0, BOULDER))
+        found = self.sidebar_run(self)
+        self.assertEqual(found["shipped"], (24.0, BOULDER))
+        expected = [list(v) for v in BOULDER]
+        expected[1][0] = 0.25
+        self.assertTrue(found["ctrl+a wrote"], "Ctrl+S wrote the shape as it was before the edits")
+        mag, vertices = found["ctrl+a"]
+        self.assertAlmostEqual(mag, 30.0, places=3)
+        self.assertEqual(len(vertices), 6, vertices)
+        for got, wanted in zip(vertices, expected):
+            self.assertAlmostEqual(got[0], wanted[0], places=4, msg=vertices)
+            self.assertAlmostEqual(got[1], wanted[1], places=4, msg=vertices)
 
-            # mag 24 -> 30: without a backdrop the shape grows to it.
-            self.type_into_drag_field(xdo, *mag_field(shape), "30")
-            # Vertex 1's list entry opened (its label right of its "X"), then its X typed.
-            entry = list_entries(shape)[1]
-            xdo.click(95, entry)
-            opened = capture_until(window, lambda image: any(entry < f[0] < list_entries(image)[2]
-                                                             for f in field_rows(image)))
-            self.assertIsNotNone(opened, "vertex 1's entry did not open")
-            x_part = next(f for f in field_rows(opened) if entry < f[0])
-            self.type_into_drag_field(xdo, (x_part[2] + x_part[3]) // 2, (x_part[0] + x_part[1]) // 2, "0.25")
-
-            # Over the canvas: a click there, then Ctrl+A, a chord that places nothing; then Ctrl+S.
-            canvas = (shape.width // 2 + 250, shape.height // 2 + 150)
-            xdo.click(*canvas)
-            xdo.tap("ctrl+a", "ctrl+s")
-            expected = [list(v) for v in BOULDER]
-            expected[1][0] = 0.25
-            self.assertTrue(editor.wait_for(lambda: read_shape(saved) != (24.0, BOULDER)),
-                            "Ctrl+S wrote the shape as it was before the edits")
-            mag, vertices = read_shape(saved)
-            self.assertAlmostEqual(mag, 30.0, places=3)
-            self.assertEqual(len(vertices), 6, vertices)
-            for got, wanted in zip(vertices, expected):
-                self.assertAlmostEqual(got[0], wanted[0], places=4, msg=vertices)
-                self.assertAlmostEqual(got[1], wanted[1], places=4, msg=vertices)
-
-            self.assertTrue(editor.close_window())
-            code = editor.wait()
-            out = editor.stdout_lines()
-            self.assertEqual(code, 0, "\n".join(out))
-            self.assertFalse([line for line in out if "boulder" in line.lower() and line.startswith("[Warning]")],
-                             "\n".join(out))
+        out = found["out"]
+        self.assertTrue(found["closed"])
+        self.assertEqual(found["code"], 0, "\n".join(out))
+        self.assertFalse([line for line in out if "boulder" in line.lower() and line.startswith("[Warning]")],
+                         "\n".join(out))
 
 
 if __name__ == "__main__":

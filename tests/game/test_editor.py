@@ -9,7 +9,7 @@ import os
 import time
 import unittest
 
-from harness import EDITOR_EXE, PATIENCE, CpuLoad, GameRun, Patience, PrivateDisplay, XInput, closing_line, index_in_order
+from harness import EDITOR_EXE, PATIENCE, GameRun, Patience, PrivateDisplay, Stalled, XInput, closing_line, index_in_order
 from screenshot import B, G, R, Colour, Frames, capture_window, column_runs, pixel, points, row_runs, write_png
 
 STARTED = "[Message]:  - - - - - END SYSTEMS TEST - - - - - "
@@ -329,16 +329,17 @@ class EditorAsALevelDesignerUsesIt(EditorTestCase):
             self.drag_red_arrow(xdo, centre, (50, 100, 150))
             self.assertEqual(Layout.read(capture_window(self.window)).key(), layout.key(), "the panes moved")
 
-            # A new name typed into Properties, then Return and Ctrl+S tapped right after it, the machine
-            # loaded: the chord comes after the Enter that ended the edit, and writes the scene with the
-            # name and the player's x moved by the drag in world units, y unchanged.
+            # A new name typed into Properties, then Return and Ctrl+S tapped right after it, all within one
+            # frame (the editor held still while they are made): the chord comes after the Enter that ended
+            # the edit, and writes the scene with the name and the player's x moved by the drag in world
+            # units, y unchanged.
             field = self.wait_for("the name field", lambda: name_field(capture_window(self.window), layout))
             before = os.stat(scene).st_mtime_ns
-            with CpuLoad():
+            with Stalled(self.editor.process.pid):
                 xdo.click(*field)
                 xdo.type("Hero")
                 xdo.tap("Return", "ctrl+s")
-                self.wait_for("the scene saved", lambda: os.stat(scene).st_mtime_ns != before)
+            self.wait_for("the scene saved", lambda: os.stat(scene).st_mtime_ns != before)
             x, y = player(scene)
             self.assertAlmostEqual(x, stored[0] + 150.0 * 1920.0 / layout.view_width(), delta=1.0)
             self.assertEqual(y, stored[1])
@@ -360,14 +361,14 @@ class EditorAsALevelDesignerUsesIt(EditorTestCase):
                               lambda: self.over_name_field(layout, field, FIELD))
 
             # Ctrl+S while the name field still has the keyboard ends the edit and writes what was typed, with no
-            # Enter; the chord itself types nothing. The click, the letter and the chord come within one slow frame:
-            # the letter still reaches the field before the chord ends the edit.
+            # Enter; the chord itself types nothing. The click, the letter and the chord come within one frame (the
+            # editor held still): the letter still reaches the field before the chord ends the edit.
             before = os.stat(scene).st_mtime_ns
-            with CpuLoad():
+            with Stalled(self.editor.process.pid):
                 xdo.click(*field)
                 xdo.type("Z")
                 xdo.tap("ctrl+s")
-                self.wait_for("the scene saved with the name typed", lambda: os.stat(scene).st_mtime_ns != before)
+            self.wait_for("the scene saved with the name typed", lambda: os.stat(scene).st_mtime_ns != before)
             self.assertTrue(tagged_player(scene)[0].endswith("Z"), tagged_player(scene)[0])
             x, y = player(scene)
 

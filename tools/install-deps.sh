@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libbox2d-dev
   xvfb xauth x11-utils python3-xlib mesa-utils libgl1-mesa-dri
   sox fonts-dejavu-core xdotool stress-ng tmux
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
 )
 
 missing=()

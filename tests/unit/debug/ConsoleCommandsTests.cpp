@@ -43,7 +43,7 @@ function Jumper:explode() error("boom", 0) end
 function Jumper:leave() os.exit(3) end
 )";
 
-    std::vector<EntityID> LiveEntities()
+    std::vector<EntityID> LiveEntityIds()
     {
         std::vector<EntityID> live;
         for (EntityID id : ECS::View<>(EntityManager::Active()))
@@ -137,7 +137,7 @@ TEST_F(ConsoleCommandsTest, SpawnPlacesANewEntityFromAnArchetype)
     // The named entities and their positions ("-" without a transform), in any order.
     const auto spawned = [&world] {
         std::multiset<std::string> found;
-        for (EntityID id : LiveEntities())
+        for (EntityID id : LiveEntityIds())
         {
             const auto* transform = EntityGetComponent<ECS::Transform>(world, id);
             const glm::vec3 p = transform ? transform->position : glm::vec3(-1);
@@ -160,7 +160,7 @@ TEST_F(ConsoleCommandsTest, SpawnPlacesANewEntityFromAnArchetype)
 
     // A bad coordinate fails after the entity exists.
     Typed("spawn Crate.json 1 up");
-    EXPECT_EQ(LiveEntities().size(), 4u);
+    EXPECT_EQ(LiveEntityIds().size(), 4u);
     EXPECT_EQ(Logged().back(), "[Error]: invalid stof argument");
     EXPECT_EQ(console->input, "spawn Crate.json 1 up");
 
@@ -169,7 +169,7 @@ TEST_F(ConsoleCommandsTest, SpawnPlacesANewEntityFromAnArchetype)
     AssetDatabase::Get().AddFile(".\\content\\textures\\crate.json");
     Line("spawn crate.json 5 6");
     Line("spawn Archetypes/Ghost.json");
-    EXPECT_EQ(LiveEntities().size(), 6u) << ::testing::PrintToString(Logged());
+    EXPECT_EQ(LiveEntityIds().size(), 6u) << ::testing::PrintToString(Logged());
 }
 
 // What a script, the console or a loaded file gets wrong is said in one line that names it; what is
@@ -188,7 +188,7 @@ TEST_F(ConsoleCommandsTest, EachMistakeIsSaidOnceByNameAndAnExitIsNoError)
         AssetDatabase::Get().AddFile(key);
     Tagged("p", "Player");
     ScriptingSystem::Get().PreUpdate();
-    const std::size_t entities = LiveEntities().size();
+    const std::size_t entities = LiveEntityIds().size();
 
     const auto lua = [](const std::string& code) { return [code] { Run(code); }; };
     const auto line = [this](const std::string& text) { return [this, text] { Line(text); }; };
@@ -302,7 +302,7 @@ TEST_F(ConsoleCommandsTest, EachMistakeIsSaidOnceByNameAndAnExitIsNoError)
         EXPECT_EQ(NewlyLogged(), c.logged);
     }
     // The backslashed name made its crate; the exits asked the engine to end with their status.
-    EXPECT_EQ(LiveEntities().size(), entities + 1);
+    EXPECT_EQ(LiveEntityIds().size(), entities + 1);
     EXPECT_TRUE(Engine::IsQuitting());
     EXPECT_EQ(Engine::ExitStatus(), 3);
     Engine::QuitWithStatus(0);

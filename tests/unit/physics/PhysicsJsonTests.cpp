@@ -21,7 +21,7 @@ using nlohmann::json;
 namespace
 {
     template <typename T>
-    json Save(const char* type, const T& object)
+    json SavedJson(const char* type, const T& object)
     {
         json saved = {{"Type", type}};
         PresetLoader::SaveValue("physics.json", saved, &object, Reflection::Database::GetTypeByName(type));
@@ -54,7 +54,7 @@ TEST(PhysicsJson, ColliderKeysAndRoundTrip)
     collider.offset = {4, -3};
     collider.detect = false; // not reflected: never written
 
-    const json saved = Save("Collider", collider);
+    const json saved = SavedJson("Collider", collider);
     EXPECT_EQ(Keys(saved), (std::set<std::string>{"Collider Shape", "Collider Layer", "Layers To Check", "Shape Data",
                                                   "Length Scale", "Height Scale",
                                                   "Offset (from Transform position)"}));
@@ -76,7 +76,7 @@ TEST(PhysicsJson, ColliderKeysAndRoundTrip)
 
     ECS::Collider custom;
     custom.colliderShape = ECS::CustomShape;
-    EXPECT_EQ(Save("Collider", custom)["Data"]["Collider Shape"]["Data"], "Custom Shape");
+    EXPECT_EQ(SavedJson("Collider", custom)["Data"]["Collider Shape"]["Data"], "Custom Shape");
 }
 
 TEST(PhysicsJson, ShapeDataSharesOneMagKey)
@@ -85,7 +85,7 @@ TEST(PhysicsJson, ShapeDataSharesOneMagKey)
     data.verticies = {{-1, 0}, {1, 0}, {0, 2}};
     data.magX = 32;
     data.magY = 16;
-    const json saved = Save("ShapeData", data);
+    const json saved = SavedJson("ShapeData", data);
     EXPECT_EQ(Keys(saved), (std::set<std::string>{"verticies", "mag", "texture"}));
     EXPECT_EQ(saved["Data"]["mag"]["Data"], 16.0);
     EXPECT_EQ(saved["Data"]["verticies"]["Data"].size(), 3u);
@@ -106,7 +106,7 @@ TEST(PhysicsJson, PhysicsAndTriggerKeys)
     physics.gravity = false;
     physics.staticFriction = 0.25f;
     physics.isGrounded = true;
-    const json saved = Save("Physics", physics);
+    const json saved = SavedJson("Physics", physics);
     EXPECT_EQ(Keys(saved), (std::set<std::string>{"Velocity", "Acceleration", "Mass", "Gravity",
                                                   "Static Friction Coefficient", "Kinetic Friction Coefficient",
                                                   "Ground Normal"}));
@@ -121,7 +121,7 @@ TEST(PhysicsJson, PhysicsAndTriggerKeys)
     ECS::TriggerComponent trigger;
     trigger.channel = "gate";
     trigger.targetFunction = "Open";
-    const json triggerSaved = Save("TriggerComponent", trigger);
+    const json triggerSaved = SavedJson("TriggerComponent", trigger);
     EXPECT_EQ(Keys(triggerSaved), (std::set<std::string>{"channel", "targetFunction"}));
     ECS::TriggerComponent triggerLoaded;
     Load("TriggerComponent", triggerSaved, triggerLoaded);
@@ -132,7 +132,7 @@ TEST(PhysicsJson, PhysicsAndTriggerKeys)
 
 TEST(PhysicsJson, WrongValuesAreSkippedWithAWarning)
 {
-    json saved = Save("Collider", ECS::Collider{});
+    json saved = SavedJson("Collider", ECS::Collider{});
     saved["Data"]["Length Scale"]["Data"] = "long";
     saved["Data"]["Collider Shape"]["Data"] = "Hexagon";
     ECS::Collider loaded;
@@ -158,7 +158,7 @@ TEST(PhysicsJson, LayersAndShapesWithoutANameKeepTheirNumber)
         ECS::Collider collider;
         collider.colliderLayer = static_cast<ECS::ColliderLayer>(c.layer);
         collider.colliderShape = static_cast<ECS::Shape>(c.shape);
-        const json saved = Save("Collider", collider);
+        const json saved = SavedJson("Collider", collider);
         EXPECT_EQ(saved["Data"]["Collider Layer"]["Data"], c.layerData);
         EXPECT_EQ(saved["Data"]["Collider Shape"]["Data"], c.shapeData);
 
@@ -173,7 +173,7 @@ TEST(PhysicsJson, LayersAndShapesWithoutANameKeepTheirNumber)
     // Numbers past the stored integer, and numbers with a fraction, are not taken.
     for (const json& bad : {json(4294967296ll), json(2.5), json(-4294967296ll)})
     {
-        json saved = Save("Collider", ECS::Collider{});
+        json saved = SavedJson("Collider", ECS::Collider{});
         saved["Data"]["Collider Layer"]["Data"] = bad;
         ECS::Collider loaded;
         loaded.colliderLayer = ECS::Pickup;
@@ -222,9 +222,9 @@ TEST(PhysicsJson, EveryFloatIsWrittenAsTheShortestDecimalOfItsValue)
         const char* kind;
         json saved;
     } cases[] = {
-        {"a member and a vector's components", Save("Collider", collider)},
-        {"points of a list and the shared extent", Save("ShapeData", shape)},
-        {"the float range's ends", Save("Physics", physics)},
+        {"a member and a vector's components", SavedJson("Collider", collider)},
+        {"points of a list and the shared extent", SavedJson("ShapeData", shape)},
+        {"the float range's ends", SavedJson("Physics", physics)},
     };
     for (const auto& c : cases)
     {

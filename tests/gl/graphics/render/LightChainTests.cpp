@@ -235,9 +235,9 @@ using namespace LightChainTestsLocal;
 TEST_P(LightChain, EveryFrameIsTheFullChainsFrame)
 {
     std::vector<Shot> reference;
-    Play(true, [&](std::size_t, const Frame&) { reference.push_back(Take()); });
+    Play(true, [&](std::size_t, const LightChainTestsLocal::Frame&) { reference.push_back(Take()); });
 
-    Play(false, [&](std::size_t i, const Frame& frame) {
+    Play(false, [&](std::size_t i, const LightChainTestsLocal::Frame& frame) {
         const Shot shot = Take();
         EXPECT_EQ(Differences(shot.picture, reference[i].picture), 0u) << "picture of frame " << i;
         EXPECT_EQ(Differences(shot.lightMap, reference[i].lightMap), 0u) << "light map of frame " << i;

@@ -50,7 +50,7 @@ def main():
     arguments, applied = SCENES[options.scene]
     folder = tempfile.mkdtemp(prefix="marrowfen-gaps-", dir=options.into)
     try:
-        with GameRun(exe=exe, content=content) as game:
+        with GameRun(exe=exe, content=content, flickering_torches=True) as game:
             wave = record_into(game, folder)
             game.start(arguments)
             if not game.wait_for_line(applied):

@@ -139,7 +139,8 @@ class GameRun:
     """One run of the game (or of another of its executables, such as the editor). Use as a context
     manager; the folder is removed afterwards."""
 
-    def __init__(self, content=None, with_display=True, config_lines=None, exe=None, ordinary_user=False):
+    def __init__(self, content=None, with_display=True, config_lines=None, exe=None, ordinary_user=False,
+                 flickering_torches=False):
         self.times = RunTimes()
         self.exe = exe or EXE
         # Root reads every file whatever its permissions: a run that meets a file it may not read
@@ -155,6 +156,14 @@ class GameRun:
             shutil.copytree(content_src, os.path.join(self.work, "Content"))
         else:
             os.makedirs(os.path.join(self.work, "Content"))
+        # The shipped torches flicker: each frame changes their light, and on the software rasteriser each
+        # such frame shades the torches' tiles of the light map again (1.4 processor-seconds a frame of the
+        # main scene against 0.2 with the light held). A run that does not look at the light holds them at
+        # the intensity they were placed with, so that its waits take a fifth of the time.
+        torch_script = os.path.join(self.work, "Content", "Scripts", "TorchFlicker.lua")
+        if not flickering_torches and os.path.isfile(torch_script):
+            with open(torch_script, "a") as f:
+                f.write("\nfunction TorchFlicker:onUpdate() end\n")
         editor_src = os.path.join(SOURCE_DIR, "EditorAssets")
         if os.path.isdir(editor_src):
             shutil.copytree(editor_src, os.path.join(self.work, "EditorAssets"))

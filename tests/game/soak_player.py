@@ -30,7 +30,7 @@ ROOMS = [("MainScene", "mainscene", 720.0), ("the Cellar", "cellar", 1000.0)]
 def soak(seconds, seed):
     rng = random.Random(seed)
     problems = []
-    with PrivateDisplay(), GameRun() as game:
+    with PrivateDisplay(), GameRun(flickering_torches=True) as game:
         # The doorway would end the hall's soak early: out of reach here.
         game.append_to_script("Greeter.lua", PROBE)
         game.append_to_script("SceneDoor.lua", "function SceneDoor:onCollision(info) end")

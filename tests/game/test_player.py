@@ -4,7 +4,7 @@ import re
 import time
 import unittest
 
-from harness import GameRun, PrivateDisplay, SharedRun, XInput, index_in_order
+from harness import GameRun, PrivateDisplay, SharedRun, Stalled, XInput, index_in_order
 from screenshot import capture_window, share
 
 # The greeting is the scene's saved value of the serialised field.
@@ -203,7 +203,9 @@ class ThePlayerScript(unittest.TestCase):
     def test_the_player_between_two_crates_standing_on_one_walks_and_jumps_away(self):
         # Where walking right from the start and jumping over the first crates once left it: on Crate 3, its
         # side against Crate 4, which hangs over Crate 3's edge. The doorway to the cellar is moved out of
-        # reach: a walk right that a slow frame draws out must not end the scene.
+        # reach. Each walk is of taps made while the program is held still, so that one poll sees each tap
+        # whole and it walks at most a tap's six fixed steps (40 units) at any frame rate: a key held down
+        # at a slow frame's poll walks that whole frame, far enough to leave Crate 3 on either side.
         with PrivateDisplay(), GameRun() as game:
             place(game, "MainScene", {"Player": (206.3, -274.1), "Crate 3": (200.0, -360.9), "Crate 4": (263.3, -296.1),
                                       "Cellar Door": (0.0, 5000.0)})
@@ -213,20 +215,29 @@ class ThePlayerScript(unittest.TestCase):
             self.assertTrue(game.wait_for(lambda: len(reports(game)) >= 3), last_lines())
             keys = XInput(window)
 
-            def hold(key, moved):
-                """Holds the key until `moved(before, newest)` holds of the reports before the press and since."""
+            def walk(key, moved):
+                """Taps the key until `moved(before, newest)` holds of the reports before the first tap and since."""
                 before = reports(game)[-1]
-                start = game.mark()
-                keys.key_down(key)
-                try:
-                    return game.wait_for(lambda: any(moved(before, now) for now in reports(game, start)))
-                finally:
-                    keys.key_up(key)
+                for _ in range(10):
+                    start = game.mark()
+                    with Stalled(game.process.pid):
+                        keys.tap(key)
+                    # The tap's steps run after the poll that sees it, before the second report since (the
+                    # third when that frame had no fixed step).
+                    went = lambda: any(moved(before, now) for now in reports(game, start))
+                    if not game.wait_for(lambda: went() or len(reports(game, start)) >= 3):
+                        return False
+                    if went():
+                        return True
+                return False
 
             # Against Crate 4 (pushing it), away from it, and up (left of the crates nothing is overhead).
-            self.assertTrue(hold("Right", lambda first, last: last[0] > first[0] + 20), "no walk right:\n" + last_lines())
-            self.assertTrue(hold("Left", lambda first, last: last[0] < first[0] - 20), "no walk left:\n" + last_lines())
+            self.assertTrue(walk("Right", lambda first, last: last[0] > first[0] + 20), "no walk right:\n" + last_lines())
+            self.assertTrue(walk("Left", lambda first, last: last[0] < first[0] - 20), "no walk left:\n" + last_lines())
+            # The jump is measured from where the player stands still: the same place in two reports.
+            self.assertTrue(game.wait_for(lambda: len({tuple(r[:2]) for r in reports(game)[-2:]}) == 1), last_lines())
             standing = reports(game)[-1][1]
+            self.assertGreater(standing, -300.0, "not on Crate 3 (the floor is at -352):\n" + last_lines())
             start = game.mark()
             keys.tap("space")
             self.assertTrue(game.wait_for(lambda: any(top > standing + 100 for _, _, top, _ in reports(game, start))),

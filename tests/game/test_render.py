@@ -38,7 +38,7 @@ def crates_resting(game, crates, updates=5):
 
 class ShippedSceneIsDrawn(unittest.TestCase):
     def test_main_scene_frame_matches_the_reference(self):
-        with PrivateDisplay(), GameRun() as game:
+        with PrivateDisplay(), GameRun(flickering_torches=True) as game:
             with open(game.work_path("Content", "Scenes", "MainScene.json")) as f:
                 crates = len(set(re.findall(r'"Data": "(Crate \d+)"', f.read())))
             game.append_to_script("CrateDust.lua", CRATE_PROBE)
@@ -90,7 +90,7 @@ class ShippedSceneIsDrawn(unittest.TestCase):
 
     def look_around(self, player):
         """(the scene as stored, a frame, the camera's place in it) of a run with the player at `player`."""
-        with PrivateDisplay(), GameRun() as game:
+        with PrivateDisplay(), GameRun(flickering_torches=True) as game:
             place(game, "MainScene", {"Player": player})
             with open(game.work_path("Content", "Scenes", "MainScene.json")) as f:
                 scene = json.load(f)

@@ -70,7 +70,7 @@ class ShippedScenesAreSeen(unittest.TestCase):
         root = tempfile.mkdtemp(prefix="marrowfen-light-")
         try:
             content = content_with_probe(root, scene)
-            with PrivateDisplay(), GameRun(content=content) as game:
+            with PrivateDisplay(), GameRun(content=content, flickering_torches=True) as game:
                 shown = "[Message]: FrameProbe: the first frame of %s is shown" % scene.lower()
                 window = game.start_and_find_window(self, shown)
                 image = capture_window(window)
@@ -152,7 +152,7 @@ class TheGuidesFirstSceneIsSeen(unittest.TestCase):
                           "entities": {"Data": entities, "Name": "entities",
                                        "Type": "std::vector<struct ECS::Archetype,class std::allocator<struct ECS::Archetype> >"}},
                  "Type": "ScenePreset"}
-        with PrivateDisplay(), GameRun() as game:
+        with PrivateDisplay(), GameRun(flickering_torches=True) as game:
             with open(game.work_path("Content", "Scenes", "Garden.json"), "w") as f:
                 json.dump(scene, f, indent=4)
             game.append_to_script("CrateDust.lua", CRATE_PROBE)

@@ -20,8 +20,9 @@ SHUTDOWN = "[Message]:  - - - - - SHUTDOWN - - - - - "
 
 def started_and_closed(test):
     """One plain run of the game in a fresh folder, up to the entry scene and closed by its window: its output
-    and log, the environment its process ran with, the save documents it wrote and its Content copy after."""
-    with GameRun() as game:
+    and log, the environment its process ran with, the save documents it wrote and its Content copy after (the
+    shipped Content as it is, its torches' script too)."""
+    with GameRun(flickering_torches=True) as game:
         game.start()
         test.assertTrue(game.wait_for_line("[Message]:  - - - - - END SYSTEMS TEST - - - - - "),
                         "\n".join(game.stdout_lines()))

@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -7,6 +8,17 @@
 
 int main(int argc, char** argv)
 {
+    // The quit signals start at their defaults, as a program started from a terminal has them, whatever the
+    // runner left them at: a shell's background job inherits SIGINT ignored, nohup SIGHUP, and the program
+    // rightly keeps an inherited one ignored. A test that wants one ignored ignores it itself.
+    sigset_t quit;
+    sigemptyset(&quit);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+    {
+        std::signal(signal, SIG_DFL);
+        sigaddset(&quit, signal);
+    }
+    sigprocmask(SIG_UNBLOCK, &quit, nullptr);
     // Every temporary folder of the run lies in one of its own, removed when the run ends, with those of the
     // programs it starts: a death test's child (below) ends without running a destructor.
     static TestSupport::TempDir runFolder;

@@ -231,8 +231,7 @@ void GraphicsSystem::UpdateOccluders(glm::ivec2 target)
         return;
     }
 
-    const glm::ivec2 flood(static_cast<int>(static_cast<float>(target.x) * 0.5f),
-                           static_cast<int>(static_cast<float>(target.y) * 0.5f));
+    const glm::ivec2 flood = FloodTargetSize(target);
     glViewport(0, 0, target.x, target.y);
     GLPushGroup("Render Foreground to Light Rectangle");
     BindFramebuffer("foreground_light_fb");

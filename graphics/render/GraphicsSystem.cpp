@@ -2,6 +2,7 @@
 // full-screen passes (jump flood step, blur, composite, post, palette) the frame is built from.
 #include "graphics/render/GraphicsSystem.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include <glm/gtc/type_ptr.hpp>
@@ -56,7 +57,7 @@ namespace
     struct FramebufferLayout
     {
         const char* name;
-        GLint width, height; // 0 = the light target size, -1 = half of it
+        GLint width, height; // 0 = the light target size, -1 = the flood target size (half of it)
         GLenum format, filter;
     };
 
@@ -72,6 +73,31 @@ namespace
         {"swap_fb", -1, -1, GL_RG8, GL_NEAREST},
         {"offsetmap_fb", -1, -1, GL_RG8, GL_NEAREST},
     };
+
+    // A target's size for the light target size `light`.
+    glm::ivec2 TargetSize(const FramebufferLayout& layout, glm::ivec2 light)
+    {
+        const glm::ivec2 flood = GraphicsSystem::FloodTargetSize(light);
+        const auto side = [](GLint own, int lightSide, int floodSide)
+        { return own > 0 ? own : (own == 0 ? lightSide : floodSide); };
+        return {side(layout.width, light.x, flood.x), side(layout.height, light.y, flood.y)};
+    }
+
+    bool SizedByLight(const FramebufferLayout& layout)
+    {
+        return layout.width <= 0 || layout.height <= 0;
+    }
+
+    // The fills of one jump flood over a flood target of `size`: the jump (its larger side) halves
+    // from half the target down to two texels, as the fill shader takes it from "multiplier".
+    std::int32_t JumpFloodRounds(glm::ivec2 size)
+    {
+        const float side = static_cast<float>(std::max(size.x, size.y));
+        std::int32_t rounds = 0;
+        for (float multiplier = 1.0f; static_cast<int>(side * (multiplier * 0.5f)) >= 2; multiplier *= 0.5f)
+            ++rounds;
+        return std::max(rounds, 1);
+    }
 
     // The quad's buffer with attributes 0 to 2, bound to the vertex array that is bound.
     void SetUpQuadAttributes()
@@ -138,7 +164,7 @@ bool GraphicsSystem::Startup()
     }
 
     SetWindowSize(1920, 1080);
-    lightTargetSize = {4096, 4096};
+    lightTargetSize = glm::ivec2(ShippedLightTargetSide);
 
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -151,13 +177,10 @@ bool GraphicsSystem::Startup()
     CreateVertexArrays();
     glGenBuffers(1, &tileLightBuffer);
 
-    const GLint half[2] = {static_cast<GLint>(static_cast<float>(lightTargetSize.x) * 0.5f),
-                           static_cast<GLint>(static_cast<float>(lightTargetSize.y) * 0.5f)};
     for (const FramebufferLayout& layout : Framebuffers)
     {
-        const GLint width = layout.width > 0 ? layout.width : (layout.width == 0 ? lightTargetSize.x : half[0]);
-        const GLint height = layout.height > 0 ? layout.height : (layout.height == 0 ? lightTargetSize.y : half[1]);
-        CreateFramebuffer(layout.name, width, height, layout.format, layout.filter);
+        const glm::ivec2 size = TargetSize(layout, lightTargetSize);
+        CreateFramebuffer(layout.name, size.x, size.y, layout.format, layout.filter);
     }
 
     cachedProgram = 0;
@@ -173,6 +196,30 @@ bool GraphicsSystem::Startup()
         Palette::Load(palette, *path);
     UploadPalette();
     return true;
+}
+
+void GraphicsSystem::SetLightTargetSize(glm::ivec2 size)
+{
+    if (size == lightTargetSize)
+        return;
+    lightTargetSize = size;
+    for (const FramebufferLayout& layout : Framebuffers)
+    {
+        if (!SizedByLight(layout))
+            continue;
+        const GLuint framebuffer = framebuffers[layout.name], texture = textures[layout.name];
+        glDeleteFramebuffers(1, &framebuffer);
+        glDeleteTextures(1, &texture);
+        const glm::ivec2 targetSize = TargetSize(layout, size);
+        CreateFramebuffer(layout.name, targetSize.x, targetSize.y, layout.format, layout.filter);
+    }
+    InvalidateLightCache();
+}
+
+glm::ivec2 GraphicsSystem::FloodTargetSize(glm::ivec2 lightTarget)
+{
+    return {static_cast<int>(static_cast<float>(lightTarget.x) * 0.5f),
+            static_cast<int>(static_cast<float>(lightTarget.y) * 0.5f)};
 }
 
 void GraphicsSystem::CreateVertexArrays()
@@ -423,8 +470,7 @@ void GraphicsSystem::JumpFloodStep()
         DrawFullscreenPass("foreground_light_fb", shaders[EdgeDetectShader], "", passSize);
         jumpFloodPingPong = true; // the first fill reads "edges_fb" and writes "swap_fb"
     }
-    constexpr std::int32_t LastFill = 9;
-    const bool last = jumpFloodStep == LastFill;
+    const bool last = jumpFloodStep >= JumpFloodRounds(FloodTargetSize(lightTargetSize)) - 1;
     const std::string source = jumpFloodPingPong ? "edges_fb" : "swap_fb";
     BindFramebuffer(last ? "offsetmap_fb" : (jumpFloodPingPong ? "swap_fb" : "edges_fb"));
     if (last)

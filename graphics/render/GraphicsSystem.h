@@ -55,6 +55,16 @@ public:
     void Update() override;
 
     void SetWindowSize(std::uint32_t width, std::uint32_t height);
+    // The side of the light map and occluder targets start-up makes; the flood targets are half of it.
+    static constexpr int ShippedLightTargetSide = 4096;
+    // Remakes the targets sized from the light target size (the light map, the occluders and the
+    // flood targets) at `size`, as start-up makes them, and forgets what the light targets held. A
+    // size equal to the current one changes nothing. The game keeps the start-up size; this exists
+    // for the tests, which compare the chain frame by frame at a smaller size to spend less time on
+    // software rendering.
+    void SetLightTargetSize(glm::ivec2 size);
+    // The flood targets' size for a light target size: half of it, truncated.
+    static glm::ivec2 FloodTargetSize(glm::ivec2 lightTarget);
     void CreateFramebuffer(const std::string& name, std::int32_t width, std::int32_t height, std::uint32_t format,
                            std::uint32_t filter);
     std::uint32_t CreateTexture(const std::string& name, std::int32_t width, std::int32_t height, std::uint32_t format,
@@ -148,7 +158,8 @@ public:
     // Blur of the light map, composite, UI and text into "final_fb", then the palettize pass into
     // the default framebuffer at the output size (the second half of a game frame).
     void ComposeFrame();
-    // One round of the jump flood from "foreground_light_fb" to "offsetmap_fb"; ten calls make one flood.
+    // One round of the jump flood from "foreground_light_fb" to "offsetmap_fb"; the rounds halve the
+    // jump down to two texels: ten calls make one flood over the shipped 2048 x 2048 flood targets.
     void JumpFloodStep();
 
     // The shader assets in the order they are loaded at start-up.

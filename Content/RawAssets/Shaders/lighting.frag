@@ -34,7 +34,6 @@ uniform ivec2 lightMapSize;
 out vec4 fragColor;
 
 const float surfaceDepth = 1.0 / 256.0; // lit faces of walls stay lit
-const float minStep = 0.5 / 2048.0;
 const float seedError = 0.5 / 254.0;    // quantisation of the seed positions
 const float nearSeam = 2.0 / 254.0;
 
@@ -62,6 +61,9 @@ float Visibility(vec2 from, vec2 to)
     if (len < 1e-6)
         return 1.0;
     vec2 dir = delta / len;
+    // At least half a texel of the offset map a step.
+    ivec2 mapSize = textureSize(lighting, 0);
+    float minStep = 0.5 / float(max(mapSize.x, mapSize.y));
     float t = 0.0;
     for (int i = 0; i < 20; ++i)
     {

@@ -59,6 +59,56 @@ namespace GraphicsSetupTestsLocal
         info.label = label;
         return info;
     }
+
+    // Every frame target of a started renderer: its size (the light-sized ones at `light` and half
+    // of it), format, filters, label and framebuffer.
+    void ExpectTargets(const GraphicsSystem& graphics, glm::ivec2 light)
+    {
+        const glm::ivec2 frame(1920, 1080), half(static_cast<int>(static_cast<float>(light.x) * 0.5f),
+                                                 static_cast<int>(static_cast<float>(light.y) * 0.5f));
+        const struct
+        {
+            const char* name;
+            glm::ivec2 size;
+            GLint format, filter;
+        } expected[] = {
+            {"main_fb", frame, GL_RGBA, GL_NEAREST},
+            {"final_fb", frame, GL_RGBA, GL_NEAREST},
+            {"blur_fb", frame, GL_RGBA, GL_NEAREST},
+            {"text_fb", frame, GL_RGBA, GL_NEAREST},
+            {"lighting_fb", light, GL_RGBA, GL_LINEAR},
+            {"lighting_final_fb", frame, GL_RGBA, GL_NEAREST},
+            {"foreground_light_fb", light, GL_RGBA, GL_NEAREST},
+            {"edges_fb", half, GL_RG8, GL_NEAREST},
+            {"swap_fb", half, GL_RG8, GL_NEAREST},
+            {"offsetmap_fb", half, GL_RG8, GL_NEAREST},
+        };
+        EXPECT_EQ(graphics.framebuffers.size(), std::size(expected));
+        for (const auto& e : expected)
+        {
+            SCOPED_TRACE(e.name);
+            const GLuint texture = graphics.textures.at(e.name);
+            const TextureInfo info = Describe(texture);
+            EXPECT_EQ(info.width, e.size.x);
+            EXPECT_EQ(info.height, e.size.y);
+            // Mesa reports the unsized GL_RGBA request as GL_RGBA8.
+            EXPECT_TRUE(info.format == e.format || (e.format == GL_RGBA && info.format == GL_RGBA8)) << info.format;
+            EXPECT_EQ(info.minFilter, e.filter);
+            EXPECT_EQ(info.magFilter, e.filter);
+            EXPECT_EQ(info.wrapS, GL_REPEAT);
+            EXPECT_EQ(info.wrapT, GL_REPEAT);
+            EXPECT_EQ(info.label, e.name);
+
+            glBindFramebuffer(GL_FRAMEBUFFER, graphics.framebuffers.at(e.name));
+            GLint attached = 0;
+            glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                                  GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &attached);
+            EXPECT_EQ(static_cast<GLuint>(attached), texture);
+            EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        }
+        EXPECT_EQ(graphics.lightTargetSize, light);
+    }
 }
 using namespace GraphicsSetupTestsLocal;
 
@@ -92,48 +142,8 @@ TEST_F(GraphicsSetup, StartupLogsAndBuildsTheNamedFramebuffers)
     glGetBooleanv(GL_BLEND, &blend);
     EXPECT_TRUE(blend);
 
-    const struct
-    {
-        const char* name;
-        GLint width, height, format, filter;
-    } expected[] = {
-        {"main_fb", 1920, 1080, GL_RGBA, GL_NEAREST},
-        {"final_fb", 1920, 1080, GL_RGBA, GL_NEAREST},
-        {"blur_fb", 1920, 1080, GL_RGBA, GL_NEAREST},
-        {"text_fb", 1920, 1080, GL_RGBA, GL_NEAREST},
-        {"lighting_fb", 4096, 4096, GL_RGBA, GL_LINEAR},
-        {"lighting_final_fb", 1920, 1080, GL_RGBA, GL_NEAREST},
-        {"foreground_light_fb", 4096, 4096, GL_RGBA, GL_NEAREST},
-        {"edges_fb", 2048, 2048, GL_RG8, GL_NEAREST},
-        {"swap_fb", 2048, 2048, GL_RG8, GL_NEAREST},
-        {"offsetmap_fb", 2048, 2048, GL_RG8, GL_NEAREST},
-    };
-    EXPECT_EQ(graphics.framebuffers.size(), std::size(expected));
-    for (const auto& e : expected)
-    {
-        SCOPED_TRACE(e.name);
-        const GLuint texture = graphics.textures.at(e.name);
-        const TextureInfo info = Describe(texture);
-        EXPECT_EQ(info.width, e.width);
-        EXPECT_EQ(info.height, e.height);
-        // Mesa reports the unsized GL_RGBA request as GL_RGBA8.
-        EXPECT_TRUE(info.format == e.format || (e.format == GL_RGBA && info.format == GL_RGBA8)) << info.format;
-        EXPECT_EQ(info.minFilter, e.filter);
-        EXPECT_EQ(info.magFilter, e.filter);
-        EXPECT_EQ(info.wrapS, GL_REPEAT);
-        EXPECT_EQ(info.wrapT, GL_REPEAT);
-        EXPECT_EQ(info.label, e.name);
-
-        glBindFramebuffer(GL_FRAMEBUFFER, graphics.framebuffers.at(e.name));
-        GLint attached = 0;
-        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
-                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &attached);
-        EXPECT_EQ(static_cast<GLuint>(attached), texture);
-        EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    }
+    ExpectTargets(graphics, {4096, 4096});
     EXPECT_EQ(graphics.GetMainFramebufferTexture(), graphics.textures.at("main_fb"));
-    EXPECT_EQ(graphics.lightTargetSize, glm::ivec2(4096, 4096));
 
     // The quad: six vertices of 32 bytes in one buffer behind attribute 0.
     glBindVertexArray(graphics.quadVao);
@@ -155,6 +165,41 @@ TEST_F(GraphicsSetup, StartupLogsAndBuildsTheNamedFramebuffers)
     glBindVertexArray(0);
     glGetNamedBufferParameteri64v(graphics.instanceBuffer, GL_BUFFER_SIZE, &size);
     EXPECT_EQ(size, 100663296);
+}
+
+// The light-sized targets are remade at a new light target size (odd halves truncate) and at the
+// shipped size again; the targets they replace are deleted, and the flood follows the size.
+TEST_F(GraphicsSetup, LightTargetsFollowTheLightTargetSize)
+{
+    LogCapture log;
+    GraphicsSystem graphics;
+    ASSERT_TRUE(graphics.Startup());
+    const GLuint shippedMap = graphics.textures.at("lighting_fb"), shippedFlood = graphics.framebuffers.at("swap_fb");
+    const GLuint mainTarget = graphics.textures.at("main_fb");
+
+    graphics.SetLightTargetSize({1030, 516});
+    ExpectTargets(graphics, {1030, 516});
+    EXPECT_FALSE(glIsTexture(shippedMap));
+    EXPECT_FALSE(glIsFramebuffer(shippedFlood));
+    EXPECT_EQ(graphics.textures.at("main_fb"), mainTarget);
+    // Jumps of 257, 128, ... 4 and 2 texels along the larger side: eight fills. Only their count is
+    // looked at here: without shaders (whatever an earlier test left in the asset manager) the
+    // steps draw nothing.
+    graphics.shaders = {};
+    glViewport(0, 0, 515, 258);
+    for (int fill = 1; fill < 8; ++fill)
+    {
+        graphics.JumpFloodStep();
+        EXPECT_EQ(graphics.jumpFloodStep, fill);
+    }
+    graphics.JumpFloodStep();
+    EXPECT_EQ(graphics.jumpFloodStep, 0);
+
+    graphics.SetLightTargetSize({4096, 4096});
+    ExpectTargets(graphics, {4096, 4096});
+    glViewport(0, 0, 1920, 1080);
+    for (const std::string& text : log.Texts())
+        EXPECT_EQ(text.find("GL_ERROR"), std::string::npos) << text;
 }
 
 TEST_F(GraphicsSetup, SameWindowSizeLeavesTheViewportAlone)

@@ -63,11 +63,17 @@ namespace LightChainTestsLocal
         Quad quad = Quad::Unchecked;
     };
 
+    // The light target size most scenes run at: the same chain over a quarter of the shipped texels,
+    // which is most of what the software rasteriser spends on them.
+    constexpr int SmallLightTarget = 2048;
+    constexpr int ShippedLightTarget = GraphicsSystem::ShippedLightTargetSide;
+
     struct Scenario
     {
         const char* name;
         std::vector<Frame> frames;
         glm::ivec2 window{1920, 1080}; // the size the renderer is told; the drawable stays 1920 x 1080
+        glm::ivec2 lightTarget{SmallLightTarget, SmallLightTarget};
     };
 
     std::ostream& operator<<(std::ostream& out, const Scenario& s) { return out << s.name; }
@@ -154,6 +160,7 @@ namespace LightChainTestsLocal
             graphics.palette = Palette{};
             graphics.UploadPalette();
             graphics.forceFullChain = fullChain;
+            graphics.SetLightTargetSize(GetParam().lightTarget);
             graphics.SetWindowSize(static_cast<std::uint32_t>(GetParam().window.x),
                                    static_cast<std::uint32_t>(GetParam().window.y));
             graphics.InvalidateLightCache();
@@ -183,6 +190,8 @@ namespace LightChainTestsLocal
             GraphicsSystem::fallbackViewOffset = {0.0f, 0.0f};
             graphics.forceFullChain = false;
             graphics.SetWindowSize(1920, 1080);
+            // The other tests draw into the shipped targets, whatever this scene left or failed on.
+            graphics.SetLightTargetSize(glm::ivec2(ShippedLightTarget));
             RendererTest::TearDown();
         }
 
@@ -279,8 +288,9 @@ TEST_P(LightChain, EveryFrameIsTheFullChainsFrame)
 INSTANTIATE_TEST_SUITE_P(
     Scenes, LightChain,
     ::testing::Values(
-        Scenario{"NoLightThenNoOccluder",
-                 {
+        // At the shipped light target size (the sanitized run plays this scene too).
+        Scenario{.name = "NoLightThenNoOccluder",
+                 .frames = {
                      {[](LightChain& t) { t.Backdrop(); t.Wall("wall", {200, 0}, {20, 150}); }, Occluders::Kept, LightMap::Black},
                      {nullptr, Occluders::Kept, LightMap::Black},
                      // The editor draws its own flat light map in between.
@@ -288,7 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {[](LightChain& t) { t.Remove("wall"); t.Lamp("lamp", {-100, 50}, 0.6f); }, Occluders::Cleared, LightMap::Shaded},
                      // A Background sprite is no occluder.
                      {[](LightChain& t) { t.Backdrop(); }, Occluders::Kept, LightMap::Kept},
-                 }},
+                 },
+                 .lightTarget = glm::ivec2(ShippedLightTarget)},
         Scenario{"OccludersKeptThenChanged",
                  {
                      {[](LightChain& t) {
@@ -332,8 +343,9 @@ INSTANTIATE_TEST_SUITE_P(
                      // In view at the rectangle's edge: the rectangle grows.
                      {[](LightChain& t) { t.Move("lamp", {800, -100}); }, Occluders::Drawn, LightMap::Shaded},
                  }},
-        Scenario{"EverythingMovesAppearsAndDisappears",
-                 {
+        // At the shipped light target size (the sanitized run plays this scene too).
+        Scenario{.name = "EverythingMovesAppearsAndDisappears",
+                 .frames = {
                      {[](LightChain& t) {
                           t.Backdrop();
                           t.Lamp("lamp", {100, 50}, 0.8f);
@@ -361,7 +373,8 @@ INSTANTIATE_TEST_SUITE_P(
                           spot.fov = 60.0f;
                       },
                       Occluders::Drawn, LightMap::Shaded},
-                 }},
+                 },
+                 .lightTarget = glm::ivec2(ShippedLightTarget)},
         Scenario{"SpritesUIAndTextKeptUntilTheyChange",
                  {
                      {[](LightChain& t) {
@@ -450,7 +463,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace LightChainTestsLocal
 {
-    using LightTiles = RendererTest;
+    // At the scenes' smaller light target size.
+    class LightTiles : public RendererTest
+    {
+    protected:
+        void SetUp() override
+        {
+            RendererTest::SetUp();
+            if (!HasFatalFailure())
+                graphics.SetLightTargetSize(glm::ivec2(SmallLightTarget));
+        }
+
+        void TearDown() override
+        {
+            graphics.SetLightTargetSize(glm::ivec2(ShippedLightTarget));
+            RendererTest::TearDown();
+        }
+    };
 
     LightCoverage::Shape Lamp(glm::vec2 pos, float radius, float intensity = 1.0f, glm::vec3 color = glm::vec3(1.0f))
     {

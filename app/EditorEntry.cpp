@@ -8,6 +8,7 @@
 #include "engine/LogSystem.h"
 #include "engine/WindowSystem.h"
 #include "engine/platform/QuitSignals.h"
+#include "graphics/render/GraphicsSystem.h"
 
 namespace EditorEntry
 {
@@ -37,6 +38,7 @@ namespace EditorEntry
         LogSystem::Get().impl->fileName = "EditorLog.txt";
 
         Entry::AddEngineSystems();
+        GraphicsSystem::Get().drawGameFrame = false;
         Engine::AddSystem(&EDITOR::EditorHost::Get());
 
         LogMessage("Running Engine...");

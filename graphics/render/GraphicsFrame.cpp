@@ -94,6 +94,17 @@ void GraphicsSystem::Update()
     // Other code (text, debug overlay) makes its own programs current between our frames.
     cachedProgram = 0;
     particleInstanceCount = 0;
+    if (!drawGameFrame)
+    {
+        // The drawing state a game frame leaves: the window bound, at the window's size.
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, static_cast<GLsizei>(windowWidth), static_cast<GLsizei>(windowHeight));
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (palette.dirty)
+            UploadPalette();
+        return;
+    }
 
     Profiler::ProfileBegin("GS | Update Camera");
     UpdateCamera();
@@ -174,10 +185,7 @@ void GraphicsSystem::RenderEditorFrame(const ECS::ScenePreset& preset, glm::vec3
     // The editor's own windows make their programs current between these frames.
     cachedProgram = 0;
     UploadPalette();
-    BindFramebuffer("main_fb");
     glBindVertexArray(quadVao);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
     UpdateCamera();
 
     for (const ECS::Archetype& archetype : preset.entities)
@@ -189,6 +197,24 @@ void GraphicsSystem::RenderEditorFrame(const ECS::ScenePreset& preset, glm::vec3
     }
     for (const ECS::Archetype& archetype : preset.entities)
         CollectParticleInstances(archetype.GetComponent<ECS::ParticleEmitter>());
+
+    // An editor redraws its views every frame, mostly of a scene that did not change: on the
+    // software rasteriser each draw is several full-screen passes. The picture stays while the
+    // scene, the light, the palette and the drawing state are as they were and nobody drew into
+    // the targets since.
+    std::vector<std::uint32_t> key = EditorFrameKey(light);
+    const EditorFrameCache& kept = editorFrameCache;
+    if (!forceFullChain && !key.empty() && key == kept.key && TargetWrites("main_fb") == kept.mainWrites &&
+        TargetWrites("final_fb") == kept.finalWrites && TargetWrites("lighting_final_fb") == kept.lightWrites)
+    {
+        GLMarker("Editor scene unchanged: kept its picture");
+        renderStack.clear();
+        particleInstanceCount = 0;
+        return;
+    }
+    BindFramebuffer("main_fb");
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
     // The world layers in their enumeration order here.
     RenderPass(ECS::RenderLayer::Background, false);
     RenderPass(ECS::RenderLayer::Objects, false);
@@ -213,6 +239,8 @@ void GraphicsSystem::RenderEditorFrame(const ECS::ScenePreset& preset, glm::vec3
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     renderStack.clear();
     particleInstanceCount = 0;
+    editorFrameCache = {std::move(key), TargetWrites("main_fb"), TargetWrites("final_fb"),
+                        TargetWrites("lighting_final_fb")};
 }
 
 void GraphicsSystem::RenderPass(ECS::RenderLayer layer, bool cull)

@@ -23,6 +23,7 @@ namespace
     constexpr std::uint32_t View = 4;
     constexpr std::uint32_t Scene = 5;
     constexpr std::uint32_t Composed = 6;
+    constexpr std::uint32_t EditorScene = 7;
 
     void Append(Key& key, float value)
     {
@@ -253,5 +254,36 @@ std::vector<std::uint32_t> GraphicsSystem::ComposedKey()
     key.push_back(TargetBlank("text_fb") ? 1u : 0u);
     if (!AppendLayers(key, {ECS::RenderLayer::UI}, false))
         return {};
+    return key;
+}
+
+std::vector<std::uint32_t> GraphicsSystem::EditorFrameKey(glm::vec3 light)
+{
+    const Shader* composite = shaders[CompositeShader];
+    const Shader* palettize = shaders[PaletteShader];
+    if (particleInstanceCount > 0 || composite == nullptr || palettize == nullptr)
+        return {};
+    Key key{EditorScene};
+    Append(key, LoadGeneration::Current());
+    if (!AppendLayers(key, {ECS::RenderLayer::Background, ECS::RenderLayer::Objects, ECS::RenderLayer::Foreground,
+                            ECS::RenderLayer::UI},
+                      false))
+        return {};
+    Append(key, &light.r, 3);
+    key.push_back(static_cast<std::uint32_t>(composite->program));
+    key.push_back(static_cast<std::uint32_t>(palettize->program));
+    const Palette::Image image = palette.BuildImage();
+    const std::size_t at = key.size();
+    key.resize(at + image.size() / 4);
+    std::memcpy(key.data() + at, image.data(), image.size());
+    // The caller's drawing state: the view draws into whatever part of its targets that leaves open.
+    GLint viewport[4] = {}, scissor[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_SCISSOR_BOX, scissor);
+    for (GLint value : viewport)
+        key.push_back(static_cast<std::uint32_t>(value));
+    key.push_back(glIsEnabled(GL_SCISSOR_TEST) ? 1u : 0u);
+    for (GLint value : scissor)
+        key.push_back(static_cast<std::uint32_t>(value));
     return key;
 }

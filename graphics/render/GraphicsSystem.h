@@ -120,6 +120,10 @@ public:
     // Runs every pass of the lighting chain each frame, as if nothing were known of the last one
     // (the reference the skips are compared with).
     bool forceFullChain = false;
+    // Whether Update draws the game's frame. The editor shows no game: its views draw their scenes
+    // themselves, and a game frame under its windows would draw into their targets every frame, so
+    // that no view could keep its picture. Without it, Update clears the window for what draws over it.
+    bool drawGameFrame = true;
     // Forgets what the light targets hold (and what the scene and composite targets were made
     // from), so the next frame runs the whole chain and every pass. Whoever draws into the light
     // targets outside RenderLighting calls it.
@@ -244,6 +248,15 @@ public:
     };
     FrameCache frameCache;
 
+    // What the editor's last scene view drew: its key (empty when unknown) and the write counts of
+    // the targets it drew into, right after.
+    struct EditorFrameCache
+    {
+        std::vector<std::uint32_t> key;
+        std::uint64_t mainWrites = 0, finalWrites = 0, lightWrites = 0;
+    };
+    EditorFrameCache editorFrameCache;
+
 private:
     void CreateVertexArrays();
     // Every shader asset the asset manager has built (they all receive the camera matrices).
@@ -287,6 +300,9 @@ private:
     // The scene, the blurred light map, the UI layer (as SceneKey) and the text layer "final_fb" is
     // composed from, with the programs and the write counts of the targets read; empty when unknown.
     std::vector<std::uint32_t> ComposedKey();
+    // The editor's scene view of the render stack (its world layers and its UI layer) under a flat
+    // light, with the palette, the programs and the drawing state it is made with; empty when unknown.
+    std::vector<std::uint32_t> EditorFrameKey(glm::vec3 light);
     // Appends the sprites of the layers (culled or not) and their programs' uniform state; false
     // when the layers' draws cannot be known from a key.
     bool AppendLayers(std::vector<std::uint32_t>& key, std::initializer_list<ECS::RenderLayer> layers, bool cull);

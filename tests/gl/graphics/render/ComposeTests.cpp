@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,12 +21,18 @@ namespace
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
 
-    // Random bytes into every texel of a named 1920 x 1080 target.
-    void FillNoise(GraphicsSystem& graphics, const char* name, std::mt19937& random)
+    // Random bytes for every texel of a 1920 x 1080 target, four from each draw of the generator: the
+    // sanitized build runs this code unoptimised.
+    std::vector<std::uint32_t> Noise(std::mt19937& random)
     {
-        std::vector<std::uint8_t> texels(static_cast<std::size_t>(1920 * 1080 * 4));
-        for (std::uint8_t& t : texels)
-            t = static_cast<std::uint8_t>(random() & 0xFF);
+        std::vector<std::uint32_t> texels(static_cast<std::size_t>(1920 * 1080));
+        for (std::uint32_t& t : texels)
+            t = static_cast<std::uint32_t>(random());
+        return texels;
+    }
+
+    void Upload(GraphicsSystem& graphics, const char* name, const std::vector<std::uint32_t>& texels)
+    {
         glBindTexture(GL_TEXTURE_2D, graphics.textures.at(name));
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1920, 1080, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
         glBindTexture(GL_TEXTURE_2D, 0);
@@ -134,19 +142,22 @@ TEST_F(Compose, ReplacingPassesLeaveTheBytesOfBlendedPassesOverClears)
     graphics.palette.shiftX = {0.7f, 0.05f, 0.2f};
     graphics.UploadPalette();
     std::mt19937 random(33);
+    const char* inputNames[] = {"main_fb", "lighting_final_fb", "text_fb"};
     for (int round = 0; round < 3; ++round)
     {
         SCOPED_TRACE(round);
-        const std::mt19937 inputs = random;
+        // The same scene, light map and text for both paths; leftovers of their own in the targets.
+        std::vector<std::vector<std::uint32_t>> inputs;
+        for (std::size_t i = 0; i < std::size(inputNames); ++i)
+            inputs.push_back(Noise(random));
         std::vector<std::vector<std::uint8_t>> seen[2];
         for (int path = 0; path < 2; ++path)
         {
-            random = inputs;
-            for (const char* name : {"main_fb", "lighting_final_fb", "text_fb"})
-                FillNoise(graphics, name, random);
+            for (std::size_t i = 0; i < std::size(inputNames); ++i)
+                Upload(graphics, inputNames[i], inputs[i]);
             std::mt19937 leftovers(static_cast<std::uint32_t>(100 * round + path));
             for (const char* name : {"blur_fb", "final_fb"})
-                FillNoise(graphics, name, leftovers);
+                Upload(graphics, name, Noise(leftovers));
             if (path == 0)
                 ComposeBlendedOverClears(graphics);
             else
@@ -166,9 +177,11 @@ TEST_F(Compose, ReplacingPassesLeaveTheBytesOfBlendedPassesOverClears)
         for (std::size_t i = 0; i < seen[0].size(); ++i)
         {
             ASSERT_EQ(seen[0][i].size(), seen[1][i].size()) << names[i];
+            // One comparison of the whole buffers; the byte-by-byte search only to name a difference.
+            if (std::memcmp(seen[0][i].data(), seen[1][i].data(), seen[0][i].size()) == 0)
+                continue;
             const auto differ = std::mismatch(seen[0][i].begin(), seen[0][i].end(), seen[1][i].begin());
-            EXPECT_TRUE(differ.first == seen[0][i].end())
-                << names[i] << ": first difference at byte " << (differ.first - seen[0][i].begin());
+            ADD_FAILURE() << names[i] << ": first difference at byte " << (differ.first - seen[0][i].begin());
         }
     }
 }

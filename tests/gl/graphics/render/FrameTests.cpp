@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <functional>
+#include <map>
 
 #include <glad/gl.h>
 #include <GLFW/glfw3.h>
@@ -11,6 +13,7 @@
 #include "assets/ScenePreset.h"
 #include "graphics/camera/Camera.h"
 #include "graphics/camera/CameraSystem.h"
+#include "graphics/gpu/LoadGeneration.h"
 #include "graphics/render/Light.h"
 #include "support/GlContext.h"
 
@@ -60,6 +63,19 @@ protected:
     {
         int width = 0, height = 0;
         return ReadTarget("main_fb", width, height);
+    }
+
+    // A grey 30 x 30 square of an editor's preset, drawn with the colour shader.
+    void PresetItem(glm::vec3 position, ECS::RenderLayer layer, float lightness, ECS::Transform& t, ECS::Graphics& g)
+    {
+        t.position = position;
+        t.scale = {30, 30};
+        t.dirty = true;
+        TransformSystem::UpdateTransform(&t);
+        g.shader = graphics.shaders[GraphicsSystem::ColorShader];
+        g.texture = &white;
+        g.layer = layer;
+        g.color = Grey(lightness);
     }
 };
 
@@ -236,21 +252,10 @@ TEST_F(Frame, EditorFrameDrawsThePresetUnlitWithForegroundLast)
     graphics.palette = Palette{};
     graphics.palette.start = {0.1f, 0.05f, 0.2f};
     graphics.palette.shiftX = {0.8f, 0.05f, 0.3f};
-    const auto item = [&](glm::vec3 position, ECS::RenderLayer layer, float lightness, ECS::Transform& t,
-                          ECS::Graphics& g) {
-        t.position = position;
-        t.scale = {30, 30};
-        t.dirty = true;
-        TransformSystem::UpdateTransform(&t);
-        g.shader = graphics.shaders[GraphicsSystem::ColorShader];
-        g.texture = &white;
-        g.layer = layer;
-        g.color = Grey(lightness);
-    };
     ECS::Transform t1, t2;
     ECS::Graphics foreground, objects;
-    item({0, 0, 0}, ECS::RenderLayer::Foreground, 1.0f, t1, foreground);
-    item({0, 0, 0}, ECS::RenderLayer::Objects, 0.2f, t2, objects);
+    PresetItem({0, 0, 0}, ECS::RenderLayer::Foreground, 1.0f, t1, foreground);
+    PresetItem({0, 0, 0}, ECS::RenderLayer::Objects, 0.2f, t2, objects);
     ECS::ScenePreset preset;
     preset.entities.resize(2);
     preset.entities[0].components = {&t1, &foreground};
@@ -274,6 +279,114 @@ TEST_F(Frame, EditorFrameDrawsThePresetUnlitWithForegroundLast)
     const std::uint8_t* pixel = &picture[(static_cast<std::size_t>(540) * 1920 + 960) * 4];
     for (int channel = 0; channel < 3; ++channel)
         EXPECT_NEAR(pixel[channel], palette[11 * 4 + channel], 2) << channel;
+}
+
+// The editor draws its scene view every frame: an unchanged one keeps its picture, and whatever the
+// picture depends on, changed, draws it again as a draw from nothing would.
+TEST_F(Frame, AnUnchangedEditorSceneKeepsItsPictureAndEveryChangeDrawsItAnew)
+{
+    graphics.palette = Palette{};
+    ECS::Transform t1, t2;
+    ECS::Graphics foreground, objects;
+    PresetItem({0, 0, 0}, ECS::RenderLayer::Foreground, 1.0f, t1, foreground);
+    PresetItem({20, 10, 0}, ECS::RenderLayer::Objects, 0.4f, t2, objects);
+    ECS::ScenePreset preset;
+    preset.entities.resize(2);
+    preset.entities[0].components = {&t1, &foreground};
+    preset.entities[1].components = {&t2, &objects};
+    glm::vec3 light(GraphicsSystem::EditorLight);
+    glViewport(0, 0, 1920, 1080);
+
+    int width = 0, height = 0;
+    const auto draw = [&](bool fromNothing) {
+        graphics.forceFullChain = fromNothing;
+        graphics.RenderEditorFrame(preset, light);
+        graphics.forceFullChain = false;
+        return ReadTarget("main_fb", width, height);
+    };
+    std::vector<std::uint8_t> picture = draw(false);
+    const std::uint64_t drawn = graphics.TargetWrites("main_fb");
+    EXPECT_EQ(draw(false), picture);
+    EXPECT_EQ(graphics.TargetWrites("main_fb"), drawn) << "an unchanged scene was drawn again";
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"a sprite moved",
+         [&] {
+             t1.position.x += 40.0f;
+             t1.dirty = true;
+             TransformSystem::UpdateTransform(&t1);
+         }},
+        {"a sprite's colour", [&] { foreground.color = Grey(0.6f); }},
+        {"a sprite's layer", [&] { objects.layer = ECS::RenderLayer::Background; }},
+        {"a sprite taken out", [&] { preset.entities[1].components.clear(); }},
+        {"the light", [&] { light = glm::vec3(0.3f, 0.1f, 0.1f); }},
+        {"the view moved", [&] { GraphicsSystem::fallbackViewOffset = {30.0f, -20.0f}; }},
+        {"the palette", [&] { graphics.palette.shiftX = {0.7f, 0.05f, 0.2f}; }},
+        {"a texture or shader built", [] { LoadGeneration::Advance(); }},
+        {"the viewport", [] { glViewport(0, 0, 960, 540); }},
+        {"another draw into the picture's target",
+         [&] {
+             graphics.BindFramebuffer("main_fb");
+             glClear(GL_COLOR_BUFFER_BIT);
+             glBindFramebuffer(GL_FRAMEBUFFER, 0);
+         }},
+        {"another draw into the composite's target",
+         [&] {
+             graphics.BindFramebuffer("final_fb");
+             glBindFramebuffer(GL_FRAMEBUFFER, 0);
+         }},
+        {"a game frame", [&] { graphics.Update(); }},
+    };
+    for (const auto& c : changes)
+    {
+        SCOPED_TRACE(c.what);
+        c.change();
+        const std::uint64_t before = graphics.TargetWrites("main_fb");
+        picture = draw(false);
+        EXPECT_GT(graphics.TargetWrites("main_fb"), before) << "kept a picture that changed";
+        EXPECT_EQ(draw(true), picture);
+        // Kept again while nothing changes.
+        const std::uint64_t redrawn = graphics.TargetWrites("main_fb");
+        EXPECT_EQ(draw(false), picture);
+        EXPECT_EQ(graphics.TargetWrites("main_fb"), redrawn);
+    }
+    GraphicsSystem::fallbackViewOffset = {0.0f, 0.0f};
+    glViewport(0, 0, 1920, 1080);
+    for (ECS::Archetype& entity : preset.entities)
+        entity.components.clear();
+}
+
+// The editor draws no game frame: Update leaves every target as it was, so that its views keep
+// their pictures, and clears the window for the windows drawn over it.
+TEST_F(Frame, WithoutTheGameFrameUpdateClearsTheWindowAndDrawsIntoNoTarget)
+{
+    MakeSprite({0, 0, 0}, {200, 200}, ECS::RenderLayer::Objects, Grey(1.0f));
+    graphics.Update();
+    std::map<std::string, std::uint64_t> writes;
+    for (const auto& [name, texture] : graphics.textures)
+        writes[name] = graphics.TargetWrites(name);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    graphics.drawGameFrame = false;
+    graphics.Update();
+    graphics.drawGameFrame = true;
+    for (const auto& [name, count] : writes)
+        EXPECT_EQ(graphics.TargetWrites(name), count) << name;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    const auto pixels = TestSupport::ReadPixels(960, 540, 1, 1);
+    EXPECT_EQ(pixels[0], 0);
+    EXPECT_EQ(pixels[1], 0);
+    EXPECT_EQ(pixels[2], 0);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], static_cast<GLint>(graphics.windowWidth));
+    EXPECT_EQ(viewport[3], static_cast<GLint>(graphics.windowHeight));
 }
 
 TEST_F(Frame, CameraMatricesReachEveryLoadedShader)

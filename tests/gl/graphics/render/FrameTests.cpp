@@ -65,6 +65,30 @@ protected:
         return ReadTarget("main_fb", width, height);
     }
 
+    // An editor's preset of two grey 30 x 30 squares drawn with the colour shader: a white one in the
+    // Foreground at the origin and one in the Objects layer. The preset only lends them: they are taken
+    // back before it goes.
+    struct TwoSquares
+    {
+        ECS::Transform t1, t2;
+        ECS::Graphics foreground, objects;
+        ECS::ScenePreset preset;
+        ~TwoSquares()
+        {
+            for (ECS::Archetype& entity : preset.entities)
+                entity.components.clear();
+        }
+    };
+
+    void PlaceTwoSquares(TwoSquares& squares, glm::vec3 objectsAt, float objectsLightness)
+    {
+        PresetItem({0, 0, 0}, ECS::RenderLayer::Foreground, 1.0f, squares.t1, squares.foreground);
+        PresetItem(objectsAt, ECS::RenderLayer::Objects, objectsLightness, squares.t2, squares.objects);
+        squares.preset.entities.resize(2);
+        squares.preset.entities[0].components = {&squares.t1, &squares.foreground};
+        squares.preset.entities[1].components = {&squares.t2, &squares.objects};
+    }
+
     // A grey 30 x 30 square of an editor's preset, drawn with the colour shader.
     void PresetItem(glm::vec3 position, ECS::RenderLayer layer, float lightness, ECS::Transform& t, ECS::Graphics& g)
     {
@@ -252,22 +276,14 @@ TEST_F(Frame, EditorFrameDrawsThePresetUnlitWithForegroundLast)
     graphics.palette = Palette{};
     graphics.palette.start = {0.1f, 0.05f, 0.2f};
     graphics.palette.shiftX = {0.8f, 0.05f, 0.3f};
-    ECS::Transform t1, t2;
-    ECS::Graphics foreground, objects;
-    PresetItem({0, 0, 0}, ECS::RenderLayer::Foreground, 1.0f, t1, foreground);
-    PresetItem({0, 0, 0}, ECS::RenderLayer::Objects, 0.2f, t2, objects);
-    ECS::ScenePreset preset;
-    preset.entities.resize(2);
-    preset.entities[0].components = {&t1, &foreground};
-    preset.entities[1].components = {&t2, &objects};
+    TwoSquares squares;
+    PlaceTwoSquares(squares, {0, 0, 0}, 0.2f);
 
     glViewport(0, 0, 1920, 1080);
     graphics.Update();
     LeaveAStaleProgramCache(graphics); // as the editor's windows may leave it between its frames
     LogCapture log;
-    graphics.RenderEditorFrame(preset);
-    preset.entities[0].components.clear();
-    preset.entities[1].components.clear();
+    graphics.RenderEditorFrame(squares.preset);
     EXPECT_TRUE(graphics.renderStack.empty());
     EXPECT_FALSE(LoggedPrefix(log, "[Error]: GL_ERROR"));
 
@@ -286,14 +302,12 @@ TEST_F(Frame, EditorFrameDrawsThePresetUnlitWithForegroundLast)
 TEST_F(Frame, AnUnchangedEditorSceneKeepsItsPictureAndEveryChangeDrawsItAnew)
 {
     graphics.palette = Palette{};
-    ECS::Transform t1, t2;
-    ECS::Graphics foreground, objects;
-    PresetItem({0, 0, 0}, ECS::RenderLayer::Foreground, 1.0f, t1, foreground);
-    PresetItem({20, 10, 0}, ECS::RenderLayer::Objects, 0.4f, t2, objects);
-    ECS::ScenePreset preset;
-    preset.entities.resize(2);
-    preset.entities[0].components = {&t1, &foreground};
-    preset.entities[1].components = {&t2, &objects};
+    TwoSquares squares;
+    PlaceTwoSquares(squares, {20, 10, 0}, 0.4f);
+    ECS::Transform& t1 = squares.t1;
+    ECS::Graphics& foreground = squares.foreground;
+    ECS::Graphics& objects = squares.objects;
+    ECS::ScenePreset& preset = squares.preset;
     glm::vec3 light(GraphicsSystem::EditorLight);
     glViewport(0, 0, 1920, 1080);
 
@@ -356,8 +370,6 @@ TEST_F(Frame, AnUnchangedEditorSceneKeepsItsPictureAndEveryChangeDrawsItAnew)
     }
     GraphicsSystem::fallbackViewOffset = {0.0f, 0.0f};
     glViewport(0, 0, 1920, 1080);
-    for (ECS::Archetype& entity : preset.entities)
-        entity.components.clear();
 }
 
 // The editor draws no game frame: Update leaves every target as it was, so that its views keep

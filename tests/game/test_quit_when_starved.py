@@ -31,7 +31,9 @@ NOTICE = "SIGINT received: the game ends when the frame in progress ends, and wr
 REPEAT_NOTICE = "SIGINT received again: the same request; the game still ends with its saves"
 # A sliver of the core for each of the game's threads: a frame of the shipped scene needs more processor time from
 # each render thread than that gives in twice the stuck time, and yet the guard looks at the game every few steps.
-HOGS = 4
+# Four hogs left the render threads enough, on some machines, to end the frame within the stuck time after five
+# signals; with sixteen each thread gets about a thousandth of the core.
+HOGS = 16
 # Says when each frame of the shipped scene begins, and holds the frame that begins once the file "hold" is there,
 # ready to run (a loop, not a sleep: it waits for a processor as a starved frame does), until "release" is there.
 FRAME_PROBE = """

@@ -60,10 +60,9 @@ namespace TestSupport
         return text;
     }
 
-    std::unordered_map<unsigned int, std::pair<float, float>>
-    HeadlessImGui::HoverMap(const std::function<void()>& body, float right, float bottom, float step)
+    void HeadlessImGui::Hover(const std::function<void()>& body, float right, float bottom, float step,
+                              const std::function<bool(unsigned int, float, float)>& hovered)
     {
-        std::unordered_map<unsigned int, std::pair<float, float>> found;
         ImGuiIO& io = ImGui::GetIO();
         const ImVec2 previous = io.MousePos;
         for (float y = 1.0f; y < bottom; y += step)
@@ -71,20 +70,49 @@ namespace TestSupport
             {
                 io.MousePos = ImVec2(x, y);
                 Frame(body);
-                if (GImGui->HoveredId != 0)
-                    found.try_emplace(GImGui->HoveredId, x, y);
+                if (hovered(GImGui->HoveredId, x, y))
+                {
+                    io.MousePos = previous;
+                    return;
+                }
             }
         io.MousePos = previous;
+    }
+
+    std::unordered_map<unsigned int, std::pair<float, float>>
+    HeadlessImGui::HoverMap(const std::function<void()>& body, float right, float bottom, float step)
+    {
+        std::unordered_map<unsigned int, std::pair<float, float>> found;
+        Hover(body, right, bottom, step,
+              [&](unsigned int id, float x, float y)
+              {
+                  if (id != 0)
+                      found.try_emplace(id, x, y);
+                  return false;
+              });
+        return found;
+    }
+
+    std::optional<std::pair<float, float>> HeadlessImGui::HoverPoint(unsigned int id, const std::function<void()>& body,
+                                                                     float right, float bottom, float step)
+    {
+        std::optional<std::pair<float, float>> found;
+        Hover(body, right, bottom, step,
+              [&](unsigned int hovered, float x, float y)
+              {
+                  if (hovered == id)
+                      found.emplace(x, y);
+                  return found.has_value();
+              });
         return found;
     }
 
     bool HeadlessImGui::ClickItem(unsigned int id, const std::function<void()>& body, float right, float bottom)
     {
-        const auto map = HoverMap(body, right, bottom);
-        const auto it = map.find(id);
-        if (it == map.end())
+        const auto point = HoverPoint(id, body, right, bottom);
+        if (!point)
             return false;
-        Click(it->second.first, it->second.second, body);
+        Click(point->first, point->second, body);
         return true;
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -33,6 +34,9 @@ namespace TestSupport
         // point, and the first point at which an item is hovered is kept under its id.
         std::unordered_map<unsigned int, std::pair<float, float>>
         HoverMap(const std::function<void()>& body, float right, float bottom, float step = 4.0f);
+        // The item's point in that map, the mouse stopping there: the grid has thousands of points.
+        std::optional<std::pair<float, float>> HoverPoint(unsigned int id, const std::function<void()>& body, float right,
+                                                          float bottom, float step = 4.0f);
         // A click at the first hover point of the item; false when no point hovers it.
         bool ClickItem(unsigned int id, const std::function<void()>& body, float right = 700.0f,
                        float bottom = 1080.0f);
@@ -44,5 +48,10 @@ namespace TestSupport
         void TypeByHand(const std::string& text, const std::function<void()>& body);
 
         ImGuiContext* context = nullptr;
+
+    private:
+        // The grid's points in the maps' order, a frame each, until `hovered` (given the hovered id) says stop.
+        void Hover(const std::function<void()>& body, float right, float bottom, float step,
+                   const std::function<bool(unsigned int, float, float)>& hovered);
     };
 } // namespace TestSupport

@@ -393,11 +393,10 @@ TEST_F(PropertyInspector, DraggingANumberChangesIt)
     {
         const float before = *c.value;
         inspector.saved = true;
-        const auto map = gui.HoverMap(std::ref(inspector), 700.0f, 1000.0f);
-        const auto drag = map.find(c.id);
-        ASSERT_NE(drag, map.end()) << c.what;
+        const auto drag = gui.HoverPoint(c.id, std::ref(inspector), 700.0f, 1000.0f);
+        ASSERT_TRUE(drag) << c.what;
         ImGuiIO& io = ImGui::GetIO();
-        io.MousePos = ImVec2(drag->second.first + 10.0f, drag->second.second + 2.0f);
+        io.MousePos = ImVec2(drag->first + 10.0f, drag->second + 2.0f);
         gui.Frame(std::ref(inspector));
         io.MouseDown[0] = true;
         for (int step = 1; step <= 4; ++step)

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -60,11 +61,24 @@ namespace ScriptRefreshGlTestsLocal
             AssetManager::Get().GetAsset(DamagedFileKey(file));
     }
 
+    // The shipped file as a document, read once: the tests damage the same few files over and over, and
+    // the shipped Cellar alone is megabytes of text.
+    const json& Shipped(const std::string& file)
+    {
+        static std::map<std::string, json> read;
+        auto found = read.find(file);
+        if (found == read.end())
+            found = read.emplace(file, json::parse(TestSupport::ReadFile(TestSupport::ShippedContentSession::Source() /
+                                                                           file)))
+                        .first;
+        return found->second;
+    }
+
     // Writes the shipped file with the value at `pointer` replaced; gives the text written.
     std::string WriteDamaged(const fs::path& root, const std::string& file, const std::string& pointer,
                              const json& value)
     {
-        json document = json::parse(TestSupport::ReadFile(TestSupport::ShippedContentSession::Source() / file));
+        json document = Shipped(file);
         document[json::json_pointer(pointer)] = value;
         const std::string text = document.dump(4);
         TestSupport::WriteFile(root / "Content" / file, text);
@@ -165,9 +179,7 @@ TEST(DamagedFiles, NoShippedFileIsRewrittenOverAMemberItsLoadCouldNotTake)
     std::vector<std::vector<std::string>> places(files.size());
     for (std::size_t f = 0; f < files.size(); ++f)
     {
-        const json document =
-            json::parse(TestSupport::ReadFile(TestSupport::ShippedContentSession::Source() / files[f]));
-        const json flat = document.flatten();
+        const json flat = Shipped(files[f]).flatten();
         for (const auto& [pointer, value] : flat.items())
         {
             static_cast<void>(value);
@@ -185,9 +197,7 @@ TEST(DamagedFiles, NoShippedFileIsRewrittenOverAMemberItsLoadCouldNotTake)
         for (std::size_t f = 0; f < files.size(); ++f)
         {
             const std::string& pointer = places[f][(places[f].size() * (2 * round + 1)) / (2 * Rounds)];
-            const json shipped =
-                json::parse(TestSupport::ReadFile(TestSupport::ShippedContentSession::Source() / files[f]));
-            const json& value = shipped[json::json_pointer(pointer)];
+            const json& value = Shipped(files[f])[json::json_pointer(pointer)];
             // A value of a kind no member takes in its place: a text for a number or a truth
             // value, a list for a text; every other round takes away the envelope around it.
             json damage = value.is_string() ? json::array({value}) : json("not " + value.dump());

@@ -158,4 +158,10 @@ void ImGuiInputQueue::Feed(ImGuiIO& io)
         io.MousePos = ImVec2(cursorX, cursorY);
     if (taken > 0)
         io.DeltaTime = std::min(io.DeltaTime, io.MouseDoubleClickTime / 3.0f);
+    // A double click ends its run of clicks, as the desktop's own does: the next click begins a new
+    // run. Otherwise a folder double-clicked open and then the file that comes up under the pointer
+    // count as a third and a fourth click, and the file never opens.
+    for (ImU16& count : io.MouseClickedLastCount)
+        if (count >= 2)
+            count = 0;
 }

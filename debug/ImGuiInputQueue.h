@@ -29,6 +29,8 @@ struct ImGuiIO;
 // A slow frame cannot tell when in it the input came: a frame that hands over input counts at most a
 // third of ImGui's double-click time on ImGui's clock, so the press, release and second press of a
 // double click stay within it even when they are handed over one slow frame apart.
+// A double click ends a run of clicks (the next click is a first one), so two double clicks made
+// quickly at one place are two double clicks.
 class ImGuiInputQueue
 {
 public:

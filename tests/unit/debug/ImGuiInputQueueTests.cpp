@@ -110,12 +110,15 @@ TEST(ImGuiInputQueue, TwoClicksAFewFramesApartAtOneFramePerSecondAreADoubleClick
         int framesBetween;  // slow frames between the first click's arrival and the second's
         float secondX;      // where the second click is made; the first is at 100
         int doubleClicks;
+        int pairs = 1;      // the two clicks made this many times over, right after each other
     };
     const Case cases[] = {
         {"both within one frame", 0, 100.0f, 1},
         {"the second in the next frame", 1, 100.0f, 1},
         {"the second after a frame without input", 4, 100.0f, 0},
         {"the second elsewhere", 0, 130.0f, 0},
+        {"two double clicks at one place", 0, 100.0f, 2, 2},
+        {"three double clicks, a frame between", 1, 100.0f, 3, 3},
     };
     for (const Case& c : cases)
     {
@@ -125,12 +128,15 @@ TEST(ImGuiInputQueue, TwoClicksAFewFramesApartAtOneFramePerSecondAreADoubleClick
             clicks += ImGui::IsMouseClicked(0);
             doubles += ImGui::IsMouseDoubleClicked(0);
         };
-        input.Click(100.0f, 100.0f);
-        for (int i = 0; i < c.framesBetween; ++i)
-            input.Frame(count);
-        input.Click(c.secondX, 100.0f);
+        for (int pair = 0; pair < c.pairs; ++pair)
+        {
+            input.Click(100.0f, 100.0f);
+            for (int i = 0; i < c.framesBetween; ++i)
+                input.Frame(count);
+            input.Click(c.secondX, 100.0f);
+        }
         input.Drain(count);
-        EXPECT_EQ(clicks, 2) << c.name;
+        EXPECT_EQ(clicks, 2 * c.pairs) << c.name;
         EXPECT_EQ(doubles, c.doubleClicks) << c.name;
     }
 }

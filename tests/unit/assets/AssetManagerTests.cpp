@@ -7,7 +7,7 @@
 #include "ContentFixture.h"
 #include "PresetTypes.h"
 #include "assets/AssetManager.h"
-#include "engine/platform/Platform.h"
+#include "engine/platform/ContentPath.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;

@@ -60,6 +60,7 @@ namespace EDITOR
             preferences->AddOpenAsset(name);
         graph.onChange = [this] { MarkEdited(); };
         graph.onDelete = [this](std::shared_ptr<EditorNode> node) { OnNodeDeleted(node); };
+        TakeFileAsItIsNow(name);
         LoadTree();
     }
 

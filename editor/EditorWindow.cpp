@@ -21,16 +21,10 @@ namespace EDITOR
             return Platform::ContentPath(database.ResolveShorthand(name));
         }
 
-        std::optional<std::filesystem::file_time_type> DocumentWriteTime(const std::string& name)
+        std::optional<Platform::FileStamp> DocumentStamp(const std::string& name)
         {
             const auto native = FileOfName(name);
-            if (!native)
-                return std::nullopt;
-            std::error_code ec;
-            const auto time = std::filesystem::last_write_time(*native, ec);
-            if (ec)
-                return std::nullopt;
-            return time;
+            return native ? Platform::StampOf(*native) : std::nullopt;
         }
     }
 
@@ -38,7 +32,7 @@ namespace EDITOR
 
     void EditorWindow::NoteFileTime()
     {
-        fileTime = DocumentWriteTime(name);
+        fileStamp = DocumentStamp(name);
         changedFileSeen.reset();
         CheckFileReads();
         loadedNone = !readFault.empty();
@@ -82,7 +76,7 @@ namespace EDITOR
 
     void EditorWindow::NoteWrittenByEditor(const std::filesystem::path& file)
     {
-        if (!fileTime)
+        if (!fileStamp)
             return;
         std::error_code ec;
         if (const auto own = FileOfName(name); own && std::filesystem::equivalent(*own, file, ec))
@@ -125,8 +119,8 @@ namespace EDITOR
             TellUnreadable(readFault);
             return;
         }
-        if (fileTime)
-            if (const auto now = DocumentWriteTime(name); now && *now != *fileTime && now != changedFileSeen)
+        if (fileStamp)
+            if (const auto now = DocumentStamp(name); now && *now != *fileStamp && now != changedFileSeen)
             {
                 // Another program (or the same file opened elsewhere) wrote it: this window's older copy
                 // would replace that without a word.
@@ -141,7 +135,7 @@ namespace EDITOR
         {
             DoSave();
             saved = true;
-            if (fileTime)
+            if (fileStamp)
                 NoteFileTime();
         }
         catch (const SaveToldAlready&)
@@ -172,7 +166,7 @@ namespace EDITOR
         steps.editing = false;
         saved = true;
         keptChanges = false;
-        if (fileTime)
+        if (fileStamp)
             NoteFileTime();
         else
             CheckFileReads();

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/platform/FileStamp.h"
+
 namespace EDITOR
 {
     // Thrown by a DoSave that saved through another window (a companion through its document
@@ -90,7 +92,8 @@ namespace EDITOR
         std::optional<std::filesystem::path> DocumentFile() const;
         // RestoreDocument, marked unsaved; the copy is then what the next edit starts from.
         void PutBack(const std::shared_ptr<DocumentCopy>& copy);
-        // A document window records its file's write time once it has loaded it, and whether it reads.
+        // A document window records its file's stamp (its state on disk, Platform::FileStamp) once it has
+        // loaded it, and whether it reads: every save compares the file with it.
         void NoteFileTime();
         // The reflected type of the window's document ("ScenePreset"); empty for a window that keeps no
         // document of its own. A file of another type does not read for this window, nor does one
@@ -144,8 +147,8 @@ namespace EDITOR
         } steps;
 
     private:
-        // The file's write time when loaded or last written here; the changed time a save was refused for.
-        std::optional<std::filesystem::file_time_type> fileTime, changedFileSeen;
+        // The file's stamp when loaded or last written here; the changed one a save was refused for.
+        std::optional<Platform::FileStamp> fileStamp, changedFileSeen;
         std::string readFault;
         // The file did not read when the window last loaded it: the window holds none of it.
         bool loadedNone = false;

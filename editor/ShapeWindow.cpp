@@ -73,6 +73,7 @@ namespace EDITOR
     ShapeWindow::ShapeWindow(std::string path)
         : EditorWindow(std::move(path), true), self(std::make_shared<ShapeWindow*>(this))
     {
+        TakeFileAsItIsNow(name);
         Load(FindTypedAsset<ECS::ShapeData>(name));
     }
 

@@ -3423,3 +3423,200 @@ TEST_F(EditorActs, DamageFoundUnderOpenWindowsIsMarkedAndEveryRefusedSaveSaysWhy
     EDITOR::ClearHistory();
     EDITOR::Editor::SetActive(nullptr);
 }
+
+namespace EditorActsTest
+{
+    // A document's file, what another program changes in it while the editor runs, and that part of the
+    // document as a file (or a window's document, as its save would write it) holds it.
+    struct ChangedFile
+    {
+        const char* file; // under Content
+        std::function<void(json&)> change;
+        std::function<std::string(const json&)> held;
+    };
+
+    std::vector<ChangedFile> ChangedFiles()
+    {
+        const auto nodeNames = [](const json& file)
+        {
+            std::vector<std::string> names;
+            for (const json& node : file["Data"]["Nodes"]["Data"])
+                names.push_back(node["Data"]["Name"]["Data"].get<std::string>());
+            return Joined(names);
+        };
+        const auto number = [](const char* member)
+        {
+            return [member](const json& file)
+            { return std::string(member) + " " + std::to_string(file["Data"][member]["Data"].get<float>()); };
+        };
+        const auto text = [](const char* member)
+        {
+            return [member](const json& file)
+            { return std::string(member) + " " + file["Data"][member]["Data"].get<std::string>(); };
+        };
+        return {
+            {"BehaviorTrees/GuardPatrol.json",
+             [](json& file) { file["Data"]["Nodes"]["Data"][5]["Data"]["Name"]["Data"] = "Nap"; }, nodeNames},
+            {"Scenes/Cellar.json",
+             [](json& file) { file["Data"]["entities"]["Data"][0]["Data"]["name"]["Data"] = "Renamed"; },
+             FileEntityNames},
+            {"Scenes/MainScene.json",
+             [](json& file) { file["Data"]["entities"]["Data"][0]["Data"]["name"]["Data"] = "Renamed"; },
+             FileEntityNames},
+            {"Archetypes/Crate.json",
+             [](json& file) { file["Data"]["components"]["Data"].erase(file["Data"]["components"]["Data"].size() - 1); },
+             [](const json& file) { return std::to_string(file["Data"]["components"]["Data"].size()) + " components"; }},
+            {"Shapes/Boulder.json", [](json& file) { file["Data"]["mag"]["Data"] = 28.0; }, number("mag")},
+            {"Particles/Sparks.json", [](json& file) { file["Data"]["duration"]["Data"] = 4.0; }, number("duration")},
+            {"Presets/Spot.json", [](json& file) { file["Data"]["rotation"]["Data"] = 45.0; }, number("rotation")},
+            // A script's name is its class's: another file named is what changes it.
+            {"Scripts/PressCounter.json",
+             [](json& file) { file["Data"]["scriptFile"]["Data"] = ".\\content\\scripts\\gate.lua"; },
+             text("scriptFile")},
+            {"Textures/Doorway.json",
+             [](json& file) { file["Data"]["tex"]["Data"] = "./Content/RawAssets/Textures/kerb.png"; }, text("tex")},
+        };
+    }
+
+    // How a window comes to a file that the editor loaded before it changed on disk.
+    enum class Way
+    {
+        MainAtTheStart,
+        DoubleClick,
+        AssetWindow,
+        ClosedAndOpenedAgain,
+    };
+
+    const char* NameOf(Way way)
+    {
+        switch (way)
+        {
+        case Way::MainAtTheStart:
+            return "Main's level editor as the editor starts";
+        case Way::DoubleClick:
+            return "a double-click";
+        case Way::AssetWindow:
+            return "Open In AssetWindow";
+        case Way::ClosedAndOpenedAgain:
+            return "a double-click after its window was saved and closed";
+        }
+        return "";
+    }
+} // namespace EditorActsTest
+
+// A file changed on disk while the editor runs (a `git pull`, another editor, a recovery copy copied over
+// it) after the editor loaded it: a window then opened on it shows the file as it is now, for every kind of
+// document and every way a window opens, and an edit saved there is written onto the changed file, never
+// over it from the copy loaded before. Changed once more under the open window, the file is written over
+// only by a second Ctrl+S, as any file changed on disk.
+TEST_F(EditorActs, AWindowOpensOnItsFileAsItIsOnDiskNowAndItsSaveKeepsThatChange)
+{
+    using namespace EditorActsTest;
+    ASSERT_TRUE(WriteSparksEmitter(*content));
+    ASSERT_TRUE(WriteSpotPreset(*content));
+    const std::filesystem::path root = content->Path() / "Content";
+
+    for (const ChangedFile& kind : ChangedFiles())
+        for (const Way way : {Way::MainAtTheStart, Way::DoubleClick, Way::AssetWindow, Way::ClosedAndOpenedAgain})
+        {
+            // MainScene is Main's document, which no other way opens: Main shows it already.
+            const bool mainScene = std::string(kind.file) == "Scenes/MainScene.json";
+            if (mainScene != (way == Way::MainAtTheStart))
+                continue;
+            SCOPED_TRACE(std::string(kind.file) + " by " + NameOf(way));
+            const std::filesystem::path file = root / kind.file;
+            const std::string original = TestSupport::ReadFile(file);
+            const std::string key = ContentKey(kind.file);
+            IndexAsAtAStart();
+            {
+                Session session;
+                EDITOR::Editor::SetActive(&session.editor);
+                EDITOR::ClearHistory();
+                // The start loads what MainScene uses (the tree, the archetypes, the scripts); the others
+                // are loaded as a window or a scene using them would load them.
+                ASSERT_NE(AssetManager::Get().GetAsset(key), nullptr);
+                if (!mainScene)
+                {
+                    AddMainDock(session);
+                    session.Frame(2);
+                }
+                const auto changeOnDisk = [&]
+                {
+                    json changed = json::parse(TestSupport::ReadFile(file));
+                    kind.change(changed);
+                    TestSupport::WriteFile(file, changed.dump(4));
+                    return changed;
+                };
+
+                json changed;
+                std::shared_ptr<EDITOR::EditorWindow> document;
+                switch (way)
+                {
+                case Way::MainAtTheStart:
+                    changed = changeOnDisk();
+                    AddMainDock(session);
+                    session.dock = "Main";
+                    session.view.shownDock = "Main";
+                    session.Frame(3);
+                    document = session.Find<EDITOR::LevelEditor>();
+                    break;
+                case Way::DoubleClick:
+                case Way::AssetWindow:
+                    changed = changeOnDisk();
+                    document = OpenFile(session, kind.file, way == Way::AssetWindow);
+                    break;
+                case Way::ClosedAndOpenedAgain:
+                {
+                    const auto first = OpenFile(session, kind.file, false);
+                    ASSERT_NE(first, nullptr);
+                    first->MarkEdited();
+                    session.CtrlS();
+                    ASSERT_TRUE(first->saved);
+                    ASSERT_TRUE(session.CloseDock(session.dock));
+                    session.Frame(2);
+                    ASSERT_EQ(WindowOf(session, kind.file), nullptr);
+                    changed = changeOnDisk();
+                    document = OpenFile(session, kind.file, false);
+                    break;
+                }
+                }
+                ASSERT_NE(document, nullptr);
+                ASSERT_NE(kind.held(changed), kind.held(json::parse(original)));
+
+                // Shown as the file is now.
+                EXPECT_EQ(document->ReadFault(), "");
+                EXPECT_EQ(kind.held(json::parse(document->DocumentText())), kind.held(changed));
+
+                // An edit saved there keeps the other program's change, and no save was refused for it.
+                {
+                    TestSupport::LogCapture log;
+                    document->MarkEdited();
+                    session.CtrlS();
+                    EXPECT_TRUE(document->saved);
+                    EXPECT_FALSE(Logged(log, "changed on disk")) << ::testing::PrintToString(log.Texts());
+                }
+                EXPECT_EQ(kind.held(json::parse(TestSupport::ReadFile(file))), kind.held(changed));
+
+                // Changed again under the open window (a few bytes more, at once): the first save says so
+                // and writes nothing, the second writes.
+                const std::string theirs = TestSupport::ReadFile(file) + "\n";
+                TestSupport::WriteFile(file, theirs);
+                document->MarkEdited();
+                {
+                    TestSupport::LogCapture log;
+                    session.CtrlS();
+                    EXPECT_TRUE(Logged(log, document->DocumentName() + " was not saved: its file was changed on disk"))
+                        << ::testing::PrintToString(log.Texts());
+                }
+                EXPECT_EQ(TestSupport::ReadFile(file), theirs);
+                EXPECT_FALSE(document->saved);
+                session.CtrlS();
+                EXPECT_TRUE(document->saved);
+                EXPECT_NE(TestSupport::ReadFile(file), theirs);
+                EDITOR::ClearHistory();
+                EDITOR::Editor::SetActive(nullptr);
+            }
+            TestSupport::WriteFile(file, original);
+        }
+    IndexAsAtAStart();
+}

@@ -121,6 +121,16 @@ namespace EDITOR
         static constexpr const char* UnreadableKeptAdvice =
             "Nothing of it is shown, and no save writes over it. This window keeps its unsaved changes: mend the "
             "file, then save to write them over it (Reload drops them).";
+        // The step that mends a file that does not read, said where the file is named (its tile, its
+        // double-click): with the window that shows it keeping unsaved changes (`window` may be null),
+        // a save once the file is mended, since a reload would drop them; else a reload.
+        static const char* MendStep(const EditorWindow* window)
+        {
+            return window != nullptr && (window->KeepsChanges() || !window->saved)
+                       ? "Its window keeps its unsaved changes: mend the file, then save them over it (Reload drops "
+                         "them)"
+                       : "Mend it, then Reload it";
+        }
         // The editor itself rewrote this file (the references a rename follows), which the window's
         // copy follows too: no change by someone else.
         void NoteWrittenByEditor(const std::filesystem::path& file);

@@ -3336,15 +3336,25 @@ TEST_F(EditorActs, DamageFoundUnderOpenWindowsIsMarkedAndEveryRefusedSaveSaysWhy
             TestSupport::WriteFile(file, damaged);
             finding.find(key);
 
-            // The browser's mark follows the index; a double-click says why and opens nothing.
+            // The browser's mark follows the index; a double-click (from Main's browser) says why and opens
+            // nothing: the window that shows the file comes forward, and the step named is the one that keeps
+            // what it holds, a save for unsaved changes (a reload would drop them).
             EXPECT_NE(AssetDatabase::Get().GetReadFault(key), "") << "the tile is not marked";
             const std::size_t windows = AllWindows(session.editor).size();
             {
+                const std::string shown = session.dock;
+                session.view.ShowWindow(session.editor, browser.get());
+                session.Frame(3);
                 TestSupport::LogCapture log;
                 EDITOR::OpenAsset(path, false);
-                session.Frame();
+                session.Frame(3);
                 EXPECT_TRUE(Logged(log, path + " is not opened: it does not read: "))
                     << ::testing::PrintToString(log.Texts());
+                EXPECT_TRUE(Logged(log, finding.unsaved ? "Its window is brought forward. Its window keeps its "
+                                                          "unsaved changes: mend the file, then save them over it"
+                                                        : "Its window is brought forward. Mend it, then Reload it"))
+                    << ::testing::PrintToString(log.Texts());
+                EXPECT_EQ(session.view.shownDock, shown) << "the file's window was not brought forward";
                 EXPECT_EQ(AllWindows(session.editor).size(), windows) << "a window was opened on it";
             }
 
@@ -3619,4 +3629,58 @@ TEST_F(EditorActs, AWindowOpensOnItsFileAsItIsOnDiskNowAndItsSaveKeepsThatChange
             TestSupport::WriteFile(file, original);
         }
     IndexAsAtAStart();
+}
+
+// The browser's Reload over a file that another kind of document was copied over, its window holding unsaved
+// changes: the file does not read as the window's document, so nothing is reloaded and the window keeps its
+// changes; the question lists them among those kept, never among those the reload drops. Every kind of window.
+TEST_F(EditorActs, TheReloadQuestionOverAFileOfAnotherKindListsTheChangesItKeeps)
+{
+    using namespace EditorActsTest;
+    Session session;
+    const auto browser = StartMain(session, *content);
+    const std::filesystem::path root = content->Path() / "Content";
+    for (const ReloadCase& kind : EveryDocumentKind())
+    {
+        SCOPED_TRACE(kind.file);
+        const std::filesystem::path file = root / kind.file;
+        const std::string name = file.filename().string();
+        const std::string original = TestSupport::ReadFile(file);
+        // An archetype over every other kind; a tree over the archetype.
+        const std::string other = TestSupport::ReadFile(
+            root / (name == "Crate.json" ? "BehaviorTrees/GuardPatrol.json" : "Archetypes/Crate.json"));
+        if (name == "MainScene.json")
+        {
+            session.dock = "Main";
+            session.view.ShowWindow(session.editor, session.Find<EDITOR::LevelEditor>().get());
+            session.Frame(3);
+        }
+        else
+            OpenShown(session, kind.file);
+        const auto document = session.Document();
+        ASSERT_NE(document, nullptr);
+        kind.unsaved.act(session);
+        session.Frame();
+        ASSERT_FALSE(document->saved);
+        const std::string edited = kind.shown(session);
+
+        TestSupport::WriteFile(file, other);
+        browser->selection = {BrowserPath(kind.file)};
+        browser->RequestReloadSelection();
+        session.Frame(2);
+        EXPECT_EQ(browser->ReloadUnsavedFiles(), std::vector<std::string>{}) << "listed as dropped";
+        EXPECT_EQ(browser->ReloadKeptFiles(), std::vector<std::string>{name});
+        EXPECT_FALSE(document->saved);
+        EXPECT_TRUE(document->KeepsChanges());
+        EXPECT_EQ(kind.shown(session), edited);
+        EXPECT_EQ(TestSupport::ReadFile(file), other);
+
+        // The right file back, the window's changes dropped by a reload the user answers.
+        TestSupport::WriteFile(file, original);
+        browser->ReloadSelection();
+        session.Frame(2);
+        EXPECT_TRUE(document->saved);
+    }
+    EDITOR::ClearHistory();
+    EDITOR::Editor::SetActive(nullptr);
 }

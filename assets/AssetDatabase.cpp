@@ -91,6 +91,29 @@ namespace
         return lower.size() >= 5 && lower.compare(lower.size() - 5, 5, ".json") == 0;
     }
 
+    // What the index holds as a file besides a regular one: a symbolic link that leads to no file (to
+    // nothing, or round a loop of links). It is there, so it is no missing file to be made: it does not
+    // read, and says why.
+    bool IsLinkToNoFile(const fs::directory_entry& entry)
+    {
+        std::error_code ec;
+        if (!entry.is_symlink(ec))
+            return false;
+        const fs::file_type type = fs::status(entry.path(), ec).type();
+        return type == fs::file_type::not_found || type == fs::file_type::none;
+    }
+
+    // Why a file that could not be read does not read: the system's reason, and what a link to nothing
+    // is. Empty for a failure that means there is no file at all (nothing stands under its name).
+    std::string ReadFailure(const fs::path& native, const std::error_code& readError)
+    {
+        std::error_code ec;
+        const bool link = fs::is_symlink(fs::symlink_status(native, ec));
+        if (!Platform::IsMissing(readError))
+            return readError.message();
+        return link ? readError.message() + ": it is a symbolic link to a file that is not there" : std::string();
+    }
+
     // A JSON document's "Type"; empty, with the reader's words in `fault` (for text that does not
     // parse, the line and column where it stops), when the text is no document naming its type.
     std::string TypeOfText(const std::string& text, std::string& fault)
@@ -137,11 +160,9 @@ namespace
         auto text = Platform::ReadTextFile(native, readError);
         if (!text)
         {
-            if (!Platform::IsMissing(readError))
-            {
-                fault = readError.message();
+            fault = ReadFailure(native, readError);
+            if (!fault.empty())
                 UnreadableFiles::TellFound(path, fault, "it is passed over");
-            }
             return "Raw";
         }
         const std::string type = TypeOfText(*text, fault);
@@ -296,7 +317,8 @@ void AssetDatabase::ScanFolder(const std::string& folder, const fs::path& native
             if (atStartup && Platform::IsAbandonedTemporary(name) && !it->is_symlink(typeError))
                 Temporaries::Remove(it->path());
         }
-        else if (it->is_regular_file(typeError))
+        else if (it->is_regular_file(typeError) ||
+                 (IsLinkToNoFile(*it) && !IsSaveTemporary(Platform::ToLowerAscii(path))))
         {
             if (Entry(document->value, WithRoot(Platform::ToLowerAscii(path))) == nullptr)
                 AddExistingFile(path, it->path());
@@ -421,7 +443,7 @@ std::string AssetDatabase::ReadFault(const fs::path& file, const std::string& ki
     std::error_code readError;
     const auto text = Platform::ReadTextFile(file, readError);
     if (!text)
-        return Platform::IsMissing(readError) ? std::string() : readError.message();
+        return ReadFailure(file, readError);
     std::string fault;
     const std::string type = TypeOfText(*text, fault);
     if (fault.empty() && !kind.empty() && !SameType(type, kind))
@@ -605,7 +627,7 @@ namespace
         {
             const std::string path = folder + "\\" + Platform::ToLowerAscii(it->path().filename().string());
             std::error_code typeError;
-            if (it->is_regular_file(typeError))
+            if (it->is_regular_file(typeError) || IsLinkToNoFile(*it))
             {
                 if (!IsSaveTemporary(path))
                     keys.push_back(WithRoot(path));

@@ -562,7 +562,10 @@ namespace EDITOR
     void ContentBrowser::DrawTile(const std::string& path)
     {
         const bool isFolder = ContentFiles::IsFolder(path);
-        const bool exists = isFolder || ContentFiles::IsFile(path);
+        // A link that leads to no file is indexed as a file that does not read: its tile says so, and
+        // a double-click says why.
+        const bool exists = isFolder || ContentFiles::IsFile(path) ||
+                            !AssetDatabase::Get().GetReadFault(Key(path)).empty();
         const bool selected = std::find(selection.begin(), selection.end(), path) != selection.end();
         const std::string label = ContentFiles::Stem(path);
 

@@ -59,6 +59,7 @@
 #include "physics/Shape.h"
 #include "scripting/Script.h"
 #include "scripting/ScriptComponent.h"
+#include "support/ContentBrowserDriver.h"
 #include "support/HeadlessImGui.h"
 #include "support/ShippedContentSession.h"
 #include "support/TestSupport.h"
@@ -3683,4 +3684,104 @@ TEST_F(EditorActs, TheReloadQuestionOverAFileOfAnotherKindListsTheChangesItKeeps
     }
     EDITOR::ClearHistory();
     EDITOR::Editor::SetActive(nullptr);
+}
+
+// A document's file that is a symbolic link to no file (one to nothing, or round a loop of links) is there:
+// it is no missing file to be made, nor an empty document. MainScene in Main at the start shows "This file
+// does not read:" with the system's reason; every other kind's tile is marked with it, and its double-click
+// says it and opens nothing. No save writes through the link. Every kind of document.
+TEST_F(EditorActs, ADocumentThatIsALinkToNoFileSaysItDoesNotReadWithTheSystemsReason)
+{
+    using namespace EditorActsTest;
+    ASSERT_TRUE(WriteSparksEmitter(*content));
+    ASSERT_TRUE(WriteSpotPreset(*content));
+    const std::filesystem::path root = content->Path() / "Content";
+    struct Link
+    {
+        const char* name;
+        const char* target; // "" for the link's own name: a loop
+        const char* reason;
+    };
+    const Link links[] = {
+        {"a link to nothing", "Gone.json",
+         "No such file or directory: it is a symbolic link to a file that is not there"},
+        {"a loop of links", "", "Too many levels of symbolic links"},
+    };
+
+    for (const ReloadCase& kind : EveryDocumentKind())
+        for (const Link& link : links)
+        {
+            SCOPED_TRACE(std::string(kind.file) + " as " + link.name);
+            const std::filesystem::path file = root / kind.file;
+            const std::string name = file.filename().string();
+            const std::string original = TestSupport::ReadFile(file);
+            const std::filesystem::path target = *link.target != '\0' ? link.target : name;
+            std::filesystem::remove(file);
+            std::filesystem::create_symlink(target, file);
+            IndexAsAtAStart();
+            {
+                Session session;
+                EDITOR::Editor::SetActive(&session.editor);
+                EDITOR::ClearHistory();
+                TestSupport::LogCapture log;
+                AddMainDock(session);
+                session.dock = "Main";
+                session.view.shownDock = "Main";
+                session.Frame(3);
+                EXPECT_EQ(AssetDatabase::Get().GetReadFault(ContentKey(kind.file)), link.reason)
+                    << "the tile is not marked";
+                std::shared_ptr<EDITOR::EditorWindow> document;
+                if (name == "MainScene.json")
+                {
+                    document = session.Find<EDITOR::LevelEditor>();
+                    ASSERT_NE(document, nullptr);
+                    EXPECT_EQ(document->ReadFault(), link.reason);
+                    const std::string drawn = DrawnText(session);
+                    EXPECT_NE(drawn.find(std::string(EDITOR::EditorWindow::UnreadableTitle) + "\n" + link.reason),
+                              std::string::npos)
+                        << drawn;
+                    document->MarkEdited();
+                }
+                else
+                {
+                    const std::size_t windows = AllWindows(session.editor).size();
+                    EDITOR::OpenAsset(BrowserPath(kind.file), false);
+                    session.Frame();
+                    EXPECT_TRUE(Logged(log, BrowserPath(kind.file) + " is not opened: it does not read: " +
+                                                link.reason + ". Mend it, then Reload it"))
+                        << ::testing::PrintToString(log.Texts());
+                    EXPECT_EQ(AllWindows(session.editor).size(), windows) << "a window was opened on it";
+                }
+                session.CtrlS();
+                EXPECT_TRUE(std::filesystem::is_symlink(file));
+                EXPECT_EQ(std::filesystem::read_symlink(file), target);
+                EXPECT_FALSE(std::filesystem::exists(file.parent_path() / "Gone.json")) << "written through the link";
+                EDITOR::ClearHistory();
+                EDITOR::Editor::SetActive(nullptr);
+            }
+            std::filesystem::remove(file);
+            TestSupport::WriteFile(file, original);
+        }
+
+    // The tile of a link to nothing is a file's: a double-click on it says why it opens nothing.
+    const std::filesystem::path tree = root / "BehaviorTrees" / "GuardPatrol.json";
+    const std::string held = TestSupport::ReadFile(tree);
+    std::filesystem::remove(tree);
+    std::filesystem::create_symlink("Gone.json", tree);
+    IndexAsAtAStart();
+    {
+        Session session;
+        EDITOR::Editor::SetActive(&session.editor);
+        EDITOR::ContentBrowser browser("Links");
+        browser.OpenFolder(".\\Content\\BehaviorTrees");
+        TestSupport::ContentBrowserDriver driver(session.gui, browser);
+        TestSupport::LogCapture log;
+        driver.DoubleClick(driver.Tile(".\\Content\\BehaviorTrees\\GuardPatrol.json"));
+        EXPECT_TRUE(Logged(log, "GuardPatrol.json is not opened: it does not read: No such file or directory"))
+            << ::testing::PrintToString(log.Texts());
+        EDITOR::Editor::SetActive(nullptr);
+    }
+    std::filesystem::remove(tree);
+    TestSupport::WriteFile(tree, held);
+    IndexAsAtAStart();
 }

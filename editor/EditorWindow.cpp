@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "assets/AssetDatabase.h"
+#include "debug/FieldEdit.h"
 #include "editor/UndoRedo.h"
 #include "engine/LogSystem.h"
 #include "engine/platform/ContentPath.h"
@@ -36,6 +37,22 @@ namespace EDITOR
         changedFileSeen.reset();
         CheckFileReads();
         loadedNone = !readFault.empty();
+        if (saved)
+            NoteSavedText();
+    }
+
+    void EditorWindow::NoteSavedText()
+    {
+        std::string text = readFault.empty() ? DocumentText() : std::string();
+        savedText = text.empty() ? std::nullopt : std::optional<std::string>(std::move(text));
+    }
+
+    bool EditorWindow::SettleIfAsSaved()
+    {
+        if (saved || !savedText || FieldEdit::Pending(this) || DocumentText() != *savedText)
+            return false;
+        saved = true;
+        return true;
     }
 
     void EditorWindow::CheckFileReads(bool tell)
@@ -137,6 +154,8 @@ namespace EDITOR
             saved = true;
             if (fileStamp)
                 NoteFileTime();
+            else
+                NoteSavedText();
         }
         catch (const SaveToldAlready&)
         {
@@ -171,6 +190,7 @@ namespace EDITOR
         else
             CheckFileReads();
         loadedNone = !readFault.empty();
+        NoteSavedText();
     }
 
     void EditorWindow::PutBack(const std::shared_ptr<DocumentCopy>& copy)

@@ -92,6 +92,12 @@ namespace EDITOR
         std::optional<std::filesystem::path> DocumentFile() const;
         // RestoreDocument, marked unsaved; the copy is then what the next edit starts from.
         void PutBack(const std::shared_ptr<DocumentCopy>& copy);
+        // After an undo or a redo: a document that is back to exactly what its file held when this
+        // window last read or wrote it (as its save would write it) has no unsaved change, so it is
+        // saved again: its tab is not marked, the close asks nothing of it, no ending copies it. True
+        // when it was unsaved and is saved now. Text typed into one of its fields and not taken yet is
+        // a change still.
+        bool SettleIfAsSaved();
         // A document window records its file's stamp (its state on disk, Platform::FileStamp) once it has
         // loaded it, and whether it reads: every save compares the file with it.
         void NoteFileTime();
@@ -160,6 +166,10 @@ namespace EDITOR
         // The file's stamp when loaded or last written here; the changed one a save was refused for.
         std::optional<Platform::FileStamp> fileStamp, changedFileSeen;
         std::string readFault;
+        // The document as the window last read it from its file or wrote it there (DocumentText); none
+        // while that is not known.
+        std::optional<std::string> savedText;
+        void NoteSavedText();
         // The file did not read when the window last loaded it: the window holds none of it.
         bool loadedNone = false;
         bool keptChanges = false;

@@ -428,6 +428,10 @@ namespace EDITOR
     {
         if (shape == nullptr)
             return {};
+        // Until its first draw places them around the window's centre, the points are the shape's as
+        // loaded (relative to a centre not known yet), which nothing has edited.
+        if (!placed)
+            return AssetManager::Get().DocumentText("ECS::ShapeData", name, shape);
         // The points as the canvas holds them, even where a save would refuse them (not convex): they
         // are what the user made.
         ECS::ShapeData written = *shape;

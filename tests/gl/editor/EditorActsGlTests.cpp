@@ -3785,3 +3785,82 @@ TEST_F(EditorActs, ADocumentThatIsALinkToNoFileSaysItDoesNotReadWithTheSystemsRe
     TestSupport::WriteFile(tree, held);
     IndexAsAtAStart();
 }
+
+// An edit undone back to exactly the document its file holds leaves nothing unsaved: the document and the
+// windows beside it are saved again, so its tab is not marked, closing the editor asks nothing and an
+// ending by a signal writes no recovery copy; redone, it is unsaved again. An undo that leaves the document
+// other than its file holds (past the last save) keeps it unsaved. Every kind of window with undo steps.
+TEST_F(EditorActs, AnEditUndoneBackToWhatTheFileHoldsLeavesNothingUnsaved)
+{
+    using namespace EditorActsTest;
+    TestSupport::ScopedUserFolders user; // where an ending by a signal would write recovery copies
+    Session session;
+    const auto browser = StartMain(session, *content);
+    const auto allSaved = [&]
+    {
+        const auto windows = session.Windows();
+        return std::all_of(windows.begin(), windows.end(), [](const auto& window) { return window->saved; });
+    };
+    for (const ReloadCase& kind : EveryDocumentKind())
+    {
+        SCOPED_TRACE(kind.file);
+        if (std::filesystem::path(kind.file).filename() == "MainScene.json")
+        {
+            session.dock = "Main";
+            session.view.ShowWindow(session.editor, session.Find<EDITOR::LevelEditor>().get());
+            session.Frame(3);
+        }
+        else
+            OpenShown(session, kind.file);
+        const auto document = session.Document();
+        ASSERT_NE(document, nullptr);
+        const std::filesystem::path file = content->Path() / "Content" / kind.file;
+        const std::string original = TestSupport::ReadFile(file);
+        int undone = 0;
+        for (const Act& act : {kind.unsaved, kind.after})
+        {
+            if (!act.act)
+                continue;
+            SCOPED_TRACE(act.name);
+            // Each edit is made on the file as shipped, and is the one step to undo.
+            TestSupport::WriteFile(file, original);
+            browser->selection = {BrowserPath(kind.file)};
+            browser->ReloadSelection();
+            session.Frame(2);
+            EDITOR::ClearHistory();
+            ASSERT_TRUE(allSaved());
+            act.act(session);
+            session.Frame(2);
+            ASSERT_FALSE(document->saved);
+            if (EDITOR::UndoCount() == 0)
+                continue; // the asset changed in place by the test, as no act of the user's does
+            ++undone;
+
+            EDITOR::Undo();
+            session.Frame(2);
+            EXPECT_TRUE(allSaved());
+            EXPECT_EQ(EDITOR::DockView::UnsavedDocuments(session.editor), std::vector<std::string>{});
+            EXPECT_TRUE(session.view.MayQuit(session.editor)) << "the close asks";
+            EDITOR::EditorHost::KeepUnsavedDocuments(session.editor, "SIGTERM");
+            EXPECT_FALSE(std::filesystem::exists(user.Roaming() / "Recovery"))
+                << "an ending wrote a recovery copy";
+
+            EDITOR::Redo();
+            session.Frame(2);
+            EXPECT_FALSE(document->saved) << "redone";
+
+            // Saved with the edit, the document the undo leaves is not the file's.
+            session.CtrlS();
+            ASSERT_TRUE(allSaved());
+            EDITOR::Undo();
+            session.Frame(2);
+            EXPECT_FALSE(document->saved) << "undone past the save";
+            EDITOR::Redo();
+            session.Frame(2);
+            EXPECT_TRUE(allSaved()) << "redone to the save";
+        }
+        EXPECT_GT(undone, 0) << "no edit of this kind of window was undone";
+    }
+    EDITOR::ClearHistory();
+    EDITOR::Editor::SetActive(nullptr);
+}

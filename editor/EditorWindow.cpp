@@ -100,6 +100,12 @@ namespace EDITOR
             NoteFileTime();
     }
 
+    bool EditorWindow::FileChangedSinceRead() const
+    {
+        const auto now = fileStamp ? DocumentStamp(name) : std::nullopt;
+        return now && *now != *fileStamp;
+    }
+
     std::optional<std::filesystem::path> EditorWindow::DocumentFile() const
     {
         return FileOfName(name);
@@ -136,8 +142,8 @@ namespace EDITOR
             TellUnreadable(readFault);
             return;
         }
-        if (fileStamp)
-            if (const auto now = DocumentStamp(name); now && *now != *fileStamp && now != changedFileSeen)
+        if (FileChangedSinceRead())
+            if (const auto now = DocumentStamp(name); now != changedFileSeen)
             {
                 // Another program (or the same file opened elsewhere) wrote it: this window's older copy
                 // would replace that without a word.

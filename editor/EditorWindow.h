@@ -140,6 +140,8 @@ namespace EDITOR
         // The editor itself rewrote this file (the references a rename follows), which the window's
         // copy follows too: no change by someone else.
         void NoteWrittenByEditor(const std::filesystem::path& file);
+        // Something else wrote the window's file since the window read it or wrote it (its stamp differs).
+        bool FileChangedSinceRead() const;
         // The last save was refused because the file changed on disk: windows that save this one
         // for their own changes leave the second save to the user.
         bool WaitsForASecondSave() const { return changedFileSeen.has_value(); }

@@ -190,6 +190,14 @@ namespace EDITOR
             if (held.window != nullptr)
             {
                 LogMessage("%s is open already: its window is brought forward", held.window->DocumentName().c_str());
+                // The window shows the file as it read it: said, so that nobody takes it for the file as it is now.
+                if (held.window->FileChangedSinceRead())
+                    LogWarning("%s was changed on disk since its window read it, which shows it as it was: Reload it "
+                               "(Asset Options) to show it as it is now%s",
+                               held.window->DocumentName().c_str(),
+                               held.window->saved ? ""
+                                                  : "; that drops the window's unsaved changes, which a save writes "
+                                                    "over the change only at the second Ctrl+S");
                 if (editor->showWindow)
                     editor->showWindow(held.window.get());
                 const Dock* dock = editor->FindDock(held.dock);

@@ -3612,6 +3612,14 @@ TEST_F(EditorActs, AWindowOpensOnItsFileAsItIsOnDiskNowAndItsSaveKeepsThatChange
                 // and writes nothing, the second writes.
                 const std::string theirs = TestSupport::ReadFile(file) + "\n";
                 TestSupport::WriteFile(file, theirs);
+                {
+                    // Opened again, its window comes forward and says that it shows the file as it was.
+                    TestSupport::LogCapture log;
+                    EDITOR::OpenAsset(key, false);
+                    EXPECT_TRUE(Logged(log, document->DocumentName() + " was changed on disk since its window read it"))
+                        << ::testing::PrintToString(log.Texts());
+                    session.Frame(3);
+                }
                 document->MarkEdited();
                 {
                     TestSupport::LogCapture log;

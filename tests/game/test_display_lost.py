@@ -8,9 +8,10 @@ import os
 import shutil
 import unittest
 
-from harness import EDITOR_EXE, PATIENCE, GameRun, Patience, PrivateDisplay, XInput, closing_line, index_in_order
-from screenshot import Frames, capture_window
-from test_editor import SHUTDOWN, STARTED, EditorTestCase, Layout, name_field, player, tagged_player
+from harness import EDITOR_EXE, PATIENCE, GameRun, PrivateDisplay, XInput, closing_line, index_in_order
+from screenshot import capture_until, capture_window
+from test_editor import (PADDING, SHUTDOWN, STARTED, EditorTestCase, Layout, coloured, is_bright, name_field, player,
+                         tagged_player, text_fields)
 from test_quit_signals import KEEPER, PROGRESS
 from test_scripts import content_fixture, script_entity
 
@@ -29,6 +30,17 @@ end
 """
 KEPT = ("[Warning]: Ended by the loss of the display %s with unsaved changes in MainScene.json: they are kept in the "
         "recovery copy ")
+
+
+def name_end(image, layout):
+    """Where the text in the selected entity's name field in Properties ends (its rightmost bright pixel); None
+    while the field is not drawn. The field is the pane's lowest that holds text (see name_field)."""
+    box = (layout.right_splitter[1] + PADDING, layout.top, image.width, layout.bottom_splitter[0])
+    for top, bottom, start, end in reversed(text_fields(image, box)):
+        text = coloured(image, (start, top, end, bottom + 1), is_bright)
+        if text:
+            return max(x for x, _ in text)
+    return None
 
 
 def lose_display(display, program):
@@ -76,18 +88,6 @@ class TheDisplayLostEndsThePrograms(EditorTestCase):
                 "written and the process ends now"]), "\n".join(game.log_lines()[-30:]))
             self.assertEqual(json.loads(game.read_user_file("local", "save.json"))["gold"], 7)
 
-    def frames_drawn(self, count):
-        """Waits for `count` frames drawn from now on: the input made before now has been read by the last one."""
-        frames = Frames(self.window)
-        limit = Patience(self.editor.process.pid)
-        try:
-            drawn = 0
-            while drawn < count and not limit.over():
-                drawn += frames.next()
-            self.assertEqual(drawn, count, "the editor drew no more frames %s" % limit)
-        finally:
-            frames.close()
-
     def test_the_editor_keeps_unsaved_edits_as_a_recovery_copy(self):
         with PrivateDisplay() as display, GameRun(exe=EDITOR_EXE) as editor:
             self.editor = editor
@@ -105,9 +105,11 @@ class TheDisplayLostEndsThePrograms(EditorTestCase):
             self.wait_for("the entity added", lambda: self.logged("[Message]: Action: Add Entity"))
             field = self.wait_for("the name field", lambda: name_field(capture_window(self.window), layout))
             xdo.click(*field)
+            shown = self.wait_for("the name in its field", lambda: name_end(capture_window(self.window), layout))
             xdo.type("Keeper")
-            # The keys reach the editor only at a frame's poll: two frames on, the second has read them.
-            self.frames_drawn(2)
+            # Keys the editor has not read when the server goes are gone with it: the field shows them once read.
+            self.assertIsNotNone(capture_until(self.window, lambda image: (name_end(image, layout) or 0) > shown + 30),
+                                 "the name typed never showed")
 
             lose_display(display, editor)
             self.assertEqual(editor.wait(timeout=PATIENCE), 1, "\n".join(editor.stdout_lines()[-30:]))

@@ -4,6 +4,8 @@
 
 #include <sndfile.h>
 
+#include "audio/backend/FullScale.h"
+
 namespace AudioBackend
 {
     namespace
@@ -73,6 +75,7 @@ namespace AudioBackend
             sound.samples.resize(static_cast<std::size_t>(sound.frames * sound.channels));
             Narrow(all.data(), info.channels, sound.samples.data(), sound.channels, sound.frames);
         }
+        HoldToFullScale(sound.samples.data(), sound.samples.size());
         return sound;
     }
 
@@ -119,6 +122,7 @@ namespace AudioBackend
         }
         if (got < 0)
             got = 0;
+        HoldToFullScale(out, static_cast<std::size_t>(got * channels));
         position += got;
         // A file that ends before its header's frame count ends there.
         if (got < count && position < frames)

@@ -63,8 +63,8 @@ public:
         std::vector<Entry> entries;
         // Entries whose count has grown since it was last written.
         std::vector<std::size_t> repeated;
-        // The entries from this one on wait for the file (none was opened yet): OpenFile writes them.
-        std::size_t unfiled = 0;
+        // Whether a file was opened (or tried): until then every entry waits for it, and the first
+        // OpenFile writes them.
         bool fileOpened = false;
     };
 

@@ -81,8 +81,9 @@ class AWaitGivesUpOnlyOnAProgramWithNothingToRun(unittest.TestCase):
 
     def test_a_working_program_runs_out_of_its_processor_time(self):
         process = self.started(SPIN)
-        limit = harness.Patience(process.pid, seconds=1.0, blocked=600)
-        self.assertIsNotNone(HarnessTestsLocal.seconds_until_over(limit, 30))
+        # The clock's cap far off: on a busy machine the second of processor time takes many on the clock.
+        limit = harness.Patience(process.pid, seconds=1.0, clock=600, blocked=600)
+        self.assertIsNotNone(HarnessTestsLocal.seconds_until_over(limit, 600))
         self.assertGreaterEqual(limit.used, 1.0)
 
 

@@ -8,6 +8,9 @@
 #include <iostream>
 #include <string_view>
 
+#include <sys/stat.h>
+
+#include "engine/platform/FileRead.h"
 #include "engine/platform/Platform.h"
 
 LogSystem::LogSystem() : SystemSingleton("Log"), impl(std::make_shared<Impl>()) {}
@@ -142,14 +145,20 @@ void LogSystem::Impl::OpenFile(const std::filesystem::path& path)
     std::lock_guard lock(mutex);
     if (file.is_open())
         file.close();
-    // Each run's file starts empty.
-    errno = 0;
-    file.open(path, std::ios::out | std::ios::trunc);
     const bool first = !fileOpened;
     fileOpened = true;
+    // Only a regular file (or none yet) is written: opening a FIFO in its place would hold the start until
+    // something read it, and a folder or a device is no log. A link is written through.
+    std::error_code notAFile;
+    if (struct stat found{}; ::stat(path.c_str(), &found) == 0)
+        notAFile = Platform::NotRegular(found.st_mode);
+    // Each run's file starts empty.
+    errno = 0;
+    if (!notAFile)
+        file.open(path, std::ios::out | std::ios::trunc);
     if (!file.is_open())
     {
-        const std::string reason = errno != 0 ? std::strerror(errno) : "unknown error";
+        const std::string reason = notAFile ? notAFile.message() : errno != 0 ? std::strerror(errno) : "unknown error";
         Log((fileName + " could not be created (" + path.string() + ": " + reason +
              "); the log goes to standard output only")
                 .c_str(),

@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "engine/LogSystem.h"
+#include "support/NotAFile.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -201,4 +208,44 @@ TEST(LogSystem, ALogFileThatCannotBeCreatedOrWrittenGivesOneWarning)
     EXPECT_EQ(warningsAbout(printed), 1) << printed;
     EXPECT_NE(printed.find("Log.txt could not be written (No space left on device)"), std::string::npos) << printed;
     EXPECT_NE(printed.find("[Message]: three"), std::string::npos);
+}
+
+TEST(LogSystem, ALogFileThatIsNoRegularFileIsNamedAndLeftAsItIs)
+{
+    using TestSupport::NotAFile;
+    for (const NotAFile what : {NotAFile::Folder, NotAFile::Fifo, NotAFile::LinkToDevZero, NotAFile::LinkLoop})
+    {
+        SCOPED_TRACE(TestSupport::Describe(what));
+        LogTestsLocal::OwnLog own;
+        TestSupport::ScopedUserFolders folders;
+        const std::filesystem::path file = folders.Roaming() / "Log.txt";
+        TestSupport::PutInPlace(what, file, 0);
+        // A reader that comes late: an open that waits for one (a FIFO's) returns then, and the test sees
+        // that it waited rather than hanging.
+        std::atomic<bool> done{false};
+        std::thread reader(
+            [&]
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                const int handle = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                while (!done)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                if (handle >= 0)
+                    ::close(handle);
+            });
+        ::testing::internal::CaptureStdout();
+        ASSERT_TRUE(LogSystem::Get().Startup());
+        const bool opened = Log().file.is_open();
+        LogSystem::Get().Shutdown();
+        Log().file.close();
+        done = true;
+        reader.join();
+        const std::string printed = ::testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(opened);
+        EXPECT_NE(printed.find("[Warning]: Log.txt could not be created (" + file.string() + ": " +
+                               TestSupport::ReasonOf(what)),
+                  std::string::npos)
+            << printed;
+        TestSupport::ExpectStillInPlace(what, file, 0);
+    }
 }

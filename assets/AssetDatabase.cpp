@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
 
 #include "engine/JsonReader.h"
@@ -91,29 +92,6 @@ namespace
         return lower.size() >= 5 && lower.compare(lower.size() - 5, 5, ".json") == 0;
     }
 
-    // What the index holds as a file besides a regular one: a symbolic link that leads to no file (to
-    // nothing, or round a loop of links). It is there, so it is no missing file to be made: it does not
-    // read, and says why.
-    bool IsLinkToNoFile(const fs::directory_entry& entry)
-    {
-        std::error_code ec;
-        if (!entry.is_symlink(ec))
-            return false;
-        const fs::file_type type = fs::status(entry.path(), ec).type();
-        return type == fs::file_type::not_found || type == fs::file_type::none;
-    }
-
-    // Why a file that could not be read does not read: the system's reason, and what a link to nothing
-    // is. Empty for a failure that means there is no file at all (nothing stands under its name).
-    std::string ReadFailure(const fs::path& native, const std::error_code& readError)
-    {
-        std::error_code ec;
-        const bool link = fs::is_symlink(fs::symlink_status(native, ec));
-        if (!Platform::IsMissing(readError))
-            return readError.message();
-        return link ? readError.message() + ": it is a symbolic link to a file that is not there" : std::string();
-    }
-
     // A JSON document's "Type"; empty, with the reader's words in `fault` (for text that does not
     // parse, the line and column where it stops), when the text is no document naming its type.
     std::string TypeOfText(const std::string& text, std::string& fault)
@@ -157,12 +135,15 @@ namespace
         if (!IsJsonName(path))
             return "Raw";
         std::error_code readError;
-        auto text = Platform::ReadTextFile(native, readError);
+        auto text = Platform::ReadTextFile(native, Platform::FileKind::Document, readError);
         if (!text)
         {
-            fault = ReadFailure(native, readError);
-            if (!fault.empty())
-                UnreadableFiles::TellFound(path, fault, "it is passed over");
+            if (!Platform::IsMissing(readError))
+            {
+                fault = Platform::ReasonNotRead(native, readError);
+                if (fault != known)
+                    UnreadableFiles::TellFound(path, fault, "it is passed over");
+            }
             return "Raw";
         }
         const std::string type = TypeOfText(*text, fault);
@@ -202,7 +183,7 @@ void AssetDatabase::Load()
     Temporaries::RemoveAbandoned(file->parent_path(), file->filename().string());
 
     std::error_code readError;
-    if (auto text = Platform::ReadTextFile(*file, readError))
+    if (auto text = Platform::ReadTextFile(*file, Platform::FileKind::Document, readError))
     {
         std::string problem;
         try
@@ -236,7 +217,7 @@ void AssetDatabase::Load()
     else if (!Platform::IsMissing(readError))
     {
         // It holds the global flags, which nothing else records.
-        document->unreadable = readError.message();
+        document->unreadable = Platform::ReasonNotRead(*file, readError);
         UnreadableFiles::TellFound(*file, document->unreadable, "the asset database is built anew for this run");
     }
 
@@ -317,8 +298,7 @@ void AssetDatabase::ScanFolder(const std::string& folder, const fs::path& native
             if (atStartup && Platform::IsAbandonedTemporary(name) && !it->is_symlink(typeError))
                 Temporaries::Remove(it->path());
         }
-        else if (it->is_regular_file(typeError) ||
-                 (IsLinkToNoFile(*it) && !IsSaveTemporary(Platform::ToLowerAscii(path))))
+        else if (it->is_regular_file(typeError))
         {
             if (Entry(document->value, WithRoot(Platform::ToLowerAscii(path))) == nullptr)
                 AddExistingFile(path, it->path());
@@ -327,10 +307,41 @@ void AssetDatabase::ScanFolder(const std::string& folder, const fs::path& native
         }
         else if (it->is_directory(typeError) && !it->is_symlink(typeError))
         {
+            // A folder that bears a document's name stands where the document was: named, and then
+            // scanned as the folder it is.
+            if (IsJsonName(name))
+                PassOver(path, it->path());
             // Symbolic links to folders are not followed: a link to an ancestor would never end.
             ScanFolder(Platform::ToLowerAscii(path), it->path(), atStartup);
         }
+        else if (!it->is_directory(typeError) || IsJsonName(name))
+        {
+            // A FIFO, a device, a socket, a link that leads nowhere or in a loop: no file to index.
+            PassOver(path, it->path());
+        }
     }
+}
+
+void AssetDatabase::PassOver(const std::string& path, const fs::path& native)
+{
+    std::error_code readError;
+    if (const int handle = Platform::OpenFileToRead(native, Platform::FileKind::Document, readError); handle >= 0)
+    {
+        ::close(handle); // it became a file since the scan looked: the next scan indexes it
+        return;
+    }
+    // Kept as a fault of its key, so that the owner of such a file (the editor's preferences) and the
+    // browser know it, and a later scan names it again only when its reason changed.
+    const std::string reason = Platform::ReasonNotRead(native, readError);
+    std::string& known = document->faults[WithRoot(Platform::ToLowerAscii(path))];
+    if (known == reason)
+        return;
+    known = reason;
+    // A link to nothing is made into a file by a write through it, as a missing file is.
+    if (Platform::IsMissing(readError))
+        LogWarning("%s cannot be read (%s): it is passed over", path.c_str(), reason.c_str());
+    else
+        UnreadableFiles::TellFound(path, reason, "it is passed over");
 }
 
 void AssetDatabase::RecheckEntry(const std::string& path, const fs::path& native)
@@ -439,11 +450,14 @@ std::string AssetDatabase::ReadFault(const fs::path& file, const std::string& ki
 {
     if (!IsJsonName(file.filename().string()))
         return {};
-    // A file that is not there holds nothing to lose; one that cannot be opened or read may.
-    std::error_code readError;
-    const auto text = Platform::ReadTextFile(file, readError);
+    // A file that is not there holds nothing to lose; one that cannot be opened or read may. A
+    // document's link that leads nowhere is there: it does not read as the document.
+    std::error_code readError, linkError;
+    const auto text = Platform::ReadTextFile(file, Platform::FileKind::Document, readError);
     if (!text)
-        return ReadFailure(file, readError);
+        return Platform::IsMissing(readError) && !fs::is_symlink(fs::symlink_status(file, linkError))
+                   ? std::string()
+                   : Platform::ReasonNotRead(file, readError);
     std::string fault;
     const std::string type = TypeOfText(*text, fault);
     if (fault.empty() && !kind.empty() && !SameType(type, kind))
@@ -597,10 +611,31 @@ std::string AssetDatabase::ResolveShorthand(const std::string& name, const std::
     if (found.size() == 1)
         return found.front();
     if (found.empty())
+    {
+        // What the scan passed over (a FIFO, a link that leads nowhere) bears the name all the same:
+        // why it is no file is the answer.
+        if (const std::string key = PassedOverKey(name); !key.empty())
+        {
+            LogError("Shorthand not found: %s: %s cannot be read (%s)", name.c_str(), key.c_str(),
+                     GetReadFault(key).c_str());
+            return "";
+        }
         LogError("Shorthand not found: %s: no file of that name under Content or EditorAssets", name.c_str());
+    }
     else
         LogError("Shorthand used more than once: %s: %zu files bear that name", name.c_str(), found.size());
     return "";
+}
+
+std::string AssetDatabase::PassedOverKey(const std::string& name) const
+{
+    std::string wanted = Platform::ToLowerAscii(name);
+    std::replace(wanted.begin(), wanted.end(), '/', '\\');
+    for (const auto& [key, fault] : document->faults)
+        if (!fault.empty() && Entry(document->value, key) == nullptr &&
+            (ShortNameOf(key) == wanted || key.ends_with("\\" + wanted) || key == WithRoot(wanted)))
+            return key;
+    return {};
 }
 
 int AssetDatabase::CountMatches(const std::string& name) const
@@ -627,7 +662,7 @@ namespace
         {
             const std::string path = folder + "\\" + Platform::ToLowerAscii(it->path().filename().string());
             std::error_code typeError;
-            if (it->is_regular_file(typeError) || IsLinkToNoFile(*it))
+            if (it->is_regular_file(typeError))
             {
                 if (!IsSaveTemporary(path))
                     keys.push_back(WithRoot(path));

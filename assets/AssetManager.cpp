@@ -48,10 +48,11 @@ namespace
         std::error_code error;
         const auto native = Platform::ContentPath(path);
         if (native)
-            text = Platform::ReadTextFile(*native, error);
+            text = Platform::ReadTextFile(*native, Platform::FileKind::Document, error);
         if (!text)
         {
-            LogError("Failed to open file: %s: %s", path.c_str(), native ? error.message().c_str() : OutsideContent);
+            LogError("Failed to open file: %s: %s", path.c_str(),
+                     native ? Platform::ReasonNotRead(*native, error).c_str() : OutsideContent);
             return std::nullopt;
         }
         return JsonReader::Parse(*text, repeatedKeys);
@@ -537,9 +538,11 @@ std::string AssetManager::RebuildRefusal(const std::string& key, const Asset& re
     const std::string path = AssetDatabase::GetRelativePath(key);
     const auto native = Platform::ContentPath(path);
     std::error_code error;
-    const std::optional<std::string> text = native ? Platform::ReadTextFile(*native, error) : std::nullopt;
+    const std::optional<std::string> text =
+        native ? Platform::ReadTextFile(*native, Platform::FileKind::Document, error) : std::nullopt;
     if (!text)
-        return std::string("its file could not be opened: ") + (native ? error.message() : OutsideContent);
+        return std::string("its file could not be opened: ") +
+               (native ? Platform::ReasonNotRead(*native, error) : OutsideContent);
     try
     {
         const json document = JsonReader::Parse(*text);

@@ -13,13 +13,21 @@ namespace EDITOR
 {
     namespace
     {
-        // The one file a document's name names; nothing for a name of no file.
+        // The one file a document's name names; nothing for a name of no file. What the index's scan
+        // passed over under the name (a link that leads nowhere or round a loop, a FIFO) stands where
+        // the document is, and is named: its window says why it does not read, never shows an empty one.
         std::optional<std::filesystem::path> FileOfName(const std::string& name)
         {
             AssetDatabase& database = AssetDatabase::Get();
-            if (name.empty() || database.CountMatches(name) != 1)
+            if (name.empty())
                 return std::nullopt;
-            return Platform::ContentPath(database.ResolveShorthand(name));
+            const int matches = database.CountMatches(name);
+            if (matches == 1)
+                return Platform::ContentPath(database.ResolveShorthand(name));
+            if (const std::string passedOver = matches == 0 ? database.PassedOverKey(name) : std::string();
+                !passedOver.empty())
+                return Platform::ContentPath(passedOver);
+            return std::nullopt;
         }
 
         std::optional<Platform::FileStamp> DocumentStamp(const std::string& name)
@@ -83,7 +91,9 @@ namespace EDITOR
         const auto file = DocumentFile();
         if (!file)
             return {};
-        std::string fault = AssetDatabase::Get().CheckReads(name, DocumentType());
+        AssetDatabase& database = AssetDatabase::Get();
+        std::string fault = database.CountMatches(name) == 1 ? database.CheckReads(name, DocumentType())
+                                                             : AssetDatabase::ReadFault(*file, DocumentType());
         std::error_code ec;
         if (fault.empty() && std::filesystem::is_regular_file(*file, ec) && !DocumentType().empty() &&
             !DocumentLoaded())

@@ -5,6 +5,7 @@
 #include <sndfile.h>
 
 #include "audio/backend/FullScale.h"
+#include "engine/platform/FileRead.h"
 
 namespace AudioBackend
 {
@@ -13,7 +14,16 @@ namespace AudioBackend
         SNDFILE* OpenFile(const std::string& path, SF_INFO& info, std::string& error)
         {
             info = SF_INFO{};
-            SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+            // By the rule every file read whole goes by: a FIFO or a device in a sound's place is named,
+            // not waited on or decoded for ever.
+            std::error_code readError;
+            const int handle = Platform::OpenFileToRead(path, Platform::FileKind::Sound, readError);
+            if (handle < 0)
+            {
+                error = Platform::ReasonNotRead(path, readError);
+                return nullptr;
+            }
+            SNDFILE* file = sf_open_fd(handle, SFM_READ, &info, SF_TRUE);
             if (file == nullptr)
             {
                 error = sf_strerror(nullptr);

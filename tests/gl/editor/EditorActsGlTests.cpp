@@ -3710,9 +3710,9 @@ TEST_F(EditorActs, ADocumentThatIsALinkToNoFileSaysItDoesNotReadWithTheSystemsRe
         const char* target; // "" for the link's own name: a loop
         const char* reason;
     };
+    // The system's reason, and where a link to nothing leads.
     const Link links[] = {
-        {"a link to nothing", "Gone.json",
-         "No such file or directory: it is a symbolic link to a file that is not there"},
+        {"a link to nothing", "Gone.json", "No such file or directory; a link to "},
         {"a loop of links", "", "Too many levels of symbolic links"},
     };
 
@@ -3736,14 +3736,14 @@ TEST_F(EditorActs, ADocumentThatIsALinkToNoFileSaysItDoesNotReadWithTheSystemsRe
                 session.dock = "Main";
                 session.view.shownDock = "Main";
                 session.Frame(3);
-                EXPECT_EQ(AssetDatabase::Get().GetReadFault(ContentKey(kind.file)), link.reason)
+                EXPECT_EQ(AssetDatabase::Get().GetReadFault(ContentKey(kind.file)).rfind(link.reason, 0), 0u)
                     << "the tile is not marked";
                 std::shared_ptr<EDITOR::EditorWindow> document;
                 if (name == "MainScene.json")
                 {
                     document = session.Find<EDITOR::LevelEditor>();
                     ASSERT_NE(document, nullptr);
-                    EXPECT_EQ(document->ReadFault(), link.reason);
+                    EXPECT_EQ(document->ReadFault().rfind(link.reason, 0), 0u) << document->ReadFault();
                     const std::string drawn = DrawnText(session);
                     EXPECT_NE(drawn.find(std::string(EDITOR::EditorWindow::UnreadableTitle) + "\n" + link.reason),
                               std::string::npos)
@@ -3756,7 +3756,7 @@ TEST_F(EditorActs, ADocumentThatIsALinkToNoFileSaysItDoesNotReadWithTheSystemsRe
                     EDITOR::OpenAsset(BrowserPath(kind.file), false);
                     session.Frame();
                     EXPECT_TRUE(Logged(log, BrowserPath(kind.file) + " is not opened: it does not read: " +
-                                                link.reason + ". Mend it, then Reload it"))
+                                                link.reason))
                         << ::testing::PrintToString(log.Texts());
                     EXPECT_EQ(AllWindows(session.editor).size(), windows) << "a window was opened on it";
                 }

@@ -32,11 +32,11 @@ def on_one_core(policy=None):
 class HarnessTestsLocal:
     @staticmethod
     def seconds_until_over(limit, at_most):
-        """The seconds on the clock until the limit is over, or None when it is not within at_most."""
-        began = time.monotonic()
-        while time.monotonic() - began < at_most:
+        """The seconds on the clock from the limit's making until it is over, or None when it is not within
+        at_most."""
+        while time.monotonic() - limit.began < at_most:
             if limit.over():
-                return time.monotonic() - began
+                return time.monotonic() - limit.began
             time.sleep(0.05)
         return None
 
@@ -55,7 +55,7 @@ class AWaitGivesUpOnlyOnAProgramWithNothingToRun(unittest.TestCase):
         # (what the program does, its command and start, whether a wait gives up on it within twice the limit)
         cases = [
             ("blocked in a read", (["sleep", "600"], {}), True),
-            ("blocked, its child working", (["sh", "-c", "sleep 600 & wait"], {}), True),
+            ("blocked, waiting for its child", (["sh", "-c", "sleep 600 & wait"], {}), True),
             ("working", (SPIN, {}), False),
             # Beside the hog on its core, under the idle policy: runnable, and hardly ever running.
             ("waiting for a processor", (SPIN, {"preexec_fn": on_one_core(os.SCHED_IDLE)}), False),
@@ -81,8 +81,9 @@ class AWaitGivesUpOnlyOnAProgramWithNothingToRun(unittest.TestCase):
 
     def test_a_working_program_runs_out_of_its_processor_time(self):
         process = self.started(SPIN)
-        limit = harness.Patience(process.pid, seconds=1.0, blocked=600)
-        self.assertIsNotNone(HarnessTestsLocal.seconds_until_over(limit, 30))
+        # The clock's cap far off: on a busy machine the second of processor time takes many on the clock.
+        limit = harness.Patience(process.pid, seconds=1.0, clock=600, blocked=600)
+        self.assertIsNotNone(HarnessTestsLocal.seconds_until_over(limit, 600))
         self.assertGreaterEqual(limit.used, 1.0)
 
 

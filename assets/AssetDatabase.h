@@ -104,7 +104,8 @@ private:
     std::vector<std::string> FindShorthand(const std::string& name) const;
     void ScanFolder(const std::string& folder, const std::filesystem::path& native, bool atStartup);
     // Brings a kept entry's "Type" and "Shorthand" in line with its file (logged when it changes).
-    void RecheckEntry(const std::string& path, const std::filesystem::path& native);
+    // True when the entry changed.
+    bool RecheckEntry(const std::string& path, const std::filesystem::path& native);
     void AddExistingFile(const std::string& path, const std::filesystem::path& native,
                          const std::string* knownType = nullptr);
 

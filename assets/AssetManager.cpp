@@ -13,6 +13,7 @@
 #include "engine/LogSystem.h"
 #include "engine/Profiler.h"
 #include "engine/platform/ContentPath.h"
+#include "engine/platform/FileRead.h"
 #include "engine/platform/Platform.h"
 #include "engine/reflection/Database.h"
 
@@ -48,10 +49,11 @@ namespace
         std::error_code error;
         const auto native = Platform::ContentPath(path);
         if (native)
-            text = Platform::ReadTextFile(*native, error);
+            text = Platform::ReadTextFile(*native, Platform::FileKind::Document, error);
         if (!text)
         {
-            LogError("Failed to open file: %s: %s", path.c_str(), native ? error.message().c_str() : OutsideContent);
+            LogError("Failed to open file: %s: %s", path.c_str(),
+                     native ? Platform::ReasonNotRead(*native, error).c_str() : OutsideContent);
             return std::nullopt;
         }
         return JsonReader::Parse(*text, repeatedKeys);
@@ -861,14 +863,11 @@ std::string AssetManager::UnreadReason(const std::string& text, const std::strin
     const auto native = Platform::ContentPath(key);
     if (!native)
         return OutsideContent;
+    // Nothing there (a link to nothing included) is named as the system names it; a file that is there
+    // and does not read, with the reader's or the system's words.
     std::error_code ec;
-    const auto status = std::filesystem::status(*native, ec);
-    if (!std::filesystem::exists(status))
-        return std::filesystem::is_symlink(std::filesystem::symlink_status(*native, ec))
-                   ? "it is a link that leads to no file"
-                   : "there is no such file";
-    if (std::filesystem::is_directory(status))
-        return "it is a folder";
+    if (!std::filesystem::exists(std::filesystem::status(*native, ec)))
+        return Platform::ReasonNotRead(*native, std::make_error_code(std::errc::no_such_file_or_directory));
     if (std::string fault = AssetDatabase::ReadFault(*native, kind); !fault.empty())
         return fault;
     return "it did not load as " + kind + " (the log says why)";

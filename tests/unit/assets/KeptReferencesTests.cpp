@@ -158,11 +158,11 @@ namespace KeptReferencesTestsLocal
         case Damage::DoesNotParse:
             return "parse error";
         case Damage::Missing:
-            return "there is no such file";
+            return "No such file or directory";
         case Damage::Unreadable:
             return "Permission denied";
         default:
-            return "it is a folder";
+            return "Is a directory";
         }
     }
 

@@ -257,138 +257,138 @@ namespace KeptReferencesTestsLocal
         const char* member; // where the document names it, as the line that tells of it says
         bool loadsHere;     // its file loads in this test once mended (no OpenGL: textures and shaders do not)
     };
-} // namespace KeptReferencesTestsLocal
 
-using namespace KeptReferencesTestsLocal;
-
-// A reference whose file does not read (another kind of document, text that does not parse, no file, a file
-// that cannot be read, a folder) is the document's data: every kind of document that names files writes every
-// kind of reference back byte for byte, tells of it in one line at its load and one at its save, and once the
-// file is mended and reloaded, what kept the reference shows its object.
-TEST(KeptReferences, AReferenceToAFileThatDoesNotReadIsKeptByEveryDocumentThroughEverySave)
-{
-    const Row rows[] = {
-        {"Content/scenes/level.json", "ScenePreset", Base, "entities[0] (\"Thing\").BaseArchetype", true},
-        {"Content/scenes/level.json", "ScenePreset", Look, "entities[0] (\"Thing\").components[1] (Tag)", true},
-        {"Content/scenes/level.json", "ScenePreset", Mover,
-         "entities[0] (\"Thing\").components[2] (ScriptComponent).instance", true},
-        {"Content/scenes/level.json", "ScenePreset", Patrol,
-         "entities[0] (\"Thing\").components[3] (BehaviorComponent).Tree", true},
-        {"Content/scenes/level.json", "ScenePreset", Stone, "entities[0] (\"Thing\").components[4] (Graphics).texture",
-         false},
-        {"Content/scenes/level.json", "ScenePreset", Plain, "entities[0] (\"Thing\").components[4] (Graphics).shader",
-         false},
-        {"Content/scenes/level.json", "ScenePreset", Rock,
-         "entities[0] (\"Thing\").components[5] (Collider).Shape Data", true},
-        {"Content/archetypes/thing.json", "Archetype", Base, "BaseArchetype", true},
-        {"Content/archetypes/thing.json", "Archetype", Mover, "components[2] (ScriptComponent).instance", true},
-        {"Content/behaviortrees/guard.json", "BehaviorTree", Notes, "BB", false}, // an instance of its own
-        {"Content/particles/sparks.json", "ParticleEmitter", Stone, "texture", false},
-        {"Content/presets/moving.json", "ScriptComponent", Mover, "instance", true},
-        {"Content/shapes/outline.json", "ShapeData", Stone, "texture", false},
-    };
-    for (const Row& row : rows)
-        for (const Damage damage :
-             {Damage::WrongKind, Damage::DoesNotParse, Damage::Missing, Damage::Unreadable, Damage::AFolder})
-        {
-            SCOPED_TRACE(std::string(row.document) + " naming " + row.reference + ", which is " + DamageName(damage));
-            KeptReferences run;
-            AssetManager& assets = AssetManager::Get();
-            const std::string key = KeptReferences::Key(row.document);
-            // The document in the form the editor writes, from intact files.
-            assets.Startup();
-            const std::string written = run.Saved(row.document, row.type);
-            assets.Shutdown();
-
-            const fs::path referenced = run.content.Root() / Relative(row.reference);
-            const std::string intact = TestSupport::ReadFile(referenced);
-            DamageFile(referenced, damage);
+    // A reference whose file does not read (another kind of document, text that does not parse, no file, a file
+    // that cannot be read, a folder) is the document's data: every kind of document that names files writes every
+    // kind of reference back byte for byte, tells of it in one line at its load and one at its save, and once the
+    // file is mended and reloaded, what kept the reference shows its object.
+    TEST(KeptReferences, AReferenceToAFileThatDoesNotReadIsKeptByEveryDocumentThroughEverySave)
+    {
+        const Row rows[] = {
+            {"Content/scenes/level.json", "ScenePreset", Base, "entities[0] (\"Thing\").BaseArchetype", true},
+            {"Content/scenes/level.json", "ScenePreset", Look, "entities[0] (\"Thing\").components[1] (Tag)", true},
+            {"Content/scenes/level.json", "ScenePreset", Mover,
+             "entities[0] (\"Thing\").components[2] (ScriptComponent).instance", true},
+            {"Content/scenes/level.json", "ScenePreset", Patrol,
+             "entities[0] (\"Thing\").components[3] (BehaviorComponent).Tree", true},
+            {"Content/scenes/level.json", "ScenePreset", Stone,
+             "entities[0] (\"Thing\").components[4] (Graphics).texture", false},
+            {"Content/scenes/level.json", "ScenePreset", Plain,
+             "entities[0] (\"Thing\").components[4] (Graphics).shader", false},
+            {"Content/scenes/level.json", "ScenePreset", Rock,
+             "entities[0] (\"Thing\").components[5] (Collider).Shape Data", true},
+            {"Content/archetypes/thing.json", "Archetype", Base, "BaseArchetype", true},
+            {"Content/archetypes/thing.json", "Archetype", Mover, "components[2] (ScriptComponent).instance", true},
+            {"Content/behaviortrees/guard.json", "BehaviorTree", Notes, "BB", false}, // an instance of its own
+            {"Content/particles/sparks.json", "ParticleEmitter", Stone, "texture", false},
+            {"Content/presets/moving.json", "ScriptComponent", Mover, "instance", true},
+            {"Content/shapes/outline.json", "ShapeData", Stone, "texture", false},
+        };
+        for (const Row& row : rows)
+            for (const Damage damage :
+                 {Damage::WrongKind, Damage::DoesNotParse, Damage::Missing, Damage::Unreadable, Damage::AFolder})
             {
-                // As an ordinary user: root would read a file whatever its mode.
-                const TestSupport::OrdinaryFileAccess ordinary;
-                ASSERT_TRUE(ordinary.Holds());
-                TestSupport::LogCapture log;
+                SCOPED_TRACE(std::string(row.document) + " naming " + row.reference + ", which is " +
+                             DamageName(damage));
+                KeptReferences run;
+                AssetManager& assets = AssetManager::Get();
+                const std::string key = KeptReferences::Key(row.document);
+                // The document in the form the editor writes, from intact files.
                 assets.Startup();
+                const std::string written = run.Saved(row.document, row.type);
+                assets.Shutdown();
+
+                const fs::path referenced = run.content.Root() / Relative(row.reference);
+                const std::string intact = TestSupport::ReadFile(referenced);
+                DamageFile(referenced, damage);
+                {
+                    // As an ordinary user: root would read a file whatever its mode.
+                    const TestSupport::OrdinaryFileAccess ordinary;
+                    ASSERT_TRUE(ordinary.Holds());
+                    TestSupport::LogCapture log;
+                    assets.Startup();
+                    EXPECT_EQ(run.Saved(row.document, row.type), written);
+                    // A copy of the document (an undo step, a recovery copy) holds the reference too.
+                    EXPECT_EQ(json::parse(assets.DocumentText(row.type, key, assets.GetAsset(key))),
+                              json::parse(written));
+
+                    // One line at the load names the document, where it names the file, the file and why; one at
+                    // the save names the file.
+                    std::vector<std::string> told;
+                    for (const std::string& line : log.ProblemsHolding(row.reference))
+                        if (line.find(key) != std::string::npos)
+                            told.push_back(line);
+                    ASSERT_EQ(told.size(), 2u) << ::testing::PrintToString(log.Texts());
+                    EXPECT_EQ(told[0].rfind("[Warning]: " + key + ": ", 0), 0u) << told[0];
+                    EXPECT_NE(told[0].find(std::string(row.reference) + " ("), std::string::npos) << told[0];
+                    EXPECT_NE(told[0].find(Reason(damage)), std::string::npos) << told[0];
+                    EXPECT_NE(told[0].find(row.member), std::string::npos) << told[0];
+                    EXPECT_EQ(told[1].rfind("[Warning]: " + key + ": written with the ", 0), 0u) << told[1];
+                    EXPECT_NE(told[1].find(std::string(row.reference) + " (1; "), std::string::npos) << told[1];
+                    EXPECT_NE(told[1].find(Reason(damage)), std::string::npos) << told[1];
+                }
+
+                // Mended and reloaded, the file's object is built where the reference was kept.
+                Mend(referenced, intact);
+                if (!row.loadsHere)
+                    continue;
+                const Asset* kept = assets.FindRecord(row.reference);
+                ASSERT_NE(kept, nullptr);
+                void* standIn = kept->data;
+                EXPECT_TRUE(assets.IsStandIn(standIn));
+                EXPECT_TRUE(assets.ReloadAsset(row.reference));
+                EXPECT_EQ(assets.GetAsset(row.reference), standIn);
+                EXPECT_FALSE(assets.IsStandIn(standIn));
                 EXPECT_EQ(run.Saved(row.document, row.type), written);
-                // A copy of the document (an undo step, a recovery copy) holds the reference too.
-                EXPECT_EQ(json::parse(assets.DocumentText(row.type, key, assets.GetAsset(key))), json::parse(written));
-
-                // One line at the load names the document, where it names the file, the file and why; one at
-                // the save names the file.
-                std::vector<std::string> told;
-                for (const std::string& line : log.ProblemsHolding(row.reference))
-                    if (line.find(key) != std::string::npos)
-                        told.push_back(line);
-                ASSERT_EQ(told.size(), 2u) << ::testing::PrintToString(log.Texts());
-                EXPECT_EQ(told[0].rfind("[Warning]: " + key + ": ", 0), 0u) << told[0];
-                EXPECT_NE(told[0].find(std::string(row.reference) + " ("), std::string::npos) << told[0];
-                EXPECT_NE(told[0].find(Reason(damage)), std::string::npos) << told[0];
-                EXPECT_NE(told[0].find(row.member), std::string::npos) << told[0];
-                EXPECT_EQ(told[1].rfind("[Warning]: " + key + ": written with the ", 0), 0u) << told[1];
-                EXPECT_NE(told[1].find(std::string(row.reference) + " (1; "), std::string::npos) << told[1];
-                EXPECT_NE(told[1].find(Reason(damage)), std::string::npos) << told[1];
             }
+    }
 
-            // Mended and reloaded, the file's object is built where the reference was kept.
-            Mend(referenced, intact);
-            if (!row.loadsHere)
-                continue;
-            const Asset* kept = assets.FindRecord(row.reference);
-            ASSERT_NE(kept, nullptr);
-            void* standIn = kept->data;
-            EXPECT_TRUE(assets.IsStandIn(standIn));
-            EXPECT_TRUE(assets.ReloadAsset(row.reference));
-            EXPECT_EQ(assets.GetAsset(row.reference), standIn);
-            EXPECT_FALSE(assets.IsStandIn(standIn));
-            EXPECT_EQ(run.Saved(row.document, row.type), written);
-        }
-}
+    // A file that holds another kind of document than the references to it keep opens as what it holds (a shape
+    // window on it shows the shape), and the references stay as they were written: nothing of the other kind is
+    // built where they point.
+    TEST(KeptReferences, AFileOfAnotherKindOpensAsWhatItHoldsAndTheReferencesStay)
+    {
+        KeptReferences run;
+        AssetManager& assets = AssetManager::Get();
+        DamageFile(run.content.Root() / Relative(Base), Damage::WrongKind);
+        assets.Startup();
+        const std::string scene = "Content/scenes/level.json";
+        auto* level = assets.GetAsset(KeptReferences::Key(scene));
+        ASSERT_NE(level, nullptr);
+        const Asset* kept = assets.FindRecord(Base);
+        ASSERT_NE(kept, nullptr);
+        void* standIn = kept->data;
+        ASSERT_TRUE(assets.IsStandIn(standIn));
 
-// A file that holds another kind of document than the references to it keep opens as what it holds (a shape
-// window on it shows the shape), and the references stay as they were written: nothing of the other kind is
-// built where they point.
-TEST(KeptReferences, AFileOfAnotherKindOpensAsWhatItHoldsAndTheReferencesStay)
-{
-    KeptReferences run;
-    AssetManager& assets = AssetManager::Get();
-    DamageFile(run.content.Root() / Relative(Base), Damage::WrongKind);
-    assets.Startup();
-    const std::string scene = "Content/scenes/level.json";
-    auto* level = assets.GetAsset(KeptReferences::Key(scene));
-    ASSERT_NE(level, nullptr);
-    const Asset* kept = assets.FindRecord(Base);
-    ASSERT_NE(kept, nullptr);
-    void* standIn = kept->data;
-    ASSERT_TRUE(assets.IsStandIn(standIn));
+        void* shape = assets.GetAsset(Base);
+        ASSERT_NE(shape, nullptr);
+        EXPECT_NE(shape, standIn);
+        EXPECT_EQ(assets.FindRecord(Base)->builtType, Reflection::Database::GetTypeByName("ShapeData").id);
+        EXPECT_TRUE(assets.IsStandIn(standIn));
+        const json saved = json::parse(assets.DocumentText("ScenePreset", KeptReferences::Key(scene), level));
+        EXPECT_EQ(saved["Data"]["entities"]["Data"][0]["Data"]["BaseArchetype"]["Data"], Base);
+    }
 
-    void* shape = assets.GetAsset(Base);
-    ASSERT_NE(shape, nullptr);
-    EXPECT_NE(shape, standIn);
-    EXPECT_EQ(assets.FindRecord(Base)->builtType, Reflection::Database::GetTypeByName("ShapeData").id);
-    EXPECT_TRUE(assets.IsStandIn(standIn));
-    const json saved = json::parse(assets.DocumentText("ScenePreset", KeptReferences::Key(scene), level));
-    EXPECT_EQ(saved["Data"]["entities"]["Data"][0]["Data"]["BaseArchetype"]["Data"], Base);
-}
+    // A kept reference is written as it was read: a short name stays short, and an "Instance" the file gave (false
+    // for a blackboard, whose every reference receives an instance) stays.
+    TEST(KeptReferences, AKeptReferenceIsWrittenInTheFormItWasRead)
+    {
+        KeptReferences run;
+        const std::string file = "Content/behaviortrees/sentry.json";
+        const json tree = Env("BehaviorTree", {{"Nodes", Env(MemberType("BehaviorTree", "Nodes"), nullptr)},
+                                               {"BB", Reference("BlackBoard", "Notes.json")}});
+        run.content.Write(file, tree.dump(4));
+        const json scene =
+            SceneJson::Scene({SceneJson::Archetype("Thing", {SceneJson::Transform(1.0f, 2.0f)}, "Base.json")});
+        run.content.Write("Content/scenes/short.json", scene.dump(4));
+        DamageFile(run.content.Root() / Relative(Base), Damage::DoesNotParse);
+        fs::remove(run.content.Root() / Relative(Notes));
+        AssetManager::Get().Startup();
 
-// A kept reference is written as it was read: a short name stays short, and an "Instance" the file gave (false
-// for a blackboard, whose every reference receives an instance) stays.
-TEST(KeptReferences, AKeptReferenceIsWrittenInTheFormItWasRead)
-{
-    KeptReferences run;
-    const std::string file = "Content/behaviortrees/sentry.json";
-    const json tree = Env("BehaviorTree", {{"Nodes", Env(MemberType("BehaviorTree", "Nodes"), nullptr)},
-                                           {"BB", Reference("BlackBoard", "Notes.json")}});
-    run.content.Write(file, tree.dump(4));
-    const json scene =
-        SceneJson::Scene({SceneJson::Archetype("Thing", {SceneJson::Transform(1.0f, 2.0f)}, "Base.json")});
-    run.content.Write("Content/scenes/short.json", scene.dump(4));
-    DamageFile(run.content.Root() / Relative(Base), Damage::DoesNotParse);
-    fs::remove(run.content.Root() / Relative(Notes));
-    AssetManager::Get().Startup();
-
-    const json savedTree = json::parse(run.Saved(file, "BehaviorTree"));
-    EXPECT_EQ(savedTree["Data"]["BB"]["Data"], "Notes.json");
-    EXPECT_EQ(savedTree["Data"]["BB"]["Instance"], false);
-    const json savedScene = json::parse(run.Saved("Content/scenes/short.json", "ScenePreset"));
-    EXPECT_EQ(savedScene["Data"]["entities"]["Data"][0]["Data"]["BaseArchetype"]["Data"], "Base.json");
-}
+        const json savedTree = json::parse(run.Saved(file, "BehaviorTree"));
+        EXPECT_EQ(savedTree["Data"]["BB"]["Data"], "Notes.json");
+        EXPECT_EQ(savedTree["Data"]["BB"]["Instance"], false);
+        const json savedScene = json::parse(run.Saved("Content/scenes/short.json", "ScenePreset"));
+        EXPECT_EQ(savedScene["Data"]["entities"]["Data"][0]["Data"]["BaseArchetype"]["Data"], "Base.json");
+    }
+} // namespace KeptReferencesTestsLocal

@@ -448,11 +448,14 @@ std::string AssetDatabase::ReadFault(const fs::path& file, const std::string& ki
 {
     if (!IsJsonName(file.filename().string()))
         return {};
-    // A file that is not there holds nothing to lose; one that cannot be opened or read may.
-    std::error_code readError;
+    // A file that is not there holds nothing to lose; one that cannot be opened or read may. A
+    // document's link that leads nowhere is there: it does not read as the document.
+    std::error_code readError, linkError;
     const auto text = Platform::ReadTextFile(file, Platform::FileKind::Document, readError);
     if (!text)
-        return Platform::IsMissing(readError) ? std::string() : Platform::ReasonNotRead(file, readError);
+        return Platform::IsMissing(readError) && !fs::is_symlink(fs::symlink_status(file, linkError))
+                   ? std::string()
+                   : Platform::ReasonNotRead(file, readError);
     std::string fault;
     const std::string type = TypeOfText(*text, fault);
     if (fault.empty() && !kind.empty() && !SameType(type, kind))
@@ -609,20 +612,28 @@ std::string AssetDatabase::ResolveShorthand(const std::string& name, const std::
     {
         // What the scan passed over (a FIFO, a link that leads nowhere) bears the name all the same:
         // why it is no file is the answer.
-        std::string wanted = Platform::ToLowerAscii(name);
-        std::replace(wanted.begin(), wanted.end(), '/', '\\');
-        for (const auto& [key, fault] : document->faults)
-            if (!fault.empty() && Entry(document->value, key) == nullptr &&
-                (ShortNameOf(key) == wanted || key.ends_with("\\" + wanted)))
-            {
-                LogError("Shorthand not found: %s: %s cannot be read (%s)", name.c_str(), key.c_str(), fault.c_str());
-                return "";
-            }
+        if (const std::string key = PassedOverKey(name); !key.empty())
+        {
+            LogError("Shorthand not found: %s: %s cannot be read (%s)", name.c_str(), key.c_str(),
+                     GetReadFault(key).c_str());
+            return "";
+        }
         LogError("Shorthand not found: %s: no file of that name under Content or EditorAssets", name.c_str());
     }
     else
         LogError("Shorthand used more than once: %s: %zu files bear that name", name.c_str(), found.size());
     return "";
+}
+
+std::string AssetDatabase::PassedOverKey(const std::string& name) const
+{
+    std::string wanted = Platform::ToLowerAscii(name);
+    std::replace(wanted.begin(), wanted.end(), '/', '\\');
+    for (const auto& [key, fault] : document->faults)
+        if (!fault.empty() && Entry(document->value, key) == nullptr &&
+            (ShortNameOf(key) == wanted || key.ends_with("\\" + wanted) || key == WithRoot(wanted)))
+            return key;
+    return {};
 }
 
 int AssetDatabase::CountMatches(const std::string& name) const

@@ -50,6 +50,10 @@ public:
     // several files bear the name and exactly one of them has the database Type `kind`
     // ("Archetype"), that one.
     std::string ResolveShorthand(const std::string& name, const std::string& kind = {}) const;
+    // The key of what the scan passed over under a short name or a path (a FIFO, a link that leads
+    // nowhere or round a loop: something stands there, though no file the index holds), whose fault
+    // GetReadFault keeps; empty when nothing was passed over under it.
+    std::string PassedOverKey(const std::string& name) const;
     // How many entries a short name or a path names, without logging.
     int CountMatches(const std::string& name) const;
     // The same count over the files under `folder`'s Content and EditorAssets as they are on disk,
@@ -77,7 +81,7 @@ public:
     // cannot be opened or read); empty when it read.
     std::string GetReadFault(const std::string& name) const;
     // The same for the file as it is now; empty for a file that reads, that is not JSON, or that
-    // is not there. Read as a document of the reflected type `kind` ("ScenePreset"; empty: any type),
+    // is not there (a link to nothing is there, and does not read). Read as a document of the reflected type `kind` ("ScenePreset"; empty: any type),
     // a file that names another "Type" does not read either: what it holds is said beside `kind`.
     static std::string ReadFault(const std::filesystem::path& file, const std::string& kind = {});
 

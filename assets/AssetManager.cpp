@@ -59,12 +59,6 @@ namespace
         return JsonReader::Parse(*text, repeatedKeys);
     }
 
-    std::optional<json> ReadDocument(const std::string& path)
-    {
-        std::vector<std::string> repeatedKeys;
-        return ReadDocument(path, repeatedKeys);
-    }
-
     // Logs "Save Failed: <path>: <reason>" when the document could not be written.
     bool WriteDocument(const std::string& path, const json& document)
     {
@@ -230,9 +224,13 @@ void* AssetManager::LoadInto(const std::string& key, const std::string& recordNa
     {
         const Reflection::TypeInfo& type = Reflection::Database::GetTypeByName(typeName);
         std::vector<std::string> repeatedKeys;
-        std::optional<json> document = textDocument != nullptr && key == textKey
-                                           ? std::optional<json>(json::parse(*textDocument))
-                                           : ReadDocument(path, repeatedKeys);
+        const bool fromText = textDocument != nullptr && key == textKey;
+        // Taken before the read: a write after it makes the stamp differ, never the object.
+        std::optional<Platform::FileStamp> stamp;
+        if (const auto native = Platform::ContentPath(path); native && !fromText)
+            stamp = Platform::StampOf(*native);
+        std::optional<json> document =
+            fromText ? std::optional<json>(json::parse(*textDocument)) : ReadDocument(path, repeatedKeys);
         if (!document)
             return nullptr;
         // The file may have changed since the scan: the object is built as the indexed type only.
@@ -281,6 +279,8 @@ void* AssetManager::LoadInto(const std::string& key, const std::string& recordNa
         loading.erase(key);
         if (result == nullptr)
             return fail();
+        if (!fromText)
+            record->fileStamp = stamp; // put back from a text (an undo), it still stems from that state
         if (standIn != nullptr)
             LogMessage("%s reads now: the references kept to it while it did not read show it", key.c_str());
         return result;
@@ -447,10 +447,15 @@ bool AssetManager::SaveAsset(const std::string& typeName, const std::string& nam
         const auto written = document.find("Type");
         AssetDatabase::Get().AddFile(
             key, written != document.end() && written->is_string() ? written->get<std::string>() : typeName);
+        const auto record = assets.find(Platform::ToLowerAscii(key));
+        // The loaded object itself written: it holds the file as it is now. Another object written
+        // under its name (a scene's copy in a level editor) leaves it holding the file as it was.
+        if (record != assets.end() && record->second->data == object)
+            if (const auto native = Platform::ContentPath(path))
+                record->second->fileStamp = Platform::StampOf(*native);
         // A save the user asked for writes what is shown; what the file held that the load could
         // not read (its warning said the file was left as it was) is gone from it now.
-        if (auto record = assets.find(Platform::ToLowerAscii(key));
-            record != assets.end() && !record->second->loadLoss.empty())
+        if (record != assets.end() && !record->second->loadLoss.empty())
         {
             LogWarning("%s: written as shown, without what its load could not read (%s)", key.c_str(),
                        record->second->loadLoss.c_str());
@@ -574,6 +579,48 @@ void AssetManager::CreateAsset(const std::string& folder, const std::string& typ
     }
 }
 
+std::string AssetManager::RebuildRefusal(const std::string& key, const Asset& record) const
+{
+    // Everything that uses the asset points into its storage: the object there is ended only once
+    // the file reads as a document of the asset's type, so a damaged file leaves the object whole.
+    const std::string path = AssetDatabase::GetRelativePath(key);
+    const auto native = Platform::ContentPath(path);
+    std::error_code error;
+    const std::optional<std::string> text =
+        native ? Platform::ReadTextFile(*native, Platform::FileKind::Document, error) : std::nullopt;
+    if (!text)
+        return std::string("its file could not be opened: ") +
+               (native ? Platform::ReasonNotRead(*native, error) : OutsideContent);
+    try
+    {
+        const json document = JsonReader::Parse(*text);
+        // The kind of the object loaded, which the index now follows no more than the file does.
+        const std::string typeName = Reflection::Database::GetType(record.builtType).name;
+        const json* fileType = document.is_object() && document.contains("Type") ? &document["Type"] : nullptr;
+        if (fileType == nullptr || !fileType->is_string() ||
+            !NamesTheIndexedType(fileType->get<std::string>(), typeName))
+            return "its file's \"Type\" is not " + typeName;
+        return {};
+    }
+    catch (const std::exception& e)
+    {
+        return std::string("its file does not read as a document: ") + e.what();
+    }
+}
+
+std::string AssetManager::ReloadRefusal(const std::string& name)
+{
+    auto& db = AssetDatabase::Get();
+    const std::string key = db.ResolveShorthand(name);
+    if (key.empty())
+        return "no file of that name";
+    const std::string fault = db.CheckReads(key);
+    const auto it = assets.find(key);
+    if (it == assets.end() || it->second->builtType == 0)
+        return fault;
+    return RebuildRefusal(key, *it->second);
+}
+
 bool AssetManager::ReloadAsset(const std::string& name)
 {
     auto& db = AssetDatabase::Get();
@@ -586,37 +633,35 @@ bool AssetManager::ReloadAsset(const std::string& name)
     IndexAsItIsNow(key);
     if (auto it = assets.find(key); it != assets.end() && it->second->builtType != 0)
     {
-        // Everything that uses the asset points into its storage: the object there is ended only
-        // once the file reads as a document of the asset's type, so a damaged file leaves the
-        // loaded object whole.
-        const std::string path = AssetDatabase::GetRelativePath(key);
-        std::string refusal;
-        try
+        if (const std::string refusal = RebuildRefusal(key, *it->second); !refusal.empty())
         {
-            const std::optional<json> document = ReadDocument(path);
-            // The kind of the object loaded, which the index now follows no more than the file does.
-            const std::string typeName = Reflection::Database::GetType(it->second->builtType).name;
-            const json* fileType =
-                document && document->is_object() && document->contains("Type") ? &(*document)["Type"] : nullptr;
-            if (!document)
-                refusal = "its file could not be opened";
-            else if (fileType == nullptr || !fileType->is_string() ||
-                     !NamesTheIndexedType(fileType->get<std::string>(), typeName))
-                refusal = "its file's \"Type\" is not " + typeName;
-        }
-        catch (const std::exception& e)
-        {
-            refusal = std::string("its file does not read as a document: ") + e.what();
-        }
-        if (!refusal.empty())
-        {
-            LogWarning("%s was not reloaded: %s; the loaded asset stays as it was", path.c_str(), refusal.c_str());
+            LogWarning("%s was not reloaded: %s; the loaded asset stays as it was",
+                       AssetDatabase::GetRelativePath(key).c_str(), refusal.c_str());
             return false;
         }
         it->second->loaded = false;
         DestroyObject(*it->second);
     }
     return GetAsset(key) != nullptr;
+}
+
+bool AssetManager::RefreshAsset(const std::string& name)
+{
+    auto& db = AssetDatabase::Get();
+    if (db.CountMatches(name) != 1)
+        return false;
+    const std::string key = db.ResolveShorthand(name);
+    const auto it = assets.find(key);
+    if (it == assets.end() || !it->second->loaded || it->second->builtType == 0)
+        return false; // taken from its file as it is when it is first asked for
+    const auto native = Platform::ContentPath(key);
+    if (native && it->second->fileStamp && it->second->fileStamp == Platform::StampOf(*native))
+        return false;
+    if (!ReloadRefusal(key).empty())
+        return false;
+    LogMessage("%s was changed on disk since it was loaded: it is read again",
+               AssetDatabase::GetRelativePath(key).c_str());
+    return ReloadAsset(key);
 }
 
 std::string AssetManager::DocumentText(const std::string& typeName, const std::string& name, void* object)

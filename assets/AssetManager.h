@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -12,6 +13,7 @@
 
 #include "assets/AssetDatabase.h"
 #include "engine/System.h"
+#include "engine/platform/FileStamp.h"
 
 class IAssetStream;
 namespace Reflection
@@ -36,6 +38,9 @@ struct Asset
     std::string loadLoss;
     // Every reason noted since the last load of the file (instances loaded from it note theirs again).
     std::set<std::string> lossesNoted;
+    // The file as it was when the object was last built from it or written to it: the object holds
+    // that state of the file (none when it could not be told).
+    std::optional<Platform::FileStamp> fileStamp;
 };
 
 // Owns every loaded asset for the whole run. Callers receive plain pointers into storage that
@@ -71,6 +76,15 @@ public:
     // file reads is noted in the database first (AssetDatabase::CheckReads). True when the asset
     // is loaded from the file afterwards.
     bool ReloadAsset(const std::string& name);
+    // Why ReloadAsset would leave the loaded object as it is (its file is gone, does not read, or holds
+    // another "Type"); for an asset not loaded, why its file does not read. Empty when it would reload.
+    std::string ReloadRefusal(const std::string& name);
+    // Whoever takes the asset now takes its file as it is now: a loaded object built from the file
+    // (or last written to it) before something else wrote it is built again from it (ReloadAsset, in
+    // its own storage, so every holder keeps pointing at it). A file that would not reload leaves the
+    // object as it is, without a word: whoever shows it checks the file and says why. True when the
+    // object was built again.
+    bool RefreshAsset(const std::string& name);
     // The document SaveAsset would write for the object, as text; empty (the reason logged) when
     // there is none.
     std::string DocumentText(const std::string& typeName, const std::string& name, void* object);
@@ -139,6 +153,8 @@ public:
     std::map<int, std::shared_ptr<IAssetStream>> loaders;
 
 private:
+    // Why the object the record holds would not be built again from its file; empty when it would.
+    std::string RebuildRefusal(const std::string& key, const Asset& record) const;
     void* LoadInto(const std::string& key, const std::string& recordName, const std::string& requested);
     // Ends the object the record holds, then builds a default one of the type in its storage.
     bool Build(Asset& record, const Reflection::TypeInfo& type, const std::string& path);

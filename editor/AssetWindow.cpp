@@ -148,7 +148,10 @@ namespace EDITOR
         if (type == nullptr)
             LogError("%s: the asset type %s is not known", name.c_str(), typeName.c_str());
         else
+        {
+            TakeFileAsItIsNow(name);
             asset = FindAssetOfType(name, type->id);
+        }
         if (Editor* editor = Editor::Active())
             editor->preferences.AddOpenAsset(name);
     }

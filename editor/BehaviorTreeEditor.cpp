@@ -60,6 +60,7 @@ namespace EDITOR
             preferences->AddOpenAsset(name);
         graph.onChange = [this] { MarkEdited(); };
         graph.onDelete = [this](std::shared_ptr<EditorNode> node) { OnNodeDeleted(node); };
+        TakeFileAsItIsNow(name);
         LoadTree();
     }
 
@@ -97,11 +98,7 @@ namespace EDITOR
             ImGui::TextUnformatted("The behaviour tree could not be loaded.");
             return;
         }
-        if (BehaviorNode* first = tree->NodeAt(tree->Entry.Entry))
-        {
-            std::uint64_t counter = 0;
-            tree->AssignPriorities(first, counter);
-        }
+        RenumberPriorities();
 
         const bool visible = ImGui::BeginChild("Graph", ImVec2(0.0f, 0.0f), false,
                                                ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
@@ -299,16 +296,27 @@ namespace EDITOR
         return tree->IndexOf(shown->node);
     }
 
+    void BehaviorTreeEditor::RenumberPriorities()
+    {
+        if (BehaviorNode* first = tree != nullptr ? tree->NodeAt(tree->Entry.Entry) : nullptr)
+        {
+            std::uint64_t counter = 0;
+            tree->AssignPriorities(first, counter);
+        }
+    }
+
     void BehaviorTreeEditor::DoSave()
     {
         if (tree == nullptr)
             throw std::runtime_error("the behaviour tree is not loaded");
+        RenumberPriorities();
         if (!AssetManager::Get().SaveAsset("BehaviorTree", name, tree))
             throw std::runtime_error("the behaviour tree was not written");
     }
 
     std::string BehaviorTreeEditor::DocumentText()
     {
+        RenumberPriorities();
         return tree == nullptr ? std::string() : AssetManager::Get().DocumentText("BehaviorTree", name, tree);
     }
 
@@ -320,6 +328,7 @@ namespace EDITOR
 
     std::shared_ptr<DocumentCopy> BehaviorTreeEditor::CopyDocument()
     {
+        RenumberPriorities();
         return CopyAssetDocument("BehaviorTree", name, tree);
     }
 

@@ -72,6 +72,10 @@ namespace EDITOR
     private:
         // Takes the tree asset named after the window and builds a box for each of its nodes.
         void LoadTree();
+        // The nodes' priorities follow the layout, renumbered at every draw: a save, a copy (an undo
+        // step, a recovery copy) and the check for the saved document renumber them first, so each
+        // writes the tree as the next draw leaves it.
+        void RenumberPriorities();
         void DrawOptions();
         // The graph's box showing the behaviour node; -1 when none does.
         int GraphIndexOf(const BehaviorNode* node) const;

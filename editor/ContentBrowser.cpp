@@ -172,9 +172,10 @@ namespace EDITOR
         for (const std::string& path : Distinct(selection))
             if (AnyBrowsedFileWindowUnsaved(BrowsedFileWindows(path)))
             {
-                // A file that does not read is not reloaded: its windows keep their changes.
-                const bool reads = AssetDatabase::Get().CheckReads(Key(path)).empty();
-                (reads ? reloadUnsavedFiles : reloadKeptFiles).push_back(ContentFiles::FileName(path));
+                // A file that does not read as its asset's document (damaged, gone, or of another kind) is not
+                // reloaded: its windows keep their changes.
+                const bool reloads = AssetManager::Get().ReloadRefusal(Key(path)).empty();
+                (reloads ? reloadUnsavedFiles : reloadKeptFiles).push_back(ContentFiles::FileName(path));
             }
         if (reloadUnsavedFiles.empty())
             ReloadSelection();
@@ -561,7 +562,10 @@ namespace EDITOR
     void ContentBrowser::DrawTile(const std::string& path)
     {
         const bool isFolder = ContentFiles::IsFolder(path);
-        const bool exists = isFolder || ContentFiles::IsFile(path);
+        // A link that leads to no file is indexed as a file that does not read: its tile says so, and
+        // a double-click says why.
+        const bool exists = isFolder || ContentFiles::IsFile(path) ||
+                            !AssetDatabase::Get().GetReadFault(Key(path)).empty();
         const bool selected = std::find(selection.begin(), selection.end(), path) != selection.end();
         const std::string label = ContentFiles::Stem(path);
 
@@ -597,8 +601,12 @@ namespace EDITOR
                 if (fault.empty())
                     ImGui::SetTooltip("Type: %s\nName: %s", type.c_str(), label.c_str());
                 else
-                    ImGui::SetTooltip("Name: %s\nThis file does not read: %s\nMend it, then Reload it", label.c_str(),
-                                      fault.c_str());
+                {
+                    Editor* editor = Editor::Active();
+                    const HeldWindow held = editor != nullptr ? editor->DocumentOfFile(path) : HeldWindow{};
+                    ImGui::SetTooltip("Name: %s\nThis file does not read: %s\n%s", label.c_str(), fault.c_str(),
+                                      EditorWindow::MendStep(held.window.get()));
+                }
             }
             if (ImGui::IsItemHovered() && ImGui::IsMouseClicked(ImGuiMouseButton_Right))
             {
@@ -669,8 +677,10 @@ namespace EDITOR
             ImGui::BulletText("%s", file.c_str());
         if (!reloadKeptFiles.empty())
         {
-            ImGui::TextColored(BrowserNoticeColour, "Open with unsaved changes, which are kept: these files do not "
-                                                    "read, so they are not reloaded (mend one, then save its window):");
+            ImGui::TextColored(BrowserNoticeColour,
+                               "Open with unsaved changes, which are kept: these files do not read as what their "
+                               "windows show (damaged, or of another kind), so they are not reloaded (mend one, then "
+                               "save its window):");
             for (const std::string& file : reloadKeptFiles)
                 ImGui::BulletText("%s", file.c_str());
         }

@@ -110,6 +110,20 @@ namespace EDITOR
         return distinct;
     }
 
+    void Editor::NoteStep(const EditorWindow* window)
+    {
+        for (Dock& dock : docks)
+            for (const auto& held : dock.windows)
+                if (held.get() == window)
+                {
+                    if (held->SettleIfAsSaved())
+                        for (const auto& companion : dock.windows)
+                            if (CompanionNamedAfter(companion->name, held->name))
+                                companion->saved = true;
+                    return;
+                }
+    }
+
     HeldWindow Editor::DocumentOfFile(const std::string& path)
     {
         AssetDatabase& database = AssetDatabase::Get();

@@ -65,6 +65,11 @@ namespace EDITOR
         // Closes each of the windows; an opened asset's dock that is left without a document
         // closes the tool windows it kept beside it too (as closing its tab does).
         void CloseWindows(const std::vector<HeldWindow>& windows);
+        // An undo or a redo changed the window's document: a window that is back to its saved document
+        // is saved again (EditorWindow::SettleIfAsSaved), and so are the windows beside it that show
+        // that document (its properties, outliner, details), which an edit there marked too. Windows
+        // are found by address among the docks: a window no dock holds is not reached.
+        void NoteStep(const EditorWindow* window);
         // The dock's document was renamed: the dock takes the new name, and the host follows it.
         void RenameDock(const std::string& from, const std::string& to);
         // Set by the host, which keeps what it draws of each dock by the dock's name.

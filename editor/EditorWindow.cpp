@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "assets/AssetDatabase.h"
+#include "debug/FieldEdit.h"
 #include "editor/UndoRedo.h"
 #include "engine/LogSystem.h"
 #include "engine/platform/ContentPath.h"
@@ -12,25 +13,27 @@ namespace EDITOR
 {
     namespace
     {
-        // The one file a document's name names; nothing for a name of no file.
+        // The one file a document's name names; nothing for a name of no file. What the index's scan
+        // passed over under the name (a link that leads nowhere or round a loop, a FIFO) stands where
+        // the document is, and is named: its window says why it does not read, never shows an empty one.
         std::optional<std::filesystem::path> FileOfName(const std::string& name)
         {
             AssetDatabase& database = AssetDatabase::Get();
-            if (name.empty() || database.CountMatches(name) != 1)
+            if (name.empty())
                 return std::nullopt;
-            return Platform::ContentPath(database.ResolveShorthand(name));
+            const int matches = database.CountMatches(name);
+            if (matches == 1)
+                return Platform::ContentPath(database.ResolveShorthand(name));
+            if (const std::string passedOver = matches == 0 ? database.PassedOverKey(name) : std::string();
+                !passedOver.empty())
+                return Platform::ContentPath(passedOver);
+            return std::nullopt;
         }
 
-        std::optional<std::filesystem::file_time_type> DocumentWriteTime(const std::string& name)
+        std::optional<Platform::FileStamp> DocumentStamp(const std::string& name)
         {
             const auto native = FileOfName(name);
-            if (!native)
-                return std::nullopt;
-            std::error_code ec;
-            const auto time = std::filesystem::last_write_time(*native, ec);
-            if (ec)
-                return std::nullopt;
-            return time;
+            return native ? Platform::StampOf(*native) : std::nullopt;
         }
     }
 
@@ -38,10 +41,26 @@ namespace EDITOR
 
     void EditorWindow::NoteFileTime()
     {
-        fileTime = DocumentWriteTime(name);
+        fileStamp = DocumentStamp(name);
         changedFileSeen.reset();
         CheckFileReads();
         loadedNone = !readFault.empty();
+        if (saved)
+            NoteSavedText();
+    }
+
+    void EditorWindow::NoteSavedText()
+    {
+        std::string text = readFault.empty() ? DocumentText() : std::string();
+        savedText = text.empty() ? std::nullopt : std::optional<std::string>(std::move(text));
+    }
+
+    bool EditorWindow::SettleIfAsSaved()
+    {
+        if (saved || !savedText || FieldEdit::Pending(this) || DocumentText() != *savedText)
+            return false;
+        saved = true;
+        return true;
     }
 
     void EditorWindow::CheckFileReads(bool tell)
@@ -72,7 +91,9 @@ namespace EDITOR
         const auto file = DocumentFile();
         if (!file)
             return {};
-        std::string fault = AssetDatabase::Get().CheckReads(name, DocumentType());
+        AssetDatabase& database = AssetDatabase::Get();
+        std::string fault = database.CountMatches(name) == 1 ? database.CheckReads(name, DocumentType())
+                                                             : AssetDatabase::ReadFault(*file, DocumentType());
         std::error_code ec;
         if (fault.empty() && std::filesystem::is_regular_file(*file, ec) && !DocumentType().empty() &&
             !DocumentLoaded())
@@ -82,11 +103,17 @@ namespace EDITOR
 
     void EditorWindow::NoteWrittenByEditor(const std::filesystem::path& file)
     {
-        if (!fileTime)
+        if (!fileStamp)
             return;
         std::error_code ec;
         if (const auto own = FileOfName(name); own && std::filesystem::equivalent(*own, file, ec))
             NoteFileTime();
+    }
+
+    bool EditorWindow::FileChangedSinceRead() const
+    {
+        const auto now = fileStamp ? DocumentStamp(name) : std::nullopt;
+        return now && *now != *fileStamp;
     }
 
     std::optional<std::filesystem::path> EditorWindow::DocumentFile() const
@@ -125,8 +152,8 @@ namespace EDITOR
             TellUnreadable(readFault);
             return;
         }
-        if (fileTime)
-            if (const auto now = DocumentWriteTime(name); now && *now != *fileTime && now != changedFileSeen)
+        if (FileChangedSinceRead())
+            if (const auto now = DocumentStamp(name); now != changedFileSeen)
             {
                 // Another program (or the same file opened elsewhere) wrote it: this window's older copy
                 // would replace that without a word.
@@ -141,8 +168,10 @@ namespace EDITOR
         {
             DoSave();
             saved = true;
-            if (fileTime)
+            if (fileStamp)
                 NoteFileTime();
+            else
+                NoteSavedText();
         }
         catch (const SaveToldAlready&)
         {
@@ -172,11 +201,12 @@ namespace EDITOR
         steps.editing = false;
         saved = true;
         keptChanges = false;
-        if (fileTime)
+        if (fileStamp)
             NoteFileTime();
         else
             CheckFileReads();
         loadedNone = !readFault.empty();
+        NoteSavedText();
     }
 
     void EditorWindow::PutBack(const std::shared_ptr<DocumentCopy>& copy)

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/platform/FileStamp.h"
+
 namespace EDITOR
 {
     // Thrown by a DoSave that saved through another window (a companion through its document
@@ -90,7 +92,14 @@ namespace EDITOR
         std::optional<std::filesystem::path> DocumentFile() const;
         // RestoreDocument, marked unsaved; the copy is then what the next edit starts from.
         void PutBack(const std::shared_ptr<DocumentCopy>& copy);
-        // A document window records its file's write time once it has loaded it, and whether it reads.
+        // After an undo or a redo: a document that is back to exactly what its file held when this
+        // window last read or wrote it (as its save would write it) has no unsaved change, so it is
+        // saved again: its tab is not marked, the close asks nothing of it, no ending copies it. True
+        // when it was unsaved and is saved now. Text typed into one of its fields and not taken yet is
+        // a change still.
+        bool SettleIfAsSaved();
+        // A document window records its file's stamp (its state on disk, Platform::FileStamp) once it has
+        // loaded it, and whether it reads: every save compares the file with it.
         void NoteFileTime();
         // The reflected type of the window's document ("ScenePreset"); empty for a window that keeps no
         // document of its own. A file of another type does not read for this window, nor does one
@@ -118,9 +127,21 @@ namespace EDITOR
         static constexpr const char* UnreadableKeptAdvice =
             "Nothing of it is shown, and no save writes over it. This window keeps its unsaved changes: mend the "
             "file, then save to write them over it (Reload drops them).";
+        // The step that mends a file that does not read, said where the file is named (its tile, its
+        // double-click): with the window that shows it keeping unsaved changes (`window` may be null),
+        // a save once the file is mended, since a reload would drop them; else a reload.
+        static const char* MendStep(const EditorWindow* window)
+        {
+            return window != nullptr && (window->KeepsChanges() || !window->saved)
+                       ? "Its window keeps its unsaved changes: mend the file, then save them over it (Reload drops "
+                         "them)"
+                       : "Mend it, then Reload it";
+        }
         // The editor itself rewrote this file (the references a rename follows), which the window's
         // copy follows too: no change by someone else.
         void NoteWrittenByEditor(const std::filesystem::path& file);
+        // Something else wrote the window's file since the window read it or wrote it (its stamp differs).
+        bool FileChangedSinceRead() const;
         // The last save was refused because the file changed on disk: windows that save this one
         // for their own changes leave the second save to the user.
         bool WaitsForASecondSave() const { return changedFileSeen.has_value(); }
@@ -144,9 +165,13 @@ namespace EDITOR
         } steps;
 
     private:
-        // The file's write time when loaded or last written here; the changed time a save was refused for.
-        std::optional<std::filesystem::file_time_type> fileTime, changedFileSeen;
+        // The file's stamp when loaded or last written here; the changed one a save was refused for.
+        std::optional<Platform::FileStamp> fileStamp, changedFileSeen;
         std::string readFault;
+        // The document as the window last read it from its file or wrote it there (DocumentText); none
+        // while that is not known.
+        std::optional<std::string> savedText;
+        void NoteSavedText();
         // The file did not read when the window last loaded it: the window holds none of it.
         bool loadedNone = false;
         bool keptChanges = false;

@@ -79,6 +79,7 @@ namespace EDITOR
 
     LevelEditor::LevelEditor(const std::string& scenePath) : EditorWindow(scenePath, true), view(scenePath)
     {
+        TakeFileAsItIsNow(name);
         LoadScene();
 
         tools = {std::make_shared<SelectionTool>(this), std::make_shared<MoveTool>(this),

@@ -135,6 +135,23 @@ namespace EDITOR
             editor.AddWindow(dockName, std::make_shared<LogWindow>("LogWindow##" + level->name));
         }
 
+        // A file that does not read opens nothing. A window that shows it already comes forward, having
+        // looked at the file now: it keeps its unsaved changes, which a save writes once the file is mended
+        // and a reload would drop, so the advice is the step that keeps them.
+        void RefuseUnreadable(Editor& editor, const std::string& path, const std::string& key, const std::string& fault)
+        {
+            const HeldWindow held = editor.DocumentOfFile(key);
+            if (held.window != nullptr)
+            {
+                held.window->CheckFileReads(false);
+                if (editor.showWindow)
+                    editor.showWindow(held.window.get());
+            }
+            LogWarning("%s is not opened: it does not read: %s. %s%s", path.c_str(), fault.c_str(),
+                       held.window != nullptr ? "Its window is brought forward. " : "",
+                       EditorWindow::MendStep(held.window.get()));
+        }
+
         void OpenJsonAsset(const std::string& path, bool forceAssetWindow)
         {
             Editor* editor = Editor::Active();
@@ -152,8 +169,7 @@ namespace EDITOR
             {
                 // Not shown as an empty document of some kind under its name: that would be saved over it.
                 if (!fault.empty())
-                    LogWarning("%s is not opened: it does not read: %s. Mend it, then Reload it", path.c_str(),
-                               fault.c_str());
+                    RefuseUnreadable(*editor, path, key, fault);
                 return;
             }
             std::uint64_t typeId = 0;
@@ -174,6 +190,14 @@ namespace EDITOR
             if (held.window != nullptr)
             {
                 LogMessage("%s is open already: its window is brought forward", held.window->DocumentName().c_str());
+                // The window shows the file as it read it: said, so that nobody takes it for the file as it is now.
+                if (held.window->FileChangedSinceRead())
+                    LogWarning("%s was changed on disk since its window read it, which shows it as it was: Reload it "
+                               "(Asset Options) to show it as it is now%s",
+                               held.window->DocumentName().c_str(),
+                               held.window->saved ? ""
+                                                  : "; that drops the window's unsaved changes, which a save writes "
+                                                    "over the change only at the second Ctrl+S");
                 if (editor->showWindow)
                     editor->showWindow(held.window.get());
                 const Dock* dock = editor->FindDock(held.dock);

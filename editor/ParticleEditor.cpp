@@ -84,6 +84,7 @@ namespace EDITOR
 
     ParticleEditor::ParticleEditor(std::string path) : EditorWindow(std::move(path), true)
     {
+        TakeFileAsItIsNow(name);
         if (FindTypedAsset<ECS::ParticleEmitter>(name) != nullptr)
             BuildPreview(view, name);
         if (Editor* editor = Editor::Active())

@@ -73,6 +73,7 @@ namespace EDITOR
     ShapeWindow::ShapeWindow(std::string path)
         : EditorWindow(std::move(path), true), self(std::make_shared<ShapeWindow*>(this))
     {
+        TakeFileAsItIsNow(name);
         Load(FindTypedAsset<ECS::ShapeData>(name));
     }
 
@@ -427,6 +428,10 @@ namespace EDITOR
     {
         if (shape == nullptr)
             return {};
+        // Until its first draw places them around the window's centre, the points are the shape's as
+        // loaded (relative to a centre not known yet), which nothing has edited.
+        if (!placed)
+            return AssetManager::Get().DocumentText("ECS::ShapeData", name, shape);
         // The points as the canvas holds them, even where a save would refuse them (not convex): they
         // are what the user made.
         ECS::ShapeData written = *shape;

@@ -58,6 +58,11 @@ namespace EDITOR
         return nullptr;
     }
 
+    void TakeFileAsItIsNow(const std::string& path)
+    {
+        AssetManager::Get().RefreshAsset(path);
+    }
+
     bool RevertAssetToFile(const std::string& path)
     {
         // A file that no longer reads as the asset's document is not loaded over it: the reload says so.

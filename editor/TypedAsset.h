@@ -14,6 +14,13 @@ namespace EDITOR
     // load, so that an editor never takes one kind of asset for another.
     void* FindAssetOfType(const std::string& path, std::uint64_t typeId);
 
+    // A window opening on the file at `path` shows it as it is now: an asset loaded before the file
+    // changed on disk (a `git pull`, another editor, a recovery copy put back) is read again first, in
+    // its own storage, so whoever else holds it keeps pointing at it (AssetManager::RefreshAsset).
+    // No other window edits it then: a file is open in one window only. Every document window calls
+    // this as it is made, before it takes its asset.
+    void TakeFileAsItIsNow(const std::string& path);
+
     // Puts the loaded asset at `path` back as its file holds it, in the storage its users point
     // into. A file that no longer reads as a document is not loaded over what is there: false, with
     // a warning, and the asset stays as it is.

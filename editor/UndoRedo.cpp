@@ -7,6 +7,7 @@
 #include <imgui_internal.h>
 
 #include "debug/FieldEdit.h"
+#include "editor/Editor.h"
 #include "editor/EditorWindow.h"
 #include "engine/LogSystem.h"
 
@@ -65,6 +66,9 @@ namespace EDITOR
             }
             const EditorWindow* window = action.window;
             to.push_back(std::move(action));
+            // Stepped back to what its file holds, the document is saved again.
+            if (Editor* editor = Editor::Active(); editor != nullptr && window != nullptr)
+                editor->NoteStep(window);
             return window;
         }
     } // namespace

@@ -1,6 +1,7 @@
-"""The browser's Reload and Delete under an open behaviour tree with unsaved changes, with real X input: each asks
-first; Reload then shows the file in the graph and the panel alike, and the edits made after it are saved; Delete
-closes the tree's windows, and nothing writes the deleted file back."""
+"""A behaviour tree whose file changes on disk while the editor runs, with real X input: opened afterwards it
+shows the file as it is then, and its save keeps that change; the browser's Reload and Delete under the open tree
+with unsaved changes each ask first; Reload then shows the file in the graph and the panel alike, and the edits
+made after it are saved; Delete closes the tree's windows, and nothing writes the deleted file back."""
 import json
 import os
 import unittest
@@ -35,14 +36,43 @@ def show_main(test, window, mouse, image):
     test.assertIsNotNone(capture_until(window, lambda shown: chosen_tab(shown) == 0), "Main's dock did not come forward")
 
 
+def node_x(path, name):
+    with open(path) as f:
+        nodes = json.load(f)["Data"]["Nodes"]["Data"]
+    return next(node["Data"]["Position"]["Data"]["x"]["Data"] for node in nodes if node["Data"]["Name"]["Data"] == name)
+
+
+def put_back_a_recovered_copy(saved):
+    """What the recovery notice tells the user to do, while the editor runs: a copy of GuardPatrol with an edit the
+    editor did not save (Rest moved right) copied over its file, which no window shows yet."""
+    with open(saved) as f:
+        recovered = json.load(f)
+    for node in recovered["Data"]["Nodes"]["Data"]:
+        if node["Data"]["Name"]["Data"] == "Rest":
+            node["Data"]["Position"]["Data"]["x"]["Data"] += 150
+    with open(saved, "w") as f:
+        json.dump(recovered, f, indent=4)
+
+
 def reload_then_delete(test):
-    """One start for the browser's Reload and Delete under GuardPatrol opened with unsaved changes, in turn: a linked
-    node deleted in the graph, Reload asked and answered, the edits made after it saved; then another linked node
-    deleted in the graph, and the file deleted from the browser."""
+    """One start for GuardPatrol changed on disk before it is opened, then the browser's Reload and Delete under it
+    with unsaved changes, in turn: the root nudged and saved; a linked node deleted in the graph, Reload asked and
+    answered, the edits made after it saved; then another linked node deleted in the graph, and the file deleted
+    from the browser."""
     with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
-        window, mouse, grid, tree = open_guard_patrol(test, editor)
         saved = editor.work_path("Content", "BehaviorTrees", "GuardPatrol.json")
-        found = {"reload": reloaded(test, editor, window, mouse, grid, tree, saved)}
+        rest, guard = node_x(saved, "Rest"), node_x(saved, "Guard")
+        window, mouse, grid, tree = open_guard_patrol(test, editor, lambda: put_back_a_recovered_copy(saved))
+
+        # The root nudged and Ctrl+S: the file holds the nudge and the recovered edit beside it.
+        mark = editor.mark()
+        mouse.click(*root_box(tree))
+        mouse.tap("Right", "ctrl+s")
+        nudged = editor.wait_for(lambda: node_x(saved, "Guard") != guard)
+        found = {"changed on disk": {"nudged": nudged, "guard": node_x(saved, "Guard") - guard,
+                                     "rest": node_x(saved, "Rest") - rest,
+                                     "refused": [line for line in editor.stdout_lines()[mark:] if "not saved" in line]}}
+        found["reload"] = reloaded(test, editor, window, mouse, grid, capture_window(window), saved)
 
         # Guard, linked to Rest, deleted in the graph: unsaved.
         mouse.click(*root_box(capture_window(window)))
@@ -141,6 +171,13 @@ def reloaded(test, editor, window, mouse, grid, tree, saved):
 
 class EditorFileChangesUnderTheTree(unittest.TestCase):
     tree_run = SharedRun(reload_then_delete)
+
+    def test_a_tree_changed_on_disk_before_it_opens_shows_and_keeps_that_change(self):
+        found = self.tree_run(self)["changed on disk"]
+        self.assertTrue(found["nudged"], "the nudge was not saved")
+        self.assertEqual(found["guard"], 10)
+        self.assertEqual(found["rest"], 150, "the save wrote the editor's older copy over the recovered edit")
+        self.assertEqual(found["refused"], [])
 
     def test_a_reload_under_the_open_tree_asks_then_shows_the_file(self):
         found = self.tree_run(self)["reload"]

@@ -198,32 +198,30 @@ class ShapeSidebarSaves(EditorTestCase):
         self.assertEqual(player(scene)[0], -500.0)
         return window, grid, xdo, scene
 
-    def undone_then_saved(self, editor, xdo, after):
-        """The steps Ctrl+Z took back (its "Undo: " lines past line `after`), and the shape as Ctrl+S then writes
-        it."""
+    def undone(self, editor, xdo, after):
+        """The steps Ctrl+Z took back (its "Undo: " lines past line `after`), then Ctrl+S: the shape is back as its
+        file holds it, so the save has nothing to write."""
         undo = lambda: [line for line in editor.stdout_lines()[after:] if line.startswith("[Message]: Undo: ")]
         self.assertTrue(editor.wait_for(undo))
-        undone = undo()
-        saved = editor.work_path("Content", "Shapes", "Boulder.json")
-        before = os.stat(saved).st_mtime_ns
         xdo.tap("ctrl+s")
-        self.assertTrue(editor.wait_for(lambda: os.stat(saved).st_mtime_ns != before), "the shape was not saved")
-        return undone, read_shape(saved)
+        return undo()
 
     def undone_in_the_shape(self):
         """One start for the two cases of Ctrl+Z in the shape's window after an edit of another document. MainScene's
         player moved by a typed x and saved, Boulder opened; then Boulder's mag typed in the sidebar and Ctrl+Z, and
         Ctrl+S; then Boulder's points cleared by Delete over its canvas and Ctrl+Z, and Ctrl+S. Each Ctrl+Z takes
         back the shape's step, in the shape's window, and leaves the scene as it was saved: closing asks nothing.
-        Each case leaves the shape as it found it, at 24 and saved."""
+        Each case leaves the shape as it found it, at 24 and saved: its file is never written."""
         with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
             self.editor = editor
             window, grid, xdo, scene = self.player_x_typed_and_saved(editor)
             shape = show_boulder(self, editor, window, grid, xdo)
+            saved = editor.work_path("Content", "Shapes", "Boulder.json")
+            shipped = os.stat(saved).st_mtime_ns
             found = {}
             mark = editor.mark()
             self.type_into_drag_field(xdo, *mag_field(shape), "20", ("Return", "ctrl+z"))
-            found["sidebar"] = self.undone_then_saved(editor, xdo, mark)
+            found["sidebar"] = self.undone(editor, xdo, mark)
             # Over the canvas, right of the sidebar, away from the points.
             mark = editor.mark()
             xdo.click(shape.width - 80, shape.height - 120)
@@ -231,11 +229,13 @@ class ShapeSidebarSaves(EditorTestCase):
             found["recorded"] = editor.wait_for(
                 lambda: "[Message]: Action: Edit Boulder.json" in editor.stdout_lines()[mark:])
             xdo.tap("ctrl+z")
-            found["points"] = self.undone_then_saved(editor, xdo, mark)
+            found["points"] = self.undone(editor, xdo, mark)
             found["closed"] = editor.close_window()
             found["code"] = editor.wait()
             found["out"] = editor.stdout_lines()[-30:]
             found["player"] = player(scene)
+            found["shape"] = read_shape(saved)
+            found["shape written"] = os.stat(saved).st_mtime_ns != shipped
             return found
 
     undo_run = SharedRun(undone_in_the_shape)
@@ -244,20 +244,22 @@ class ShapeSidebarSaves(EditorTestCase):
         self.assertTrue(found["closed"])
         self.assertEqual(found["code"], 0, "\n".join(found["out"]))
         self.assertEqual(found["player"][0], -500.0)
+        self.assertEqual(found["shape"], (24.0, BOULDER))
+        self.assertFalse(found["shape written"], "the shape undone back to its file was written")
 
     def test_ctrl_z_after_a_sidebar_edit_takes_that_edit_back_not_another_documents(self):
         """MainScene's player moved by a typed x and saved; then Boulder's mag typed in the sidebar: Ctrl+Z takes back
         the mag, in the shape's window, and leaves the scene as it was saved."""
         found = self.undo_run(self)
-        # The shape is back at 24 and saved so; the scene is not unsaved: closing asks nothing.
-        self.assertEqual(found["sidebar"], (["[Message]: Undo: Edit Shape"], (24.0, BOULDER)))
+        # The shape is back at 24, as its file holds it; neither is unsaved: closing asks nothing.
+        self.assertEqual(found["sidebar"], ["[Message]: Undo: Edit Shape"])
         self.closed_with_the_scene_as_saved(found)
 
     def test_ctrl_z_after_the_points_are_cleared_takes_that_back_not_another_documents(self):
         """The same with Boulder's points cleared by Delete over its canvas: Ctrl+Z puts them back."""
         found = self.undo_run(self)
         self.assertTrue(found["recorded"], "clearing the points recorded no step")
-        self.assertEqual(found["points"], (["[Message]: Undo: Edit Boulder.json"], (24.0, BOULDER)))
+        self.assertEqual(found["points"], ["[Message]: Undo: Edit Boulder.json"])
         self.closed_with_the_scene_as_saved(found)
 
     def test_mag_and_a_vertex_typed_in_the_sidebar_are_saved_and_ctrl_a_places_no_point(self):

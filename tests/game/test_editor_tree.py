@@ -93,10 +93,13 @@ def tree_nodes(path):
         return [(node["Type"], node["Data"]) for node in json.load(f)["Data"]["Nodes"]["Data"]]
 
 
-def open_guard_patrol(test, editor):
+def open_guard_patrol(test, editor, before_opening=None):
     """Starts the editor and opens GuardPatrol from the browser: the editor's window, the mouse, the browser's
-    grid and the first picture of the tree."""
+    grid and the first picture of the tree. `before_opening` is called once the editor runs (it has loaded the
+    tree for MainScene's guard), before the tree's tile is double-clicked."""
     window, grid = start_with_wide_browser(test, editor)
+    if before_opening is not None:
+        before_opening()
     mouse = XInput(window)
     entries = listed(editor.work, "Content")
     mouse.double_click(grid.tile(entries.index("BehaviorTrees")), grid.row)

@@ -59,6 +59,7 @@
 #include "physics/Shape.h"
 #include "scripting/Script.h"
 #include "scripting/ScriptComponent.h"
+#include "support/ContentBrowserDriver.h"
 #include "support/HeadlessImGui.h"
 #include "support/ShippedContentSession.h"
 #include "support/TestSupport.h"
@@ -3336,15 +3337,25 @@ TEST_F(EditorActs, DamageFoundUnderOpenWindowsIsMarkedAndEveryRefusedSaveSaysWhy
             TestSupport::WriteFile(file, damaged);
             finding.find(key);
 
-            // The browser's mark follows the index; a double-click says why and opens nothing.
+            // The browser's mark follows the index; a double-click (from Main's browser) says why and opens
+            // nothing: the window that shows the file comes forward, and the step named is the one that keeps
+            // what it holds, a save for unsaved changes (a reload would drop them).
             EXPECT_NE(AssetDatabase::Get().GetReadFault(key), "") << "the tile is not marked";
             const std::size_t windows = AllWindows(session.editor).size();
             {
+                const std::string shown = session.dock;
+                session.view.ShowWindow(session.editor, browser.get());
+                session.Frame(3);
                 TestSupport::LogCapture log;
                 EDITOR::OpenAsset(path, false);
-                session.Frame();
+                session.Frame(3);
                 EXPECT_TRUE(Logged(log, path + " is not opened: it does not read: "))
                     << ::testing::PrintToString(log.Texts());
+                EXPECT_TRUE(Logged(log, finding.unsaved ? "Its window is brought forward. Its window keeps its "
+                                                          "unsaved changes: mend the file, then save them over it"
+                                                        : "Its window is brought forward. Mend it, then Reload it"))
+                    << ::testing::PrintToString(log.Texts());
+                EXPECT_EQ(session.view.shownDock, shown) << "the file's window was not brought forward";
                 EXPECT_EQ(AllWindows(session.editor).size(), windows) << "a window was opened on it";
             }
 
@@ -3419,6 +3430,444 @@ TEST_F(EditorActs, DamageFoundUnderOpenWindowsIsMarkedAndEveryRefusedSaveSaysWhy
                 EXPECT_EQ(window->ReadFault(), "") << window->name;
             EXPECT_TRUE(document()->saved);
         }
+    }
+    EDITOR::ClearHistory();
+    EDITOR::Editor::SetActive(nullptr);
+}
+
+namespace EditorActsTest
+{
+    // A document's file, what another program changes in it while the editor runs, and that part of the
+    // document as a file (or a window's document, as its save would write it) holds it.
+    struct ChangedFile
+    {
+        const char* file; // under Content
+        std::function<void(json&)> change;
+        std::function<std::string(const json&)> held;
+    };
+
+    std::vector<ChangedFile> ChangedFiles()
+    {
+        const auto nodeNames = [](const json& file)
+        {
+            std::vector<std::string> names;
+            for (const json& node : file["Data"]["Nodes"]["Data"])
+                names.push_back(node["Data"]["Name"]["Data"].get<std::string>());
+            return Joined(names);
+        };
+        const auto number = [](const char* member)
+        {
+            return [member](const json& file)
+            { return std::string(member) + " " + std::to_string(file["Data"][member]["Data"].get<float>()); };
+        };
+        const auto text = [](const char* member)
+        {
+            return [member](const json& file)
+            { return std::string(member) + " " + file["Data"][member]["Data"].get<std::string>(); };
+        };
+        return {
+            {"BehaviorTrees/GuardPatrol.json",
+             [](json& file) { file["Data"]["Nodes"]["Data"][5]["Data"]["Name"]["Data"] = "Nap"; }, nodeNames},
+            {"Scenes/Cellar.json",
+             [](json& file) { file["Data"]["entities"]["Data"][0]["Data"]["name"]["Data"] = "Renamed"; },
+             FileEntityNames},
+            {"Scenes/MainScene.json",
+             [](json& file) { file["Data"]["entities"]["Data"][0]["Data"]["name"]["Data"] = "Renamed"; },
+             FileEntityNames},
+            {"Archetypes/Crate.json",
+             [](json& file) { file["Data"]["components"]["Data"].erase(file["Data"]["components"]["Data"].size() - 1); },
+             [](const json& file) { return std::to_string(file["Data"]["components"]["Data"].size()) + " components"; }},
+            {"Shapes/Boulder.json", [](json& file) { file["Data"]["mag"]["Data"] = 28.0; }, number("mag")},
+            {"Particles/Sparks.json", [](json& file) { file["Data"]["duration"]["Data"] = 4.0; }, number("duration")},
+            {"Presets/Spot.json", [](json& file) { file["Data"]["rotation"]["Data"] = 45.0; }, number("rotation")},
+            // A script's name is its class's: another file named is what changes it.
+            {"Scripts/PressCounter.json",
+             [](json& file) { file["Data"]["scriptFile"]["Data"] = ".\\content\\scripts\\gate.lua"; },
+             text("scriptFile")},
+            {"Textures/Doorway.json",
+             [](json& file) { file["Data"]["tex"]["Data"] = "./Content/RawAssets/Textures/kerb.png"; }, text("tex")},
+        };
+    }
+
+    // How a window comes to a file that the editor loaded before it changed on disk.
+    enum class Way
+    {
+        MainAtTheStart,
+        DoubleClick,
+        AssetWindow,
+        ClosedAndOpenedAgain,
+    };
+
+    const char* NameOf(Way way)
+    {
+        switch (way)
+        {
+        case Way::MainAtTheStart:
+            return "Main's level editor as the editor starts";
+        case Way::DoubleClick:
+            return "a double-click";
+        case Way::AssetWindow:
+            return "Open In AssetWindow";
+        case Way::ClosedAndOpenedAgain:
+            return "a double-click after its window was saved and closed";
+        }
+        return "";
+    }
+} // namespace EditorActsTest
+
+// A file changed on disk while the editor runs (a `git pull`, another editor, a recovery copy copied over
+// it) after the editor loaded it: a window then opened on it shows the file as it is now, for every kind of
+// document and every way a window opens, and an edit saved there is written onto the changed file, never
+// over it from the copy loaded before. Changed once more under the open window, the file is written over
+// only by a second Ctrl+S, as any file changed on disk.
+TEST_F(EditorActs, AWindowOpensOnItsFileAsItIsOnDiskNowAndItsSaveKeepsThatChange)
+{
+    using namespace EditorActsTest;
+    ASSERT_TRUE(WriteSparksEmitter(*content));
+    ASSERT_TRUE(WriteSpotPreset(*content));
+    const std::filesystem::path root = content->Path() / "Content";
+
+    for (const ChangedFile& kind : ChangedFiles())
+        for (const Way way : {Way::MainAtTheStart, Way::DoubleClick, Way::AssetWindow, Way::ClosedAndOpenedAgain})
+        {
+            // MainScene is Main's document, which no other way opens: Main shows it already.
+            const bool mainScene = std::string(kind.file) == "Scenes/MainScene.json";
+            if (mainScene != (way == Way::MainAtTheStart))
+                continue;
+            SCOPED_TRACE(std::string(kind.file) + " by " + NameOf(way));
+            const std::filesystem::path file = root / kind.file;
+            const std::string original = TestSupport::ReadFile(file);
+            const std::string key = ContentKey(kind.file);
+            IndexAsAtAStart();
+            {
+                Session session;
+                EDITOR::Editor::SetActive(&session.editor);
+                EDITOR::ClearHistory();
+                // The start loads what MainScene uses (the tree, the archetypes, the scripts); the others
+                // are loaded as a window or a scene using them would load them.
+                ASSERT_NE(AssetManager::Get().GetAsset(key), nullptr);
+                if (!mainScene)
+                {
+                    AddMainDock(session);
+                    session.Frame(2);
+                }
+                const auto changeOnDisk = [&]
+                {
+                    json changed = json::parse(TestSupport::ReadFile(file));
+                    kind.change(changed);
+                    TestSupport::WriteFile(file, changed.dump(4));
+                    return changed;
+                };
+
+                json changed;
+                std::shared_ptr<EDITOR::EditorWindow> document;
+                switch (way)
+                {
+                case Way::MainAtTheStart:
+                    changed = changeOnDisk();
+                    AddMainDock(session);
+                    session.dock = "Main";
+                    session.view.shownDock = "Main";
+                    session.Frame(3);
+                    document = session.Find<EDITOR::LevelEditor>();
+                    break;
+                case Way::DoubleClick:
+                case Way::AssetWindow:
+                    changed = changeOnDisk();
+                    document = OpenFile(session, kind.file, way == Way::AssetWindow);
+                    break;
+                case Way::ClosedAndOpenedAgain:
+                {
+                    const auto first = OpenFile(session, kind.file, false);
+                    ASSERT_NE(first, nullptr);
+                    first->MarkEdited();
+                    session.CtrlS();
+                    ASSERT_TRUE(first->saved);
+                    ASSERT_TRUE(session.CloseDock(session.dock));
+                    session.Frame(2);
+                    ASSERT_EQ(WindowOf(session, kind.file), nullptr);
+                    changed = changeOnDisk();
+                    document = OpenFile(session, kind.file, false);
+                    break;
+                }
+                }
+                ASSERT_NE(document, nullptr);
+                ASSERT_NE(kind.held(changed), kind.held(json::parse(original)));
+
+                // Shown as the file is now.
+                EXPECT_EQ(document->ReadFault(), "");
+                EXPECT_EQ(kind.held(json::parse(document->DocumentText())), kind.held(changed));
+
+                // An edit saved there keeps the other program's change, and no save was refused for it.
+                {
+                    TestSupport::LogCapture log;
+                    document->MarkEdited();
+                    session.CtrlS();
+                    EXPECT_TRUE(document->saved);
+                    EXPECT_FALSE(Logged(log, "changed on disk")) << ::testing::PrintToString(log.Texts());
+                }
+                EXPECT_EQ(kind.held(json::parse(TestSupport::ReadFile(file))), kind.held(changed));
+
+                // Changed again under the open window (a few bytes more, at once): the first save says so
+                // and writes nothing, the second writes.
+                const std::string theirs = TestSupport::ReadFile(file) + "\n";
+                TestSupport::WriteFile(file, theirs);
+                {
+                    // Opened again, its window comes forward and says that it shows the file as it was.
+                    TestSupport::LogCapture log;
+                    EDITOR::OpenAsset(key, false);
+                    EXPECT_TRUE(Logged(log, document->DocumentName() + " was changed on disk since its window read it"))
+                        << ::testing::PrintToString(log.Texts());
+                    session.Frame(3);
+                }
+                document->MarkEdited();
+                {
+                    TestSupport::LogCapture log;
+                    session.CtrlS();
+                    EXPECT_TRUE(Logged(log, document->DocumentName() + " was not saved: its file was changed on disk"))
+                        << ::testing::PrintToString(log.Texts());
+                }
+                EXPECT_EQ(TestSupport::ReadFile(file), theirs);
+                EXPECT_FALSE(document->saved);
+                session.CtrlS();
+                EXPECT_TRUE(document->saved);
+                EXPECT_NE(TestSupport::ReadFile(file), theirs);
+                EDITOR::ClearHistory();
+                EDITOR::Editor::SetActive(nullptr);
+            }
+            TestSupport::WriteFile(file, original);
+        }
+    IndexAsAtAStart();
+}
+
+// The browser's Reload over a file that another kind of document was copied over, its window holding unsaved
+// changes: the file does not read as the window's document, so nothing is reloaded and the window keeps its
+// changes; the question lists them among those kept, never among those the reload drops. Every kind of window.
+TEST_F(EditorActs, TheReloadQuestionOverAFileOfAnotherKindListsTheChangesItKeeps)
+{
+    using namespace EditorActsTest;
+    Session session;
+    const auto browser = StartMain(session, *content);
+    const std::filesystem::path root = content->Path() / "Content";
+    for (const ReloadCase& kind : EveryDocumentKind())
+    {
+        SCOPED_TRACE(kind.file);
+        const std::filesystem::path file = root / kind.file;
+        const std::string name = file.filename().string();
+        const std::string original = TestSupport::ReadFile(file);
+        // An archetype over every other kind; a tree over the archetype.
+        const std::string other = TestSupport::ReadFile(
+            root / (name == "Crate.json" ? "BehaviorTrees/GuardPatrol.json" : "Archetypes/Crate.json"));
+        if (name == "MainScene.json")
+        {
+            session.dock = "Main";
+            session.view.ShowWindow(session.editor, session.Find<EDITOR::LevelEditor>().get());
+            session.Frame(3);
+        }
+        else
+            OpenShown(session, kind.file);
+        const auto document = session.Document();
+        ASSERT_NE(document, nullptr);
+        kind.unsaved.act(session);
+        session.Frame();
+        ASSERT_FALSE(document->saved);
+        const std::string edited = kind.shown(session);
+
+        TestSupport::WriteFile(file, other);
+        browser->selection = {BrowserPath(kind.file)};
+        browser->RequestReloadSelection();
+        session.Frame(2);
+        EXPECT_EQ(browser->ReloadUnsavedFiles(), std::vector<std::string>{}) << "listed as dropped";
+        EXPECT_EQ(browser->ReloadKeptFiles(), std::vector<std::string>{name});
+        EXPECT_FALSE(document->saved);
+        EXPECT_TRUE(document->KeepsChanges());
+        EXPECT_EQ(kind.shown(session), edited);
+        EXPECT_EQ(TestSupport::ReadFile(file), other);
+
+        // The right file back, the window's changes dropped by a reload the user answers.
+        TestSupport::WriteFile(file, original);
+        browser->ReloadSelection();
+        session.Frame(2);
+        EXPECT_TRUE(document->saved);
+    }
+    EDITOR::ClearHistory();
+    EDITOR::Editor::SetActive(nullptr);
+}
+
+// A document's file that is a symbolic link to no file (one to nothing, or round a loop of links) is there:
+// it is no missing file to be made, nor an empty document. MainScene in Main at the start shows "This file
+// does not read:" with the system's reason; every other kind's tile is marked with it, and its double-click
+// says it and opens nothing. No save writes through the link. Every kind of document.
+TEST_F(EditorActs, ADocumentThatIsALinkToNoFileSaysItDoesNotReadWithTheSystemsReason)
+{
+    using namespace EditorActsTest;
+    ASSERT_TRUE(WriteSparksEmitter(*content));
+    ASSERT_TRUE(WriteSpotPreset(*content));
+    const std::filesystem::path root = content->Path() / "Content";
+    struct Link
+    {
+        const char* name;
+        const char* target; // "" for the link's own name: a loop
+        const char* reason;
+    };
+    // The system's reason, and where a link to nothing leads.
+    const Link links[] = {
+        {"a link to nothing", "Gone.json", "No such file or directory; a link to "},
+        {"a loop of links", "", "Too many levels of symbolic links"},
+    };
+
+    for (const ReloadCase& kind : EveryDocumentKind())
+        for (const Link& link : links)
+        {
+            SCOPED_TRACE(std::string(kind.file) + " as " + link.name);
+            const std::filesystem::path file = root / kind.file;
+            const std::string name = file.filename().string();
+            const std::string original = TestSupport::ReadFile(file);
+            const std::filesystem::path target = *link.target != '\0' ? link.target : name;
+            std::filesystem::remove(file);
+            std::filesystem::create_symlink(target, file);
+            IndexAsAtAStart();
+            {
+                Session session;
+                EDITOR::Editor::SetActive(&session.editor);
+                EDITOR::ClearHistory();
+                TestSupport::LogCapture log;
+                AddMainDock(session);
+                session.dock = "Main";
+                session.view.shownDock = "Main";
+                session.Frame(3);
+                EXPECT_EQ(AssetDatabase::Get().GetReadFault(ContentKey(kind.file)).rfind(link.reason, 0), 0u)
+                    << "the tile is not marked";
+                std::shared_ptr<EDITOR::EditorWindow> document;
+                if (name == "MainScene.json")
+                {
+                    document = session.Find<EDITOR::LevelEditor>();
+                    ASSERT_NE(document, nullptr);
+                    EXPECT_EQ(document->ReadFault().rfind(link.reason, 0), 0u) << document->ReadFault();
+                    const std::string drawn = DrawnText(session);
+                    EXPECT_NE(drawn.find(std::string(EDITOR::EditorWindow::UnreadableTitle) + "\n" + link.reason),
+                              std::string::npos)
+                        << drawn;
+                    document->MarkEdited();
+                }
+                else
+                {
+                    const std::size_t windows = AllWindows(session.editor).size();
+                    EDITOR::OpenAsset(BrowserPath(kind.file), false);
+                    session.Frame();
+                    EXPECT_TRUE(Logged(log, BrowserPath(kind.file) + " is not opened: it does not read: " +
+                                                link.reason))
+                        << ::testing::PrintToString(log.Texts());
+                    EXPECT_EQ(AllWindows(session.editor).size(), windows) << "a window was opened on it";
+                }
+                session.CtrlS();
+                EXPECT_TRUE(std::filesystem::is_symlink(file));
+                EXPECT_EQ(std::filesystem::read_symlink(file), target);
+                EXPECT_FALSE(std::filesystem::exists(file.parent_path() / "Gone.json")) << "written through the link";
+                EDITOR::ClearHistory();
+                EDITOR::Editor::SetActive(nullptr);
+            }
+            std::filesystem::remove(file);
+            TestSupport::WriteFile(file, original);
+        }
+
+    // The tile of a link to nothing is a file's: a double-click on it says why it opens nothing.
+    const std::filesystem::path tree = root / "BehaviorTrees" / "GuardPatrol.json";
+    const std::string held = TestSupport::ReadFile(tree);
+    std::filesystem::remove(tree);
+    std::filesystem::create_symlink("Gone.json", tree);
+    IndexAsAtAStart();
+    {
+        Session session;
+        EDITOR::Editor::SetActive(&session.editor);
+        EDITOR::ContentBrowser browser("Links");
+        browser.OpenFolder(".\\Content\\BehaviorTrees");
+        TestSupport::ContentBrowserDriver driver(session.gui, browser);
+        TestSupport::LogCapture log;
+        driver.DoubleClick(driver.Tile(".\\Content\\BehaviorTrees\\GuardPatrol.json"));
+        EXPECT_TRUE(Logged(log, "GuardPatrol.json is not opened: it does not read: No such file or directory"))
+            << ::testing::PrintToString(log.Texts());
+        EDITOR::Editor::SetActive(nullptr);
+    }
+    std::filesystem::remove(tree);
+    TestSupport::WriteFile(tree, held);
+    IndexAsAtAStart();
+}
+
+// An edit undone back to exactly the document its file holds leaves nothing unsaved: the document and the
+// windows beside it are saved again, so its tab is not marked, closing the editor asks nothing and an
+// ending by a signal writes no recovery copy; redone, it is unsaved again. An undo that leaves the document
+// other than its file holds (past the last save) keeps it unsaved. Every kind of window with undo steps.
+TEST_F(EditorActs, AnEditUndoneBackToWhatTheFileHoldsLeavesNothingUnsaved)
+{
+    using namespace EditorActsTest;
+    TestSupport::ScopedUserFolders user; // where an ending by a signal would write recovery copies
+    Session session;
+    const auto browser = StartMain(session, *content);
+    const auto allSaved = [&]
+    {
+        const auto windows = session.Windows();
+        return std::all_of(windows.begin(), windows.end(), [](const auto& window) { return window->saved; });
+    };
+    for (const ReloadCase& kind : EveryDocumentKind())
+    {
+        SCOPED_TRACE(kind.file);
+        if (std::filesystem::path(kind.file).filename() == "MainScene.json")
+        {
+            session.dock = "Main";
+            session.view.ShowWindow(session.editor, session.Find<EDITOR::LevelEditor>().get());
+            session.Frame(3);
+        }
+        else
+            OpenShown(session, kind.file);
+        const auto document = session.Document();
+        ASSERT_NE(document, nullptr);
+        const std::filesystem::path file = content->Path() / "Content" / kind.file;
+        const std::string original = TestSupport::ReadFile(file);
+        int undone = 0;
+        for (const Act& act : {kind.unsaved, kind.after})
+        {
+            if (!act.act)
+                continue;
+            SCOPED_TRACE(act.name);
+            // Each edit is made on the file as shipped, and is the one step to undo.
+            TestSupport::WriteFile(file, original);
+            browser->selection = {BrowserPath(kind.file)};
+            browser->ReloadSelection();
+            session.Frame(2);
+            EDITOR::ClearHistory();
+            ASSERT_TRUE(allSaved());
+            act.act(session);
+            session.Frame(2);
+            ASSERT_FALSE(document->saved);
+            if (EDITOR::UndoCount() == 0)
+                continue; // the asset changed in place by the test, as no act of the user's does
+            ++undone;
+
+            EDITOR::Undo();
+            session.Frame(2);
+            EXPECT_TRUE(allSaved());
+            EXPECT_EQ(EDITOR::DockView::UnsavedDocuments(session.editor), std::vector<std::string>{});
+            EXPECT_TRUE(session.view.MayQuit(session.editor)) << "the close asks";
+            EDITOR::EditorHost::KeepUnsavedDocuments(session.editor, "SIGTERM");
+            EXPECT_FALSE(std::filesystem::exists(user.Roaming() / "Recovery"))
+                << "an ending wrote a recovery copy";
+
+            EDITOR::Redo();
+            session.Frame(2);
+            EXPECT_FALSE(document->saved) << "redone";
+
+            // Saved with the edit, the document the undo leaves is not the file's.
+            session.CtrlS();
+            ASSERT_TRUE(allSaved());
+            EDITOR::Undo();
+            session.Frame(2);
+            EXPECT_FALSE(document->saved) << "undone past the save";
+            EDITOR::Redo();
+            session.Frame(2);
+            EXPECT_TRUE(allSaved()) << "redone to the save";
+        }
+        EXPECT_GT(undone, 0) << "no edit of this kind of window was undone";
     }
     EDITOR::ClearHistory();
     EDITOR::Editor::SetActive(nullptr);

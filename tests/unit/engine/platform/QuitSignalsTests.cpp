@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -16,6 +17,7 @@
 
 #include <sched.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -183,7 +185,9 @@ TEST(QuitSignals, AClosedStandardOutputEndsNothingAndTheLogFileKeepsEveryLine)
 
 // A frame on a starved processor: the main thread sleeps until a render thread is done, and that thread waits
 // for the one processor the program shares with a hog. The frame moves on, however slowly, so a repeat that
-// comes meanwhile does not end it; a shutdown that then sleeps for good still ends, hog or none.
+// comes meanwhile does not end it; a shutdown that then sleeps for good still ends, hog or none. At the lowest
+// priority the render thread is given a processor only every second or two, and the scheduler counts each wait
+// only then: it is not stuck while it waits, counted yet or not.
 TEST(QuitSignals, AFrameWaitingForAThreadStarvedOfAProcessorIsNotStuckAndAStuckShutdownStillEnds)
 {
     // The last processor this test may use: the child, its threads and its hogs all run there.
@@ -195,17 +199,28 @@ TEST(QuitSignals, AFrameWaitingForAThreadStarvedOfAProcessorIsNotStuckAndAStuckS
         if (CPU_ISSET(cpu, &allowed))
             processor = cpu;
     ASSERT_GE(processor, 0);
-    for (const bool stuckAfterwards : {false, true})
+    struct Case
     {
-        SCOPED_TRACE(stuckAfterwards ? "then stuck" : "then ending");
-        const auto child = [processor, stuckAfterwards] {
+        const char* what;
+        int renderNice;
+        std::int64_t renderWork; // ns of processor time
+        bool stuckAfterwards;
+    };
+    // The render thread's work takes longer than the stuck time on the shared processor: at its share of it
+    // (a tenth at most), or from the first slice to the last at nice 19 (a few ms every second or two).
+    for (const Case c : {Case{"a tenth of the processor, then ending", 0, 150000000, false},
+                         Case{"a tenth of the processor, then stuck", 0, 150000000, true},
+                         Case{"nice 19, given a processor every second or two, then ending", 19, 8000000, false}})
+    {
+        SCOPED_TRACE(c.what);
+        const auto child = [processor, c] {
             alarm(60);
             cpu_set_t one;
             CPU_ZERO(&one);
             CPU_SET(processor, &one);
             if (sched_setaffinity(0, sizeof(one), &one) != 0)
                 _exit(2);
-            // Ten hogs: the render thread gets a tenth of the processor at most. They end with this process.
+            // Ten hogs. They end with this process.
             const pid_t parent = getpid();
             for (int hog = 0; hog < 10; ++hog)
                 if (fork() == 0)
@@ -218,26 +233,28 @@ TEST(QuitSignals, AFrameWaitingForAThreadStarvedOfAProcessorIsNotStuckAndAStuckS
                     for (;;)
                         spin = spin + 1;
                 }
-            // The render thread's work, 0.15 s of processor time, takes longer than the stuck time on the
-            // shared processor; the main thread waits for it all along.
+            // The main thread waits for the render thread all along.
             Platform::SetQuitStuckAfter(600);
             Platform::CatchQuitSignals();
             std::raise(SIGINT);
             Platform::NoteQuitProgress(); // the frame loop saw it, and goes on to end its frame
             std::raise(SIGINT);
-            std::thread render([] {
-                while (Platform::ThreadCpuTime() < 150000000)
+            std::thread render([c] {
+                if (setpriority(PRIO_PROCESS, static_cast<id_t>(Platform::CurrentThreadId()), c.renderNice) != 0)
+                    _exit(3);
+                while (Platform::ThreadCpuTime() < c.renderWork)
                 {
                 }
             });
             render.join();
             Platform::NoteQuitProgress(); // the frame is over: the shutdown begins
-            if (stuckAfterwards)
+            if (c.stuckAfterwards)
                 for (;;)
                     pause();
             _exit(Platform::QuitSignal() == SIGINT ? 7 : 1);
         };
-        EXPECT_EXIT(QuitSignalChild(child), Ends{stuckAfterwards ? "signal " + std::to_string(SIGINT) : "exit 7"}, "");
+        EXPECT_EXIT(QuitSignalChild(child), Ends{c.stuckAfterwards ? "signal " + std::to_string(SIGINT) : "exit 7"},
+                    "");
     }
 }
 

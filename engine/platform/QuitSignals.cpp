@@ -12,7 +12,9 @@
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
 #include <semaphore.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "engine/platform/Platform.h"
@@ -56,6 +58,9 @@ namespace Platform
             NoticeKinds
         };
         Notice notices[std::size(CaughtQuitSignals)][NoticeKinds];
+        // Where the lines also go when standard error is not there (QuitNotices::terminal); empty: nowhere.
+        // Opened by the handler, which open(2) leaves async-signal-safe: no descriptor is kept open.
+        char noticeTerminal[256];
 
         void Format(Notice& notice, int signal, const char* received, const char* text)
         {
@@ -68,16 +73,32 @@ namespace Platform
                 notice.length = std::min(static_cast<std::size_t>(length), sizeof notice.text - 1);
         }
 
-        // Async-signal-safe: a lookup in a filled table and write(2).
+        // Writes a line at once, from a handler or while another thread may hold every lock: write(2) to standard
+        // error, and to the controlling terminal when standard error is not it (a pipe into `tee`, which the same
+        // Ctrl+C ended, or a file shows the player nothing), while this program is its foreground job (a
+        // background job is not what the player looks at, and its write could stop it). Nothing waits: a
+        // terminal that is gone (SIGHUP), a full pipe or a terminal that takes no output now (Ctrl+S) loses it.
+        void SayAtOnce(const char* text, std::size_t length)
+        {
+            [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text, length);
+            if (noticeTerminal[0] == '\0' || ::tcgetpgrp(STDERR_FILENO) != -1)
+                return;
+            const int terminal = ::open(noticeTerminal, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+            if (terminal < 0)
+                return;
+            if (::tcgetpgrp(terminal) == ::getpgrp())
+            {
+                [[maybe_unused]] const ssize_t told = ::write(terminal, text, length);
+            }
+            ::close(terminal);
+        }
+
+        // Async-signal-safe: a lookup in a filled table and SayAtOnce.
         void Say(int signal, NoticeKind kind)
         {
             for (std::size_t at = 0; at < std::size(CaughtQuitSignals); ++at)
                 if (CaughtQuitSignals[at] == signal && notices[at][kind].length > 0)
-                {
-                    // A terminal that is gone (SIGHUP) or a full pipe loses the line; nothing waits for it.
-                    [[maybe_unused]] const ssize_t written =
-                        ::write(STDERR_FILENO, notices[at][kind].text, notices[at][kind].length);
-                }
+                    SayAtOnce(notices[at][kind].text, notices[at][kind].length);
         }
 
         void EndByQuitSignalNow(int signal)
@@ -147,7 +168,7 @@ namespace Platform
                 // The log is not used: the stuck thread may hold it.
                 constexpr char Said[] = "The program was asked again to end and has not moved on for ten seconds of "
                                         "its own time: it ends now, without its saves\n";
-                [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, Said, sizeof(Said) - 1);
+                SayAtOnce(Said, sizeof(Said) - 1);
                 EndByQuitSignalNow(repeatedQuitSignal.load());
                 return;
             }
@@ -177,6 +198,7 @@ namespace Platform
             Format(notices[at][FirstNotice], CaughtQuitSignals[at], "received", said.first);
             Format(notices[at][RepeatNotice], CaughtQuitSignals[at], "received again", said.repeat);
         }
+        std::snprintf(noticeTerminal, sizeof noticeTerminal, "%s", said.terminal != nullptr ? said.terminal : "");
         struct sigaction action{};
         action.sa_handler = &OnQuitSignal;
         sigemptyset(&action.sa_mask);

@@ -16,12 +16,17 @@ namespace Platform
     // The frame loop sees a request only when the frame in progress ends, which on a starved machine
     // takes minutes: so the handler says at once, on standard error, that the request came and what
     // follows ("SIGINT received: " and the first text; at the first repeat "SIGINT received again: "
-    // and the repeat's text). The lines are formatted here; the handler only writes them (write(2):
-    // no allocation, no lock, no stdio, no log). Without texts nothing is said.
+    // and the repeat's text). Where standard error is not the terminal the program was started from
+    // (`2>&1 | tee run.txt`, whose tee the same Ctrl+C ends, or a file), the line is also written to
+    // that terminal, while the program is its foreground job: the player is looking there. The lines
+    // are formatted here; the handler only writes them (open(2), write(2): no allocation, no lock, no
+    // stdio, no log). Without texts nothing is said.
     struct QuitNotices
     {
         const char* first = nullptr;
         const char* repeat = nullptr;
+        // The program's controlling terminal; nullptr: standard error alone.
+        const char* terminal = "/dev/tty";
     };
     void CatchQuitSignals(const QuitNotices& notices = {});
 

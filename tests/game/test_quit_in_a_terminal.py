@@ -32,6 +32,9 @@ function Keeper:onUpdate()
 end
 """
 SHUTDOWN = "[Message]:  - - - - - SHUTDOWN - - - - - "
+# What the signal's handler writes to the terminal at once, and at the first repeat.
+NOTICE = "SIGINT received: the game ends when the frame in progress ends, and writes its saves first"
+REPEAT_NOTICE = "SIGINT received again: the same request; the game still ends with its saves"
 TERMINALS = itertools.count()
 
 
@@ -89,6 +92,14 @@ class Terminal:
     def screen(self):
         """What the pane shows, its history included, wrapped lines joined."""
         return self._tmux("capture-pane", "-p", "-J", "-S", "-", "-t", "term")
+
+    def settled_screen(self):
+        """What the pane shows once the shell has answered a line typed now: all that was written to the terminal
+        before is on it."""
+        answer = "answered %d" % next(TERMINALS)
+        self.type_line("echo '%s'" % answer.replace(" ", "' '"))
+        wait_until(lambda: answer in self.screen(), self.shell)
+        return self.screen()
 
     def started(self, exe):
         """The pid of the shell's child running the executable, once there is one; None after the wait."""
@@ -156,12 +167,15 @@ class TheGameInATerminalEndsWithItsSaves(unittest.TestCase):
 
     def test_ctrl_c_with_the_output_piped_into_tee_ends_the_game_with_its_saves(self):
         """Ctrl+C ends tee too, and the game's next line goes to a pipe nobody reads: the write fails, the game
-        goes on to its shutdown and ends by SIGINT."""
+        goes on to its shutdown and ends by SIGINT. The handler's line, which the pipe would lose, reaches the
+        terminal all the same, once."""
         game, terminal, pid = self.start_in_a_terminal(pipe_into_tee=True)
         self.wait_for_a_slow_frame(game, pid)
         terminal.ctrl_c()
         self.assertTrue(wait_until(lambda: ended(pid), pid), self.log(game))
         self.assertEqual(self.status_in_the_shell(game, terminal, "${PIPESTATUS[*]}"), "130 130")
+        screen = terminal.settled_screen()
+        self.assertEqual(screen.count(NOTICE), 1, screen)
         self.assert_ended_with_saves(game, "SIGINT")
         with open(game.work_path("run.txt"), encoding="utf-8", errors="replace") as f:
             self.assertIn("[Message]: Keeper: progress made", f.read().splitlines())

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <iterator>
@@ -376,7 +377,8 @@ TEST(QuitSignals, TheHandlerSaysAtOnceThatTheRequestCameWithoutTakingALock)
 {
     using namespace QuitSignalsTestsLocal;
     CaughtHere caught;
-    Platform::CatchQuitSignals({"the test ends when its frame ends", "the same request"});
+    // Standard error alone: the terminal the tests may run from is left alone (that is the next test's).
+    Platform::CatchQuitSignals({"the test ends when its frame ends", "the same request", nullptr});
     std::string first, repeat, more, full;
     int errnoAfter = 0;
     bool waited = false;
@@ -406,4 +408,118 @@ TEST(QuitSignals, TheHandlerSaysAtOnceThatTheRequestCameWithoutTakingALock)
     EXPECT_EQ(errnoAfter, EDOM);
     EXPECT_EQ(full.find("received"), std::string::npos);
     EXPECT_EQ(Platform::QuitSignal(), SIGTERM);
+}
+
+namespace QuitSignalsTestsLocal
+{
+    // Where standard error goes when the handler speaks.
+    enum class StandardError
+    {
+        TheTerminal,
+        APipeNobodyReads, // `2>&1 | tee run.txt`, whose tee the same Ctrl+C ended
+        APipeNotReadYet,
+        AFile,
+        Closed,
+    };
+
+    // In a session of its own with a new pseudo-terminal as its controlling terminal, as a shell in a terminal
+    // window starts the program, and standard error as the case has it: how many times the handler's line reached
+    // the terminal. A background job (another process group in the terminal's foreground) is not told. -1 when the
+    // terminal could not be made.
+    int TimesTheTerminalIsTold(StandardError where, bool inTheForeground)
+    {
+        if (setsid() < 0)
+            return -1;
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+            return -1;
+        const int terminal = open(ptsname(master), O_RDWR); // the session's controlling terminal from now on
+        if (terminal < 0 || tcgetpgrp(terminal) != getpgrp())
+            return -1;
+        Platform::IgnoreBrokenPipes();
+        int ends[2];
+        if (pipe(ends) != 0)
+            return -1;
+        switch (where)
+        {
+        case StandardError::TheTerminal:
+            dup2(terminal, STDERR_FILENO);
+            break;
+        case StandardError::APipeNobodyReads:
+            close(ends[0]);
+            dup2(ends[1], STDERR_FILENO);
+            break;
+        case StandardError::APipeNotReadYet:
+            dup2(ends[1], STDERR_FILENO);
+            break;
+        case StandardError::AFile:
+        {
+            const char* folder = std::getenv("TMPDIR");
+            std::string name = std::string(folder != nullptr ? folder : "/tmp") + "/standard-error-XXXXXX";
+            dup2(mkstemp(name.data()), STDERR_FILENO);
+            break;
+        }
+        case StandardError::Closed:
+            close(STDERR_FILENO);
+            break;
+        }
+        pid_t job = 0;
+        if (!inTheForeground)
+        {
+            job = fork();
+            if (job == 0)
+            {
+                setpgid(0, 0);
+                pause();
+                _exit(0);
+            }
+            setpgid(job, job);
+            std::signal(SIGTTOU, SIG_IGN); // handing the terminal over
+            if (tcsetpgrp(terminal, job) != 0)
+                return -1;
+        }
+        Platform::CatchQuitSignals({"the game ends when its frame ends", "the same request"});
+        std::raise(SIGINT);
+        if (job != 0)
+            kill(job, SIGKILL);
+        // What the terminal shows up to a mark written after the handler's line.
+        constexpr char Mark[] = "-- mark --";
+        if (write(terminal, Mark, sizeof Mark - 1) != sizeof Mark - 1)
+            return -1;
+        std::string shown;
+        char block[256];
+        for (ssize_t count; shown.find(Mark) == std::string::npos && (count = read(master, block, sizeof block)) > 0;)
+            shown.append(block, static_cast<std::size_t>(count));
+        int times = 0;
+        for (std::size_t at = shown.find("SIGINT received: the game ends when its frame ends"); at != std::string::npos;
+             at = shown.find("SIGINT received", at + 1))
+            ++times;
+        return times;
+    }
+}
+
+// Ctrl+C at a starved frame is answered at once on the terminal the game runs in, whatever its standard error
+// is: a pipe into a tee that the same Ctrl+C ended would lose the line, a file would keep it from the player.
+TEST(QuitSignals, TheHandlersLineReachesTheTerminalWhateverStandardErrorIs)
+{
+    using namespace QuitSignalsTestsLocal;
+    struct Case
+    {
+        StandardError where;
+        bool inTheForeground;
+        int times;
+    };
+    for (const Case c : {Case{StandardError::TheTerminal, true, 1}, Case{StandardError::APipeNobodyReads, true, 1},
+                         Case{StandardError::APipeNotReadYet, true, 1}, Case{StandardError::AFile, true, 1},
+                         Case{StandardError::Closed, true, 1}, Case{StandardError::APipeNobodyReads, false, 0}})
+    {
+        SCOPED_TRACE(::testing::Message() << "standard error " << static_cast<int>(c.where)
+                                          << (c.inTheForeground ? "" : ", a background job"));
+        EXPECT_EXIT(QuitSignalChild([c] {
+                        alarm(60);
+                        _exit(10 + TimesTheTerminalIsTold(c.where, c.inTheForeground));
+                    }),
+                    Ends{"exit " + std::to_string(10 + c.times)}, "")
+            << "exit 9: the terminal could not be made";
+    }
 }

@@ -8,11 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <mutex>
 #include <thread>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <semaphore.h>
 #include <termios.h>
 #include <unistd.h>
@@ -101,12 +103,36 @@ namespace Platform
                     SayAtOnce(notices[at][kind].text, notices[at][kind].length);
         }
 
-        void EndByQuitSignalNow(int signal)
+        // The signal's default action, so that the process ends by it. signal() and raise() are
+        // async-signal-safe; in a handler of that signal the raised one waits until the handler returns.
+        void RaiseWithDefaultAction(int signal)
         {
-            // signal() and raise() are async-signal-safe; a raised signal is blocked until a
-            // handler that raises it returns.
             std::signal(signal, SIG_DFL);
             std::raise(signal);
+        }
+
+        // Ends the process by the signal now, from a thread that handles no signal.
+        [[noreturn]] void EndBySignal(int signal)
+        {
+            sigset_t only;
+            sigemptyset(&only);
+            sigaddset(&only, signal);
+            pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+            RaiseWithDefaultAction(signal);
+            // Not reached; should it be, the status a shell gives a process that a signal ended.
+            std::_Exit(128 + signal);
+        }
+
+        // A library that ends the program with exit() (Xlib, when the display is gone) after a quit signal came:
+        // the end is by that signal all the same. Standard output is flushed as exit() would flush it, without
+        // its lock: a thread that cannot go on may hold it.
+        extern "C" void EndByQuitSignalAtExit()
+        {
+            if (const int signal = receivedQuitSignal.load(); signal != 0)
+            {
+                fflush_unlocked(stdout);
+                EndBySignal(signal);
+            }
         }
 
         extern "C" void OnQuitSignal(int signal)
@@ -122,7 +148,7 @@ namespace Platform
             }
             // Nothing is lost any more: the user will not wait for the rest of the shutdown.
             if (quitSavesWritten.load())
-                EndByQuitSignalNow(signal);
+                RaiseWithDefaultAction(signal);
             // Before that a repeat asks for what the first one asked for (a closed terminal's second
             // SIGHUP, a second Ctrl+C at a slow frame); the guard ends the program only if it is stuck.
             int noRepeat = 0;
@@ -169,8 +195,7 @@ namespace Platform
                 constexpr char Said[] = "The program was asked again to end and has not moved on for ten seconds of "
                                         "its own time: it ends now, without its saves\n";
                 SayAtOnce(Said, sizeof(Said) - 1);
-                EndByQuitSignalNow(repeatedQuitSignal.load());
-                return;
+                EndBySignal(repeatedQuitSignal.load());
             }
         }
 
@@ -192,6 +217,7 @@ namespace Platform
         std::call_once(quitGuardStarted, [] {
             sem_init(&quitRepeated, 0, 0);
             std::thread(&GuardStuckQuit).detach();
+            std::atexit(&EndByQuitSignalAtExit);
         });
         for (std::size_t at = 0; at < std::size(CaughtQuitSignals); ++at)
         {
@@ -252,7 +278,14 @@ namespace Platform
         if (signal == 0)
             return;
         std::fflush(nullptr);
-        EndByQuitSignalNow(signal);
+        EndBySignal(signal);
+    }
+
+    void EndProcessNow(int status)
+    {
+        if (const int signal = QuitSignal(); signal != 0)
+            EndBySignal(signal);
+        std::_Exit(status);
     }
 
     void ForgetQuitSignal()

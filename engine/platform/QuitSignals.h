@@ -56,8 +56,14 @@ namespace Platform
 
     // When a quit signal ended the run, ends the process by that signal now (its default action,
     // standard output flushed first), so that a shell or launcher sees what ended it and a script
-    // running the program stops on Ctrl+C. Returns when none came.
+    // running the program stops on Ctrl+C. Returns when none came. An exit() after a quit signal (a
+    // library's) ends the same way: CatchQuitSignals sees to it.
     void EndByQuitSignal();
+    // Ends the process at once, where the shutdown cannot go on (a call that cannot be stopped holds
+    // the main thread): by the quit signal that asked it to end, when one came, as EndByQuitSignal
+    // does, so that every ending a signal asked for reports that signal; otherwise with `status`.
+    // Nothing is flushed: the stuck thread may hold a stream.
+    [[noreturn]] void EndProcessNow(int status);
 
     // Test seams: forgets a received signal and where the quit was (a guard woken by a repeat goes
     // back to waiting); how long the program may go without moving on before a repeat ends it.

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <pthread.h>
 
 #include <sched.h>
 #include <sys/prctl.h>
@@ -54,7 +55,7 @@ namespace QuitSignalsTestsLocal
 }
 using namespace QuitSignalsTestsLocal;
 
-TEST(QuitSignals, TheFirstIsNotedAndTheEndIsByThatSignal)
+TEST(QuitSignals, TheFirstIsNotedAndTheProcessRunsOn)
 {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP})
     {
@@ -66,22 +67,77 @@ TEST(QuitSignals, TheFirstIsNotedAndTheEndIsByThatSignal)
                         _exit(Platform::QuitSignal() == signal ? 7 : 1);
                     }),
                     Ends{"exit 7"}, "");
-        // After the shutdown the program ends by the signal that ended it, as a parent expects.
-        EXPECT_EXIT(QuitSignalChild([signal] {
-                        Platform::CatchQuitSignals();
-                        std::raise(signal);
-                        Platform::EndByQuitSignal();
-                        _exit(1);
-                    }),
-                    Ends{"signal " + std::to_string(signal)}, "");
     }
-    // Without one the end is the program's own.
-    EXPECT_EXIT(QuitSignalChild([] {
-                    Platform::CatchQuitSignals();
+}
+
+// However the program ends once a quit signal came, it ends by that signal, as a parent expects: a shell then
+// gives 128 + its number, and a loop over runs stops at Ctrl+C. Without one the end is the program's own.
+TEST(QuitSignals, EveryEndingAfterAQuitSignalIsByThatSignal)
+{
+    enum class Ending
+    {
+        AfterTheShutdown,       // main returns
+        ARepeatAfterTheSaves,   // the handler ends it
+        StuckAfterARepeat,      // the guard ends it
+        Now,                    // a call that cannot be stopped holds the main thread: the script watch ends it
+        NowWithTheSignalHeld,   // the same, from a thread that blocks the signal
+        ALibraryExits,          // exit(), as Xlib calls it when the display is gone
+    };
+    struct Case
+    {
+        Ending ending;
+        bool signalled;
+        std::string end; // "signal" for the signal's own
+    };
+    for (const Case& c : {Case{Ending::AfterTheShutdown, true, "signal"}, Case{Ending::AfterTheShutdown, false, "exit 7"},
+                         Case{Ending::ARepeatAfterTheSaves, true, "signal"},
+                         Case{Ending::StuckAfterARepeat, true, "signal"}, Case{Ending::Now, true, "signal"},
+                         Case{Ending::Now, false, "exit 3"}, Case{Ending::NowWithTheSignalHeld, true, "signal"},
+                         Case{Ending::ALibraryExits, true, "signal"}, Case{Ending::ALibraryExits, false, "exit 4"}})
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        {
+            if (!c.signalled && signal != SIGINT)
+                continue;
+            SCOPED_TRACE(::testing::Message() << "case " << static_cast<int>(c.ending) << ", "
+                                              << (c.signalled ? Platform::QuitSignalName(signal) : "no signal"));
+            const auto child = [c, signal] {
+                alarm(60);
+                Platform::SetQuitStuckAfter(50);
+                Platform::CatchQuitSignals();
+                if (c.signalled)
+                    std::raise(signal);
+                switch (c.ending)
+                {
+                case Ending::AfterTheShutdown:
                     Platform::EndByQuitSignal();
-                    _exit(Platform::QuitSignal() == 0 ? 7 : 1);
-                }),
-                Ends{"exit 7"}, "");
+                    _exit(7);
+                case Ending::ARepeatAfterTheSaves:
+                    Platform::NoteQuitSavesWritten();
+                    std::raise(signal);
+                    break;
+                case Ending::StuckAfterARepeat:
+                    std::raise(signal);
+                    for (;;)
+                        pause();
+                case Ending::Now:
+                    Platform::EndProcessNow(3);
+                case Ending::NowWithTheSignalHeld:
+                    std::thread([signal] {
+                        sigset_t held;
+                        sigemptyset(&held);
+                        sigaddset(&held, signal);
+                        pthread_sigmask(SIG_BLOCK, &held, nullptr);
+                        Platform::EndProcessNow(3);
+                    }).join();
+                    break;
+                case Ending::ALibraryExits:
+                    std::exit(4);
+                }
+                _exit(1);
+            };
+            EXPECT_EXIT(QuitSignalChild(child), Ends{c.end == "signal" ? "signal " + std::to_string(signal) : c.end},
+                        "");
+        }
 }
 
 // A closed terminal sends SIGHUP twice (the kernel's, then the shell's) and a user presses Ctrl+C twice at

@@ -130,8 +130,8 @@ namespace Program
             const std::string path = Audio::GetPathFromHandle(handle);
             return path == "INVALID_HANDLE" ? std::string() : path; // the getter's answer for no sound
         };
-        console.audio = ConsoleAudio{&Audio::BindSound, &Audio::BindStream, &Audio::PlaySound,
-                                     &Audio::LoopSound, &Audio::SetVolume,  &Audio::SetPitch,
-                                     &Audio::SetSpeed,  boundPath,          &Audio::SoundPlaying};
+        console.audio = ConsoleAudio{&Audio::BindSound, &Audio::BindStream, &Audio::PlaySound, &Audio::LoopSound,
+                                     &Audio::SetVolume, &Audio::SetPitch,   &Audio::SetSpeed,  &Audio::GetVolume,
+                                     &Audio::GetPitch,  &Audio::GetSpeed,   boundPath,         &Audio::SoundPlaying};
     }
 }

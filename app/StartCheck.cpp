@@ -43,7 +43,7 @@ namespace StartCheck
         {
             if (Platform::ToLowerAscii(file.extension().string()) != ".json")
                 return std::nullopt;
-            const std::optional<std::string> text = Platform::ReadTextFile(file);
+            const std::optional<std::string> text = Platform::ReadTextFile(file, Platform::FileKind::Document);
             if (!text)
                 return std::nullopt;
             try

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
 
 #include "engine/JsonReader.h"
@@ -134,13 +135,14 @@ namespace
         if (!IsJsonName(path))
             return "Raw";
         std::error_code readError;
-        auto text = Platform::ReadTextFile(native, readError);
+        auto text = Platform::ReadTextFile(native, Platform::FileKind::Document, readError);
         if (!text)
         {
             if (!Platform::IsMissing(readError))
             {
-                fault = readError.message();
-                UnreadableFiles::TellFound(path, fault, "it is passed over");
+                fault = Platform::ReasonNotRead(native, readError);
+                if (fault != known)
+                    UnreadableFiles::TellFound(path, fault, "it is passed over");
             }
             return "Raw";
         }
@@ -181,7 +183,7 @@ void AssetDatabase::Load()
     Temporaries::RemoveAbandoned(file->parent_path(), file->filename().string());
 
     std::error_code readError;
-    if (auto text = Platform::ReadTextFile(*file, readError))
+    if (auto text = Platform::ReadTextFile(*file, Platform::FileKind::Document, readError))
     {
         std::string problem;
         try
@@ -215,7 +217,7 @@ void AssetDatabase::Load()
     else if (!Platform::IsMissing(readError))
     {
         // It holds the global flags, which nothing else records.
-        document->unreadable = readError.message();
+        document->unreadable = Platform::ReasonNotRead(*file, readError);
         UnreadableFiles::TellFound(*file, document->unreadable, "the asset database is built anew for this run");
     }
 
@@ -305,10 +307,41 @@ void AssetDatabase::ScanFolder(const std::string& folder, const fs::path& native
         }
         else if (it->is_directory(typeError) && !it->is_symlink(typeError))
         {
+            // A folder that bears a document's name stands where the document was: named, and then
+            // scanned as the folder it is.
+            if (IsJsonName(name))
+                PassOver(path, it->path());
             // Symbolic links to folders are not followed: a link to an ancestor would never end.
             ScanFolder(Platform::ToLowerAscii(path), it->path(), atStartup);
         }
+        else if (!it->is_directory(typeError) || IsJsonName(name))
+        {
+            // A FIFO, a device, a socket, a link that leads nowhere or in a loop: no file to index.
+            PassOver(path, it->path());
+        }
     }
+}
+
+void AssetDatabase::PassOver(const std::string& path, const fs::path& native)
+{
+    std::error_code readError;
+    if (const int handle = Platform::OpenFileToRead(native, Platform::FileKind::Document, readError); handle >= 0)
+    {
+        ::close(handle); // it became a file since the scan looked: the next scan indexes it
+        return;
+    }
+    // Kept as a fault of its key, so that the owner of such a file (the editor's preferences) and the
+    // browser know it, and a later scan names it again only when its reason changed.
+    const std::string reason = Platform::ReasonNotRead(native, readError);
+    std::string& known = document->faults[WithRoot(Platform::ToLowerAscii(path))];
+    if (known == reason)
+        return;
+    known = reason;
+    // A link to nothing is made into a file by a write through it, as a missing file is.
+    if (Platform::IsMissing(readError))
+        LogWarning("%s cannot be read (%s): it is passed over", path.c_str(), reason.c_str());
+    else
+        UnreadableFiles::TellFound(path, reason, "it is passed over");
 }
 
 void AssetDatabase::RecheckEntry(const std::string& path, const fs::path& native)
@@ -419,9 +452,9 @@ std::string AssetDatabase::ReadFault(const fs::path& file, const std::string& ki
         return {};
     // A file that is not there holds nothing to lose; one that cannot be opened or read may.
     std::error_code readError;
-    const auto text = Platform::ReadTextFile(file, readError);
+    const auto text = Platform::ReadTextFile(file, Platform::FileKind::Document, readError);
     if (!text)
-        return Platform::IsMissing(readError) ? std::string() : readError.message();
+        return Platform::IsMissing(readError) ? std::string() : Platform::ReasonNotRead(file, readError);
     std::string fault;
     const std::string type = TypeOfText(*text, fault);
     if (fault.empty() && !kind.empty() && !SameType(type, kind))
@@ -575,7 +608,20 @@ std::string AssetDatabase::ResolveShorthand(const std::string& name, const std::
     if (found.size() == 1)
         return found.front();
     if (found.empty())
+    {
+        // What the scan passed over (a FIFO, a link that leads nowhere) bears the name all the same:
+        // why it is no file is the answer.
+        std::string wanted = Platform::ToLowerAscii(name);
+        std::replace(wanted.begin(), wanted.end(), '/', '\\');
+        for (const auto& [key, fault] : document->faults)
+            if (!fault.empty() && Entry(document->value, key) == nullptr &&
+                (ShortNameOf(key) == wanted || key.ends_with("\\" + wanted)))
+            {
+                LogError("Shorthand not found: %s: %s cannot be read (%s)", name.c_str(), key.c_str(), fault.c_str());
+                return "";
+            }
         LogError("Shorthand not found: %s: no file of that name under Content or EditorAssets", name.c_str());
+    }
     else
         LogError("Shorthand used more than once: %s: %zu files bear that name", name.c_str(), found.size());
     return "";

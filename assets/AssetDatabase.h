@@ -103,6 +103,10 @@ private:
     // The keys a short name or a forward-slash path names.
     std::vector<std::string> FindShorthand(const std::string& name) const;
     void ScanFolder(const std::string& folder, const std::filesystem::path& native, bool atStartup);
+    // Names an entry that stands where a file of Content could be and is none (a FIFO, a device, a
+    // link that leads nowhere or in a loop, a folder named as a document) with the reason, once for
+    // each reason, and keeps the reason as the key's fault.
+    void PassOver(const std::string& path, const std::filesystem::path& native);
     // Brings a kept entry's "Type" and "Shorthand" in line with its file (logged when it changes).
     void RecheckEntry(const std::string& path, const std::filesystem::path& native);
     void AddExistingFile(const std::string& path, const std::filesystem::path& native,

@@ -48,10 +48,11 @@ namespace
         std::error_code error;
         const auto native = Platform::ContentPath(path);
         if (native)
-            text = Platform::ReadTextFile(*native, error);
+            text = Platform::ReadTextFile(*native, Platform::FileKind::Document, error);
         if (!text)
         {
-            LogError("Failed to open file: %s: %s", path.c_str(), native ? error.message().c_str() : OutsideContent);
+            LogError("Failed to open file: %s: %s", path.c_str(),
+                     native ? Platform::ReasonNotRead(*native, error).c_str() : OutsideContent);
             return std::nullopt;
         }
         return JsonReader::Parse(*text, repeatedKeys);

@@ -1,12 +1,12 @@
 #include "audio/Audio.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <memory>
 
 #include "audio/AudioMessages.h"
 #include "audio/AudioSystem.h"
+#include "audio/SettingRanges.h"
 #include "audio/backend/Effect.h"
 #include "engine/LogSystem.h"
 
@@ -76,20 +76,33 @@ namespace
         return text;
     }
 
-    // Whether a setter may use the value; one it cannot use is refused in the words
-    // Audio.SetTypeVolume uses, naming what stays: a value dropped without a word is taken for one
-    // that took effect.
-    bool Accepts(bool usable, const char* setter, const char* setting, const Record& record, const char* needed,
+    // Whether a setter may use the value: the one rule of every number set on the sounds. One outside
+    // its range is refused with one error naming the range and what stays: a value dropped without a
+    // word is taken for one that took effect, and one taken beyond what plays is reported as if heard.
+    bool Accepts(const SettingRange& range, float value, const char* setter, const std::string& what,
                  const std::string& kept)
     {
-        if (!usable)
-            LogError(AudioMessages::SoundSettingRefused, setter, setting, record.handle.c_str(), needed, kept.c_str());
-        return usable;
+        if (range.Holds(value))
+            return true;
+        LogError(AudioMessages::SettingRefused, setter, what.c_str(), static_cast<double>(range.least),
+                 static_cast<double>(range.most), kept.c_str());
+        return false;
     }
 
-    bool AcceptsFinite(float value, const char* setter, const char* setting, const Record& record, float kept)
+    // A sound's own setting, as the refusal names it: `volume of "drum"`.
+    std::string SettingOf(const char* setting, const Record& record)
     {
-        return Accepts(std::isfinite(value), setter, setting, record, AudioMessages::FiniteNumber, Shown(kept));
+        return std::string(setting) + " of \"" + record.handle + "\"";
+    }
+
+    // A sound's volume, pitch or speed: refused, or kept in the record.
+    bool KeepSetting(float Record::*field, const SettingRange& range, float value, const char* setter,
+                     const char* setting, Record& record)
+    {
+        if (!Accepts(range, value, setter, SettingOf(setting, record), Shown(record.*field)))
+            return false;
+        record.*field = value;
+        return true;
     }
 
     void Filter(Record& record, EffectHandle& slot, EffectType type, float cutoff, int position)
@@ -115,11 +128,11 @@ namespace
 
     // A cutoff the filter cannot take (the back end would keep the old one) is refused; without a
     // filter none is made.
-    bool AcceptsCutoff(float cutoff, EffectType type, const char* setter, const Record& record, EffectHandle existing)
+    bool AcceptsCutoff(float cutoff, const char* setter, const char* setting, const Record& record,
+                       EffectHandle existing)
     {
-        const bool usable = std::isfinite(cutoff) && cutoff >= MinEffectValue(type) && cutoff <= MaxEffectValue(type);
-        return Accepts(usable, setter, type == EffectType::LowPass ? "low-pass cutoff" : "high-pass cutoff", record,
-                       AudioMessages::CutoffInRange, existing ? Shown(Parameter(existing)) : "off");
+        return Accepts(SettingRanges::Cutoff, cutoff, setter, SettingOf(setting, record),
+                       existing ? Shown(Parameter(existing)) : "off");
     }
 } // namespace
 
@@ -134,13 +147,9 @@ namespace Audio
     {
         AudioSystem& system = TheAudioSystem();
         // The rule the start reads the stored volumes by: one it would refuse is never stored.
-        if (!AudioSystem::IsTypeVolume(value) && (type == "Music" || type == "SFX"))
-        {
-            LogError(AudioMessages::TypeVolumeOutOfRange, type.c_str(),
-                     static_cast<double>(AudioSystem::LeastTypeVolume),
-                     static_cast<double>(AudioSystem::MostTypeVolume), static_cast<double>(system.TypeVolume(type)));
+        if ((type == "Music" || type == "SFX") &&
+            !Accepts(SettingRanges::Volume, value, "SetTypeVolume", type + " volume", Shown(system.TypeVolume(type))))
             return;
-        }
         if (type == "Music")
             system.musicVolume = value;
         else if (type == "SFX")
@@ -255,9 +264,9 @@ namespace Audio
     void SetVolume(const std::string& handle, float value)
     {
         Record* record = Find(handle);
-        if (record == nullptr || !AcceptsFinite(value, "SetVolume", "volume", *record, record->volume))
+        if (record == nullptr ||
+            !KeepSetting(&Record::volume, SettingRanges::Volume, value, "SetVolume", "volume", *record))
             return;
-        record->volume = value;
         const float typeVolume = TheAudioSystem().TypeVolume(record->type);
         TheAudioSystem().Backend().SetVolume(record->channel, typeVolume > 0.0f ? typeVolume * value : 0.0f);
     }
@@ -271,9 +280,9 @@ namespace Audio
     void SetPitch(const std::string& handle, float value)
     {
         Record* record = Find(handle);
-        if (record == nullptr || !AcceptsFinite(value, "SetPitch", "pitch", *record, record->pitch))
+        if (record == nullptr ||
+            !KeepSetting(&Record::pitch, SettingRanges::Pitch, value, "SetPitch", "pitch", *record))
             return;
-        record->pitch = value;
         TheAudioSystem().Backend().SetEffectParameter(record->pitchEffect, 0,
                                                       AudioSystem::PitchFactor(value, record->speed));
     }
@@ -287,11 +296,11 @@ namespace Audio
     void SetSpeed(const std::string& handle, float value)
     {
         Record* record = Find(handle);
-        if (record == nullptr || !AcceptsFinite(value, "SetSpeed", "speed", *record, record->speed))
+        if (record == nullptr ||
+            !KeepSetting(&Record::speed, SettingRanges::Speed, value, "SetSpeed", "speed", *record))
             return;
-        record->speed = value;
         SoundSystem& backend = TheAudioSystem().Backend();
-        backend.SetPitch(record->channel, std::fabs(value));
+        backend.SetPitch(record->channel, value); // never negative: nothing plays backwards
         backend.SetEffectParameter(record->pitchEffect, 0, AudioSystem::PitchFactor(record->pitch, value));
     }
 
@@ -304,8 +313,7 @@ namespace Audio
     void SetLowPass(const std::string& handle, float cutoff)
     {
         Record* record = Find(handle);
-        if (record != nullptr &&
-            AcceptsCutoff(cutoff, EffectType::LowPass, "SetLowPass", *record, record->lowPassEffect))
+        if (record != nullptr && AcceptsCutoff(cutoff, "SetLowPass", "low-pass cutoff", *record, record->lowPassEffect))
             Filter(*record, record->lowPassEffect, EffectType::LowPass, cutoff, AudioSystem::LowPassPosition);
     }
 
@@ -319,7 +327,7 @@ namespace Audio
     {
         Record* record = Find(handle);
         if (record != nullptr &&
-            AcceptsCutoff(cutoff, EffectType::HighPass, "SetHighPass", *record, record->highPassEffect))
+            AcceptsCutoff(cutoff, "SetHighPass", "high-pass cutoff", *record, record->highPassEffect))
             Filter(*record, record->highPassEffect, EffectType::HighPass, cutoff, AudioSystem::HighPassPosition);
     }
 

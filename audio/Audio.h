@@ -4,14 +4,14 @@
 // Sounds driven by name: scripts, console commands, buttons and sliders load a file under a
 // handle of their choosing and steer it through these calls. A handle that names no loaded
 // sound is not an error: getters answer 0, false, "SOUND NOT FOUND" or "INVALID_HANDLE" and
-// everything else does nothing. Paths are used as given (no folder or extension added). A value a
-// setter cannot use (a volume, pitch or speed that is not a finite number, a cutoff outside 10 to
-// 22000) is refused with an error naming the setter, the sound and the value that stays.
+// everything else does nothing. Paths are used as given (no folder or extension added). Every number
+// set here has its range (SettingRanges.h: volumes 0 to 1, pitch 1/16 to 16, speed 0 to 16, cutoffs
+// 10 to 22000); a value outside it, or not a number, is refused with one error naming the setter, the
+// range and the value that stays.
 namespace Audio
 {
     float GetTypeVolume(const std::string& type);
-    // "Music" or "SFX": the type volume, applied at once to that type's script sounds. A volume that
-    // is not finite is refused with an error; the old one stays.
+    // "Music" or "SFX": the type volume, applied at once to that type's script sounds.
     void SetTypeVolume(const std::string& type, float value);
     // "Music" or "SFX": flips the type's mute switch and applies it to that type's script sounds.
     void ToggleMute(const std::string& type);

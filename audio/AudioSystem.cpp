@@ -13,6 +13,7 @@
 #include "audio/AudioSource.h"
 #include "audio/ReverbPresets.h"
 #include "audio/ReverbZone.h"
+#include "audio/SettingRanges.h"
 #include "audio/backend/BackendMessages.h"
 #include "audio/backend/Effect.h"
 #include "audio/backend/OpenALOutput.h"
@@ -111,8 +112,10 @@ bool AudioSystem::Startup()
     effectsEnabled = true;
     try
     {
-        musicVolume = Save::GetFloatBetween("musicVolume", musicVolume, LeastTypeVolume, MostTypeVolume, false);
-        effectsVolume = Save::GetFloatBetween("sfxVolume", effectsVolume, LeastTypeVolume, MostTypeVolume, false);
+        // By the rule Audio.SetTypeVolume sets them by: one it would refuse is never played at.
+        const SettingRange& range = SettingRanges::Volume;
+        musicVolume = Save::GetFloatBetween("musicVolume", musicVolume, range.least, range.most, false);
+        effectsVolume = Save::GetFloatBetween("sfxVolume", effectsVolume, range.least, range.most, false);
     }
     catch (const std::exception& e)
     {

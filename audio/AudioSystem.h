@@ -41,13 +41,6 @@ public:
         std::string type = "SFX";
     };
 
-    // What a type volume may be, read from the save document or set by a script: a share of full
-    // loudness. Anything else (not finite, below silence, past full) is refused, so it is never
-    // played at nor stored.
-    static constexpr float LeastTypeVolume = 0.0f;
-    static constexpr float MostTypeVolume = 1.0f;
-    static bool IsTypeVolume(float value) { return value >= LeastTypeVolume && value <= MostTypeVolume; }
-
     // Fixed places of the effects in a channel's chain.
     static constexpr int PitchPosition = 0;
     static constexpr int LowPassPosition = 1;

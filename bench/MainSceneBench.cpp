@@ -43,7 +43,7 @@ namespace MainSceneBenchLocal
         for (const std::string& stored : scripts)
         {
             const auto native = Platform::ContentPath(stored);
-            const auto text = native ? Platform::ReadTextFile(*native) : std::nullopt;
+            const auto text = native ? Platform::ReadTextFile(*native, Platform::FileKind::Document) : std::nullopt;
             if (!text)
                 continue;
             const auto document = nlohmann::json::parse(*text, nullptr, false);
@@ -65,7 +65,7 @@ namespace MainSceneBenchLocal
             return state.SkipWithError("the shipped MainScene did not load");
 
         const auto file = renderer.work / "Content" / "Scenes" / "MainScene.json";
-        const auto lua = LuaSources(nlohmann::json::parse(*Platform::ReadTextFile(file)));
+        const auto lua = LuaSources(nlohmann::json::parse(*Platform::ReadTextFile(file, Platform::FileKind::Document)));
         double engine = 0.0, bare = 0.0;
         for (auto _ : state)
         {
@@ -79,11 +79,11 @@ namespace MainSceneBenchLocal
             state.PauseTiming();
             start = std::chrono::steady_clock::now();
             {
-                auto text = Platform::ReadTextFile(file);
+                auto text = Platform::ReadTextFile(file, Platform::FileKind::Document);
                 nlohmann::json parsed = nlohmann::json::parse(*text);
                 benchmark::DoNotOptimize(parsed);
                 for (const auto& source : lua)
-                    benchmark::DoNotOptimize(Platform::ReadTextFile(source));
+                    benchmark::DoNotOptimize(Platform::ReadTextFile(source, Platform::FileKind::Text));
             }
             bare += Seconds(start);
             state.ResumeTiming();

@@ -118,7 +118,8 @@ namespace SceneBenchLocal
             start = std::chrono::steady_clock::now();
             {
                 // Read, parsed and released, as the engine's load does with its document.
-                auto text = Platform::ReadTextFile(*Platform::ContentPath(".\\content\\scenes\\big.json"));
+                auto text = Platform::ReadTextFile(*Platform::ContentPath(".\\content\\scenes\\big.json"),
+                                                   Platform::FileKind::Document);
                 json parsed = json::parse(*text);
                 benchmark::DoNotOptimize(parsed);
             }

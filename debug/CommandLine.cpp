@@ -160,10 +160,10 @@ void CommandLine::RunFile(const std::string& name)
         return;
     }
     std::error_code error;
-    const auto text = Platform::ReadTextFile(*path, error);
+    const auto text = Platform::ReadTextFile(*path, Platform::FileKind::Text, error);
     if (!text)
     {
-        LogWarning("Cannot run \"%s\": %s.", name.c_str(), error.message().c_str());
+        LogWarning("Cannot run \"%s\": %s.", name.c_str(), Platform::ReasonNotRead(*path, error).c_str());
         return;
     }
     ++runDepth;
@@ -187,7 +187,7 @@ std::optional<std::string> CommandLine::EntrySceneSetBy(const std::string& name,
     const auto path = Platform::ContentPath("Content/" + name, folder);
     if (!path || depth >= MaxRunDepth)
         return std::nullopt;
-    const auto text = Platform::ReadTextFile(*path);
+    const auto text = Platform::ReadTextFile(*path, Platform::FileKind::Text);
     if (!text)
         return std::nullopt;
     std::optional<std::string> entry;

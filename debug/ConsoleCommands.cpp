@@ -376,8 +376,13 @@ namespace
         if (audio.isPlaying && !audio.isPlaying(handle))
             LogWarning(ConsoleMessages::SoundDidNotStart, handle.c_str());
         else
+        {
+            // What it plays at: a value refused by its setter (the line before says so) left the old one.
+            const auto now = [&](const std::function<float(const std::string&)>& get, float asked)
+            { return static_cast<double>(get ? get(handle) : asked); };
             LogMessage(ConsoleMessages::Playing, handle.c_str(), looping ? "looped" : "once",
-                       static_cast<double>(volume), static_cast<double>(pitch), static_cast<double>(speed));
+                       now(audio.getVolume, volume), now(audio.getPitch, pitch), now(audio.getSpeed, speed));
+        }
     }
 }
 

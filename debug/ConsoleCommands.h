@@ -20,6 +20,10 @@ struct ConsoleAudio
     std::function<void(const std::string& handle, float volume)> setVolume;
     std::function<void(const std::string& handle, float pitch)> setPitch;
     std::function<void(const std::string& handle, float speed)> setSpeed;
+    // What the sound has now: a value its setter refused (and said so) is not the one it plays at.
+    std::function<float(const std::string& handle)> getVolume;
+    std::function<float(const std::string& handle)> getPitch;
+    std::function<float(const std::string& handle)> getSpeed;
     // The file a handle was loaded from, or "" when no sound has the handle (so the commands can say
     // what they did: a handle that exists is left as it is).
     std::function<std::string(const std::string& handle)> boundPath;
@@ -87,7 +91,7 @@ namespace ConsoleMessages
     // the name, its value now (as it was, unless the value's Lua failed after an assignment)
     inline constexpr const char* SetDidNotRun = "\"set\" failed: \"%s\" did not run as Lua; %s is %s";
     inline constexpr const char* NoSceneToReload = "\"reload\" did nothing: no scene is loaded";
-    // the handle, "once" or "looped", volume, pitch, speed
+    // the handle, "once" or "looped", the volume, pitch and speed it plays at
     inline constexpr const char* Playing = "Playing \"%s\" %s (volume %g, pitch %g, speed %g)";
     inline constexpr const char* NoSoundBound =
         "\"play\" did nothing: no sound is bound to \"%s\" (bindsound binds one)";

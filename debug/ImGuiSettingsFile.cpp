@@ -12,12 +12,12 @@ void ImGuiSettingsFile::Load()
 {
     loaded = true;
     std::error_code error;
-    held = Platform::ReadTextFile(file, error);
+    held = Platform::ReadTextFile(file, Platform::FileKind::Text, error);
     if (held)
         ImGui::LoadIniSettingsFromMemory(held->data(), held->size());
     else if (!Platform::IsMissing(error))
     {
-        unreadable = error.message();
+        unreadable = Platform::ReasonNotRead(file, error);
         UnreadableFiles::TellFound(file, unreadable, "the windows take their first places");
     }
 }

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -74,7 +74,7 @@ namespace EDITOR::AssetReferences
         std::optional<std::string> ReadBytes(const fs::path& path)
         {
             std::error_code ignored;
-            return Platform::ReadFileBytes(path, ignored);
+            return Platform::ReadFileBytes(path, Platform::FileKind::Document, ignored);
         }
 
         // The text of the JSON string literal whose characters (between its quotes) are `literal`.
@@ -188,10 +188,11 @@ namespace EDITOR::AssetReferences
         {
             const auto native = Platform::ContentPath(file);
             std::error_code error;
-            const std::optional<std::string> text = native ? Platform::ReadFileBytes(*native, error) : std::nullopt;
+            const std::optional<std::string> text =
+                native ? Platform::ReadFileBytes(*native, Platform::FileKind::Document, error) : std::nullopt;
             if (!text && native && !Platform::IsMissing(error))
                 LogWarning("%s cannot be read (%s): whether it names %s is not known", file.c_str(),
-                           error.message().c_str(), reference.oldPath.c_str());
+                           Platform::ReasonNotRead(*native, error).c_str(), reference.oldPath.c_str());
             // Any form that names the file holds its name: most documents are passed over unparsed.
             if (!text || Platform::ToLowerAscii(*text).find(Platform::ToLowerAscii(ContentFiles::Stem(reference.oldPath))) ==
                              std::string::npos ||
@@ -325,7 +326,7 @@ namespace EDITOR::AssetReferences
             if (Normal(candidate) == Normal(file))
                 continue;
             const auto native = Platform::ContentPath(candidate);
-            std::ifstream in(native ? *native : fs::path());
+            std::istringstream in(native ? Platform::ReadTextFile(*native, Platform::FileKind::Text).value_or("") : "");
             int number = 0;
             for (std::string line; std::getline(in, line);)
             {

@@ -45,11 +45,11 @@ namespace EDITOR
             if (!file)
                 return;
             std::error_code ec;
-            if (!Platform::ReadFileBytes(*file, ec))
+            if (!Platform::ReadFileBytes(*file, Platform::FileKind::Document, ec))
             {
                 if (Platform::IsMissing(ec))
                     return;
-                preferences.unreadable = ec.message();
+                preferences.unreadable = Platform::ReasonNotRead(*file, ec);
                 // The content index names a file it could not read; a folder it takes for a folder.
                 if (AssetDatabase::Get().GetReadFault(EditorPreferences::FilePath).empty())
                     UnreadableFiles::TellFound(*file, preferences.unreadable, "the default preferences are used");

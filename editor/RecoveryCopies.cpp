@@ -139,7 +139,7 @@ namespace EDITOR::RecoveryCopies
         for (const fs::path& ending : endings)
         {
             std::vector<std::pair<std::string, fs::path>> originals;
-            if (const auto index = Platform::ReadTextFile(ending / IndexName))
+            if (const auto index = Platform::ReadTextFile(ending / IndexName, Platform::FileKind::Text))
             {
                 std::istringstream lines(*index);
                 for (std::string line; std::getline(lines, line);)

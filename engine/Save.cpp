@@ -131,11 +131,11 @@ namespace
     {
         unreadable.clear();
         std::error_code readError;
-        const auto text = Platform::ReadTextFile(file, readError);
+        const auto text = Platform::ReadTextFile(file, Platform::FileKind::Document, readError);
         if (!text)
         {
             if (!Platform::IsMissing(readError))
-                unreadable = readError.message();
+                unreadable = Platform::ReasonNotRead(file, readError);
             return std::nullopt;
         }
         std::string problem;

@@ -170,7 +170,7 @@ std::optional<std::string> ScriptParser::ReadSource(const std::string& path, std
     if (path.empty())
         return std::nullopt;
     auto native = Platform::ContentPath(AssetDatabase::GetRelativePath(path));
-    return native ? Platform::ReadTextFile(*native, error) : std::nullopt;
+    return native ? Platform::ReadTextFile(*native, Platform::FileKind::Text, error) : std::nullopt;
 }
 
 std::string ScriptParser::GetScriptName(const std::string& path)

@@ -154,7 +154,7 @@ namespace
             json document = {{"Type", typeName}};
             loader->Save(entry.key, document, entry.object);
             std::error_code readError;
-            const auto old = Platform::ReadTextFile(*native, readError);
+            const auto old = Platform::ReadTextFile(*native, Platform::FileKind::Document, readError);
             // A byte-order mark that the user's editor put before the text is no part of the
             // document, and stays: a file is written only where what it holds changes.
             const std::string_view mark = "\xEF\xBB\xBF";
@@ -166,7 +166,7 @@ namespace
             {
                 // What it holds was never read: it may be more than this copy.
                 LogWarning("Script refresh: %s left as it was: it cannot be read (%s)", entry.key.c_str(),
-                           readError.message().c_str());
+                           Platform::ReasonNotRead(*native, readError).c_str());
                 return;
             }
             if (old)

@@ -1,11 +1,18 @@
 #include "scripting/StandardLibrary.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <lua.hpp>
 
 #include "engine/Engine.h"
+#include "engine/platform/FileRead.h"
 #include "scripting/bind/CallStop.h"
 #include "scripting/bind/CallTimeLimit.h"
 
@@ -80,12 +87,39 @@ namespace
         return LoadResult(L, status, env);
     }
 
+    // luaL_loadfilex, reading the file by the rule every file read whole goes by: a FIFO or a device
+    // named by a script is refused with its reason ("cannot open <file>: Is a FIFO, not a regular
+    // file"), not waited on or read for ever. As the library does, a byte-order mark is passed over, and
+    // a first line that begins with '#' is left out but for its line break. No file: standard input.
+    int LoadFile(lua_State* L, const char* file, const char* mode)
+    {
+        if (file == nullptr)
+            return luaL_loadfilex(L, nullptr, mode);
+        std::error_code error;
+        const std::optional<std::string> bytes = Platform::ReadFileBytes(file, Platform::FileKind::Text, error);
+        if (!bytes)
+        {
+            lua_pushfstring(L, "cannot open %s: %s", file, Platform::ReasonNotRead(file, error).c_str());
+            return LUA_ERRFILE;
+        }
+        std::string_view text = *bytes;
+        if (text.starts_with("\xEF\xBB\xBF"))
+            text.remove_prefix(3);
+        if (text.starts_with('#'))
+        {
+            const std::size_t end = text.find('\n');
+            text.remove_prefix(end == std::string_view::npos ? text.size() : end);
+        }
+        const std::string chunkName = std::string("@") + file;
+        return luaL_loadbufferx(L, text.data(), text.size(), chunkName.c_str(), mode);
+    }
+
     int LoadTextFile(lua_State* L)
     {
         const char* file = luaL_optstring(L, 1, nullptr);
         const std::string mode = TextMode(L, 2);
         const int env = lua_isnone(L, 3) ? 0 : 3;
-        return LoadResult(L, luaL_loadfilex(L, file, mode.c_str()), env);
+        return LoadResult(L, LoadFile(L, file, mode.c_str()), env);
     }
 
     int DoFileResults(lua_State* L, int, lua_KContext)
@@ -98,10 +132,50 @@ namespace
     {
         const char* file = luaL_optstring(L, 1, nullptr);
         lua_settop(L, 1);
-        if (luaL_loadfilex(L, file, "t") != LUA_OK)
+        if (LoadFile(L, file, "t") != LUA_OK)
             return lua_error(L);
         lua_callk(L, 0, LUA_MULTRET, 0, &DoFileResults);
         return DoFileResults(L, 0, 0);
+    }
+
+    // package.searchpath(name, path [, sep [, rep]]) as the library's, but each candidate is looked at
+    // by the rule files are read by: the library opens a candidate to see that it reads, which waits
+    // for ever on a FIFO. One that is there and does not read is named with its reason ("no file
+    // 'Gate.lua' (Is a FIFO, not a regular file)").
+    int SearchPath(lua_State* L)
+    {
+        std::string name = luaL_checkstring(L, 1);
+        const std::string path = luaL_checkstring(L, 2);
+        const std::string separator = luaL_optstring(L, 3, ".");
+        const std::string folderSeparator = luaL_optstring(L, 4, LUA_DIRSEP);
+        if (!separator.empty())
+            for (std::size_t at = name.find(separator); at != std::string::npos;
+                 at = name.find(separator, at + folderSeparator.size()))
+                name.replace(at, separator.size(), folderSeparator);
+        std::string notFound;
+        for (std::size_t start = 0; start <= path.size();)
+        {
+            const std::size_t end = std::min(path.find(*LUA_PATH_SEP, start), path.size());
+            std::string file = path.substr(start, end - start);
+            start = end + 1;
+            for (std::size_t at = file.find(*LUA_PATH_MARK); at != std::string::npos;
+                 at = file.find(*LUA_PATH_MARK, at + name.size()))
+                file.replace(at, 1, name);
+            std::error_code error;
+            if (const int handle = Platform::OpenFileToRead(file, Platform::FileKind::Text, error); handle >= 0)
+            {
+                ::close(handle);
+                lua_pushstring(L, file.c_str());
+                return 1;
+            }
+            notFound += (notFound.empty() ? "no file '" : "\n\tno file '") + file + "'";
+            struct stat there = {};
+            if (::lstat(file.c_str(), &there) == 0)
+                notFound += " (" + Platform::ReasonNotRead(file, error) + ")";
+        }
+        luaL_pushfail(L);
+        lua_pushstring(L, notFound.c_str());
+        return 2;
     }
 
     // require's searcher of Lua files (the second of package.searchers), text only; upvalue 1 is
@@ -117,7 +191,7 @@ namespace
             return 1; // the files it tried
         lua_pop(L, 1);
         const char* file = lua_tostring(L, -1);
-        if (luaL_loadfilex(L, file, "t") != LUA_OK)
+        if (LoadFile(L, file, "t") != LUA_OK)
             return luaL_error(L, "error loading module '%s' from file '%s':\n\t%s", name, file, lua_tostring(L, -1));
         lua_pushvalue(L, -2);
         return 2; // the chunk, and the file it is given
@@ -267,6 +341,8 @@ namespace StandardLibrary
             lua_setfield(L, package, "loadlib");
             lua_pushnil(L);
             lua_setfield(L, package, "cpath");
+            lua_pushcfunction(L, &SearchPath);
+            lua_setfield(L, package, "searchpath");
             if (lua_getfield(L, package, "searchers") == LUA_TTABLE)
             {
                 lua_pushvalue(L, package);

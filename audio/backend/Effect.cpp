@@ -20,12 +20,12 @@ namespace AudioBackend
 
     float MinEffectValue(EffectType type)
     {
-        return type == EffectType::PitchShift ? 0.5f : 10.0f;
+        return type == EffectType::PitchShift ? LeastPitchFactor : LeastCutoff;
     }
 
     float MaxEffectValue(EffectType type)
     {
-        return type == EffectType::PitchShift ? 2.0f : 22000.0f;
+        return type == EffectType::PitchShift ? MostPitchFactor : MostCutoff;
     }
 
     Effect::Effect(EffectType type, float sampleRate)

@@ -4,6 +4,9 @@
 
 #include <sndfile.h>
 
+#include "audio/backend/FullScale.h"
+#include "engine/platform/FileRead.h"
+
 namespace AudioBackend
 {
     namespace
@@ -11,7 +14,16 @@ namespace AudioBackend
         SNDFILE* OpenFile(const std::string& path, SF_INFO& info, std::string& error)
         {
             info = SF_INFO{};
-            SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+            // By the rule every file read whole goes by: a FIFO or a device in a sound's place is named,
+            // not waited on or decoded for ever.
+            std::error_code readError;
+            const int handle = Platform::OpenFileToRead(path, Platform::FileKind::Sound, readError);
+            if (handle < 0)
+            {
+                error = Platform::ReasonNotRead(path, readError);
+                return nullptr;
+            }
+            SNDFILE* file = sf_open_fd(handle, SFM_READ, &info, SF_TRUE);
             if (file == nullptr)
             {
                 error = sf_strerror(nullptr);
@@ -73,6 +85,7 @@ namespace AudioBackend
             sound.samples.resize(static_cast<std::size_t>(sound.frames * sound.channels));
             Narrow(all.data(), info.channels, sound.samples.data(), sound.channels, sound.frames);
         }
+        HoldToFullScale(sound.samples.data(), sound.samples.size());
         return sound;
     }
 
@@ -119,6 +132,7 @@ namespace AudioBackend
         }
         if (got < 0)
             got = 0;
+        HoldToFullScale(out, static_cast<std::size_t>(got * channels));
         position += got;
         // A file that ends before its header's frame count ends there.
         if (got < count && position < frames)

@@ -10,7 +10,8 @@ typedef struct sf_private_tag SNDFILE;
 namespace AudioBackend
 {
     // A whole file decoded to interleaved float frames of one or two channels (more are cut
-    // to the first two).
+    // to the first two). A float file's samples beyond full scale are held there, and one that is not
+    // a number is silence (FullScale), as in every frame a stream reads.
     struct DecodedSound
     {
         int channels = 0;

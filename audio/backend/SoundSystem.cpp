@@ -11,6 +11,7 @@
 
 #include "audio/backend/BackendMessages.h"
 #include "audio/backend/Effect.h"
+#include "audio/backend/FullScale.h"
 #include "audio/backend/Voice.h"
 #include "engine/LogSystem.h"
 
@@ -462,7 +463,7 @@ namespace AudioBackend
                          {
                              if (!std::isfinite(rate))
                                  return Result::InvalidParameter;
-                             voice.rate = std::clamp(rate, 0.0f, 16.0f);
+                             voice.rate = std::clamp(rate, 0.0f, MostPlaybackRate);
                              return Result::Ok;
                          });
     }
@@ -601,5 +602,8 @@ namespace AudioBackend
         }
         if (count > 0)
             renderGroup();
+        // A second line behind the setters' ranges: whatever a voice was set to, the output and the
+        // reverb after it get a mix they can play.
+        HoldToFullScale(stereo, 2 * static_cast<std::size_t>(std::max(frames, 0)));
     }
 } // namespace AudioBackend

@@ -74,7 +74,7 @@ namespace AudioBackend
         Result SetLoopCount(ChannelHandle channel, int count);
         // 0 when the channel does not loop.
         Result GetLoopCount(ChannelHandle channel, int& count) const;
-        // Playback rate: 2 plays twice as fast and an octave higher; held within [0, 16].
+        // Playback rate: 2 plays twice as fast and an octave higher; held within [0, MostPlaybackRate].
         Result SetPitch(ChannelHandle channel, float rate);
         Result GetPitch(ChannelHandle channel, float& rate) const;
         // Balance: -1 left only, 0 both at full level, 1 right only.
@@ -89,7 +89,8 @@ namespace AudioBackend
         // The effects in processing order.
         std::vector<EffectHandle> GetEffects(ChannelHandle channel) const;
 
-        // Mixes the next frames into interleaved stereo (what the output pulls; tests call it).
+        // Mixes the next frames into interleaved stereo (what the output pulls; tests call it), held
+        // within full scale: however loud the channels are set, the output can play it.
         void Render(float* stereo, int frames);
 
     private:

@@ -47,6 +47,19 @@ namespace AudioBackend
     // All zeros (a decay time of 0) means no reverb.
     using ReverbProperties = std::array<float, ReverbValueCount>;
 
+    // The loudest sample the output can play. The mix is held within it before it leaves the back end,
+    // and so is every decoded sample before it reaches a channel's effects: a voice set far too loud
+    // clips like any loud sound, and a sample that is not a number is silence, so nothing that could
+    // overflow, or a NaN, reaches a filter's or the reverb's feedback, where it would stay for good.
+    inline constexpr float FullScale = 1.0f;
+    // The fastest a channel plays its sound (SoundSystem::SetPitch holds a rate within 0 to this).
+    inline constexpr float MostPlaybackRate = 16.0f;
+    // The ranges of the effects' parameter (see EffectType).
+    inline constexpr float LeastPitchFactor = 0.5f;
+    inline constexpr float MostPitchFactor = 2.0f;
+    inline constexpr float LeastCutoff = 10.0f;
+    inline constexpr float MostCutoff = 22000.0f;
+
     // The number of channels (voices) the mixer plays at once unless told otherwise.
     inline constexpr int DefaultChannelCount = 32;
     // Effects one channel can hold in its chain.

@@ -76,45 +76,71 @@ namespace Platform
 
     namespace
     {
-        // What a write may replace: nothing (ENOENT), or a regular file it can read. Its
-        // permissions, kept for the file that replaces it, in `mode`; the system's reason
-        // otherwise.
-        int CheckReplaceable(const fs::path& file, mode_t& mode)
+        // What a write may replace: nothing (a missing file), or a regular file it can read, by the
+        // rule that reads files (a FIFO, a device or a folder in its place is kept). Its permissions,
+        // kept for the file that replaces it, in `mode`; the reason otherwise.
+        std::error_code CheckReplaceable(const fs::path& file, mode_t& mode)
         {
-            const int handle = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            std::error_code error;
+            const int handle = OpenToReplace(file, error);
             if (handle < 0)
-                return errno;
+                return error;
             struct stat info = {};
-            const int code = ::fstat(handle, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+            if (::fstat(handle, &info) != 0)
+                error.assign(errno, std::generic_category());
             ::close(handle);
             mode = info.st_mode & 0777;
-            return code;
+            return error;
         }
     } // namespace
 
     WriteResult WriteFileAtomic(const fs::path& target, std::string_view content)
     {
-        const auto reason = [](int code) { return WriteResult{std::generic_category().message(code)}; };
         std::error_code linkError;
         const fs::path file = ResolveLinks(target, linkError);
         if (linkError)
             return WriteResult{linkError.message()};
+        // Each reason names the file it is about where that is not the target the caller names: the
+        // file a link leads to, or the temporary.
+        const auto at = [&](const std::error_code& code)
+        {
+            return WriteResult{code.message() +
+                               (file == target ? std::string() : " (" + file.string() + ", where the link leads)")};
+        };
         mode_t mode = 0;
-        const int unreplaceable = CheckReplaceable(file, mode);
-        if (unreplaceable != 0 && unreplaceable != ENOENT)
-            return reason(unreplaceable);
+        // Through the links as a read goes: a link into a folder that does not exist is refused as such.
+        const std::error_code unreplaceable = CheckReplaceable(target, mode);
+        if (unreplaceable && !IsMissing(unreplaceable))
+            return at(unreplaceable);
 
         fs::path temp = file;
         temp += ".tmp" + std::to_string(::getpid());
-        const auto failed = [&temp, &reason](int code)
+        const auto atTemporary = [&temp](const std::error_code& code)
+        { return WriteResult{code.message() + " (the temporary " + temp.string() + ")"}; };
+        // Once the temporary is this write's own.
+        const auto failed = [&temp, &atTemporary](int code)
         {
             std::error_code ignored;
             fs::remove(temp, ignored);
-            return reason(code);
+            return atTemporary(std::error_code(code, std::generic_category()));
         };
-        const int handle = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        // Not through a link, nor waiting on a FIFO: what is in the temporary's way is someone's, and is
+        // left as it is.
+        struct stat there = {};
+        if (::lstat(temp.c_str(), &there) == 0)
+            if (const std::error_code inTheWay = NotRegular(there.st_mode))
+                return atTemporary(inTheWay);
+        const int handle =
+            ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
         if (handle < 0)
-            return reason(errno);
+            return atTemporary(std::error_code(errno, std::generic_category()));
+        if (const std::error_code inTheWay = ::fstat(handle, &there) != 0
+                                                 ? std::error_code(errno, std::generic_category())
+                                                 : NotRegular(there.st_mode))
+        {
+            ::close(handle);
+            return atTemporary(inTheWay);
+        }
         for (std::size_t written = 0; written < content.size();)
         {
             const ssize_t count = ::write(handle, content.data() + written, content.size() - written);
@@ -129,7 +155,7 @@ namespace Platform
             written += static_cast<std::size_t>(count);
         }
         // The user's choice of who may read the file holds for the new one too.
-        if (unreplaceable == 0 && ::fchmod(handle, mode) != 0)
+        if (!unreplaceable && ::fchmod(handle, mode) != 0)
         {
             const int code = errno;
             ::close(handle);
@@ -143,7 +169,7 @@ namespace Platform
         {
             std::error_code ignored;
             fs::remove(temp, ignored);
-            return WriteResult{ec.message()};
+            return at(ec);
         }
         return {};
     }
@@ -239,70 +265,6 @@ namespace Platform
                 return {};
         }
         return {};
-    }
-
-    std::optional<std::string> ReadTextFile(const fs::path& path)
-    {
-        std::error_code ignored;
-        return ReadTextFile(path, ignored);
-    }
-
-    std::optional<std::string> ReadFileBytes(const fs::path& path, std::error_code& error)
-    {
-        error.clear();
-        const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (file < 0)
-        {
-            error.assign(errno, std::generic_category());
-            return std::nullopt;
-        }
-        std::string bytes;
-        struct stat info{};
-        if (::fstat(file, &info) == 0 && info.st_size > 0)
-            bytes.reserve(static_cast<std::size_t>(info.st_size));
-        char block[65536];
-        for (;;)
-        {
-            const ssize_t count = ::read(file, block, sizeof block);
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count < 0)
-            {
-                error.assign(errno, std::generic_category()); // a folder: "Is a directory"
-                ::close(file);
-                return std::nullopt;
-            }
-            if (count == 0)
-                break;
-            bytes.append(block, static_cast<std::size_t>(count));
-        }
-        ::close(file);
-        return bytes;
-    }
-
-    std::optional<std::string> ReadTextFile(const fs::path& path, std::error_code& error)
-    {
-        std::optional<std::string> text = ReadFileBytes(path, error);
-        if (!text)
-            return text;
-        // Compacted in place: most files hold no "\r" at all and are returned as read.
-        const std::size_t first = text->find('\r');
-        if (first == std::string::npos)
-            return text;
-        std::size_t kept = first;
-        for (std::size_t i = first; i < text->size(); ++i)
-        {
-            if ((*text)[i] == '\r' && i + 1 < text->size() && (*text)[i + 1] == '\n')
-                continue;
-            (*text)[kept++] = (*text)[i];
-        }
-        text->resize(kept);
-        return text;
-    }
-
-    bool IsMissing(const std::error_code& error)
-    {
-        return error == std::errc::no_such_file_or_directory;
     }
 
     long CurrentThreadId()

@@ -6,7 +6,10 @@
 #include <string_view>
 #include <system_error>
 
-// The pieces of the other platform that we provide ourselves: per-user folders and safe file writes.
+#include "engine/platform/FileRead.h"
+
+// The pieces of the other platform that we provide ourselves: per-user folders, safe file writes
+// and, in FileRead.h, the rule by which a file is read whole.
 namespace Platform
 {
     enum class Folder
@@ -60,19 +63,6 @@ namespace Platform
     // stays where it is: the file it leads to is moved beside itself, and the next write through
     // the link makes a new one. The new path, or an empty one with the system's reason in `error`.
     std::filesystem::path MoveAside(const std::filesystem::path& file, std::error_code& error);
-
-    // The whole file with "\r\n" turned into "\n"; empty optional when it cannot be read (the
-    // system's reason in `error`, where given).
-    std::optional<std::string> ReadTextFile(const std::filesystem::path& path);
-    std::optional<std::string> ReadTextFile(const std::filesystem::path& path, std::error_code& error);
-    // The whole file as it is, byte for byte; empty optional, with the system's reason, when it
-    // cannot be read.
-    std::optional<std::string> ReadFileBytes(const std::filesystem::path& path, std::error_code& error);
-    // Whether a failed read means that there is no file (a first run, a file still to be made).
-    // Only "No such file or directory" does: a file that exists and cannot be read (no
-    // permission, an I/O error, a folder in its place) is not a missing file, and nothing may be
-    // written over it.
-    bool IsMissing(const std::error_code& error);
 
     // Time limits on a busy machine: a thread kept waiting for a processor has not been running.
     // The calling thread's id in the system (its tid), for ReadThreadSchedule.

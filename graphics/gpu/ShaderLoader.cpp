@@ -120,10 +120,11 @@ std::uint32_t ShaderLoader::CompileStage(const std::string& path, std::uint32_t 
     std::string source;
     const auto native = Platform::ContentPath(path);
     std::error_code error = std::make_error_code(std::errc::no_such_file_or_directory);
-    if (auto text = native ? Platform::ReadTextFile(*native, error) : std::nullopt)
+    if (auto text = native ? Platform::ReadTextFile(*native, Platform::FileKind::Text, error) : std::nullopt)
         source = std::move(*text);
     else
-        LogError("Shader source %s cannot be read: %s", path.c_str(), error.message().c_str());
+        LogError("Shader source %s cannot be read: %s", path.c_str(),
+                 native ? Platform::ReasonNotRead(*native, error).c_str() : error.message().c_str());
 
     const char* text = source.c_str();
     const GLint length = static_cast<GLint>(source.size());

@@ -38,7 +38,7 @@ namespace
 
     std::optional<std::vector<unsigned char>> ReadBytes(const std::filesystem::path& path, std::error_code& error)
     {
-        const std::optional<std::string> bytes = Platform::ReadFileBytes(path, error);
+        const std::optional<std::string> bytes = Platform::ReadFileBytes(path, Platform::FileKind::Image, error);
         if (!bytes)
             return std::nullopt;
         return std::vector<unsigned char>(bytes->begin(), bytes->end());
@@ -52,7 +52,8 @@ namespace
         const auto bytes = native ? ReadBytes(*native, error) : std::nullopt;
         if (!bytes)
         {
-            LogError("Texture image %s cannot be opened: %s", path.c_str(), error.message().c_str());
+            LogError("Texture image %s cannot be opened: %s", path.c_str(),
+                     native ? Platform::ReasonNotRead(*native, error).c_str() : error.message().c_str());
             return pixels;
         }
         // The decoder trusts the sizes a file states: a damaged file is stopped before it.

@@ -56,7 +56,7 @@ namespace
 void Palette::Load(Palette& palette, const std::filesystem::path& path)
 {
     std::error_code ec;
-    const std::optional<std::string> read = Platform::ReadFileBytes(path, ec);
+    const std::optional<std::string> read = Platform::ReadFileBytes(path, Platform::FileKind::Palette, ec);
     if (!read && Platform::IsMissing(ec))
     {
         Save(palette, path);
@@ -65,7 +65,7 @@ void Palette::Load(Palette& palette, const std::filesystem::path& path)
     if (!read)
     {
         // Kept as it is: a save of the palette is refused while it cannot be read.
-        LogError("Palette: cannot read %s: %s", path.string().c_str(), ec.message().c_str());
+        LogError("Palette: cannot read %s: %s", path.string().c_str(), Platform::ReasonNotRead(path, ec).c_str());
         return;
     }
     const std::string& bytes = *read;

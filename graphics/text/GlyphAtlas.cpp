@@ -46,7 +46,7 @@ std::vector<unsigned char> GlyphAtlas::ReadFontFile(const std::filesystem::path&
 
 std::vector<unsigned char> GlyphAtlas::ReadFontFile(const std::filesystem::path& path, std::error_code& error)
 {
-    const std::optional<std::string> bytes = Platform::ReadFileBytes(path, error);
+    const std::optional<std::string> bytes = Platform::ReadFileBytes(path, Platform::FileKind::Font, error);
     return bytes ? std::vector<unsigned char>(bytes->begin(), bytes->end()) : std::vector<unsigned char>();
 }
 

@@ -29,9 +29,10 @@ namespace
     {
         const auto native = Platform::ContentPath(stored);
         std::error_code error;
-        std::optional<std::string> text = native ? Platform::ReadTextFile(*native, error) : std::nullopt;
+        std::optional<std::string> text =
+            native ? Platform::ReadTextFile(*native, Platform::FileKind::Text, error) : std::nullopt;
         if (!text && native && !Platform::IsMissing(error))
-            LogError("Shader source %s cannot be read: %s", stored, error.message().c_str());
+            LogError("Shader source %s cannot be read: %s", stored, Platform::ReasonNotRead(*native, error).c_str());
         return text.value_or(std::string());
     }
 
@@ -190,7 +191,7 @@ bool TextSystem::BakeAtlas()
         LogError("stbtt_InitFont() Failed!");
         LogError("Font %s: %s", fontPath ? fontPath->c_str() : FontPath,
                  Platform::IsMissing(readError) ? "the file is missing"
-                 : readError                    ? readError.message().c_str()
+                 : readError                    ? Platform::ReasonNotRead(*fontPath, readError).c_str()
                  : font.empty()                 ? "the file is empty"
                                                 : atlas.Problem().c_str());
         return false;

@@ -11,11 +11,16 @@ take a second or more on a busy machine with software OpenGL.
 How long a wait goes on is measured in the program's own processor time, not on the clock: a slow frame is
 not a stuck program. A wait ends as soon as its event comes; it fails once the program (its threads, and
 the programs it started) has used PATIENCE seconds of processor time since the wait began without the
-event, for it had the time to do what was waited for; or once WALL_CAP times that has passed on the clock,
-so that a program that does no work at all (a deadlock, a blocked read) fails too, within ctest's 900 s
-for a test file. On an idle machine the two come to much the same; beside a busy one a frame takes many
-seconds of the clock, and the wait is as patient as the program's work needs. A wait with no program to
-watch has the clock's cap alone.
+event, for it had the time to do what was waited for; or once it has sat BLOCKED seconds of the clock with
+nothing to run, none of its threads (nor its private X server's) running or waiting for a processor, for then
+nothing more is coming (a deadlock, a blocked read); or, whatever it did, once WALL_CAP times the patience
+has passed on the clock. On an idle machine the three come to much the same; beside a busy one a frame takes
+many seconds of the clock, spent waiting for a processor, and the wait is as patient as the program's work
+needs. A wait with no program to watch has the clock's cap alone.
+
+Every program a test starts starts with the quit signals at their defaults, whatever the test runner was
+started with (a shell's background job ignores SIGINT, nohup SIGHUP): a program rightly keeps an ignored
+one ignored, and a test of its endings could not end it.
 """
 import os
 import resource
@@ -36,21 +41,64 @@ FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
 # The program reports what it did, so a long wait costs nothing in a passing run. A start to the main
 # scene's first frame costs under ten, a later frame one or two (software OpenGL at 1920 x 1080).
 PATIENCE = 240
+# A wait fails after this many seconds of the clock in which the program had nothing to run (see above), the
+# fixed limit the waits once had; a shorter patience is also the shorter limit.
+BLOCKED = 120
 # A wait fails after this many times its patience on the clock, whatever the program did.
 WALL_CAP = 3
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+# The signals that end a program as a closed window does.
+QUIT_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+
+
+def quit_signals_at_their_defaults():
+    """Run in a started program's process before it becomes the program (subprocess's preexec_fn): the quit
+    signals at their defaults, none blocked."""
+    for number in QUIT_SIGNALS:
+        signal.signal(number, signal.SIG_DFL)
+    signal.pthread_sigmask(signal.SIG_UNBLOCK, QUIT_SIGNALS)
+
+
+def start_program(command, **options):
+    """subprocess.Popen for a program under test: with the quit signals at their defaults."""
+    return subprocess.Popen(command, preexec_fn=quit_signals_at_their_defaults, **options)
+
+
+def run_program(command, **options):
+    """subprocess.run for a program under test: with the quit signals at their defaults."""
+    return subprocess.run(command, preexec_fn=quit_signals_at_their_defaults, **options)
+
+
+def process_tree(pid):
+    """The ids of the process and of the programs it started, those still running; empty when it is gone."""
+    found, pending = [], [pid]
+    while pending:
+        current = pending.pop()
+        try:
+            tasks = os.listdir("/proc/%d/task" % current)
+        except OSError:
+            continue
+        found.append(current)
+        for task in tasks:
+            try:
+                with open("/proc/%d/task/%s/children" % (current, task)) as f:
+                    pending.extend(int(child) for child in f.read().split())
+            except OSError:
+                continue
+    return found
 
 
 def processor_seconds(pid):
     """The processor time the process has used so far: its threads' and that of the programs it started, those
     still running and those it has waited for. None when the process is gone."""
-    total, pending = 0, [pid]
-    while pending:
-        current = pending.pop()
+    pids = process_tree(pid)
+    if not pids:
+        return None
+    total = 0
+    for current in pids:
         try:
             with open("/proc/%d/stat" % current, "rb") as f:
                 fields = f.read().rsplit(b")", 1)[1].split()
-            tasks = os.listdir("/proc/%d/task" % current)
         except OSError:
             if current == pid:
                 return None
@@ -58,48 +106,88 @@ def processor_seconds(pid):
         # From the state on: utime, stime, cutime and cstime are the 12th to the 15th; a process's are its
         # threads' together, those that ended included.
         total += sum(int(value) for value in fields[11:15])
+    return total / CLOCK_TICKS
+
+
+def schedule(pids):
+    """(the nanoseconds the processes' threads have so far run and waited for a processor, the states of the
+    threads). A thread's wait reaches its count only when it next runs: one waiting for its first slice since
+    the last look shows as state R (runnable) alone."""
+    counted, states = 0, set()
+    for pid in pids:
+        try:
+            tasks = os.listdir("/proc/%d/task" % pid)
+        except OSError:
+            continue
         for task in tasks:
             try:
-                with open("/proc/%d/task/%s/children" % (current, task)) as f:
-                    pending.extend(int(child) for child in f.read().split())
-            except OSError:
+                with open("/proc/%d/task/%s/stat" % (pid, task), "rb") as f:
+                    states.add(f.read().rsplit(b")", 1)[1].split()[0].decode())
+                with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
+                    ran, waited = f.read().split()[:2]
+                counted += int(ran) + int(waited)
+            except (OSError, ValueError, IndexError):
                 continue
-    return total / CLOCK_TICKS
+    return counted, states
+
+
+# The X servers of PrivateDisplay, by display name: a program of a test with a server of its own waits for it
+# to take each frame. A shared server (xvfb-run's) works for every test of the run, and is not looked at.
+_X_SERVERS = {}
 
 
 class Patience:
     """A wait's limit, by the rule above: `over()` once the program of process `pid` has used `seconds` of
-    processor time since the limit was made, or the clock has gone WALL_CAP times that (`clock` seconds when
-    given). With no pid, the clock alone."""
+    processor time since the limit was made, or has had nothing to run for BLOCKED seconds (or `seconds`, when
+    fewer) of the clock, or the clock has gone WALL_CAP times `seconds` (`clock` seconds when given). With no
+    pid, the clock alone."""
 
     # The program's processor time is read at most this often: reading it costs the test's.
     LOOK_EVERY = 1.0
+    # A look at which the program's threads (and its private X server's) have run or waited for a processor less than
+    # this share of the time since the last one, and none is runnable, finds it with nothing to run: a blocked
+    # program's helper threads (the sound mixer's) still wake now and then.
+    IDLE_SHARE = 0.1
 
-    def __init__(self, pid=None, seconds=PATIENCE, clock=None):
+    def __init__(self, pid=None, seconds=PATIENCE, clock=None, blocked=BLOCKED):
         self.pid, self.seconds = pid, seconds
         self.began = self.looked = time.monotonic()
         self.cap = self.began + (clock if clock is not None else WALL_CAP * seconds)
         self.first = processor_seconds(pid) if pid is not None else None
         self.used = 0.0
+        self.blocked_limit, self.blocked = min(blocked, seconds), 0.0
+        self.server = _X_SERVERS.get(os.environ.get("DISPLAY"))
+        self.counted = self._schedule()[0] if pid is not None else None
+
+    def _schedule(self):
+        pids = process_tree(self.pid)
+        if self.server is not None:
+            pids.append(self.server)
+        return schedule(pids)
 
     def over(self):
         now = time.monotonic()
         if now >= self.cap:
             return True
         if self.first is not None and now - self.looked >= self.LOOK_EVERY:
-            self.looked = now
+            since, self.looked = now - self.looked, now
             current = processor_seconds(self.pid)
             if current is not None:
                 self.used = current - self.first
-        return self.used >= self.seconds
+            counted, states = self._schedule()
+            # Stopped (T) is held by someone else, a test's Stalled block or a debugger: not the program's.
+            if not states & {"R", "T", "t"} and counted - self.counted < self.IDLE_SHARE * since * 1e9:
+                self.blocked += since
+            self.counted = counted
+        return self.used >= self.seconds or self.blocked >= self.blocked_limit
 
     def left(self):
         """The seconds on the clock to the cap."""
         return max(0.0, self.cap - time.monotonic())
 
     def __str__(self):
-        return "after %.0f s of the program's processor time and %.0f s on the clock" % (
-            self.used, time.monotonic() - self.began)
+        return "after %.0f s of the program's processor time and %.0f s on the clock, %.0f s of it with nothing to run" % (
+            self.used, time.monotonic() - self.began, self.blocked)
 
 
 class OutOfPatience(AssertionError):
@@ -209,8 +297,8 @@ class GameRun:
             self.keyboard = KeyboardControl(self.env["DISPLAY"])
         # In a session of its own, as a launcher starts it: no controlling terminal, so that what the program
         # tells the terminal it was started from (a quit signal's notice) stays off the one the tests run in.
-        self.process = subprocess.Popen([*launcher, self.exe, *arguments], cwd=self.work, env=self.env,
-                                        stdout=self._stdout, stderr=subprocess.STDOUT, start_new_session=True)
+        self.process = start_program([*launcher, self.exe, *arguments], cwd=self.work, env=self.env,
+                                     stdout=self._stdout, stderr=subprocess.STDOUT, start_new_session=True)
         self.times.mark("launch")
         return self
 
@@ -593,20 +681,22 @@ class PrivateDisplay:
     def __enter__(self):
         began = time.monotonic()
         read, write = os.pipe()
-        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1080x24",
-                                        "-nolisten", "tcp"], pass_fds=(write,),
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.server = start_program(["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1080x24",
+                                     "-nolisten", "tcp"], pass_fds=(write,),
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as f:
             number = f.readline().strip()
         self.previous = os.environ.get("DISPLAY")
         self.name = os.environ["DISPLAY"] = ":" + number
+        _X_SERVERS[self.name] = self.server.pid
         self.up = time.monotonic() - began
         return self
 
     def __exit__(self, *exc):
         # This server's, whatever DISPLAY holds now: a connection kept past its server would fail at its next use.
         close_x_connection(self.name)
+        _X_SERVERS.pop(self.name, None)
         if self.previous is None:
             os.environ.pop("DISPLAY", None)
         else:

@@ -14,7 +14,7 @@ import subprocess
 import time
 import unittest
 
-from harness import PATIENCE, GameRun, Patience, closing_line, index_in_order
+from harness import PATIENCE, GameRun, Patience, closing_line, index_in_order, run_program
 from test_scripts import content_fixture, script_entity
 
 # Values only the shutdown writes to the save documents; each frame says that it begins, then takes its time.
@@ -88,8 +88,9 @@ class Terminal:
         self.tmux = ["tmux", "-L", "marrowfen-terminal-%d-%d" % (os.getpid(), next(TERMINALS)), "-f", "/dev/null"]
         test.addCleanup(subprocess.run, self.tmux + ["kill-server"], stderr=subprocess.DEVNULL, timeout=60)
         env = dict(game.env, HISTFILE="/dev/null", PS1="$ ")
-        subprocess.run(self.tmux + ["new-session", "-d", "-s", "term", "-x", "160", "-y", "50", "-c", game.work,
-                                    "exec bash --norc --noprofile -i"], env=env, check=True, timeout=60)
+        # The server starts the shell, and the shell the game, with the signals it was started with.
+        run_program(self.tmux + ["new-session", "-d", "-s", "term", "-x", "160", "-y", "50", "-c", game.work,
+                                 "exec bash --norc --noprofile -i"], env=env, check=True, timeout=60)
         self.shell = int(self._tmux("display-message", "-p", "-t", "term", "#{pane_pid}"))
 
     def _tmux(self, *arguments):

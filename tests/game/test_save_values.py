@@ -5,6 +5,7 @@ in the file: after the whole game the file is as it was but for the counted visi
 import json
 import os
 import stat
+import threading
 import unittest
 
 from harness import GameRun
@@ -135,6 +136,116 @@ class FilesThatCannotBeReadOrAreLinked(unittest.TestCase):
                 self.assertEqual(json.loads(f.read()), {"runs": 5})
             self.assertEqual(sorted(os.listdir(synced)), ["hop", "save.json"])
             self.assertEqual(sorted(os.listdir(os.path.dirname(roaming))), ["Database.json", "Log.txt", "save.json"])
+
+
+# Content files the start-up scan meets, each with a different thing in its place (where the shipped Content keeps
+# them), and the reason the game gives.
+NO_FILES = [
+    ("Scenes/Cellar.json", "fifo", "Is a FIFO, not a regular file"),
+    ("Archetypes/StoneBlock.json", "folder", "Is a directory"),
+    ("BehaviorTrees/GuardPatrol.json", "loop", "Too many levels of symbolic links"),
+    ("Shapes/Boulder.json", "nothing", "No such file or directory"),
+    ("Scripts/Gate.json", "zero", "Is a device, not a regular file; a link to /dev/zero"),
+    ("Textures/Crate.json", "unmounted", "Leads into a folder that does not exist"),
+]
+
+
+def put_in_place(path, what, unmounted):
+    """Puts what NO_FILES names where the file is."""
+    if os.path.lexists(path):
+        os.remove(path)
+    if what == "fifo":
+        os.mkfifo(path)
+    elif what == "folder":
+        os.makedirs(os.path.join(path, "inside"))
+    elif what == "loop":
+        os.symlink(os.path.basename(path), path)
+    elif what == "nothing":
+        os.symlink(path + ".gone", path)
+    elif what == "zero":
+        os.symlink("/dev/zero", path)
+    else:
+        os.symlink(os.path.join(unmounted, os.path.basename(path)), path)
+
+
+class FifoWriter:
+    """A writer that comes and goes at the FIFOs while it runs: a read that waits for one in its open gets the end
+    of the file at once and goes on, as a read that should not have waited, instead of hanging the test."""
+
+    def __init__(self, fifos):
+        self.fifos, self.stop = fifos, threading.Event()
+        self.thread = threading.Thread(target=self.run, daemon=True)
+
+    def run(self):
+        while not self.stop.wait(0.02):
+            for fifo in self.fifos:
+                try:
+                    os.close(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK))
+                except OSError:
+                    pass
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.stop.set()
+        self.thread.join()
+
+
+# The most the game's data may take in this run: it takes well under a gigabyte, and a read of /dev/zero that went on
+# would fail here rather than fill the machine.
+DATA_CEILING = 3 << 30
+
+
+class FilesThatAreNoFiles(unittest.TestCase):
+    def test_the_game_starts_past_saves_and_content_that_are_no_files_and_names_each(self):
+        """The local save.json a FIFO, the global one a link to /dev/zero, Database.json a link into a synced folder
+        that is not mounted, and six content files of each kind that are no files: the game starts as it does on a
+        first run, names each with its reason, and leaves each as it was."""
+        with GameRun() as game:
+            local = os.path.join(game.local, "Ashenmoor", "save.json")
+            roaming = os.path.join(game.roaming, "Ashenmoor", "save.json")
+            database = os.path.join(game.roaming, "Ashenmoor", "Database.json")
+            unmounted = os.path.join(game.root, "synced")
+            for folder in (os.path.dirname(local), os.path.dirname(roaming)):
+                os.makedirs(folder)
+            os.mkfifo(local)
+            os.symlink("/dev/zero", roaming)
+            os.symlink(os.path.join(unmounted, "Database.json"), database)
+            for file, what, _ in NO_FILES:
+                put_in_place(game.work_path("Content", *file.split("/")), what, unmounted)
+
+            with FifoWriter([local, game.work_path("Content", "Scenes", "Cellar.json")]):
+                game.start(launcher=["prlimit", "--data=%d" % DATA_CEILING, "--"])
+                out, problems = run_to_a_first_visit(self, game)
+
+            said = {local: "Is a FIFO, not a regular file", roaming: "Is a device, not a regular file; a link to /dev/zero",
+                    database: "Leads into a folder that does not exist; a link to " + os.path.join(unmounted,
+                                                                                                   "Database.json")}
+            for path, reason in said.items():
+                self.assertEqual(len([line for line in problems if line.startswith("[Warning]: %s cannot be read (%s): "
+                                                                                   % (path, reason))]), 1,
+                                 "\n".join(problems))
+                self.assertIn("[Warning]: %s was not written: it could not be read (%s), and is kept as it was" %
+                              (path, reason), out)
+            for file, what, reason in NO_FILES:
+                shown = ".\\content\\" + os.path.dirname(file).lower() + "\\" + os.path.basename(file)
+                named = [line for line in problems if line.startswith("[Warning]: %s cannot be read (%s" % (shown, reason))
+                         and "it is passed over" in line]
+                self.assertEqual(len(named), 1, "\n".join(problems))
+
+            # Each as it was: nothing made, moved or written over.
+            self.assertTrue(stat.S_ISFIFO(os.lstat(local).st_mode))
+            self.assertEqual(os.readlink(roaming), "/dev/zero")
+            self.assertEqual(os.readlink(database), os.path.join(unmounted, "Database.json"))
+            self.assertFalse(os.path.exists(unmounted))
+            self.assertTrue(stat.S_ISFIFO(os.lstat(game.work_path("Content", "Scenes", "Cellar.json")).st_mode))
+            self.assertEqual(os.listdir(game.work_path("Content", "Archetypes", "StoneBlock.json")), ["inside"])
+            for file, what, _ in NO_FILES[2:]:
+                self.assertTrue(os.path.islink(game.work_path("Content", *file.split("/"))), file)
+            for folder in (os.path.dirname(local), os.path.dirname(roaming)):
+                self.assertEqual([name for name in os.listdir(folder) if ".tmp" in name or name.endswith(".bad")], [])
 
 
 if __name__ == "__main__":

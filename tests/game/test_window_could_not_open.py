@@ -4,7 +4,7 @@ the systems that need the window's OpenGL context add nothing."""
 import subprocess
 import unittest
 
-from harness import EDITOR_EXE, EXE, PATIENCE, GameRun
+from harness import EDITOR_EXE, EXE, PATIENCE, GameRun, run_program
 
 COULD_NOT_OPEN = "[Error]: Window System: the window could not open: "
 
@@ -19,8 +19,8 @@ class WithoutADisplayTheProgramsSayWhyTheWindowCouldNotOpen(unittest.TestCase):
                     if display is not None:
                         run.env["DISPLAY"] = display
                     # Started here rather than by run.start(), which opens the display for its keyboard.
-                    ended = subprocess.run([exe], cwd=run.work, env=run.env, stdout=subprocess.PIPE,
-                                           stderr=subprocess.STDOUT, timeout=PATIENCE)
+                    ended = run_program([exe], cwd=run.work, env=run.env, stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT, timeout=PATIENCE)
                     code, out = ended.returncode, ended.stdout.decode("utf-8", "replace").splitlines()
                     said = [line for line in out if line.startswith(COULD_NOT_OPEN)]
                     self.assertEqual(len(said), 1, "\n".join(out))

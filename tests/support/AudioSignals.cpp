@@ -10,30 +10,44 @@
 
 namespace AudioSignals
 {
+    namespace
+    {
+        void Write(const std::filesystem::path& path, const std::vector<float>& samples, int channels, int rate,
+                   int format)
+        {
+            std::filesystem::create_directories(path.parent_path());
+            SF_INFO info{};
+            info.samplerate = rate;
+            info.channels = channels;
+            info.format = format;
+            SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+            if (file == nullptr)
+                throw std::runtime_error(sf_strerror(nullptr));
+            sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size()) / channels);
+            sf_close(file);
+        }
+    } // namespace
+
     void WriteTone(const std::filesystem::path& path, float hertz, float seconds, int channels, float amplitude,
                    int rate)
     {
-        std::filesystem::create_directories(path.parent_path());
-        SF_INFO info{};
-        info.samplerate = rate;
-        info.channels = channels;
-        info.format =
-            path.extension() == ".ogg" ? (SF_FORMAT_OGG | SF_FORMAT_VORBIS) : (SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-        if (file == nullptr)
-            throw std::runtime_error(sf_strerror(nullptr));
-        const auto frames = static_cast<sf_count_t>(seconds * static_cast<float>(rate));
-        std::vector<float> samples(static_cast<std::size_t>(frames * channels));
-        for (sf_count_t f = 0; f < frames; ++f)
+        const auto frames = static_cast<std::size_t>(seconds * static_cast<float>(rate));
+        std::vector<float> samples(frames * static_cast<std::size_t>(channels));
+        for (std::size_t f = 0; f < frames; ++f)
         {
             const float value =
                 amplitude *
                 static_cast<float>(std::sin(2.0 * std::numbers::pi * hertz * static_cast<double>(f) / rate));
             for (int c = 0; c < channels; ++c)
-                samples[static_cast<std::size_t>(f * channels + c)] = value;
+                samples[f * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] = value;
         }
-        sf_writef_float(file, samples.data(), frames);
-        sf_close(file);
+        Write(path, samples, channels, rate,
+              path.extension() == ".ogg" ? (SF_FORMAT_OGG | SF_FORMAT_VORBIS) : (SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+    }
+
+    void WriteSamples(const std::filesystem::path& path, const std::vector<float>& samples, int channels, int rate)
+    {
+        Write(path, samples, channels, rate, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     }
 
     std::vector<float> Render(AudioBackend::SoundSystem& system, int frames)

@@ -16,6 +16,10 @@ namespace AudioSignals
     void WriteTone(const std::filesystem::path& path, float hertz, float seconds, int channels = 1,
                    float amplitude = 0.5f, int rate = Rate);
 
+    // Interleaved float samples as they are, in a float WAV file, creating the folders.
+    void WriteSamples(const std::filesystem::path& path, const std::vector<float>& samples, int channels = 1,
+                      int rate = Rate);
+
     // Interleaved stereo frames mixed by the back end.
     std::vector<float> Render(AudioBackend::SoundSystem& system, int frames);
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <string>
@@ -7,6 +10,7 @@
 
 #include "AudioSystemFixture.h"
 #include "audio/Audio.h"
+#include "audio/backend/OpenALOutput.h"
 #include "support/TestSupport.h"
 
 using namespace AudioBackend;
@@ -230,96 +234,170 @@ TEST_F(ScriptSoundTest, ABindingOfAFileThatDoesNotOpenLeavesTheHandleFree)
     EXPECT_TRUE(Audio::SoundPlaying("ghost"));
 }
 
-// Every setter of a sound's numbers refuses a value it cannot use in the words of SetTypeVolume's
-// refusal, and the value it had stays: dropped without a word, a bad value looks like one that took
-// effect. A filter refused before it exists is not made.
-TEST_F(ScriptSoundTest, EverySetterRefusesAValueItCannotUseAndSaysWhatStays)
+// Every number set on the sounds follows one rule: a value in its setter's range is kept, and the
+// getter reports it; any other (below, above, huge, not a number) is refused with one error that
+// names the range and the value that stays, and nothing of it reaches the channel. A volume of 1e30
+// once reached the mix and silenced it for good; a pitch of 1e9 was reported where the sound plays at
+// most 16 times its own. A filter refused before it exists is not made.
+TEST_F(ScriptSoundTest, EverySetterKeepsAValueInItsRangeAndRefusesAnyOtherInOneLine)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    Audio::LoadSound("drum", Step);
-    Audio::LoopSound("drum");
-    Audio::SetVolume("drum", 0.5f);
-    Audio::SetPitch("drum", 1.5f);
-    Audio::SetSpeed("drum", 2.0f);
-    const AudioSystem::Sound& drum = Sound("drum");
-    const auto effects = [&] { return audio.Backend().GetEffects(drum.channel); };
-    const std::vector<EffectHandle> pitchOnly = {drum.pitchEffect};
-    ASSERT_EQ(effects(), pitchOnly);
+    // Across every range's ends; K: kept, R: refused.
+    const std::vector<float> values = {-1.0f, 0.0f,  0.05f,    0.0625f,  0.5f, 1.0f,  1.5f, 9.99f, 10.0f,
+                                       16.0f, 16.5f, 22000.0f, 22000.5f, 1e9f, 1e30f, nan,  inf,   -inf};
+    struct Row
+    {
+        const char* setter;
+        std::function<void(float)> set;
+        std::function<float()> get;
+        std::string refusal; // up to "it stays "
+        std::string outcomes;
+        std::string keptFirst; // what a refusal says stays before any value is kept
+    };
+    const auto of = [](const char* what, const char* range)
+    { return std::string("the ") + what + " of \"drum\" must be a number from " + range + "; it stays "; };
+    const std::vector<Row> rows = {
+        {"SetTypeVolume", [](float v) { Audio::SetTypeVolume("SFX", v); }, [] { return Audio::GetTypeVolume("SFX"); },
+         "the SFX volume must be a number from 0 to 1; it stays ", "RKKKKKRRRRRRRRRRRR", "1"},
+        {"SetVolume", [](float v) { Audio::SetVolume("drum", v); }, [] { return Audio::GetVolume("drum"); },
+         of("volume", "0 to 1"), "RKKKKKRRRRRRRRRRRR", "1"},
+        {"SetPitch", [](float v) { Audio::SetPitch("drum", v); }, [] { return Audio::GetPitch("drum"); },
+         of("pitch", "0.0625 to 16"), "RRRKKKKKKKRRRRRRRR", "1"},
+        {"SetSpeed", [](float v) { Audio::SetSpeed("drum", v); }, [] { return Audio::GetSpeed("drum"); },
+         of("speed", "0 to 16"), "RKKKKKKKKKRRRRRRRR", "1"},
+        {"SetLowPass", [](float v) { Audio::SetLowPass("drum", v); }, [] { return Audio::GetLowPass("drum"); },
+         of("low-pass cutoff", "10 to 22000"), "RRRRRRRRKKKKRRRRRR", "off"},
+        {"SetHighPass", [](float v) { Audio::SetHighPass("drum", v); }, [] { return Audio::GetHighPass("drum"); },
+         of("high-pass cutoff", "10 to 22000"), "RRRRRRRRKKKKRRRRRR", "off"},
+    };
 
+    for (const Row& row : rows)
+    {
+        ASSERT_EQ(row.outcomes.size(), values.size()) << row.setter;
+        // A fresh sound, looping at the defaults.
+        Audio::ReleaseSound("drum");
+        audio.effectsVolume = 1.0f;
+        Audio::LoadSound("drum", Step);
+        Audio::LoopSound("drum");
+        const AudioSystem::Sound& drum = Sound("drum");
+        // What the channel plays: its volume, its rate and its effects with their values.
+        const auto channel = [&]
+        {
+            std::vector<float> state = {Volume(drum.channel)};
+            float value = 0.0f;
+            audio.Backend().GetPitch(drum.channel, value);
+            state.push_back(value);
+            for (EffectHandle effect : audio.Backend().GetEffects(drum.channel))
+            {
+                audio.Backend().GetEffectParameter(effect, 0, value);
+                state.push_back(value);
+            }
+            return state;
+        };
+        std::string kept = row.keptFirst;
+        for (std::size_t i = 0; i < values.size(); ++i)
+        {
+            const float value = values[i];
+            SCOPED_TRACE(std::string(row.setter) + " " + std::to_string(value));
+            const float before = row.get();
+            const auto played = channel();
+            TestSupport::LogCapture log;
+            row.set(value);
+            if (row.outcomes[i] == 'K')
+            {
+                EXPECT_TRUE(log.Texts().empty()) << log.Texts().front();
+                EXPECT_EQ(row.get(), value);
+                char shown[32];
+                std::snprintf(shown, sizeof shown, "%g", static_cast<double>(value));
+                kept = shown;
+            }
+            else
+            {
+                EXPECT_EQ(log.Texts(), std::vector<std::string>{"[Error]: Audio." + std::string(row.setter) + ": " +
+                                                                row.refusal + kept});
+                EXPECT_EQ(row.get(), before);
+                EXPECT_EQ(channel(), played);
+            }
+        }
+    }
+}
+
+// However loud a voice is set, the shared mix stays something the output can play. The mix goes
+// through OpenAL Soft's loopback rendering with the hall's reverb on, as a sound card or the wave-file
+// output gets it: one voice that the mix or the reverb could not hold left every later sample NaN,
+// the music and every later sound gone. The theme is heard again, as before, once the voice is over.
+TEST_F(ScriptSoundTest, NoVoiceCanSilenceTheMix)
+{
+    const float largest = std::numeric_limits<float>::max();
     struct Case
     {
-        std::string what;
-        std::function<void()> set;
-        std::function<float()> read;
-        float kept;
-        std::string logged;
+        const char* what;
+        std::function<void()> spoil;
     };
-    const auto refused = [](const char* setter, const char* setting, const char* needed, const char* kept)
-    {
-        return "[Error]: Audio." + std::string(setter) + ": the " + setting + " of \"drum\" must be " + needed +
-               "; it stays " + kept;
+    const Case cases[] = {
+        {"a script's volume of 1e30",
+         []
+         {
+             Audio::SetVolume("p", 1e30f);
+             Audio::PlaySound("p");
+         }},
+        {"a channel at volume 1e30 (the back end takes any finite volume, as an audio source's data may ask)",
+         [this]
+         {
+             Audio::PlaySound("p");
+             audio.Backend().SetVolume(Channel("p"), 1e30f);
+         }},
+        {"two channels at the largest volume, one each side (infinite sums of both signs)",
+         [&, this]
+         {
+             for (const float pan : {-1.0f, 1.0f})
+             {
+                 Audio::PlaySound("p");
+                 audio.Backend().SetVolume(Channel("p"), largest);
+                 audio.Backend().SetPan(Channel("p"), pan);
+             }
+             Audio::PlaySound("p");
+             audio.Backend().SetVolume(Channel("p"), largest);
+         }},
     };
-    const std::string finite = "a finite number", cutoff = "a number from 10 to 22000";
-    std::vector<Case> cases;
-    for (const float bad : {nan, inf, -inf})
-    {
-        const std::string shown = std::to_string(bad);
-        cases.push_back({"volume " + shown, [=] { Audio::SetVolume("drum", bad); },
-                         [] { return Audio::GetVolume("drum"); }, 0.5f,
-                         refused("SetVolume", "volume", finite.c_str(), "0.5")});
-        cases.push_back({"pitch " + shown, [=] { Audio::SetPitch("drum", bad); },
-                         [] { return Audio::GetPitch("drum"); }, 1.5f,
-                         refused("SetPitch", "pitch", finite.c_str(), "1.5")});
-        cases.push_back({"speed " + shown, [=] { Audio::SetSpeed("drum", bad); },
-                         [] { return Audio::GetSpeed("drum"); }, 2.0f,
-                         refused("SetSpeed", "speed", finite.c_str(), "2")});
-        cases.push_back({"type volume " + shown, [=] { Audio::SetTypeVolume("SFX", bad); },
-                         [] { return Audio::GetTypeVolume("SFX"); }, 1.0f,
-                         "[Error]: Audio.SetTypeVolume: the SFX volume must be a number from 0 to 1; it stays 1"});
-    }
-    // Without a filter, then with one.
-    for (const char* kept : {"off", "700"})
-        for (const float bad : {0.25f, 9.99f, 22000.5f, -700.0f, nan, inf})
-        {
-            const std::string shown = std::to_string(bad) + ", kept " + kept;
-            const float keptValue = std::string(kept) == "off" ? 0.0f : 700.0f;
-            cases.push_back({"low pass " + shown, [=] { Audio::SetLowPass("drum", bad); },
-                             [] { return Audio::GetLowPass("drum"); }, keptValue,
-                             refused("SetLowPass", "low-pass cutoff", cutoff.c_str(), kept)});
-            cases.push_back({"high pass " + shown, [=] { Audio::SetHighPass("drum", bad); },
-                             [] { return Audio::GetHighPass("drum"); }, keptValue,
-                             refused("SetHighPass", "high-pass cutoff", cutoff.c_str(), kept)});
-        }
-
-    bool filtersMade = false;
+    const ReverbProperties hall = {3900, 20, 29, 5000, 70, 100, 100, 250, 0, 5650, 80, -9.8f};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        if (c.what.find("kept 700") != std::string::npos && !filtersMade)
+        audio.Shutdown();
+        AudioSystem::SetOutputFactory([] { return OpenALOutput::OpenLoopback(AudioSignals::Rate); });
+        audio.Startup();
+        auto* output = dynamic_cast<OpenALOutput*>(audio.Backend().Output());
+        ASSERT_NE(output, nullptr) << "no OpenAL Soft loopback output";
+        audio.Backend().SetReverbProperties(hall);
+        audio.Backend().Update();
+        Audio::LoadStream("theme", Theme);
+        Audio::LoadSound("p", Step);
+        Audio::LoopSound("theme");
+
+        const int second = AudioSignals::Rate;
+        std::vector<float> stereo(static_cast<std::size_t>(4 * second) * 2);
+        output->RenderLoopback(stereo.data(), second);
         {
-            // Nothing was made by the refusals; the ends of the range are taken.
-            EXPECT_EQ(effects(), pitchOnly);
-            TestSupport::LogCapture quiet;
-            Audio::SetLowPass("drum", 10.0f);
-            Audio::SetHighPass("drum", 22000.0f);
-            EXPECT_EQ(Audio::GetLowPass("drum"), 10.0f);
-            EXPECT_EQ(Audio::GetHighPass("drum"), 22000.0f);
-            Audio::SetLowPass("drum", 700.0f);
-            Audio::SetHighPass("drum", 700.0f);
-            EXPECT_TRUE(quiet.Texts().empty()) << quiet.Texts().front();
-            filtersMade = true;
+            TestSupport::LogCapture log; // a refusal says so; what is checked here is the sound
+            c.spoil();
         }
-        TestSupport::LogCapture log;
-        c.set();
-        EXPECT_EQ(log.Texts(), std::vector<std::string>{c.logged});
-        EXPECT_EQ(c.read(), c.kept);
+        output->RenderLoopback(stereo.data() + 2 * second, 3 * second);
+
+        const auto notFinite = std::count_if(stereo.begin(), stereo.end(), [](float v) { return !std::isfinite(v); });
+        EXPECT_EQ(notFinite, 0) << "of " << stereo.size() << " samples";
+        const int before = second / 2, after = 7 * second / 2;
+        for (int side : {0, 1})
+        {
+            const float heard = AudioSignals::Rms(stereo, side, before, before + second / 2);
+            ASSERT_GT(heard, 0.1f);
+            EXPECT_NEAR(AudioSignals::Rms(stereo, side, after, after + second / 2), heard, 0.25f * heard) << side;
+            EXPECT_NEAR(AudioSignals::PeakFrequency(stereo, side, after, after + second / 2, 100.0f, 1000.0f), 220.0f,
+                        3.0f)
+                << side;
+        }
+        Audio::ReleaseSound("p");
+        Audio::ReleaseSound("theme");
     }
-    EXPECT_TRUE(filtersMade);
-    // What reached the channel stayed too.
-    EXPECT_FLOAT_EQ(Volume(drum.channel), 0.5f);
-    float rate = 0.0f;
-    audio.Backend().GetPitch(drum.channel, rate);
-    EXPECT_EQ(rate, 2.0f);
-    EXPECT_EQ(effects(), (std::vector<EffectHandle>{drum.pitchEffect, drum.lowPassEffect, drum.highPassEffect}));
 }

@@ -547,6 +547,21 @@ TEST_F(ConsoleCommandsTest, SoundCommandsReadTheirArgumentsBeforeAnythingPlays)
                                     "[Message]: This command plays audio. args: [name] [isLooping(0:false, 1:true)] "
                                     "[volume] [pitch] [speed]"}));
 
+    // The line says what the sound plays at: a value its setter refused (the audio system says so)
+    // left the one it had.
+    std::map<std::string, float> volumes;
+    audio.setVolume = [&](const std::string& h, float v)
+    {
+        if (v <= 1.0f)
+            volumes[h] = v;
+    };
+    audio.getVolume = [&](const std::string& h) { return volumes.count(h) != 0 ? volumes[h] : 1.0f; };
+    audio.getPitch = audio.getSpeed = [](const std::string&) { return 1.0f; };
+    Line("play Drum 0 0.25");
+    Line("play Drum 1 5 3 20");
+    EXPECT_EQ(NewlyLogged(), (Words{"[Message]: Playing \"Drum\" once (volume 0.25, pitch 1, speed 1)",
+                                    "[Message]: Playing \"Drum\" looped (volume 0.25, pitch 1, speed 1)"}));
+
     // A key bound to a sound: the bound line plays it.
     calls.clear();
     Line("bindcmd KEY_P play Drum");

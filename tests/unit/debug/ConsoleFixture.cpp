@@ -14,6 +14,8 @@ void ConsoleTest::SetUp()
     StartCapture();
     console = std::make_unique<CommandLine>();
     Input::SetCommandExecutor([this](const std::string& line) { console->ExecuteLine(line); });
+    // The test main connects the program's own hooks: each test starts without them, whichever runs first.
+    GetConsoleHooks() = {};
     entryScene = "MainScene";
     GetConsoleHooks().entrySceneName = &entryScene;
 }

@@ -203,7 +203,7 @@ TEST_F(SaveTest, AFailedWriteNamesTheFileAndTheReason)
     Save::SetFloat("kept", 2.0f, false);
     Save::SaveFiles();
     EXPECT_TRUE(log.Contains("[Warning]: Could not write " + (folders.Local() / "save.json").string() +
-                             ": Is a directory"))
+                             ": Is a directory (the temporary " + temporary.string() + ")"))
         << ::testing::PrintToString(log.Texts());
     EXPECT_EQ(ReadFile(folders.Local() / "save.json"), R"({"kept":1.0})");
     fs::remove(temporary);

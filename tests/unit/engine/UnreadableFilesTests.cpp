@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -17,11 +19,14 @@
 #include "editor/ShapeWindow.h"
 #include "engine/Save.h"
 #include "engine/platform/ContentPath.h"
+#include "engine/platform/FileRead.h"
 #include "support/HeadlessImGui.h"
+#include "support/NotAFile.h"
 #include "support/TestSupport.h"
 #include "unit/assets/ContentFixture.h"
 
 namespace fs = std::filesystem;
+using TestSupport::NotAFile;
 
 namespace UnreadableFilesTestsLocal
 {
@@ -54,8 +59,12 @@ namespace UnreadableFilesTestsLocal
         std::function<bool(Session&)> start;
         std::function<void(Session&)> writeAndEnd;
         std::string written; // what the file holds once written
-        // A folder in its place is a folder of content to the index; only the save meets it.
-        bool folderIsContent = false;
+        // Of what kind the programs read it, and whether it is content: a link to nothing in its place
+        // is then no file the index can hold, where for the others it is a first run.
+        Platform::FileKind kind = Platform::FileKind::Document;
+        bool content = false;
+        // What a first run's write makes the file hold; empty for a file that a first run does not write.
+        std::string made;
     };
 
     std::vector<Owner> Owners()
@@ -76,7 +85,10 @@ namespace UnreadableFilesTestsLocal
                              Save::SetInt("visits", Save::GetInt("visits", 0, global) + 1, global);
                              Save::SaveFiles();
                          },
-                         R"("visits":42)"};
+                         R"("visits":42)",
+                         Platform::FileKind::Document,
+                         false,
+                         R"("visits":1)"};
         };
         return {
             visits(false),
@@ -93,7 +105,7 @@ namespace UnreadableFilesTestsLocal
                  AssetDatabase::Get().ScanDirectory(".\\Content");
                  AssetManager::Get().Shutdown();
              },
-             "wedge.json"},
+             "wedge.json", Platform::FileKind::Document, false, "wedge.json"},
             {"the editor's preferences",
              [](Session& run) { return run.content.Root() / "EditorAssets" / "Preferences.json"; },
              R"({"Data":{"Theme":{"Data":"Dark"}},"Type":"EditorPreferences"})",
@@ -103,7 +115,8 @@ namespace UnreadableFilesTestsLocal
                  return EDITOR::EditorHost::LoadPreferences(run.preferences) &&
                         run.preferences.Theme == EDITOR::EditorPreferences::Dark;
              },
-             [](Session& run) { run.preferences.AddOpenAsset("Thing.json"); }, "Thing.json"},
+             [](Session& run) { run.preferences.AddOpenAsset("Thing.json"); }, "Thing.json",
+             Platform::FileKind::Document, true, "Thing.json"},
             {"the layout (imgui.ini)", [](Session& run) { return run.content.Root() / "imgui.ini"; },
              "[Window][Kept]\nPos=60,60\nSize=400,300\nCollapsed=0\n\n",
              [](Session& run)
@@ -123,7 +136,7 @@ namespace UnreadableFilesTestsLocal
                      });
                  run.layout->SaveAtEnd();
              },
-             "[Window][Moved]"},
+             "[Window][Moved]", Platform::FileKind::Text, false, "[Window][Moved]"},
             {"a shape saved by the editor",
              [](Session& run) { return run.content.Root() / "Content" / "Shapes" / "Wedge.json"; },
              R"({"Type":"ShapeData","Data":{"mag":{"Data":2.0}}})",
@@ -138,7 +151,7 @@ namespace UnreadableFilesTestsLocal
                  window.MarkDirty();
                  window.Save();
              },
-             "\"verticies\"", true},
+             "\"verticies\"", Platform::FileKind::Document, true, ""},
         };
     }
 
@@ -170,50 +183,49 @@ namespace UnreadableFilesTestsLocal
 
 using namespace UnreadableFilesTestsLocal;
 
-// Only a file that does not exist is a first run. One that exists and cannot be read is named once
-// at the start with the system's reason, and the run writes nothing over it.
+// Only a file that does not exist is a first run. One that exists and cannot be read (of mode 000, or
+// no regular file of a sane size: a folder, a FIFO, a device, a link in a loop or into a folder that is
+// not there, a file past its kind's most) is named once at the start with its reason, and the run
+// writes nothing over it.
 TEST(UnreadableFiles, AFileThatCannotBeReadIsNamedOnceWithItsReasonAndNeverWrittenOver)
 {
-    enum class Damage
-    {
-        NoPermission,
-        AFolderInItsPlace
-    };
+    // Of mode 000, or what NotAFile names (but a link to nothing: see below).
+    std::vector<std::optional<NotAFile>> damages = {std::nullopt};
+    for (const NotAFile what : TestSupport::EveryNotAFile)
+        if (what != NotAFile::DanglingLink)
+            damages.push_back(what);
     for (const Owner& owner : Owners())
-        for (const Damage damage : {Damage::NoPermission, Damage::AFolderInItsPlace})
+        for (const std::optional<NotAFile>& damage : damages)
         {
-            const bool folder = damage == Damage::AFolderInItsPlace;
-            SCOPED_TRACE(std::string(owner.name) + (folder ? ", a folder in its place" : ", of mode 000"));
+            SCOPED_TRACE(std::string(owner.name) + ", " + (damage ? TestSupport::Describe(*damage) : "of mode 000"));
             Session run;
             const fs::path file = owner.file(run);
-            fs::create_directories(file.parent_path());
-            fs::remove(file);
-            if (folder)
-                TestSupport::WriteFile(file / "inside.txt", owner.kept);
+            const std::uintmax_t most = Platform::MostBytes(owner.kind);
+            if (damage)
+                TestSupport::PutInPlace(*damage, file, most);
             else
             {
+                fs::create_directories(file.parent_path());
+                fs::remove(file);
                 TestSupport::WriteFile(file, owner.kept);
                 fs::permissions(file, fs::perms::none);
             }
-            const std::string reason = folder ? "(Is a directory)" : "(Permission denied)";
+            const std::string reason = "(" + (damage ? TestSupport::ReasonOf(*damage) : "Permission denied");
 
             {
                 // As an ordinary user: root would read the file whatever its permissions.
                 const TestSupport::OrdinaryFileAccess ordinary;
                 ASSERT_TRUE(ordinary.Holds());
+                const TestSupport::ReadGuard guard({file});
                 TestSupport::LogCapture atStart;
                 EXPECT_FALSE(owner.start(run));
-                EXPECT_EQ(ProblemsNaming(atStart, file, reason).size(), folder && owner.folderIsContent ? 0u : 1u)
+                EXPECT_EQ(ProblemsNaming(atStart, file, reason).size(), 1u)
                     << ::testing::PrintToString(atStart.Texts());
                 owner.writeAndEnd(run);
             }
 
-            if (folder)
-            {
-                EXPECT_TRUE(fs::is_directory(file));
-                EXPECT_EQ(TestSupport::FileNames(file), std::vector<std::string>{"inside.txt"});
-                EXPECT_EQ(TestSupport::ReadFile(file / "inside.txt"), owner.kept);
-            }
+            if (damage)
+                TestSupport::ExpectStillInPlace(*damage, file, most);
             else
             {
                 EXPECT_EQ(fs::status(file).permissions(), fs::perms::none);
@@ -222,6 +234,66 @@ TEST(UnreadableFiles, AFileThatCannotBeReadIsNamedOnceWithItsReasonAndNeverWritt
             }
             EXPECT_EQ(Beside(file), std::vector<std::string>{});
         }
+}
+
+// A link to nothing names the file a write makes (a first run kept in a synced folder): nothing is
+// said of it, and the file is made where the link leads, the link staying. In Content it is no file
+// the index can hold, and the scan names it (the editor's preferences are made there all the same).
+TEST(UnreadableFiles, ALinkToNothingIsAFirstRunWrittenWhereItLeads)
+{
+    for (const Owner& owner : Owners())
+    {
+        SCOPED_TRACE(owner.name);
+        Session run;
+        const fs::path file = owner.file(run);
+        TestSupport::PutInPlace(NotAFile::DanglingLink, file, 0);
+        const fs::path target = TestSupport::LinkTarget(NotAFile::DanglingLink, file);
+
+        TestSupport::LogCapture log;
+        EXPECT_FALSE(owner.start(run));
+        owner.writeAndEnd(run);
+
+        ASSERT_TRUE(fs::is_symlink(file));
+        EXPECT_EQ(fs::read_symlink(file), target);
+        // Content is scanned, and a link to nothing there is no file to index.
+        const std::vector<std::string> said = ProblemsNaming(log, file);
+        const std::string scanned =
+            "cannot be read (No such file or directory; a link to " + target.string() + "): it is passed over";
+        EXPECT_EQ(ProblemsNaming(log, file, scanned).size(), owner.content ? 1u : 0u) << ::testing::PrintToString(said);
+        if (owner.made.empty())
+            continue; // a shape's window, which has no shape to save
+        EXPECT_EQ(said.size(), owner.content ? 1u : 0u) << ::testing::PrintToString(said);
+        ASSERT_TRUE(fs::is_regular_file(target));
+        const std::string now = TestSupport::ReadFile(target);
+        EXPECT_NE(now.find(owner.made), std::string::npos) << now;
+        EXPECT_EQ(Beside(file), std::vector<std::string>{});
+    }
+}
+
+// A write that cannot make its temporary (a folder of that name in the way) names the temporary, and
+// leaves both it and the file as they were.
+TEST(UnreadableFiles, AWriteThatFailsAtItsTemporaryNamesTheTemporary)
+{
+    for (const Owner& owner : Owners())
+    {
+        SCOPED_TRACE(owner.name);
+        Session run;
+        const fs::path file = owner.file(run);
+        TestSupport::WriteFile(file, owner.kept);
+        fs::path temporary = file;
+        temporary += ".tmp" + std::to_string(::getpid());
+        TestSupport::WriteFile(temporary / "inside.txt", "kept");
+
+        TestSupport::LogCapture log;
+        EXPECT_TRUE(owner.start(run));
+        owner.writeAndEnd(run);
+
+        // Each write that tried (the index writes at its start too), by the path its owner writes to.
+        EXPECT_FALSE(ProblemsNaming(log, temporary, "Is a directory (the temporary ").empty())
+            << ::testing::PrintToString(log.Texts());
+        EXPECT_EQ(TestSupport::FileNames(temporary), std::vector<std::string>{"inside.txt"});
+        EXPECT_EQ(TestSupport::ReadFile(file), owner.kept);
+    }
 }
 
 // A file the user replaced by a symbolic link (a save kept in a synced folder) is read through the

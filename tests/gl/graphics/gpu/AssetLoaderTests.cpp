@@ -12,11 +12,13 @@
 
 #include "assets/Texture.h"
 #include "engine/LogSystem.h"
+#include "engine/platform/FileRead.h"
 #include "gl/graphics/render/RendererTestSupport.h"
 #include "graphics/gpu/Shader.h"
 #include "graphics/gpu/ShaderLoader.h"
 #include "graphics/gpu/TextureLoader.h"
 #include "support/GlContext.h"
+#include "support/NotAFile.h"
 #include "support/TestSupport.h"
 
 using nlohmann::json;
@@ -111,6 +113,29 @@ TEST_F(AssetLoaders, ShaderFailuresReturnNull)
     GLint deleted = GL_FALSE; // flagged for deletion once linked; it goes with the program
     glGetShaderiv(static_cast<GLuint>(shader.vertex), GL_DELETE_STATUS, &deleted);
     EXPECT_EQ(deleted, GL_TRUE);
+}
+
+// A shader's source is read by the rule every file read whole goes by: what is no regular file of a
+// sane size (a FIFO is not waited on, /dev/zero not read for ever) is named with the reason and left.
+TEST_F(AssetLoaders, AShaderSourceThatIsNoFileIsNamedWithItsReason)
+{
+    TestSupport::WriteFile(dir.Path() / "good.vert", VertexSource);
+    for (const TestSupport::NotAFile what : TestSupport::EveryNotAFile)
+    {
+        SCOPED_TRACE(TestSupport::Describe(what));
+        const std::filesystem::path source = dir.Path() / "odd.frag";
+        const std::uintmax_t most = Platform::MostBytes(Platform::FileKind::Text);
+        TestSupport::PutInPlace(what, source, most);
+        Shader shader;
+        {
+            const TestSupport::ReadGuard guard({source});
+            LogCapture log;
+            EXPECT_EQ(shaders.Load("odd", ShaderDocument("good.vert", "odd.frag"), &shader), nullptr);
+            EXPECT_TRUE(LogHas(log, "[Error]: Shader source odd.frag cannot be read: " + TestSupport::ReasonOf(what)))
+                << ::testing::PrintToString(log.Texts());
+        }
+        TestSupport::ExpectStillInPlace(what, source, most);
+    }
 }
 
 TEST_F(AssetLoaders, TextureFromThreeChannelPng)

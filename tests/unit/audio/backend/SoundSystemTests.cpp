@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <numbers>
 
 #include "audio/backend/BackendMessages.h"
 #include "audio/backend/SoundSystem.h"
@@ -227,6 +230,40 @@ TEST_F(SoundSystemTest, EffectParametersAreCheckedAgainstTheirRanges)
         EXPECT_EQ(system.SetEffectParameter(c.effect, c.index, c.set), c.result) << c.set;
         system.GetEffectParameter(c.effect, 0, value);
         EXPECT_EQ(value, c.read) << c.set;
+    }
+}
+
+// A float file may hold anything. Decoded, whole or streamed, its samples beyond full scale are held
+// there and one that is not a number is silence, so none reaches a channel's filter, whose feedback
+// would keep it for the rest of the play (and the interpolation between two huge samples of opposite
+// signs would overflow): the tone after them comes through the filters as it was made.
+TEST_F(SoundSystemTest, AFilesSamplesBeyondFullScaleOrNotNumbersNeverReachAFilter)
+{
+    const float inf = std::numeric_limits<float>::infinity(), largest = std::numeric_limits<float>::max();
+    std::vector<float> samples = {std::numeric_limits<float>::quiet_NaN(), inf, -inf, largest, -largest, 1e30f, -2.0f};
+    for (int f = 0; f < Rate / 2; ++f)
+        samples.push_back(0.5f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 440.0 * f / Rate)));
+    AudioSignals::WriteSamples(dir.Path() / "spoiled.wav", samples);
+    for (const bool stream : {false, true})
+    {
+        SCOPED_TRACE(stream ? "streamed" : "decoded whole");
+        const std::string path = (dir.Path() / "spoiled.wav").string();
+        const SoundHandle sound = stream ? system.CreateStream(path, TwoD) : system.CreateSound(path, TwoD);
+        ASSERT_TRUE(sound);
+        const ChannelHandle channel = system.PlaySound(sound, true);
+        const EffectHandle low = system.CreateEffect(EffectType::LowPass);
+        const EffectHandle high = system.CreateEffect(EffectType::HighPass);
+        system.SetEffectParameter(high, 0, 100.0f);
+        system.AddEffect(channel, 0, low);
+        system.AddEffect(channel, 1, high);
+        system.SetPaused(channel, false);
+        const auto mix = AudioSignals::Render(system, Rate / 2);
+        EXPECT_TRUE(std::all_of(mix.begin(), mix.end(), [](float v) { return std::isfinite(v); }));
+        EXPECT_NEAR(AudioSignals::Rms(mix, 0, Rate / 10, Rate / 2 - 100), 0.5f / std::sqrt(2.0f), 0.02f);
+        EXPECT_NEAR(AudioSignals::Frequency(mix, 0, Rate / 10, Rate / 2 - 100), 440.0f, 2.0f);
+        system.ReleaseEffect(low);
+        system.ReleaseEffect(high);
+        system.ReleaseSound(sound);
     }
 }
 

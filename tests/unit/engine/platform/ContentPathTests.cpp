@@ -75,9 +75,9 @@ TEST(ContentPath, TextFilesReadWithWindowsLineEndingsNormalised)
     for (const auto& [stored, read] : cases)
     {
         fixture.Write("Content/text.txt", stored);
-        EXPECT_EQ(Platform::ReadTextFile(*ContentPath("content\\text.txt")), read);
+        EXPECT_EQ(Platform::ReadTextFile(*ContentPath("content\\text.txt"), Platform::FileKind::Text), read);
     }
-    EXPECT_FALSE(Platform::ReadTextFile(fixture.Root() / "missing.txt").has_value());
+    EXPECT_FALSE(Platform::ReadTextFile(fixture.Root() / "missing.txt", Platform::FileKind::Text).has_value());
 }
 
 TEST(ContentPath, SeesFilesAddedRenamedOrDeletedAfterALookUp)

@@ -62,8 +62,10 @@ TEST(AtomicWrites, AFailedWriteGivesTheSystemsReasonAndKeepsTheOldFile)
     const std::string content(4096, 'x');
 
     TestSupport::WriteFile(file, "old");
+    // Each names the file it failed at where that is not the one written: the temporary here.
     EXPECT_EQ(Platform::WriteFileAtomic(dir.Path() / "missing" / "save.json", content).error,
-              "No such file or directory");
+              "No such file or directory (the temporary " + (dir.Path() / "missing" / "save.json.tmp").string() +
+                  std::to_string(::getpid()) + ")");
 
     // A disk that fills half-way: the process's file size limit stops the write after 100 bytes.
     rlimit before{};
@@ -76,7 +78,7 @@ TEST(AtomicWrites, AFailedWriteGivesTheSystemsReasonAndKeepsTheOldFile)
     ::setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_FALSE(full);
-    EXPECT_EQ(full.error, "File too large");
+    EXPECT_EQ(full.error, "File too large (the temporary " + temporary.string() + ")");
     EXPECT_EQ(TestSupport::ReadFile(file), "old");
     EXPECT_FALSE(std::filesystem::exists(temporary));
 
@@ -104,7 +106,10 @@ TEST(AtomicWrites, AWriteThroughLinksReplacesTheFileTheyLeadToAndLeavesTheLinks)
         {"relative to its folder", {{"game/save.json", "../synced/save.json"}}, "synced/save.json"},
         {"to another link", {{"synced/hop", "save.json"}, {"game/save.json", "@/synced/hop"}}, "synced/save.json"},
         {"to a file not there yet", {{"game/save.json", "../synced/new.json"}}, "synced/new.json"},
-        {"into a folder not there", {{"game/save.json", "../gone/save.json"}}, "", "No such file or directory"},
+        {"into a folder not there",
+         {{"game/save.json", "../gone/save.json"}},
+         "",
+         "Leads into a folder that does not exist (@/game/../gone/save.json, where the link leads)"},
         {"in a loop",
          {{"game/save.json", "../synced/hop"}, {"synced/hop", "../game/save.json"}},
          "",
@@ -132,7 +137,10 @@ TEST(AtomicWrites, AWriteThroughLinksReplacesTheFileTheyLeadToAndLeavesTheLinks)
 
         const Platform::WriteResult result = Platform::WriteFileAtomic(dir.Path() / "game" / "save.json", "new");
 
-        EXPECT_EQ(result.error, c.error);
+        std::string error = c.error;
+        if (const std::size_t at = error.find('@'); at != std::string::npos)
+            error.replace(at, 1, dir.Path().string());
+        EXPECT_EQ(result.error, error);
         EXPECT_EQ(before(), linksBefore);
         EXPECT_TRUE(fs::is_symlink(dir.Path() / "game" / "save.json"));
         const std::string written = c.written;

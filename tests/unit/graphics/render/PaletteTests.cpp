@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "graphics/render/Palette.h"
 #include "support/TestSupport.h"
 
@@ -156,5 +158,8 @@ TEST(Palette, FailedSaveWarnsAndReportsFailure)
     LogCapture log;
     const auto path = dir.Path() / "no such folder" / "palette.pal";
     EXPECT_FALSE(Palette::Save(Palette{}, path));
-    EXPECT_TRUE(log.Contains("[Warning]: Palette: could not write " + path.string() + ": No such file or directory"));
+    EXPECT_TRUE(log.Contains("[Warning]: Palette: could not write " + path.string() +
+                             ": No such file or directory (the temporary " + path.string() + ".tmp" +
+                             std::to_string(::getpid()) + ")"))
+        << ::testing::PrintToString(log.Texts());
 }

@@ -43,6 +43,11 @@ TEST_F(AudioAPITest, EveryFunctionOnAKnownHandle)
         {"Audio.SetVolume('click', 0.5); assert(Audio.GetVolume('click') == 0.5)"},
         {"Audio.SetPitch('click', 2); assert(Audio.GetPitch('click') == 2)"},
         {"Audio.SetSpeed('click', 0.5); assert(Audio.GetSpeed('click') == 0.5)"},
+        // The line that once left every later sample of the mix NaN: refused in one line, nothing played at it.
+        {"Audio.SetVolume('click', 1e30); Audio.PlaySound('click'); assert(Audio.GetVolume('click') == 0.5)", "",
+         "[Error]: Audio.SetVolume: the volume of \"click\" must be a number from 0 to 1; it stays 0.5"},
+        {"Audio.SetPitch('click', 1e9); assert(Audio.GetPitch('click') == 2)", "",
+         "[Error]: Audio.SetPitch: the pitch of \"click\" must be a number from 0.0625 to 16; it stays 2"},
         {"Audio.SetLowPass('click', 500); assert(Audio.GetLowPass('click') == 500)"},
         {"Audio.SetHighPass('click', 300); assert(Audio.GetHighPass('click') == 300)"},
         {"Audio.SetPaused('click', true); assert(Audio.GetPaused('click'))\n"

@@ -1,0 +1,112 @@
+"""The game tests' harness, on stand-in programs: a wait gives up on a program that has nothing to run near the
+fixed limit the waits once had, never on one that is waiting for a processor, however long; and every program a
+test starts has the quit signals at their defaults, whatever the test runner was started with.
+
+python3 HarnessTests.py SOURCE_DIR
+"""
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(sys.argv[1], "tests", "game"))
+import harness  # noqa: E402
+
+SPIN = [sys.executable, "-c", "while True: pass"]
+
+
+def on_one_core(policy=None):
+    """A preexec_fn: the started program on the first core this test may use, under the scheduling policy."""
+    core = min(os.sched_getaffinity(0))
+
+    def prepare():
+        os.sched_setaffinity(0, {core})
+        if policy is not None:
+            os.sched_setscheduler(0, policy, os.sched_param(0))
+    return prepare
+
+
+class HarnessTestsLocal:
+    @staticmethod
+    def seconds_until_over(limit, at_most):
+        """The seconds on the clock from the limit's making until it is over, or None when it is not within
+        at_most."""
+        while time.monotonic() - limit.began < at_most:
+            if limit.over():
+                return time.monotonic() - limit.began
+            time.sleep(0.05)
+        return None
+
+
+class AWaitGivesUpOnlyOnAProgramWithNothingToRun(unittest.TestCase):
+    BLOCKED = 2.0
+
+    def started(self, command, **options):
+        process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **options)
+        self.addCleanup(process.wait)
+        self.addCleanup(process.kill)
+        return process
+
+    def test_each_kind_of_program(self):
+        hog = self.started(SPIN, preexec_fn=on_one_core())
+        # (what the program does, its command and start, whether a wait gives up on it within twice the limit)
+        cases = [
+            ("blocked in a read", (["sleep", "600"], {}), True),
+            ("blocked, waiting for its child", (["sh", "-c", "sleep 600 & wait"], {}), True),
+            ("working", (SPIN, {}), False),
+            # Beside the hog on its core, under the idle policy: runnable, and hardly ever running.
+            ("waiting for a processor", (SPIN, {"preexec_fn": on_one_core(os.SCHED_IDLE)}), False),
+        ]
+        for what, (command, options), gives_up in cases:
+            with self.subTest(what):
+                process = self.started(command, **options)
+                limit = harness.Patience(process.pid, seconds=600, blocked=self.BLOCKED)
+                after = HarnessTestsLocal.seconds_until_over(limit, 2 * self.BLOCKED + 2 * limit.LOOK_EVERY)
+                if gives_up:
+                    self.assertIsNotNone(after, "the wait did not give up: %s" % limit)
+                    self.assertGreaterEqual(after, self.BLOCKED)
+                else:
+                    self.assertIsNone(after, "the wait gave up: %s" % limit)
+                process.kill()
+        self.assertIsNone(hog.poll())
+
+    def test_a_program_held_stopped_by_the_test_is_not_blocked(self):
+        process = self.started(["sleep", "600"])
+        os.kill(process.pid, signal.SIGSTOP)
+        limit = harness.Patience(process.pid, seconds=600, blocked=self.BLOCKED)
+        self.assertIsNone(HarnessTestsLocal.seconds_until_over(limit, 2 * self.BLOCKED + 2 * limit.LOOK_EVERY))
+
+    def test_a_working_program_runs_out_of_its_processor_time(self):
+        process = self.started(SPIN)
+        # The clock's cap far off: on a busy machine the second of processor time takes many on the clock.
+        limit = harness.Patience(process.pid, seconds=1.0, clock=600, blocked=600)
+        self.assertIsNotNone(HarnessTestsLocal.seconds_until_over(limit, 600))
+        self.assertGreaterEqual(limit.used, 1.0)
+
+
+class ProgramsStartWithTheQuitSignalsAtTheirDefaults(unittest.TestCase):
+    def test_whatever_the_runner_ignores_or_blocks(self):
+        numbers = harness.QUIT_SIGNALS
+        before = {number: signal.signal(number, signal.SIG_IGN) for number in numbers}
+        blocked = signal.pthread_sigmask(signal.SIG_BLOCK, numbers)
+        try:
+            with tempfile.TemporaryDirectory() as content, \
+                    harness.GameRun(content=content, with_display=False, exe="/bin/sleep") as run:
+                run.start(["600"])
+                with open("/proc/%d/status" % run.process.pid) as f:
+                    status = dict(line.rstrip("\n").split(":\t", 1) for line in f)
+                run.process.kill()
+        finally:
+            signal.pthread_sigmask(signal.SIG_SETMASK, blocked)
+            for number, handler in before.items():
+                signal.signal(number, handler)
+        for field in ("SigIgn", "SigBlk"):
+            mask = int(status[field], 16)
+            self.assertEqual([number.name for number in numbers if mask & (1 << (number - 1))], [], field)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1])

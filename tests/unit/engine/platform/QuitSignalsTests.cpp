@@ -89,11 +89,14 @@ TEST(QuitSignals, EveryEndingAfterAQuitSignalIsByThatSignal)
         bool signalled;
         std::string end; // "signal" for the signal's own
     };
-    for (const Case& c : {Case{Ending::AfterTheShutdown, true, "signal"}, Case{Ending::AfterTheShutdown, false, "exit 7"},
-                         Case{Ending::ARepeatAfterTheSaves, true, "signal"},
-                         Case{Ending::StuckAfterARepeat, true, "signal"}, Case{Ending::Now, true, "signal"},
-                         Case{Ending::Now, false, "exit 3"}, Case{Ending::NowWithTheSignalHeld, true, "signal"},
-                         Case{Ending::ALibraryExits, true, "signal"}, Case{Ending::ALibraryExits, false, "exit 4"}})
+    const Case cases[] = {
+        {Ending::AfterTheShutdown, true, "signal"},  {Ending::AfterTheShutdown, false, "exit 7"},
+        {Ending::ARepeatAfterTheSaves, true, "signal"}, {Ending::StuckAfterARepeat, true, "signal"},
+        {Ending::Now, true, "signal"},               {Ending::Now, false, "exit 3"},
+        {Ending::NowWithTheSignalHeld, true, "signal"}, {Ending::ALibraryExits, true, "signal"},
+        {Ending::ALibraryExits, false, "exit 4"},
+    };
+    for (const Case& c : cases)
         for (const int signal : {SIGINT, SIGTERM, SIGHUP})
         {
             if (!c.signalled && signal != SIGINT)
@@ -264,10 +267,10 @@ TEST(QuitSignals, AFrameWaitingForAThreadStarvedOfAProcessorIsNotStuckAndAStuckS
         bool stuckAfterwards;
     };
     // The render thread's work takes longer than the stuck time on the shared processor: at its share of it
-    // (a tenth at most), or from the first slice to the last at nice 19 (a few ms every second or two).
+    // (a tenth at most), or at nice 19, where it waits a second or two for each slice of a few ms, the first too.
     for (const Case c : {Case{"a tenth of the processor, then ending", 0, 150000000, false},
                          Case{"a tenth of the processor, then stuck", 0, 150000000, true},
-                         Case{"nice 19, given a processor every second or two, then ending", 19, 8000000, false}})
+                         Case{"nice 19, given a processor every second or two, then ending", 19, 4000000, false}})
     {
         SCOPED_TRACE(c.what);
         const auto child = [processor, c] {
@@ -296,9 +299,10 @@ TEST(QuitSignals, AFrameWaitingForAThreadStarvedOfAProcessorIsNotStuckAndAStuckS
             std::raise(SIGINT);
             Platform::NoteQuitProgress(); // the frame loop saw it, and goes on to end its frame
             std::raise(SIGINT);
+            // The render thread starts at its priority (the main thread's, which it takes).
+            if (setpriority(PRIO_PROCESS, static_cast<id_t>(Platform::CurrentThreadId()), c.renderNice) != 0)
+                _exit(3);
             std::thread render([c] {
-                if (setpriority(PRIO_PROCESS, static_cast<id_t>(Platform::CurrentThreadId()), c.renderNice) != 0)
-                    _exit(3);
                 while (Platform::ThreadCpuTime() < c.renderWork)
                 {
                 }

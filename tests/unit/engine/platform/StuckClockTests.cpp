@@ -131,7 +131,8 @@ TEST(StuckClock, AThreadReadyToRunThatIsNotRunningWaitsWhetherOrNotItsWaitIsCoun
          StuckClockSecond([](int) { return Threads{{1, 0}, {2, 0, 0, 0, true}}; }), 0},
         // A starved guard reads once a second; the thread's wait lands in one piece at each of its slices.
         {"a render thread ready to run all along is given 4 ms every nine seconds",
-         StuckClockSteps(30, 1000, [](int s) { return Threads{{1, 0}, {2, 8996 * (s / 9), 4 * (s / 9), s / 9, true}}; }),
+         StuckClockSteps(30, 1000,
+                         [](int s) { return Threads{{1, 0}, {2, 8996 * (s / 9), 4 * (s / 9), s / 9, true}}; }),
          12},
         {"a render thread wakes halfway and waits from then, not given a processor yet",
          StuckClockSecond([](int s) { return Threads{{1, 0}, {2, 0, 0, 1, s >= 10}}; }), 450},
@@ -216,7 +217,8 @@ TEST(StuckClock, ReadsWhetherEachThreadIsReadyToRunAndWhatItRan)
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (find(blockedId).runnable && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::yield();
-    const Platform::ThreadWait spins = find(spinnerId), blocks = find(blockedId), reads = find(Platform::CurrentThreadId());
+    const Platform::ThreadWait spins = find(spinnerId), blocks = find(blockedId);
+    const Platform::ThreadWait reads = find(Platform::CurrentThreadId());
     stop = true;
     done.set_value();
     spinner.join();

@@ -4,6 +4,10 @@ INSTALL_DIR ?= $(BUILD)/install
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 TARGETS ?=
+# Unity batches (several .cpp files compiled as one) build a cold tree in a quarter of the time of file by
+# file; UNITY=OFF builds file by file (a change to one file then recompiles that file alone). CI builds as
+# these commands do, and checks that every file also compiles on its own (tools/check-standalone.py).
+UNITY ?= ON
 XVFB = xvfb-run -a -s "-screen 0 1920x1080x24"
 
 # Each command builds what it needs: the two programs for run, editor and install (a fourth of the
@@ -17,7 +21,7 @@ deps:
 	bash tools/install-deps.sh
 
 configure: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=$(UNITY) $(CMAKE_FLAGS)
 
 # TARGETS narrows `make build` to some targets (CI's sanitized build: what it runs).
 build: configure

@@ -10,6 +10,7 @@
 #include "debug/ConsoleCommands.h"
 #include "engine/Save.h"
 #include "engine/WindowSystem.h"
+#include "engine/platform/DisplayLoss.h"
 #include "engine/platform/QuitSignals.h"
 #include "engine/platform/WindowClose.h"
 #include "graphics/render/GraphicsSystem.h"
@@ -86,7 +87,17 @@ namespace
     void ConnectSaves()
     {
         luabridge::Watchdog::SetCloseWhileStuck(
-            [] { return Platform::QuitSignal() != 0 || Platform::TakeCloseRequest(WindowSystem::Get().window); },
+            []
+            {
+                if (Platform::QuitSignal() != 0)
+                    return true;
+                if (!Platform::TakeCloseRequest(WindowSystem::Get().window))
+                    return false;
+                // The frozen frame never ends to say why the game ends.
+                if (Platform::DisplayLost())
+                    WindowSystem::Get().TellDisplayLost();
+                return true;
+            },
             []
             {
                 if (AudioSystem& audio = AudioSystem::Get(); audio.System::started)

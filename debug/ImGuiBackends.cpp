@@ -9,6 +9,7 @@
 
 #include "debug/ImGuiInputQueue.h"
 #include "debug/ImGuiSettingsFile.h"
+#include "engine/platform/DisplayLoss.h"
 
 namespace
 {
@@ -173,8 +174,14 @@ namespace ImGuiBackends
         ImGuiSettingsFile* settings = SettingsFileOf(ImGui::GetCurrentContext());
         if (settings != nullptr && !settings->Loaded())
             settings->Load();
-        ImGui_ImplOpenGL3_NewFrame();
-        ImGui_ImplGlfw_NewFrame();
+        // Once the display is gone the back ends would ask it for the window's size and the pointer,
+        // and get garbage: the frame keeps the last frame's, and the queued input (a name being
+        // typed) still reaches its window.
+        if (!Platform::DisplayLost())
+        {
+            ImGui_ImplOpenGL3_NewFrame();
+            ImGui_ImplGlfw_NewFrame();
+        }
         Installed().queue.Feed(ImGui::GetIO());
         ImGui::NewFrame();
     }
@@ -182,7 +189,8 @@ namespace ImGuiBackends
     void Render()
     {
         ImGui::Render();
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        if (!Platform::DisplayLost())
+            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         if (ImGuiSettingsFile* settings = SettingsFileOf(ImGui::GetCurrentContext()))
             settings->SaveIfAsked();
     }
@@ -195,9 +203,20 @@ namespace ImGuiBackends
         if (ImGuiSettingsFile* settings = SettingsFileOf(context))
             settings->SaveAtEnd();
         SettingsFiles().erase(context);
-        ImGui_ImplOpenGL3_Shutdown();
         RemoveQueue();
-        ImGui_ImplGlfw_Shutdown();
+        if (Platform::DisplayLost())
+        {
+            // Their shutdowns would free the cursors and the GL objects on the display that is gone;
+            // the process is ending, and they are left to it.
+            ImGuiIO& io = ImGui::GetIO();
+            io.BackendPlatformUserData = io.BackendRendererUserData = nullptr;
+            io.BackendPlatformName = io.BackendRendererName = nullptr;
+        }
+        else
+        {
+            ImGui_ImplOpenGL3_Shutdown();
+            ImGui_ImplGlfw_Shutdown();
+        }
         ImGui::DestroyContext(context);
     }
 

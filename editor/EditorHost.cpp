@@ -3,6 +3,7 @@
 #include <exception>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "engine/UnreadableFiles.h"
 #include "engine/WindowSystem.h"
 #include "engine/platform/ContentPath.h"
+#include "engine/platform/DisplayLoss.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/QuitSignals.h"
 
@@ -116,6 +118,15 @@ namespace EDITOR
             std::error_code removed;
             std::filesystem::remove(copy, removed);
         }
+    }
+
+    std::string EditorHost::UnaskedEnding()
+    {
+        if (const int signal = Platform::QuitSignal(); signal != 0)
+            return Platform::QuitSignalName(signal);
+        if (Platform::DisplayLost())
+            return std::string("the loss of the display ") + Platform::WatchedDisplayName();
+        return {};
     }
 
     void EditorHost::KeepUnsavedDocuments(Editor& editor, const char* ending)
@@ -222,10 +233,10 @@ namespace EDITOR
     {
         if (quitConfirmed || editor == nullptr || context == nullptr)
             return;
-        // Ended by a signal there is nobody to ask, and saving unasked could write over a file the
-        // user meant to keep: the files stay as they were last saved, and what was not saved goes to
-        // recovery copies, which the log names.
-        if (const int signal = Platform::QuitSignal(); signal != 0 && (Engine::IsQuitting() || signalEnding > 0))
+        // Ended by a signal, or with the display gone, there is nobody to ask, and saving unasked could
+        // write over a file the user meant to keep: the files stay as they were last saved, and what
+        // was not saved goes to recovery copies, which the log names.
+        if (const std::string ending = UnaskedEnding(); !ending.empty() && (Engine::IsQuitting() || signalEnding > 0))
         {
             // What was typed before the signal is kept too: the input still queued is handed over
             // (a few frames at most), then a field still being typed in ends as a click elsewhere
@@ -243,7 +254,7 @@ namespace EDITOR
             }
             Engine::Quit();
             quitConfirmed = true;
-            KeepUnsavedDocuments(*editor, Platform::QuitSignalName(signal));
+            KeepUnsavedDocuments(*editor, ending.c_str());
             return;
         }
         if (!Engine::IsQuitting())

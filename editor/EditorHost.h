@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <string>
 
 #include "editor/DockView.h"
 #include "engine/System.h"
@@ -50,6 +51,9 @@ namespace EDITOR
         // history, and nothing else may take them for content (the game's start-up loads every
         // archetype it indexes). Done at start and end.
         static void ClearUndoCopies();
+        // What ends the editor without asking anyone: "SIGINT" (a quit signal's name), or "the loss of
+        // the display :0" (nobody can see a question there); empty when neither came.
+        static std::string UnaskedEnding();
         // Ended without asking (`ending` names how: "SIGINT"): each document with unsaved changes is
         // written to a recovery copy, never over its file, and the log names the copy and the file
         // it belongs to, or why there is none (a document that did not read is not copied).

@@ -8,6 +8,9 @@
 #include <iostream>
 #include <string_view>
 
+#include <sys/stat.h>
+
+#include "engine/platform/FileRead.h"
 #include "engine/platform/Platform.h"
 
 LogSystem::LogSystem() : SystemSingleton("Log"), impl(std::make_shared<Impl>()) {}
@@ -137,31 +140,61 @@ std::size_t LogSystem::Impl::EntryCount() const
     return entries.size();
 }
 
+void LogSystem::Impl::OpenFile(const std::filesystem::path& path)
+{
+    std::lock_guard lock(mutex);
+    if (file.is_open())
+        file.close();
+    const bool first = !fileOpened;
+    fileOpened = true;
+    // Only a regular file (or none yet) is written: opening a FIFO in its place would hold the start until
+    // something read it, and a folder or a device is no log. A link is written through.
+    std::error_code notAFile;
+    if (struct stat found{}; ::stat(path.c_str(), &found) == 0)
+        notAFile = Platform::NotRegular(found.st_mode);
+    // Each run's file starts empty.
+    errno = 0;
+    if (!notAFile)
+        file.open(path, std::ios::out | std::ios::trunc);
+    if (!file.is_open())
+    {
+        const std::string reason = notAFile ? notAFile.message() : errno != 0 ? std::strerror(errno) : "unknown error";
+        Log((fileName + " could not be created (" + path.string() + ": " + reason +
+             "); the log goes to standard output only")
+                .c_str(),
+            1);
+        return;
+    }
+    if (!first)
+        return;
+    // The lines logged before it opened, as it would have held them; a count still growing follows
+    // when its run of repeats ends.
+    const std::size_t waiting = entries.size();
+    for (std::size_t at = 0; at < waiting && file.is_open(); ++at)
+    {
+        const Entry entry = entries[at];
+        WriteToFile(entry.text);
+        if (entry.written > 1)
+            WriteToFile(entry.text + " (repeated " + WithThousands(entry.written) + " times)");
+    }
+}
+
 bool LogSystem::Startup()
 {
     const auto folder = Platform::UserFolder(Platform::Folder::Roaming);
     if (!folder)
         return false;
-    std::lock_guard lock(impl->mutex);
-    const std::filesystem::path path = *folder / impl->fileName;
-    errno = 0;
-    impl->file.open(path, std::ios::out | std::ios::trunc);
-    if (!impl->file.is_open())
-    {
-        const std::string reason = errno != 0 ? std::strerror(errno) : "unknown error";
-        impl->Log((impl->fileName + " could not be created (" + path.string() + ": " + reason +
-                   "); the log goes to standard output only")
-                      .c_str(),
-                  1);
-    }
+    impl->OpenFile(*folder / impl->fileName);
     return true;
 }
 
 void LogSystem::Shutdown()
 {
+    // The file stays open: the shutdown of the systems before this one in the list logs on (the
+    // window system's writes of the save documents), and the file holds the whole run.
     std::lock_guard lock(impl->mutex);
     impl->WriteRepeatCounts();
-    impl->file.close();
+    impl->file.flush();
 }
 
 namespace

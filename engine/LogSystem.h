@@ -1,4 +1,5 @@
 #pragma once
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -9,10 +10,13 @@
 #include "engine/System.h"
 
 // One log with three levels: echoed to standard output, kept as entries for the debug views,
-// and written to the program's log file in the per-user folder while that file is open. A line
-// repeated is written to the file once; how often it came is written after it as a line of its
-// own when something else is logged, and at shutdown, so that a reader of the file (or of
-// standard output, for repeats that are not echoed) can tell a one-off from a line of every frame.
+// and written to the program's log file in the per-user folder, which holds every line of the run:
+// those logged before it opened (the save documents' warnings, read first) are written as it opens,
+// and it stays open after the shutdown, for the lines logged after it (the save documents'
+// warnings as they are written). A line repeated is written to the file once; how often it came is
+// written after it as a line of its own when something else is logged, and at shutdown, so that a
+// reader of the file (or of standard output, for repeats that are not echoed) can tell a one-off
+// from a line of every frame.
 class LogSystem : public SystemSingleton<LogSystem>
 {
 public:
@@ -50,12 +54,18 @@ public:
 
     private:
         friend class LogSystem;
+        // Opens the file afresh (truncated) and writes the entries logged while none was open yet;
+        // when it cannot be opened, one warning says so and the log goes on without it.
+        void OpenFile(const std::filesystem::path& path);
         // A line to the open file; a failed write closes it, with one warning.
         void WriteToFile(const std::string& line);
         mutable std::recursive_mutex mutex;
         std::vector<Entry> entries;
         // Entries whose count has grown since it was last written.
         std::vector<std::size_t> repeated;
+        // Whether a file was opened (or tried): until then every entry waits for it, and the first
+        // OpenFile writes them.
+        bool fileOpened = false;
     };
 
     LogSystem();

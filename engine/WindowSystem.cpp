@@ -8,6 +8,7 @@
 #include "engine/Input.h"
 #include "engine/LogSystem.h"
 #include "engine/Save.h"
+#include "engine/platform/DisplayLoss.h"
 #include "engine/platform/QuitSignals.h"
 
 namespace
@@ -56,6 +57,7 @@ bool WindowSystem::Startup()
     window = glfwCreateWindow(width, height, title.c_str(), nullptr, nullptr);
     if (window == nullptr)
         return FailToOpen();
+    Platform::WatchDisplayLoss();
     glfwGetWindowPos(window, &positionX, &positionY);
     glfwMakeContextCurrent(window);
 
@@ -119,15 +121,44 @@ void WindowSystem::PostUpdate()
         LogMessage("%s received: %s", Platform::QuitSignalName(signal), quitSignalMeaning.c_str());
         Engine::Quit();
     }
-    if (window == nullptr)
+    // The poll is where a display that went away is most often met; the swap can meet it too.
+    if (window == nullptr || EndIfDisplayLost())
         return;
     glfwPollEvents();
+    if (EndIfDisplayLost())
+        return;
     glfwSwapBuffers(window);
+    if (EndIfDisplayLost())
+        return;
     glfwSetInputMode(window, GLFW_CURSOR,
                      (cursorHidden && !forceCursorShown) ? GLFW_CURSOR_HIDDEN : GLFW_CURSOR_NORMAL);
     forceCursorShown = false;
     if (glfwWindowShouldClose(window))
         Engine::Quit();
+}
+
+bool WindowSystem::EndIfDisplayLost()
+{
+    if (!Platform::DisplayLost())
+        return false;
+    // From here on nothing may ask the display anything: the window library would read garbage
+    // from its dead connection (a window of 437918234 pixels). The context is let go, so the GL
+    // calls still to come (the rest of the shutdown's) go nowhere, and the window is forgotten,
+    // not destroyed, so that no call is made on it.
+    glfwMakeContextCurrent(nullptr);
+    window = nullptr;
+    Platform::NoteQuitProgress();
+    TellDisplayLost();
+    // Not ended by the user: a launcher or a shell loop sees a failure.
+    Engine::QuitWithStatus(1);
+    return true;
+}
+
+void WindowSystem::TellDisplayLost()
+{
+    if (!displayLossTold.exchange(true))
+        LogWarning("The display %s is gone (its X server ended, or the connection to it broke): %s",
+                   Platform::WatchedDisplayName(), quitSignalMeaning.c_str());
 }
 
 void WindowSystem::Shutdown()

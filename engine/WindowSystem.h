@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -34,8 +35,9 @@ public:
     int positionX = 0;
     int positionY = 0;
     std::string title = "ASHENMOOR";
-    // What a quit signal does, as its first log line says it after "SIGINT received: ". A program
-    // that ends otherwise than by its window's close (the editor asks nobody) says so here.
+    // What a quit signal does, as its first log line says it after "SIGINT received: ", and the
+    // loss of the display too. A program that ends otherwise than by its window's close (the
+    // editor asks nobody) says so here.
     std::string quitSignalMeaning = "the program ends as when its window is closed";
     GLFWwindow* window = nullptr;
     bool fullscreen = false;
@@ -48,17 +50,25 @@ public:
     // Told the output size once the window exists.
     std::function<void(std::uint32_t width, std::uint32_t height)> outputSizeChanged;
 
+    // Logs, once, that the display is gone (Platform::DisplayLost), naming it, and what follows
+    // (quitSignalMeaning). Safe on any thread: a frozen frame's watchdog ends the game in its place.
+    void TellDisplayLost();
+
     // Startup could not open the window and has logged why: the systems that need its context say
     // nothing more of it.
     bool OpenFailed() const { return openFailed; }
 
 private:
+    // When the display is gone (Platform::DisplayLost): lets the window and its context go without
+    // a call on the display, says so in the log and quits with status 1; true then.
+    bool EndIfDisplayLost();
     // Logs why the window could not open (what GLFW reported when `what` is not given); false.
     bool FailToOpen(const char* what);
     bool FailToOpen();
 
     GLFWcursor* cursor = nullptr;
     bool openFailed = false;
+    std::atomic<bool> displayLossTold{false};
 };
 
 namespace Engine

@@ -1,15 +1,9 @@
 #include "engine/platform/WindowClose.h"
 
 #include <GLFW/glfw3.h>
-#include <X11/Xlib.h>
 
-// GLFW's native access (glfw3native.h), declared here: its header also pulls in the XRandR headers,
-// for functions this file does not use.
-extern "C"
-{
-    Display* glfwGetX11Display(void);
-    Window glfwGetX11Window(GLFWwindow* window);
-}
+#include "engine/platform/DisplayLoss.h"
+#include "engine/platform/GlfwX11.h"
 
 namespace
 {
@@ -34,6 +28,11 @@ namespace Platform
 {
     bool TakeCloseRequest(GLFWwindow* window)
     {
+        // Nobody can play on without a display (the window system may have let its window go by
+        // now). Its connection is not called again: Xlib holds it for the thread that met the loss,
+        // and a call here would wait for good.
+        if (DisplayLost())
+            return true;
         if (window == nullptr)
             return false;
         if (glfwWindowShouldClose(window))
@@ -44,6 +43,7 @@ namespace Platform
         CloseRequest request{glfwGetX11Window(window), XInternAtom(display, "WM_PROTOCOLS", False),
                              XInternAtom(display, "WM_DELETE_WINDOW", False)};
         XEvent event;
-        return XCheckIfEvent(display, &event, &IsCloseRequest, reinterpret_cast<XPointer>(&request)) == True;
+        return XCheckIfEvent(display, &event, &IsCloseRequest, reinterpret_cast<XPointer>(&request)) == True ||
+               DisplayLost();
     }
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <type_traits>
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -20,6 +21,9 @@
 #include "graphics/gpu/Shader.h"
 
 static_assert(sizeof(ParticleInstance) == 96);
+// It lives in plain bytes (below): nothing to construct or destroy.
+static_assert(std::is_trivially_default_constructible_v<ParticleInstance> &&
+              std::is_trivially_destructible_v<ParticleInstance>);
 static_assert(offsetof(ParticleInstance, color) == 8);
 static_assert(offsetof(ParticleInstance, rotation) == 24);
 static_assert(offsetof(ParticleInstance, size) == 88);
@@ -35,7 +39,17 @@ const std::array<const char*, GraphicsSystem::ShaderCount> GraphicsSystem::Shade
 
 glm::vec2 GraphicsSystem::fallbackViewOffset{0.0f, 0.0f};
 float GraphicsSystem::fallbackZoom = 1.0f;
-ParticleInstance GraphicsSystem::particleInstances[GraphicsSystem::MaxParticleInstances];
+namespace
+{
+    // The instances' storage, as bytes: clang checks a static array of a type whose default constructor
+    // is constexpr (glm's) for constant initialisation element by element, which for a million of them
+    // cost every compile of this file twenty seconds. The bytes are zero from the start, and the
+    // instances, a type without a constructor to run, live in them.
+    alignas(ParticleInstance) std::byte particleInstanceStorage[sizeof(ParticleInstance) *
+                                                                GraphicsSystem::MaxParticleInstances];
+} // namespace
+
+ParticleInstance* const GraphicsSystem::particleInstances = reinterpret_cast<ParticleInstance*>(particleInstanceStorage);
 std::int32_t GraphicsSystem::particleInstanceCount = 0;
 
 namespace
@@ -251,7 +265,7 @@ void GraphicsSystem::CreateVertexArrays()
     GLCheck();
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
     GLCheck();
-    glBufferData(GL_ARRAY_BUFFER, sizeof(particleInstances), nullptr, GL_DYNAMIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(ParticleInstance) * MaxParticleInstances, nullptr, GL_DYNAMIC_DRAW);
     GLCheck();
     const GLsizei stride = sizeof(ParticleInstance);
     struct InstanceAttribute

@@ -188,7 +188,8 @@ public:
     };
 
     static constexpr std::size_t MaxParticleInstances = 1048576;
-    static ParticleInstance particleInstances[MaxParticleInstances];
+    // MaxParticleInstances of them, zero until collected.
+    static ParticleInstance* const particleInstances;
     static std::int32_t particleInstanceCount;
 
     Palette palette;

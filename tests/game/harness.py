@@ -693,6 +693,13 @@ class PrivateDisplay:
         self.up = time.monotonic() - began
         return self
 
+    def lose(self):
+        """Kills the server as a crash does: every client's connection breaks at once. The connection this process
+        keeps to it is closed first."""
+        close_x_connection(self.name)
+        self.server.kill()
+        self.server.wait(timeout=30)
+
     def __exit__(self, *exc):
         # This server's, whatever DISPLAY holds now: a connection kept past its server would fail at its next use.
         close_x_connection(self.name)

@@ -9,6 +9,10 @@ from harness import GameRun, PrivateDisplay, SharedRun, XInput
 SCENE_APPLIED = "[Message]: Applied Scene mainscene.json"
 CELLAR_APPLIED = "[Message]: Applied Scene cellar.json"
 FULL_SCALE = 32767 / 32768.0
+# The seconds of the recording a sound the game started can come after the game saw what started it: the
+# device's queue, 0.19 s deep, deepens on a machine that starves the sound feed to as much as 0.74 s
+# (OpenALOutput's DeviceQueue), a quarter of a second to spare.
+SOUND_LAG = 1.0
 
 # Appended to the slider's script in the run's Content copy: its value after each update.
 SLIDER_PROBE = """
@@ -263,12 +267,12 @@ class Audio(unittest.TestCase):
 
             def then(name, count=2):
                 """Notes where the recording is as an input is made, then waits until the game has seen it
-                (`count` updates) and its sound, if any, has played (0.5 s more of the recording)."""
+                (`count` updates) and its sound, if any, has played (SOUND_LAG more of the recording)."""
                 marks[name] = wave_seconds(wave)
                 mark = game.mark()
                 self.assertTrue(game.wait_for(lambda: len(slider_reports(game, mark)) >= count))
                 heard = wave_seconds(wave)
-                self.assertTrue(game.wait_for(lambda: wave_seconds(wave) > heard + 0.5))
+                self.assertTrue(game.wait_for(lambda: wave_seconds(wave) > heard + SOUND_LAG))
 
             pointer.move(*ui_to_pixel(0.5, 0.5))
             then("idle")

@@ -24,10 +24,10 @@ SAVES = [
 ]
 
 
-def run_to_a_first_visit(test, game):
-    """Starts the game, waits for the greeting of a first visit and closes the window; the lines on standard
-    output and the warnings and errors among them."""
-    game.start()
+def run_to_a_first_visit(test, game, launcher=()):
+    """Starts the game (through the launcher's command when one is given), waits for the greeting of a first
+    visit and closes the window; the lines on standard output and the warnings and errors among them."""
+    game.start(launcher=launcher)
     test.assertTrue(game.wait_for(lambda: [line for line in game.stdout_lines()
                                            if line.startswith("[Message]: Greeter: ") and "(visit 1," in line]),
                     "\n".join(game.stdout_lines()[-30:]))
@@ -217,8 +217,7 @@ class FilesThatAreNoFiles(unittest.TestCase):
                 put_in_place(game.work_path("Content", *file.split("/")), what, unmounted)
 
             with FifoWriter([local, game.work_path("Content", "Scenes", "Cellar.json")]):
-                game.start(launcher=["prlimit", "--data=%d" % DATA_CEILING, "--"])
-                out, problems = run_to_a_first_visit(self, game)
+                out, problems = run_to_a_first_visit(self, game, launcher=["prlimit", "--data=%d" % DATA_CEILING, "--"])
 
             said = {local: "Is a FIFO, not a regular file", roaming: "Is a device, not a regular file; a link to /dev/zero",
                     database: "Leads into a folder that does not exist; a link to " + os.path.join(unmounted,

@@ -48,11 +48,10 @@ class StartupAndShutdown(unittest.TestCase):
         self.assertTrue(closing_line(out).startswith("[Message]: TimeSinceStartup: "), closing_line(out))
         self.assertGreater(float(closing_line(out).split(": ")[2].split()[0]), 0.0)
 
-        # The log file starts with the log system: the earlier lines reach standard output only.
+        # The log file holds the whole run: the lines logged before it opened come first.
         log = found["log"]
-        self.assertNotIn("[Message]: Running Engine...", log)
-        self.assertNotIn("[Message]: Window Created", log)
-        self.assertIsNotNone(index_in_order(log, STARTUP[2:] + [SHUTDOWN]), "\n".join(log))
+        self.assertEqual(log[:2], STARTUP[:2])
+        self.assertIsNotNone(index_in_order(log, STARTUP + [SHUTDOWN]), "\n".join(log))
         self.assertTrue(closing_line(log).startswith("[Message]: TimeSinceStartup: "))
 
         # Both save documents are written at shutdown, compact.

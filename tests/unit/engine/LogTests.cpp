@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "engine/LogSystem.h"
+#include "support/NotAFile.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -14,6 +22,23 @@ namespace
         auto all = Log().GetEntries();
         return {all.begin() + static_cast<long>(start), all.end()};
     }
+}
+
+namespace LogTestsLocal
+{
+    // A log of the test's own while it lives, as a run starts with: the test program's log has the
+    // lines of every test before, which its first file would hold.
+    class OwnLog
+    {
+    public:
+        OwnLog() { LogSystem::Get().impl = std::make_shared<LogSystem::Impl>(); }
+        ~OwnLog() { LogSystem::Get().impl = programs; }
+        OwnLog(const OwnLog&) = delete;
+        OwnLog& operator=(const OwnLog&) = delete;
+
+    private:
+        std::shared_ptr<LogSystem::Impl> programs = LogSystem::Get().impl;
+    };
 }
 
 TEST(LogSystem, RepeatsOfTheNewestEntryOnlyCount)
@@ -53,31 +78,49 @@ TEST(LogSystem, OutsideTextIsNeverAFormatAndLongTextIsCut)
     EXPECT_EQ(texts[2], "[Message]: " + std::string(4095, 'x'));
 }
 
-TEST(LogSystem, FileHoldsStoredEntriesBetweenStartupAndShutdown)
+// The file holds the whole run: what is logged before it opens (the save documents' warnings as they
+// are read) and after the log's shutdown (theirs as they are written), each run's file afresh.
+TEST(LogSystem, TheFileHoldsTheLinesLoggedBeforeItOpenedAndAfterTheShutdown)
 {
+    LogTestsLocal::OwnLog own;
     TestSupport::ScopedUserFolders folders;
     std::filesystem::create_directories(folders.Roaming());
-    LogMessage("before the file opens");
+    TestSupport::WriteFile(folders.Roaming() / "Log.txt", "[Message]: the run before\n");
+    LogWarning("before the file opens");
+    LogMessage("twice before it opens");
+    LogMessage("twice before it opens");
+    LogMessage("across the opening");
     ASSERT_TRUE(LogSystem::Get().Startup());
-    LogMessage("before the file opens"); // a repeat: counted, its line not written again
+    LogMessage("across the opening"); // a repeat: counted, its line not written again
     LogMessage("first line");
     LogMessage("first line");
     LogWarning("second line");
     LogSystem::Get().Shutdown();
-    LogMessage("after the file closed");
+    LogWarning("after the shutdown");
+    LogWarning("after the shutdown");
+    LogError("last");
 
     EXPECT_EQ(TestSupport::ReadFile(folders.Roaming() / "Log.txt"),
-              "[Message]: before the file opens (repeated 2 times)\n[Message]: first line\n"
-              "[Message]: first line (repeated 2 times)\n[Warning]: second line\n");
+              "[Warning]: before the file opens\n"
+              "[Message]: twice before it opens\n"
+              "[Message]: twice before it opens (repeated 2 times)\n"
+              "[Message]: across the opening\n"
+              "[Message]: across the opening (repeated 2 times)\n"
+              "[Message]: first line\n"
+              "[Message]: first line (repeated 2 times)\n"
+              "[Warning]: second line\n"
+              "[Warning]: after the shutdown\n"
+              "[Warning]: after the shutdown (repeated 2 times)\n"
+              "[Error]: last\n");
 }
 
 // A line repeated is written once; its count follows as a line of its own when the run ends (something
 // else is logged) and at shutdown, in the file and, where the repeats were not echoed, on standard output.
 TEST(LogSystem, TheCountOfARepeatedLineIsWrittenWhenItsRunEndsAndAtShutdown)
 {
+    LogTestsLocal::OwnLog own;
     TestSupport::ScopedUserFolders folders;
     std::filesystem::create_directories(folders.Roaming());
-    Log().WriteRepeatCounts(); // those of earlier tests
     Log().fileName = "Own.txt";
     ASSERT_TRUE(LogSystem::Get().Startup());
     ::testing::internal::CaptureStdout();
@@ -95,7 +138,6 @@ TEST(LogSystem, TheCountOfARepeatedLineIsWrittenWhenItsRunEndsAndAtShutdown)
     LogWarning("last");
     LogSystem::Get().Shutdown();
     const std::string printed = ::testing::internal::GetCapturedStdout();
-    Log().fileName = "Log.txt";
 
     EXPECT_EQ(TestSupport::ReadFile(folders.Roaming() / "Own.txt"),
               "[Error]: every frame\n"
@@ -139,6 +181,7 @@ TEST(LogSystem, ALogFileThatCannotBeCreatedOrWrittenGivesOneWarning)
         return count;
     };
 
+    LogTestsLocal::OwnLog own;
     TestSupport::ScopedUserFolders folders;
     std::filesystem::create_directories(folders.Roaming() / "Log.txt"); // a folder in the file's place
     ::testing::internal::CaptureStdout();
@@ -165,4 +208,44 @@ TEST(LogSystem, ALogFileThatCannotBeCreatedOrWrittenGivesOneWarning)
     EXPECT_EQ(warningsAbout(printed), 1) << printed;
     EXPECT_NE(printed.find("Log.txt could not be written (No space left on device)"), std::string::npos) << printed;
     EXPECT_NE(printed.find("[Message]: three"), std::string::npos);
+}
+
+TEST(LogSystem, ALogFileThatIsNoRegularFileIsNamedAndLeftAsItIs)
+{
+    using TestSupport::NotAFile;
+    for (const NotAFile what : {NotAFile::Folder, NotAFile::Fifo, NotAFile::LinkToDevZero, NotAFile::LinkLoop})
+    {
+        SCOPED_TRACE(TestSupport::Describe(what));
+        LogTestsLocal::OwnLog own;
+        TestSupport::ScopedUserFolders folders;
+        const std::filesystem::path file = folders.Roaming() / "Log.txt";
+        TestSupport::PutInPlace(what, file, 0);
+        // A reader that comes late: an open that waits for one (a FIFO's) returns then, and the test sees
+        // that it waited rather than hanging.
+        std::atomic<bool> done{false};
+        std::thread reader(
+            [&]
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                const int handle = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                while (!done)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                if (handle >= 0)
+                    ::close(handle);
+            });
+        ::testing::internal::CaptureStdout();
+        ASSERT_TRUE(LogSystem::Get().Startup());
+        const bool opened = Log().file.is_open();
+        LogSystem::Get().Shutdown();
+        Log().file.close();
+        done = true;
+        reader.join();
+        const std::string printed = ::testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(opened);
+        EXPECT_NE(printed.find("[Warning]: Log.txt could not be created (" + file.string() + ": " +
+                               TestSupport::ReasonOf(what)),
+                  std::string::npos)
+            << printed;
+        TestSupport::ExpectStillInPlace(what, file, 0);
+    }
 }

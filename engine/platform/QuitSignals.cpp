@@ -123,9 +123,9 @@ namespace Platform
             std::_Exit(128 + signal);
         }
 
-        // A library that ends the program with exit() (Xlib, when the display is gone) after a quit signal came:
-        // the end is by that signal all the same. Standard output is flushed as exit() would flush it, without
-        // its lock: a thread that cannot go on may hold it.
+        // A library that ends the program with exit() after a quit signal came (Xlib does on a connection it was
+        // not told to leave be): the end is by that signal all the same. Standard output is flushed as exit()
+        // would flush it, without its lock: a thread that cannot go on may hold it.
         extern "C" void EndByQuitSignalAtExit()
         {
             if (const int signal = receivedQuitSignal.load(); signal != 0)

@@ -81,7 +81,7 @@ TEST(QuitSignals, EveryEndingAfterAQuitSignalIsByThatSignal)
         StuckAfterARepeat,      // the guard ends it
         Now,                    // a call that cannot be stopped holds the main thread: the script watch ends it
         NowWithTheSignalHeld,   // the same, from a thread that blocks the signal
-        ALibraryExits,          // exit(), as Xlib calls it when the display is gone
+        ALibraryExits,          // a library calls exit()
     };
     struct Case
     {

@@ -2,6 +2,7 @@
 
 #include "app/Entry.h"
 #include "app/Program.h"
+#include "assets/AssetManager.h"
 #include "editor/EditorHost.h"
 #include "editor/MainModule.h"
 #include "engine/Engine.h"
@@ -37,6 +38,9 @@ namespace EditorEntry
         // The game that Play starts writes "Log.txt" in the same per-user folder, from its start.
         LogSystem::Get().impl->fileName = "EditorLog.txt";
 
+        // A reference in a document whose file does not read is the document's still: the editor
+        // keeps it through every save (the game leaves it empty, and writes nothing back).
+        AssetManager::Get().KeepUnreadReferences(true);
         Entry::AddEngineSystems();
         GraphicsSystem::Get().drawGameFrame = false;
         Engine::AddSystem(&EDITOR::EditorHost::Get());

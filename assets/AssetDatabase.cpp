@@ -344,7 +344,7 @@ void AssetDatabase::PassOver(const std::string& path, const fs::path& native)
         UnreadableFiles::TellFound(path, reason, "it is passed over");
 }
 
-void AssetDatabase::RecheckEntry(const std::string& path, const fs::path& native)
+bool AssetDatabase::RecheckEntry(const std::string& path, const fs::path& native)
 {
     const std::string key = WithRoot(Platform::ToLowerAscii(path));
     json& entry = document->value[key];
@@ -355,7 +355,7 @@ void AssetDatabase::RecheckEntry(const std::string& path, const fs::path& native
         return it != entry.end() && it->is_string() && it->get_ref<const std::string&>() == wanted;
     };
     if (entry.is_object() && holds("Type", type) && holds("Shorthand", shortName))
-        return;
+        return false;
 
     const auto held = [&entry](const char* member) {
         return entry.is_object() && entry.contains(member) ? entry[member].dump() : std::string("nothing");
@@ -367,6 +367,7 @@ void AssetDatabase::RecheckEntry(const std::string& path, const fs::path& native
         entry = json{{"Dependencies", nullptr}, {"Global", false}};
     entry["Shorthand"] = shortName;
     entry["Type"] = type;
+    return true;
 }
 
 void AssetDatabase::AddFile(const std::string& path)
@@ -407,11 +408,8 @@ void AssetDatabase::RecheckFile(const std::string& name)
     const std::string key = ResolveShorthand(name);
     if (key.empty() || Entry(document->value, key) == nullptr)
         return;
-    if (const auto native = ExistingFile(key))
-    {
-        RecheckEntry(GetRelativePath(key), *native);
+    if (const auto native = ExistingFile(key); native && RecheckEntry(GetRelativePath(key), *native))
         Save();
-    }
 }
 
 std::string AssetDatabase::CheckReads(const std::string& name, const std::string& kind)

@@ -108,7 +108,8 @@ private:
     // each reason, and keeps the reason as the key's fault.
     void PassOver(const std::string& path, const std::filesystem::path& native);
     // Brings a kept entry's "Type" and "Shorthand" in line with its file (logged when it changes).
-    void RecheckEntry(const std::string& path, const std::filesystem::path& native);
+    // True when the entry changed.
+    bool RecheckEntry(const std::string& path, const std::filesystem::path& native);
     void AddExistingFile(const std::string& path, const std::filesystem::path& native,
                          const std::string* knownType = nullptr);
 

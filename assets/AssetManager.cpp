@@ -13,6 +13,7 @@
 #include "engine/LogSystem.h"
 #include "engine/Profiler.h"
 #include "engine/platform/ContentPath.h"
+#include "engine/platform/FileRead.h"
 #include "engine/platform/Platform.h"
 #include "engine/reflection/Database.h"
 
@@ -213,6 +214,18 @@ void* AssetManager::LoadInto(const std::string& key, const std::string& recordNa
     }
 
     Asset* record = nullptr;
+    // A stand-in kept for references to the file while it did not read: the object is built in its
+    // storage, so that they show it; a load that fails leaves the stand-in as it was.
+    Asset* standIn = nullptr;
+    KeptReference kept;
+    const auto fail = [&]() -> void*
+    {
+        if (standIn != nullptr)
+            ReturnToStandIn(*standIn, kept);
+        else if (record != nullptr)
+            DestroyObject(*record);
+        return nullptr;
+    };
     try
     {
         const Reflection::TypeInfo& type = Reflection::Database::GetTypeByName(typeName);
@@ -230,10 +243,33 @@ void* AssetManager::LoadInto(const std::string& key, const std::string& recordNa
             LogError("Could Not Load Asset: %s (its \"Type\" is not %s)", path.c_str(), typeName.c_str());
             return nullptr;
         }
+        if (const auto held = assets.find(Platform::ToLowerAscii(recordName)); held != assets.end())
+            if (const auto found = standIns.find(held->second->data); found != standIns.end())
+            {
+                if (found->second.typeId == type.id)
+                {
+                    standIn = held->second.get();
+                    kept = found->second;
+                    standIns.erase(found);
+                    DestroyObject(*standIn);
+                    standIn->kind = kind;
+                }
+                else
+                {
+                    // The file holds another kind than the references keep: another type is never built
+                    // where they point. Their stand-in keeps a record of its own, and the file loads as
+                    // what it holds.
+                    const std::string moved = FreeStandInName(found->second.text);
+                    std::shared_ptr<Asset> record = std::move(held->second);
+                    assets.erase(held);
+                    names[record->data] = moved;
+                    assets[moved] = std::move(record);
+                }
+            }
         void* storage = Allocate(recordName, type.size, type.alignment, kind, false);
         record = assets[Platform::ToLowerAscii(recordName)].get();
         if (!Build(*record, type, path))
-            return nullptr;
+            return fail();
         record->loadLoss.clear();
         record->lossesNoted.clear();
         for (const std::string& member : repeatedKeys)
@@ -244,16 +280,16 @@ void* AssetManager::LoadInto(const std::string& key, const std::string& recordNa
         void* result = loader->Load(key, *document, storage);
         loading.erase(key);
         if (result == nullptr)
-            DestroyObject(*record);
+            return fail();
+        if (standIn != nullptr)
+            LogMessage("%s reads now: the references kept to it while it did not read show it", key.c_str());
         return result;
     }
     catch (const std::exception& e)
     {
         loading.erase(key);
-        if (record != nullptr)
-            DestroyObject(*record);
         LogError("Could Not Load Asset: %s: %s", path.c_str(), e.what());
-        return nullptr;
+        return fail();
     }
 }
 
@@ -302,6 +338,12 @@ bool AssetManager::NoteLoadLoss(const std::string& key, const std::string& reaso
     if (it->second->loadLoss.empty())
         it->second->loadLoss = reason;
     return it->second->lossesNoted.insert(reason).second;
+}
+
+bool AssetManager::NoteOnce(const std::string& key, const std::string& text)
+{
+    auto it = assets.find(Platform::ToLowerAscii(key));
+    return it == assets.end() || it->second->lossesNoted.insert(text).second;
 }
 
 std::string AssetManager::GetLoadLoss(const std::string& name) const
@@ -395,9 +437,11 @@ bool AssetManager::SaveAsset(const std::string& typeName, const std::string& nam
     try
     {
         json document = {{"Type", typeName}};
+        keptInSaves.clear();
         loader->Save(name, document, object);
         if (!WriteDocument(path, document))
             return false;
+        TellKeptReferences(key);
         // The entry records the name the file holds: the loader writes the registered name,
         // which a caller may have asked for by its qualified form ("ECS::ShapeData").
         const auto written = document.find("Type");
@@ -431,6 +475,10 @@ void AssetManager::RenameAsset(const std::string& oldKey, const std::string& new
     assets.erase(it);
     if (record->data != nullptr)
         names[record->data] = to;
+    // A reference kept to the file while it does not read names it anew, as the files that hold it do.
+    if (const auto kept = standIns.find(record->data);
+        kept != standIns.end() && Platform::ToLowerAscii(kept->second.text) == from)
+        kept->second.text = to;
     assets[to] = std::move(record);
 }
 
@@ -535,6 +583,7 @@ bool AssetManager::ReloadAsset(const std::string& name)
     // Known as it is now: a file mended since loads as its kind, and one damaged since is known not
     // to read, as a file damaged at the start is.
     db.CheckReads(key);
+    IndexAsItIsNow(key);
     if (auto it = assets.find(key); it != assets.end() && it->second->builtType != 0)
     {
         // Everything that uses the asset points into its storage: the object there is ended only
@@ -579,6 +628,8 @@ std::string AssetManager::DocumentText(const std::string& typeName, const std::s
     {
         json document = {{"Type", typeName}};
         loader->Save(name, document, object);
+        // A copy, not a save: nothing to tell.
+        keptInSaves.clear();
         return document.dump();
     }
     catch (const std::exception& e)
@@ -658,6 +709,7 @@ void AssetManager::Release(const std::string& recordName)
     Asset& record = *it->second;
     DestroyObject(record);
     names.erase(record.data);
+    standIns.erase(record.data);
     FreeStorage(record.data, record.alignment);
     assets.erase(it);
 }
@@ -681,4 +733,142 @@ void AssetManager::UnloadAll()
     }
     assets.clear();
     names.clear();
+    standIns.clear();
+    keptInSaves.clear();
+}
+
+void AssetManager::TellKeptReferences(const std::string& key)
+{
+    if (keptInSaves.empty())
+        return;
+    std::string list;
+    int total = 0;
+    for (const auto& [kept, count] : keptInSaves)
+    {
+        const std::string kind = Reflection::Database::GetType(kept.typeId).name;
+        list += (list.empty() ? "" : "; ") + kept.text + " (" + std::to_string(count) + "; " +
+                UnreadReason(kept.text, kind) + ")";
+        total += count;
+    }
+    keptInSaves.clear();
+    LogWarning("%s: written with the %d reference%s to files that do not read kept as they were: %s", key.c_str(),
+               total, total == 1 ? "" : "s", list.c_str());
+}
+
+void* AssetManager::StandIn(const KeptReference& kept)
+{
+    if (!kept.own)
+        for (const auto& [object, other] : standIns)
+            if (!other.own && other.typeId == kept.typeId && other.text == kept.text)
+                return const_cast<void*>(object);
+    const Reflection::TypeInfo& type = Reflection::Database::GetType(kept.typeId);
+    if (type.constructors.empty())
+        return nullptr;
+    // A named reference's stand-in is the record of the file it names, where that holds no object:
+    // once the file reads, its object is built there, for all that kept the reference.
+    std::string recordName;
+    AssetDatabase& db = AssetDatabase::Get();
+    const std::string& text = kept.text;
+    const std::string key = kept.own                               ? std::string()
+                            : db.CountMatches(text) == 1           ? db.ResolveShorthand(text)
+                            : text.find('\\') != std::string::npos ? Platform::ToLowerAscii(text)
+                                                                   : std::string();
+    if (!key.empty())
+        if (const auto held = assets.find(key);
+            held == assets.end() || (held->second->builtType == 0 && held->second->size >= type.size &&
+                                     held->second->alignment >= ValidAlignment(type.alignment)))
+            recordName = key;
+    if (recordName.empty())
+        recordName = FreeStandInName(text);
+    void* storage = Allocate(recordName, type.size, type.alignment, AssetType::Preset, false);
+    Asset& record = *assets[recordName];
+    // Kind Preset while it stands in: no loader has anything of it to release.
+    record.kind = AssetType::Preset;
+    type.constructors.front()(storage);
+    record.builtType = type.id;
+    standIns[storage] = kept;
+    return storage;
+}
+
+void AssetManager::IndexAsItIsNow(const std::string& name)
+{
+    AssetDatabase& db = AssetDatabase::Get();
+    const int matches = db.CountMatches(name);
+    const std::string key = matches == 1                                           ? db.ResolveShorthand(name)
+                            : matches == 0 && name.find('\\') != std::string::npos ? Platform::ToLowerAscii(name)
+                                                                                   : std::string();
+    if (key.empty())
+        return;
+    // A loaded object keeps the kind it was built as until its file reloads as one.
+    if (const auto it = assets.find(key);
+        it != assets.end() && it->second->builtType != 0 && !IsStandIn(it->second->data))
+        return;
+    if (matches == 0)
+        db.AddFile(key); // put back since the scan
+    else
+        db.RecheckFile(key);
+}
+
+std::string AssetManager::FreeStandInName(const std::string& text) const
+{
+    const std::string stem = "unread_" + Platform::ToLowerAscii(text) + "?";
+    std::uint64_t n = 0;
+    while (assets.count(stem + std::to_string(n)) != 0)
+        ++n;
+    return stem + std::to_string(n);
+}
+
+const AssetManager::KeptReference* AssetManager::FindStandIn(const void* object) const
+{
+    const auto found = standIns.find(object);
+    return found == standIns.end() ? nullptr : &found->second;
+}
+
+void AssetManager::NoteKeptInSave(const void* standIn)
+{
+    const KeptReference* kept = FindStandIn(standIn);
+    if (kept == nullptr)
+        return;
+    for (auto& [noted, count] : keptInSaves)
+        if (noted.text == kept->text && noted.typeId == kept->typeId)
+        {
+            ++count;
+            return;
+        }
+    keptInSaves.emplace_back(*kept, 1);
+}
+
+void AssetManager::ReturnToStandIn(Asset& record, const KeptReference& kept)
+{
+    DestroyObject(record);
+    record.kind = AssetType::Preset;
+    record.loaded = false;
+    const Reflection::TypeInfo& type = Reflection::Database::GetType(kept.typeId);
+    type.constructors.front()(record.data);
+    record.builtType = type.id;
+    standIns[record.data] = kept;
+}
+
+std::string AssetManager::UnreadReason(const std::string& text, const std::string& kind)
+{
+    AssetDatabase& db = AssetDatabase::Get();
+    const int matches = db.CountMatches(text);
+    if (matches > 1)
+        return std::to_string(matches) + " files bear that name";
+    const std::string key = matches == 1                           ? db.ResolveShorthand(text)
+                            : text.find('\\') != std::string::npos ? Platform::ToLowerAscii(text)
+                                                                   : std::string();
+    if (key.empty())
+        return "no file bears that name";
+    const auto native = Platform::ContentPath(key);
+    if (!native)
+        return OutsideContent;
+    // Nothing there (a link to nothing included) is named as the system names it; a file that is there
+    // and does not read, with the reader's or the system's words.
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::status(*native, ec)))
+        return Platform::ReasonNotRead(*native, std::make_error_code(std::errc::no_such_file_or_directory));
+    if (std::string fault = AssetDatabase::ReadFault(*native, kind); !fault.empty())
+        return fault;
+    return "it did not load as " + kind + " (the log says why)";
 }

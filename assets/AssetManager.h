@@ -7,6 +7,8 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "assets/AssetDatabase.h"
 #include "engine/System.h"
@@ -86,12 +88,50 @@ public:
     // False when the same reason was noted since the file was last loaded (an instance loaded
     // from it again): its warning was given then.
     bool NoteLoadLoss(const std::string& key, const std::string& reason);
+    // Notes, on the record of an asset being loaded, something told of it that is no loss; false when
+    // it was noted since the file was last loaded (an instance loaded from it again).
+    bool NoteOnce(const std::string& key, const std::string& text);
     // The reason noted during the asset's last load (by short name or key); empty when it took
     // its whole file.
     std::string GetLoadLoss(const std::string& name) const;
 
     // Notes that the storage `data` of a record now holds a built object of the reflected type.
     void SetBuilt(const void* data, std::uint64_t typeId);
+
+    // A reference stored in a document whose file does not read is the document's data. Where this
+    // is on (the editor), such a reference is kept: it points at a stand-in, an object of the
+    // referenced type built with its defaults (in the record of the file it names, where that holds
+    // nothing else), which shows nothing and is written back as the reference was written. Copies
+    // of the document carry the pointer along, and once the file reads (Reload, or the next load of
+    // it) its object is built in the stand-in's storage, so that everything that kept the reference
+    // shows it. Off (the game), such a pointer is left empty and the document is not written back
+    // (its load notes the loss).
+    void KeepUnreadReferences(bool keep) { keepUnread = keep; }
+    bool KeepsUnreadReferences() const { return keepUnread; }
+    struct KeptReference
+    {
+        std::string text;      // the reference as its document wrote it
+        std::string typeText;  // the "Type" written beside it
+        bool instance = false; // the "Instance" written beside it
+        bool own = false;      // a reference to an instance of the file's object, which it shares with none
+        std::uint64_t typeId = 0;
+    };
+    // A stand-in of the type `typeId` names for the reference `kept`: one is shared by every named
+    // reference of the same text and type, a reference to an instance gets its own. Null when the type
+    // cannot be built.
+    void* StandIn(const KeptReference& kept);
+    // The reference a stand-in keeps; null for any other object.
+    const KeptReference* FindStandIn(const void* object) const;
+    bool IsStandIn(const void* object) const { return !standIns.empty() && FindStandIn(object) != nullptr; }
+    // Indexes the file a name resolves to as it is now, unless an object loaded from it holds its kind:
+    // a file mended or put back since it was indexed loads as what it holds now.
+    void IndexAsItIsNow(const std::string& name);
+    // Notes that the document being written keeps the reference of this stand-in: SaveAsset names
+    // such references in one line.
+    void NoteKeptInSave(const void* standIn);
+    // Why the file that a reference written `text` names does not read as a `kind` ("Archetype")
+    // now: it is not there, is a folder, does not parse, cannot be read, holds another type...
+    static std::string UnreadReason(const std::string& text, const std::string& kind);
     IAssetStream* GetLoader(AssetType kind) const;
     const Asset* FindRecord(const std::string& recordName) const;
 
@@ -105,7 +145,17 @@ private:
     void DestroyObject(Asset& record);
     void Release(const std::string& recordName);
 
+    // A record name of a stand-in that holds no file's place: "unread_" + the reference + "?" + n.
+    std::string FreeStandInName(const std::string& text) const;
+    // One warning naming the references kept by stand-ins that the document just written holds.
+    void TellKeptReferences(const std::string& key);
+    // Makes the record a stand-in again, with the reference it kept, after a load into it failed.
+    void ReturnToStandIn(Asset& record, const KeptReference& kept);
+
     std::uint64_t embeddedCounter = 0;
+    bool keepUnread = false;
+    std::unordered_map<const void*, KeptReference> standIns;
+    std::vector<std::pair<KeptReference, int>> keptInSaves;
     // Record name of every storage, kept with the records: saving asks it for each pointer.
     std::unordered_map<const void*, std::string> names;
     std::unordered_set<std::string> loading; // keys being filled, against self-reference

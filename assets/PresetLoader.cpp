@@ -1,11 +1,13 @@
 #include "assets/PresetLoader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assets/AssetManager.h"
@@ -39,17 +41,35 @@ namespace
         PresetMemberScope& operator=(const PresetMemberScope&) = delete;
     };
 
-    // A file loaded while another is (an asset that one names) names its members from its own top.
+    // A reference of the file being loaded whose own file does not read: where, what it names, why.
+    struct UnreadReference
+    {
+        std::string member;
+        std::string text;
+        std::string reason;
+    };
+    // Those of the file being loaded, told in one line when it is done; null outside a file's load.
+    thread_local std::vector<UnreadReference>* presetUnread = nullptr;
+
+    // A file loaded while another is (an asset that one names) names its members from its own top,
+    // and tells of its own references.
     class PresetFileScope
     {
     public:
-        PresetFileScope() { outer.swap(presetMemberPath); }
-        ~PresetFileScope() { outer.swap(presetMemberPath); }
+        PresetFileScope() : unreadOuter(std::exchange(presetUnread, &unread)) { outer.swap(presetMemberPath); }
+        ~PresetFileScope()
+        {
+            outer.swap(presetMemberPath);
+            presetUnread = unreadOuter;
+        }
         PresetFileScope(const PresetFileScope&) = delete;
         PresetFileScope& operator=(const PresetFileScope&) = delete;
 
+        std::vector<UnreadReference> unread;
+
     private:
         std::vector<std::string> outer;
+        std::vector<UnreadReference>* unreadOuter;
     };
 
     std::string PresetMemberText()
@@ -103,6 +123,43 @@ namespace
     void NoteLoss(const std::string& asset, const std::string& reason)
     {
         AssetManager::Get().NoteLoadLoss(asset, reason);
+    }
+
+    // One line for the references of a file that name files that do not read, by the file they name:
+    // why it does not read, and which members name it. Kept (the editor), they are the document's
+    // still; left empty (the game), the file is not written back without them.
+    void TellUnread(const std::string& asset, const std::vector<UnreadReference>& unread)
+    {
+        if (unread.empty())
+            return;
+        std::vector<std::pair<const UnreadReference*, std::string>> byFile;
+        for (const UnreadReference& reference : unread)
+        {
+            auto same =
+                std::find_if(byFile.begin(), byFile.end(),
+                             [&reference](const auto& file)
+                             { return file.first->text == reference.text && file.first->reason == reference.reason; });
+            const std::string member = reference.member.empty() ? "the document" : reference.member;
+            if (same == byFile.end())
+                byFile.emplace_back(&reference, member);
+            else
+                same->second += ", " + member;
+        }
+        std::string list;
+        for (const auto& [reference, members] : byFile)
+            list += (list.empty() ? "" : "; ") + reference->text + " (" + reference->reason + "), named by " + members;
+        const std::size_t count = unread.size();
+        const std::string references = std::to_string(count) + (count == 1 ? " reference names" : " references name");
+        AssetManager& manager = AssetManager::Get();
+        if (manager.KeepsUnreadReferences())
+        {
+            if (manager.NoteOnce(asset, list))
+                LogWarning("%s: %s a file that does not read, kept as written (shown as nothing until it reads): %s",
+                           asset.c_str(), references.c_str(), list.c_str());
+        }
+        else if (manager.NoteLoadLoss(asset, references + " a file that does not read: " + list))
+            LogWarning("%s: %s a file that does not read, so %s empty: %s; the file is left as it was", asset.c_str(),
+                       references.c_str(), count == 1 ? "it is" : "they are", list.c_str());
     }
 
     // Non-finite numbers have no JSON form of their own: they are kept as these texts.
@@ -369,6 +426,7 @@ void* PresetLoader::Load(const std::string& name, const json& document, void* st
     const json& typeName = document.at("Type");
     const TypeInfo& type = Reflection::Database::GetTypeByName(typeName.get<std::string>());
     LoadValue(name, document, storage, type);
+    TellUnread(name, file.unread);
     // A non-finite placement would take the entity out of every picture: the scene and archetype
     // files say so when they load, in the game and the editor alike.
     const auto entity = [](std::size_t index, const std::string& entityName)
@@ -674,26 +732,63 @@ void PresetLoader::LoadPointer(const std::string& name, const json& envelope, vo
         *pointer = nullptr;
         return;
     }
-    // The named asset must be of a type the pointer can hold.
-    std::string assetType = AssetDatabase::Get().GetTypeString(assetName);
-    if (assetType == "Raw")
-        assetType = type->name; // raw files are imported as the kind their extension names
-    try
+    // The named asset must be of a type the pointer can hold; one whose file does not read (gone, not
+    // JSON, of another kind) is not loaded at all.
+    AssetDatabase& database = AssetDatabase::Get();
+    const auto holdable = [&database, &assetName, &pointerType, type]()
     {
-        const TypeInfo& actual = Reflection::Database::GetTypeByName(assetType);
-        if (pointerType.pointee != 0 && !DerivesFrom(actual, pointerType.pointee))
+        std::string assetType = database.GetTypeString(assetName);
+        if (assetType == "Raw")
         {
-            ReportPresetLoss(name, assetName + " is " + PresetKindText(actual) + ", which " +
-                                       PresetKindText(pointerType) + " cannot point at, so it is skipped");
-            return;
+            if (!database.GetReadFault(assetName).empty())
+                return false;
+            assetType = type->name; // raw files are imported as the kind their extension names
         }
-    }
-    catch (const std::exception&)
+        try
+        {
+            const TypeInfo& actual = Reflection::Database::GetTypeByName(assetType);
+            return pointerType.pointee == 0 || DerivesFrom(actual, pointerType.pointee);
+        }
+        catch (const std::exception&)
+        {
+            return false;
+        }
+    };
+    // A file that the index has as not reading (damaged, of another kind, gone) may have been mended
+    // since: looked at again, once per file each load.
+    const bool toldAlready = presetUnread != nullptr &&
+                             std::any_of(presetUnread->begin(), presetUnread->end(),
+                                         [&assetName](const UnreadReference& told) { return told.text == assetName; });
+    bool canHold = holdable();
+    if (!canHold && !toldAlready)
     {
-        ReportPresetLoss(name, assetName + " is of the unknown type \"" + assetType + "\", so it is skipped");
+        manager.IndexAsItIsNow(assetName);
+        canHold = holdable();
+    }
+    *pointer = !canHold ? nullptr : instance || always ? manager.LoadInstance(assetName) : manager.GetAsset(assetName);
+    if (*pointer == nullptr)
+        KeepUnread(name, envelope, pointer, *type, instance || always);
+}
+
+void PresetLoader::KeepUnread(const std::string& name, const json& envelope, void** pointer, const TypeInfo& type,
+                              bool own)
+{
+    const std::string text = envelope["Data"].get<std::string>();
+    AssetManager& manager = AssetManager::Get();
+    if (manager.KeepsUnreadReferences())
+        *pointer = manager.StandIn(AssetManager::KeptReference{text, envelope["Type"].get<std::string>(),
+                                                               envelope.value("Instance", false), own, type.id});
+    if (manager.KeepsUnreadReferences() && *pointer == nullptr)
+    {
+        ReportPresetLoss(name, text + " does not load and " + PresetKindText(type) +
+                                   " cannot be built in its place, so it is skipped");
         return;
     }
-    *pointer = instance || always ? manager.LoadInstance(assetName) : manager.GetAsset(assetName);
+    UnreadReference reference{PresetMemberText(), text, AssetManager::UnreadReason(text, type.name)};
+    if (presetUnread != nullptr)
+        presetUnread->push_back(std::move(reference));
+    else
+        TellUnread(name, {reference});
 }
 
 void PresetLoader::SavePointer(const std::string& name, json& envelope, void* const* pointer, const TypeInfo& pointerType)
@@ -712,6 +807,15 @@ void PresetLoader::SavePointer(const std::string& name, json& envelope, void* co
     envelope["Instance"] = false;
 
     AssetManager& manager = AssetManager::Get();
+    if (const AssetManager::KeptReference* kept = object != nullptr ? manager.FindStandIn(object) : nullptr)
+    {
+        // A reference whose file did not read is written as it was read.
+        envelope["Type"] = kept->typeText;
+        envelope["Instance"] = kept->instance;
+        envelope["Data"] = kept->text;
+        manager.NoteKeptInSave(object);
+        return;
+    }
     const std::string record = manager.GetAssetName(object);
     if (object == nullptr)
         envelope["Data"] = "";

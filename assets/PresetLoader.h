@@ -46,6 +46,11 @@ private:
     // A name, or for an enumeration marked "PlainInteger" (it may hold combined flags) a number.
     static void LoadEnum(const std::string& name, const nlohmann::json& data, void* address,
                          const Reflection::TypeInfo& type);
+    // A named reference whose file does not read: kept by a stand-in where the asset manager keeps
+    // such references (`own`: one of its own, for a reference that receives an instance), else left
+    // empty and noted as the file's loss; either way told with the file.
+    static void KeepUnread(const std::string& name, const nlohmann::json& envelope, void** pointer,
+                           const Reflection::TypeInfo& type, bool own);
     // Warns about members of the data that neither the type nor its parents declare.
     static void CheckMembers(const std::string& name, const nlohmann::json& envelope, const Reflection::TypeInfo& type);
 };

@@ -315,7 +315,8 @@ namespace
     {
         AssetManager& assets = AssetManager::Get();
         const std::string name = assets.GetAssetName(*field);
-        if (name.empty() || *field == nullptr)
+        // A reference kept while its file does not read has no asset to be an instance of.
+        if (name.empty() || *field == nullptr || assets.IsStandIn(*field))
             return;
         bool instanced = StartsWith(name, "instance");
         bool shown = instanced;
@@ -358,6 +359,8 @@ namespace
     {
         if (asset == nullptr)
             return std::string();
+        if (const AssetManager::KeptReference* kept = AssetManager::Get().FindStandIn(asset))
+            return kept->text;
         const std::string name = AssetManager::Get().GetAssetName(asset);
         return StartsWith(name, "instance") ? AssetManager::GetBaseAssetName(name) : name;
     }
@@ -409,7 +412,9 @@ namespace
             }
             return;
         }
-        if (pointerType.id == TypeHash<Texture*>() && *field != nullptr)
+        // A texture with no picture (one kept while its file does not read) shows none.
+        if (pointerType.id == TypeHash<Texture*>() && *field != nullptr &&
+            static_cast<const Texture*>(*field)->tex != 0)
             DrawTexturePreview(static_cast<const Texture*>(*field));
 
         RescanWhenTaken();

@@ -55,7 +55,7 @@ namespace EDITOR
     {
         auto* transform = archetype.GetComponent<ECS::Transform>();
         auto* graphicsComponent = archetype.GetComponent<ECS::Graphics>();
-        if (transform == nullptr || graphicsComponent == nullptr)
+        if (transform == nullptr || graphicsComponent == nullptr || !GraphicsSystem::ShowsPicture(*graphicsComponent))
             return;
 
         // An archetype has no parent: its world placement is its local one.

@@ -180,6 +180,12 @@ void GraphicsSystem::RenderFrame()
     renderStack.clear();
 }
 
+bool GraphicsSystem::ShowsPicture(const ECS::Graphics& graphics)
+{
+    const AssetManager& assets = AssetManager::Get();
+    return !assets.IsStandIn(graphics.shader) && !assets.IsStandIn(graphics.texture);
+}
+
 void GraphicsSystem::RenderEditorFrame(const ECS::ScenePreset& preset, glm::vec3 light)
 {
     // The editor's own windows make their programs current between these frames.
@@ -192,7 +198,7 @@ void GraphicsSystem::RenderEditorFrame(const ECS::ScenePreset& preset, glm::vec3
     {
         auto* graphics = archetype.GetComponent<ECS::Graphics>();
         auto* transform = archetype.GetComponent<ECS::Transform>();
-        if (graphics != nullptr && transform != nullptr)
+        if (graphics != nullptr && transform != nullptr && ShowsPicture(*graphics))
             renderStack.push_back({transform, graphics});
     }
     for (const ECS::Archetype& archetype : preset.entities)

@@ -86,6 +86,9 @@ public:
     // The editor's picture of a scene preset, unculled, palettized into "main_fb". The scene's own
     // lights are not drawn: the light map is `light` everywhere.
     void RenderEditorFrame(const ECS::ScenePreset& preset, glm::vec3 light = glm::vec3(EditorLight));
+    // Whether an editor's sprite has a picture: a shader or texture kept as a reference to a file that
+    // does not read stands in for one, and draws nothing.
+    static bool ShowsPicture(const ECS::Graphics& graphics);
     // The level editor's flat light map: its pictures are dim whatever the scene's lights.
     static constexpr float EditorLight = 0.025f;
     // The light under which the composite keeps a sprite's own lightness (its ambient, 0.35 in

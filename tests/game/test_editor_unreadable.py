@@ -10,7 +10,7 @@ import re
 import unittest
 
 from harness import EDITOR_EXE, GameRun, PrivateDisplay, XInput
-from screenshot import Colour, capture_until, capture_window, points
+from screenshot import Colour, capture_until, capture_window, points, region_difference
 from test_editor import SHUTDOWN, STARTED, UNSAVED, EditorTestCase, Layout, coloured
 from test_editor_assets import menu_items
 from test_editor_browser import listed, start_with_wide_browser
@@ -113,27 +113,7 @@ class FilesThatDoNotRead(EditorTestCase):
 
             # Mended, then Reload from the tile's Asset Options: the scene is shown, and A and Ctrl+S work on it.
             write_bytes(scene, original)
-            xdo.click(*tile, button=3)
-
-            def tile_menu(image):
-                found = menu_items(image, tile[0] - 1, tile[1] + 4)
-                return found if found and found[0][0] <= tile[0] + 5 else None
-
-            found = capture_until(self.window, tile_menu)
-            self.assertIsNotNone(found, "the tile's menu did not open")
-            options, lines = tile_menu(found)
-            item = (options[0] + 20, lines[0])
-            xdo.move(*item)
-
-            def asset_options(image):
-                # Global Asset, Make Conditioned, Reload, Duplicate, Open In AssetWindow, Rename.
-                found = menu_items(image, options[2], item[1])
-                return found if found and len(found[1]) == 6 else None
-
-            found = capture_until(self.window, asset_options)
-            self.assertIsNotNone(found, "Asset Options' menu did not open")
-            submenu, lines = asset_options(found)
-            xdo.click(submenu[0] + 20, lines[2])
+            self.reload_from_tile(xdo, tile)
             self.wait_for("the scene reloaded", lambda: [
                 line for line in editor.stdout_lines()
                 if line.startswith("[Message]: Reloaded ") and "MainScene.json" in line])
@@ -190,6 +170,107 @@ class FilesThatDoNotRead(EditorTestCase):
             self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()[-30:]))
             self.assertNotIn("[Message]: Action: Add Entity", editor.stdout_lines())
             self.assertEqual(read_bytes(scene), crate)
+
+    def test_a_scene_saved_beside_files_that_do_not_read_keeps_every_reference_and_mended_they_show(self):
+        """Crate.json holds a shape's document and StoneBlock.json lacks its last brace: the level designer's `a`
+        and Ctrl+S in MainScene write every reference as it was, byte for byte, and say once which files do not
+        read; both mended, and the scene reloaded from the browser, the five crates are drawn again."""
+        with PrivateDisplay(), GameRun(exe=EDITOR_EXE) as editor:
+            self.editor = editor
+            scene = editor.work_path("Content", "Scenes", "MainScene.json")
+            crate = editor.work_path("Content", "Archetypes", "Crate.json")
+            block = editor.work_path("Content", "Archetypes", "StoneBlock.json")
+            original, crate_text, block_text = read_bytes(scene), read_bytes(crate), read_bytes(block)
+            entities = json.loads(original)["Data"]["entities"]["Data"]
+            crates = [e["Data"]["components"]["Data"][0]["Data"] for e in entities
+                      if e["Data"]["BaseArchetype"]["Data"] == ".\\content\\archetypes\\crate.json"]
+            self.assertEqual(len(crates), 5)
+            write_bytes(crate, read_bytes(editor.work_path("Content", "Shapes", "Boulder.json")))
+            write_bytes(block, block_text[:block_text.rindex(b"}")])
+            self.window, grid = start_with_wide_browser(self, editor)
+
+            layout = self.wait_for("the panes", lambda: Layout.read(capture_window(self.window)))
+            half = max(2, layout.view_width() * 10 // 1920)
+            boxes = [(x - half, y - half, x + half, y + half) for x, y in
+                     (layout.screen(c["position"]["Data"]["x"]["Data"], c["position"]["Data"]["y"]["Data"])
+                      for c in crates)]
+            away = (layout.right_splitter[1] + 40, layout.bottom_splitter[0] - 20)  # the properties, empty
+            xdo = XInput(self.window)
+            view = ((layout.view_left + layout.view_right) // 2, layout.view_top + 20)
+            xdo.click(*view)
+            self.wait_for("the click in the view", lambda: self.logged("[Message]: Action: Set Selection"))
+            xdo.tap("a")
+            self.wait_for("the entity added", lambda: self.logged("[Message]: Action: Add Entity"))
+            xdo.tap("ctrl+s")
+            self.wait_for("the scene saved", lambda: self.logged("[Message]: Saved MainScene.json"))
+            # The saved scene is the file as it was, and the one entity added: every other byte stays.
+            saved = read_bytes(scene)
+            kept = len(os.path.commonprefix([original, saved]))
+            kept += len(os.path.commonprefix([original[kept:][::-1], saved[kept:][::-1]]))
+            self.assertEqual(kept, len(original))
+            self.assertEqual(len(json.loads(saved)["Data"]["entities"]["Data"]), len(entities) + 1)
+
+            # One line names the scene, each file that does not read with why, and where the scene names it.
+            opening = "[Warning]: .\\content\\scenes\\mainscene.json: 8 references name a file that does not read"
+            told = [line for line in editor.stdout_lines() if line.startswith(opening)]
+            self.assertEqual(len(told), 1, "\n".join(editor.stdout_lines()))
+            self.assertIn(".\\content\\archetypes\\crate.json (it is of type ShapeData, not Archetype), named by "
+                          'entities[16] ("Crate 1").BaseArchetype', told[0])
+            self.assertIn(".\\content\\archetypes\\stoneblock.json ([json.exception.parse_error.101] parse error",
+                          told[0])
+            # And one line at the save, with each file and how often the scene names it.
+            written = [line for line in editor.stdout_lines() if line.startswith(
+                "[Warning]: .\\content\\scenes\\mainscene.json: written with the 8 references to files that do not "
+                "read kept as they were: ")]
+            self.assertEqual(len(written), 1, "\n".join(editor.stdout_lines()[-20:]))
+            self.assertIn(".\\content\\archetypes\\crate.json (5; it is of type ShapeData, not Archetype)", written[0])
+            self.assertIn(".\\content\\archetypes\\stoneblock.json (3; [json.exception.parse_error.101]", written[0])
+
+            # Both files mended, and the scene reloaded from its tile in Scenes: the crates show their archetype.
+            xdo.move(*away)
+            before = capture_window(self.window)
+            write_bytes(crate, crate_text)
+            write_bytes(block, block_text)
+            xdo.double_click(grid.tile(listed(editor.work, "Content").index("Scenes")), grid.row)
+            self.wait_for("the Scenes folder", lambda: grid.shows(capture_window(self.window), "Content/Scenes"))
+            self.reload_from_tile(xdo, (grid.tile(listed(editor.work, "Content/Scenes").index("MainScene.json")),
+                                        grid.row))
+            self.wait_for("the scene reloaded", lambda: [
+                line for line in editor.stdout_lines()
+                if line.startswith("[Message]: Reloaded ") and "MainScene.json" in line])
+            self.assertEqual(len([line for line in editor.stdout_lines() if line.startswith(opening)]), 1)
+            xdo.move(*away)
+            # The level editor's view is dim: a crate differs from what lay behind it by a few levels, where
+            # nothing else in the view changes at all.
+            self.wait_for("the five crates drawn", lambda: all(
+                region_difference(before, capture_window(self.window), *box, step=1) > 2 for box in boxes))
+            self.assertTrue(editor.close_window())
+            self.assertEqual(editor.wait(), 0, "\n".join(editor.stdout_lines()[-30:]))
+            self.assertEqual(read_bytes(scene), saved)
+
+    def reload_from_tile(self, xdo, tile):
+        """Reload, from the Asset Options of the tile's menu."""
+        xdo.click(*tile, button=3)
+
+        def tile_menu(image):
+            found = menu_items(image, tile[0] - 1, tile[1] + 4)
+            return found if found and found[0][0] <= tile[0] + 5 else None
+
+        found = capture_until(self.window, tile_menu)
+        self.assertIsNotNone(found, "the tile's menu did not open")
+        options, lines = tile_menu(found)
+        item = (options[0] + 20, lines[0])
+        xdo.move(*item)
+
+        def asset_options(image):
+            # Global Asset, Make Conditioned, Reload, Duplicate, Open In AssetWindow, Rename.
+            found = menu_items(image, options[2], item[1])
+            return found if found and len(found[1]) == 6 else None
+
+        found = capture_until(self.window, asset_options)
+        self.assertIsNotNone(found, "Asset Options' menu did not open")
+        submenu, lines = asset_options(found)
+        xdo.click(submenu[0] + 20, lines[2])
 
     @staticmethod
     def saved_entities(scene):

@@ -51,33 +51,33 @@ class AWaitGivesUpOnlyOnAProgramWithNothingToRun(unittest.TestCase):
         return process
 
     def test_each_kind_of_program(self):
-        hog = self.started(SPIN, preexec_fn=on_one_core())
-        # (what the program does, its command and start, whether a wait gives up on it within twice the limit)
+        # (what the program does, its command and start, whether a wait gives up on it within the limit and two
+        # looks more, whether it runs beside a hog on its core)
         cases = [
-            ("blocked in a read", (["sleep", "600"], {}), True),
-            ("blocked, waiting for its child", (["sh", "-c", "sleep 600 & wait"], {}), True),
-            ("working", (SPIN, {}), False),
+            ("blocked in a read", (["sleep", "600"], {}), True, False),
+            ("blocked, waiting for its child", (["sh", "-c", "sleep 600 & wait"], {}), True, False),
+            ("held stopped by the test", (["sleep", "600"], {}), False, False),
+            ("working", (SPIN, {}), False, False),
             # Beside the hog on its core, under the idle policy: runnable, and hardly ever running.
-            ("waiting for a processor", (SPIN, {"preexec_fn": on_one_core(os.SCHED_IDLE)}), False),
+            ("waiting for a processor", (SPIN, {"preexec_fn": on_one_core(os.SCHED_IDLE)}), False, True),
         ]
-        for what, (command, options), gives_up in cases:
+        for what, (command, options), gives_up, beside_a_hog in cases:
             with self.subTest(what):
+                hog = self.started(SPIN, preexec_fn=on_one_core()) if beside_a_hog else None
                 process = self.started(command, **options)
+                if what == "held stopped by the test":
+                    os.kill(process.pid, signal.SIGSTOP)
                 limit = harness.Patience(process.pid, seconds=600, blocked=self.BLOCKED)
-                after = HarnessTestsLocal.seconds_until_over(limit, 2 * self.BLOCKED + 2 * limit.LOOK_EVERY)
+                after = HarnessTestsLocal.seconds_until_over(limit, self.BLOCKED + 2 * limit.LOOK_EVERY)
                 if gives_up:
                     self.assertIsNotNone(after, "the wait did not give up: %s" % limit)
                     self.assertGreaterEqual(after, self.BLOCKED)
                 else:
                     self.assertIsNone(after, "the wait gave up: %s" % limit)
                 process.kill()
-        self.assertIsNone(hog.poll())
-
-    def test_a_program_held_stopped_by_the_test_is_not_blocked(self):
-        process = self.started(["sleep", "600"])
-        os.kill(process.pid, signal.SIGSTOP)
-        limit = harness.Patience(process.pid, seconds=600, blocked=self.BLOCKED)
-        self.assertIsNone(HarnessTestsLocal.seconds_until_over(limit, 2 * self.BLOCKED + 2 * limit.LOOK_EVERY))
+                if hog is not None:
+                    self.assertIsNone(hog.poll())
+                    hog.kill()
 
     def test_a_working_program_runs_out_of_its_processor_time(self):
         process = self.started(SPIN)

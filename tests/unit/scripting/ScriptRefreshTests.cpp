@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include <gmock/gmock.h>
 #include <nlohmann/json.hpp>
@@ -21,6 +23,13 @@ namespace ScriptTests
 {
     namespace ScriptRefreshTestsLocal
     {
+        // The one line that the load of a scene naming a script that is not there gives: the refresh
+        // then leaves the file as it was, and adds nothing.
+        const char* const MissingScriptWarning =
+            "[Warning]: .\\content\\scenes\\missing.json: 1 reference names a file that does not read, so it is "
+            "empty: nosuchscript.json (no file bears that name), named by entities[0] (\"Thing\").components[1] "
+            "(ScriptComponent).instance; the file is left as it was";
+
         class ScriptRefreshTest : public ScriptFixture
         {
         protected:
@@ -120,9 +129,7 @@ function Mover:onUpdate() end
         ScriptReload::RefreshScriptAssetsAtStartup();
         EXPECT_EQ(Read("Content/Scenes/Missing.json"), missing);
         EXPECT_EQ(Read("Content/Scenes/BadValue.json"), bad);
-        EXPECT_TRUE(log.Contains("[Warning]: Script refresh: .\\content\\scenes\\missing.json left as it was: "
-                                 "nosuchscript.json did not load"))
-            << ::testing::PrintToString(log.Texts());
+        EXPECT_TRUE(log.Contains(MissingScriptWarning)) << ::testing::PrintToString(log.Texts());
         // The value that could not be rebuilt was named when its file loaded; the refresh adds nothing.
         ASSERT_EQ(log.ProblemsHolding(".\\content\\scenes\\badvalue.json").size(), 1u)
             << ::testing::PrintToString(log.Texts());
@@ -133,6 +140,107 @@ function Mover:onUpdate() end
                              0),
                   0u)
             << ::testing::PrintToString(log.Texts());
+    }
+
+    // A file that a document names and that does not read (of another kind, text that does not parse, gone, of
+    // mode 000, a folder in its place) leaves every document naming it as it was, byte for byte, with one line
+    // each from its load; documents that read whole are refreshed beside them.
+    TEST_F(ScriptRefreshTest, DocumentsNamingAFileThatDoesNotReadAreLeftAsTheyWere)
+    {
+        enum class Damage
+        {
+            WrongKind,
+            DoesNotParse,
+            Missing,
+            Unreadable,
+            AFolder
+        };
+        const std::string shape =
+            TestSupport::ReadFile(std::string(MARROWFEN_SOURCE_DIR) + "/Content/Shapes/Boulder.json");
+        const struct
+        {
+            const char* damaged; // below Content
+            const char* reference;
+            std::vector<const char*> naming; // the documents that name it, below Content/
+        } files[] = {
+            {"Scripts/Mover.json",
+             ".\\content\\scripts\\mover.json",
+             {"Scenes/Level.json", "Archetypes/Base.json", "Components/Moving.json"}},
+            {"Archetypes/Base.json",
+             ".\\content\\archetypes\\base.json",
+             {"Scenes/Level.json", "Archetypes/Child.json"}},
+        };
+        for (const auto& file : files)
+            for (const Damage damage :
+                 {Damage::WrongKind, Damage::DoesNotParse, Damage::Missing, Damage::Unreadable, Damage::AFolder})
+            {
+                SCOPED_TRACE(std::string(file.damaged) + ", damage " + std::to_string(static_cast<int>(damage)));
+                TearDown();
+                SetUp();
+                WriteMover();
+                const json mover = ScriptComponentJson(file.reference == std::string(".\\content\\scripts\\mover.json")
+                                                           ? file.reference
+                                                           : ".\\content\\scripts\\mover.json",
+                                                       SavedMover());
+                Write("Content/Scenes/Level.json",
+                      SceneJson::Scene({SceneJson::Archetype("Thing", {SceneJson::Tag("t"), mover},
+                                                             ".\\content\\archetypes\\base.json")})
+                          .dump(4));
+                Write("Content/Archetypes/Base.json", SceneJson::Archetype("Base", {mover}).dump(4));
+                Write(
+                    "Content/Archetypes/Child.json",
+                    SceneJson::Archetype("Child", {SceneJson::Tag("c")}, ".\\content\\archetypes\\base.json").dump(4));
+                Write("Content/Components/Moving.json",
+                      json{{"Type", "ScriptComponent"}, {"Data", mover["Data"]}}.dump(4));
+
+                const fs::path damaged = content->Root() / "Content" / file.damaged;
+                const std::string text = TestSupport::ReadFile(damaged);
+                switch (damage)
+                {
+                case Damage::WrongKind:
+                    TestSupport::WriteFile(damaged, shape);
+                    break;
+                case Damage::DoesNotParse:
+                    TestSupport::WriteFile(damaged, text.substr(0, text.rfind('}')));
+                    break;
+                case Damage::Missing:
+                    fs::remove(damaged);
+                    break;
+                case Damage::Unreadable:
+                    fs::permissions(damaged, fs::perms::none);
+                    break;
+                case Damage::AFolder:
+                    fs::remove(damaged);
+                    TestSupport::WriteFile(damaged / "inside.txt", "x");
+                    break;
+                }
+                std::map<std::string, std::string> before;
+                for (const char* document :
+                     {"Scenes/Level.json", "Archetypes/Base.json", "Archetypes/Child.json", "Components/Moving.json"})
+                    if (document != std::string(file.damaged))
+                        before[document] = Read(std::string("Content/") + document);
+
+                const TestSupport::OrdinaryFileAccess ordinary; // root reads a file whatever its mode
+                ASSERT_TRUE(ordinary.Holds());
+                TestSupport::LogCapture log;
+                Start();
+                ScriptReload::RefreshScriptAssetsAtStartup();
+                for (const auto& [document, was] : before)
+                {
+                    const bool names = std::find(file.naming.begin(), file.naming.end(), document) != file.naming.end();
+                    EXPECT_EQ(Read("Content/" + document) == was, names) << document;
+                    const std::string key = Platform::ToLowerAscii(".\\content\\" + document);
+                    std::string keyForm = key;
+                    std::replace(keyForm.begin(), keyForm.end(), '/', '\\');
+                    const std::vector<std::string> told = log.ProblemsHolding(keyForm + ": ");
+                    ASSERT_EQ(told.size(), names ? 1u : 0u) << document << ::testing::PrintToString(log.Texts());
+                    if (names)
+                    {
+                        EXPECT_NE(told[0].find(std::string(file.reference) + " ("), std::string::npos) << told[0];
+                        EXPECT_NE(told[0].find("; the file is left as it was"), std::string::npos) << told[0];
+                    }
+                }
+            }
     }
 
     TEST_F(ScriptRefreshTest, AssetsWhoseLoadSkippedSomethingOfTheFileAreLeftAlone)
@@ -215,8 +323,8 @@ function Mover:onUpdate() end
         TestSupport::LogCapture log;
         ScriptReload::RefreshScriptAssets();
         EXPECT_EQ(Read("Content/Scenes/Missing.json"), before);
-        EXPECT_TRUE(log.Contains("[Warning]: Script refresh: .\\content\\scenes\\missing.json left as it was: "
-                                 "nosuchscript.json did not load"))
+        EXPECT_TRUE(log.Contains(MissingScriptWarning)) << ::testing::PrintToString(log.Texts());
+        EXPECT_EQ(log.ProblemsHolding(".\\content\\scenes\\missing.json").size(), 1u)
             << ::testing::PrintToString(log.Texts());
     }
 

@@ -298,12 +298,13 @@ namespace Platform
         };
         // "<time running> <time waiting to run> <time slices>", in nanoseconds.
         char text[512];
-        unsigned long long ran = 0, waited = 0;
-        if (!read("schedstat", text, sizeof(text)) || std::sscanf(text, "%llu %llu", &ran, &waited) != 2)
+        unsigned long long ran = 0, waited = 0, slices = 0;
+        if (!read("schedstat", text, sizeof(text)) || std::sscanf(text, "%llu %llu %llu", &ran, &waited, &slices) != 3)
             return std::nullopt;
         ThreadSchedule schedule;
         schedule.ran = static_cast<std::int64_t>(ran);
         schedule.waited = static_cast<std::int64_t>(waited);
+        schedule.slices = static_cast<std::int64_t>(slices);
         // "<id> (<name>) <state> ...": the name may hold spaces and brackets, the state follows the last ')'.
         if (!read("stat", text, sizeof(text)))
             return std::nullopt;

@@ -70,14 +70,16 @@ namespace Platform
     // The processor time the calling thread has used, in nanoseconds.
     std::int64_t ThreadCpuTime();
     // What the scheduler counts of a thread of this process since it began: the processor time it
-    // has run and the time it has waited for a processor while ready to run, in nanoseconds (both
-    // brought up to date when it is next switched in or out, or at the scheduler's next tick), and
-    // whether it is ready to run now (running or waiting for a processor) rather than asleep or
-    // blocked. Empty where the system keeps no such count.
+    // has run (brought up to date when it is switched out, or at the scheduler's next tick), the
+    // time it has waited for a processor while ready to run, in nanoseconds (a wait is counted only
+    // when the thread is next given a processor: one that waits now is not in it yet), how many times
+    // it was given one, and whether it is ready to run now (running or waiting for a processor)
+    // rather than asleep or blocked. Empty where the system keeps no such count.
     struct ThreadSchedule
     {
         std::int64_t ran = 0;
         std::int64_t waited = 0;
+        std::int64_t slices = 0;
         bool runnable = false;
     };
     std::optional<ThreadSchedule> ReadThreadSchedule(long threadId);

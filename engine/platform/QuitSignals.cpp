@@ -8,11 +8,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <semaphore.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "engine/platform/Platform.h"
@@ -56,6 +60,9 @@ namespace Platform
             NoticeKinds
         };
         Notice notices[std::size(CaughtQuitSignals)][NoticeKinds];
+        // Where the lines also go when standard error is not there (QuitNotices::terminal); empty: nowhere.
+        // Opened by the handler, which open(2) leaves async-signal-safe: no descriptor is kept open.
+        char noticeTerminal[256];
 
         void Format(Notice& notice, int signal, const char* received, const char* text)
         {
@@ -68,24 +75,64 @@ namespace Platform
                 notice.length = std::min(static_cast<std::size_t>(length), sizeof notice.text - 1);
         }
 
-        // Async-signal-safe: a lookup in a filled table and write(2).
+        // Writes a line at once, from a handler or while another thread may hold every lock: write(2) to standard
+        // error, and to the controlling terminal when standard error is not it (a pipe into `tee`, which the same
+        // Ctrl+C ended, or a file shows the player nothing), while this program is its foreground job (a
+        // background job is not what the player looks at, and its write could stop it). Nothing waits: a
+        // terminal that is gone (SIGHUP), a full pipe or a terminal that takes no output now (Ctrl+S) loses it.
+        void SayAtOnce(const char* text, std::size_t length)
+        {
+            [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text, length);
+            if (noticeTerminal[0] == '\0' || ::tcgetpgrp(STDERR_FILENO) != -1)
+                return;
+            const int terminal = ::open(noticeTerminal, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+            if (terminal < 0)
+                return;
+            if (::tcgetpgrp(terminal) == ::getpgrp())
+            {
+                [[maybe_unused]] const ssize_t told = ::write(terminal, text, length);
+            }
+            ::close(terminal);
+        }
+
+        // Async-signal-safe: a lookup in a filled table and SayAtOnce.
         void Say(int signal, NoticeKind kind)
         {
             for (std::size_t at = 0; at < std::size(CaughtQuitSignals); ++at)
                 if (CaughtQuitSignals[at] == signal && notices[at][kind].length > 0)
-                {
-                    // A terminal that is gone (SIGHUP) or a full pipe loses the line; nothing waits for it.
-                    [[maybe_unused]] const ssize_t written =
-                        ::write(STDERR_FILENO, notices[at][kind].text, notices[at][kind].length);
-                }
+                    SayAtOnce(notices[at][kind].text, notices[at][kind].length);
         }
 
-        void EndByQuitSignalNow(int signal)
+        // The signal's default action, so that the process ends by it. signal() and raise() are
+        // async-signal-safe; in a handler of that signal the raised one waits until the handler returns.
+        void RaiseWithDefaultAction(int signal)
         {
-            // signal() and raise() are async-signal-safe; a raised signal is blocked until a
-            // handler that raises it returns.
             std::signal(signal, SIG_DFL);
             std::raise(signal);
+        }
+
+        // Ends the process by the signal now, from a thread that handles no signal.
+        [[noreturn]] void EndBySignal(int signal)
+        {
+            sigset_t only;
+            sigemptyset(&only);
+            sigaddset(&only, signal);
+            pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+            RaiseWithDefaultAction(signal);
+            // Not reached; should it be, the status a shell gives a process that a signal ended.
+            std::_Exit(128 + signal);
+        }
+
+        // A library that ends the program with exit() after a quit signal came (Xlib does on a connection it was
+        // not told to leave be): the end is by that signal all the same. Standard output is flushed as exit()
+        // would flush it, without its lock: a thread that cannot go on may hold it.
+        extern "C" void EndByQuitSignalAtExit()
+        {
+            if (const int signal = receivedQuitSignal.load(); signal != 0)
+            {
+                fflush_unlocked(stdout);
+                EndBySignal(signal);
+            }
         }
 
         extern "C" void OnQuitSignal(int signal)
@@ -101,7 +148,7 @@ namespace Platform
             }
             // Nothing is lost any more: the user will not wait for the rest of the shutdown.
             if (quitSavesWritten.load())
-                EndByQuitSignalNow(signal);
+                RaiseWithDefaultAction(signal);
             // Before that a repeat asks for what the first one asked for (a closed terminal's second
             // SIGHUP, a second Ctrl+C at a slow frame); the guard ends the program only if it is stuck.
             int noRepeat = 0;
@@ -147,9 +194,8 @@ namespace Platform
                 // The log is not used: the stuck thread may hold it.
                 constexpr char Said[] = "The program was asked again to end and has not moved on for ten seconds of "
                                         "its own time: it ends now, without its saves\n";
-                [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, Said, sizeof(Said) - 1);
-                EndByQuitSignalNow(repeatedQuitSignal.load());
-                return;
+                SayAtOnce(Said, sizeof(Said) - 1);
+                EndBySignal(repeatedQuitSignal.load());
             }
         }
 
@@ -171,12 +217,14 @@ namespace Platform
         std::call_once(quitGuardStarted, [] {
             sem_init(&quitRepeated, 0, 0);
             std::thread(&GuardStuckQuit).detach();
+            std::atexit(&EndByQuitSignalAtExit);
         });
         for (std::size_t at = 0; at < std::size(CaughtQuitSignals); ++at)
         {
             Format(notices[at][FirstNotice], CaughtQuitSignals[at], "received", said.first);
             Format(notices[at][RepeatNotice], CaughtQuitSignals[at], "received again", said.repeat);
         }
+        std::snprintf(noticeTerminal, sizeof noticeTerminal, "%s", said.terminal != nullptr ? said.terminal : "");
         struct sigaction action{};
         action.sa_handler = &OnQuitSignal;
         sigemptyset(&action.sa_mask);
@@ -230,7 +278,14 @@ namespace Platform
         if (signal == 0)
             return;
         std::fflush(nullptr);
-        EndByQuitSignalNow(signal);
+        EndBySignal(signal);
+    }
+
+    void EndProcessNow(int status)
+    {
+        if (const int signal = QuitSignal(); signal != 0)
+            EndBySignal(signal);
+        std::_Exit(status);
     }
 
     void ForgetQuitSignal()

@@ -16,12 +16,17 @@ namespace Platform
     // The frame loop sees a request only when the frame in progress ends, which on a starved machine
     // takes minutes: so the handler says at once, on standard error, that the request came and what
     // follows ("SIGINT received: " and the first text; at the first repeat "SIGINT received again: "
-    // and the repeat's text). The lines are formatted here; the handler only writes them (write(2):
-    // no allocation, no lock, no stdio, no log). Without texts nothing is said.
+    // and the repeat's text). Where standard error is not the terminal the program was started from
+    // (`2>&1 | tee run.txt`, whose tee the same Ctrl+C ends, or a file), the line is also written to
+    // that terminal, while the program is its foreground job: the player is looking there. The lines
+    // are formatted here; the handler only writes them (open(2), write(2): no allocation, no lock, no
+    // stdio, no log). Without texts nothing is said.
     struct QuitNotices
     {
         const char* first = nullptr;
         const char* repeat = nullptr;
+        // The program's controlling terminal; nullptr: standard error alone.
+        const char* terminal = "/dev/tty";
     };
     void CatchQuitSignals(const QuitNotices& notices = {});
 
@@ -51,8 +56,14 @@ namespace Platform
 
     // When a quit signal ended the run, ends the process by that signal now (its default action,
     // standard output flushed first), so that a shell or launcher sees what ended it and a script
-    // running the program stops on Ctrl+C. Returns when none came.
+    // running the program stops on Ctrl+C. Returns when none came. An exit() after a quit signal (a
+    // library's) ends the same way: CatchQuitSignals sees to it.
     void EndByQuitSignal();
+    // Ends the process at once, where the shutdown cannot go on (a call that cannot be stopped holds
+    // the main thread): by the quit signal that asked it to end, when one came, as EndByQuitSignal
+    // does, so that every ending a signal asked for reports that signal; otherwise with `status`.
+    // Nothing is flushed: the stuck thread may hold a stream.
+    [[noreturn]] void EndProcessNow(int status);
 
     // Test seams: forgets a received signal and where the quit was (a guard woken by a repeat goes
     // back to waiting); how long the program may go without moving on before a repeat ends it.

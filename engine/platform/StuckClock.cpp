@@ -1,38 +1,19 @@
 #include "engine/platform/StuckClock.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "engine/platform/Platform.h"
+
 namespace Platform
 {
     namespace
     {
-        // The second number of /proc/self/task/<id>/schedstat: "<time running> <time waiting to run> <slices>".
-        bool ReadWaited(long thread, std::int64_t& waited)
-        {
-            char path[64];
-            std::snprintf(path, sizeof(path), "/proc/self/task/%ld/schedstat", thread);
-            const int handle = ::open(path, O_RDONLY | O_CLOEXEC);
-            if (handle < 0)
-                return false;
-            char text[128];
-            const ssize_t count = ::read(handle, text, sizeof(text) - 1);
-            ::close(handle);
-            if (count <= 0)
-                return false;
-            text[count] = '\0';
-            unsigned long long ran = 0, wait = 0;
-            if (std::sscanf(text, "%llu %llu", &ran, &wait) != 2)
-                return false;
-            waited = static_cast<std::int64_t>(wait);
-            return true;
-        }
-
         // The layout of the kernel's directory entries, which getdents64 fills in (no C library
         // wrapper on older systems, and opendir allocates).
         struct DirectoryEntry
@@ -65,10 +46,9 @@ namespace Platform
                 const long thread = std::strtol(entry->name, &end, 10);
                 if (end == entry->name || *end != '\0' || thread == except || waits.count == ThreadWaits::Capacity)
                     continue;
-                ThreadWait& wait = waits.threads[waits.count];
-                wait.thread = thread;
-                if (ReadWaited(thread, wait.waited))
-                    ++waits.count;
+                if (const std::optional<ThreadSchedule> schedule = ReadThreadSchedule(thread))
+                    waits.threads[waits.count++] =
+                        ThreadWait{thread, schedule->waited, schedule->ran, schedule->slices, schedule->runnable};
             }
         }
         ::close(folder);
@@ -77,36 +57,63 @@ namespace Platform
 
     void StuckClock::Restart(std::int64_t now, std::span<const ThreadWait> threads)
     {
+        Read(now, threads);
         since = now;
         waited = 0;
         stuck = 0;
-        Remember(threads);
     }
 
     void StuckClock::Advance(std::int64_t now, std::span<const ThreadWait> threads)
     {
-        std::int64_t longest = 0;
-        for (const ThreadWait& thread : threads)
-        {
-            // A thread not seen at the last step began since: all its wait is new.
-            std::int64_t before = 0;
-            for (const ThreadWait& seen : last.All())
-                if (seen.thread == thread.thread)
-                {
-                    before = seen.waited;
-                    break;
-                }
-            longest = std::max(longest, thread.waited - before);
-        }
+        const std::int64_t longest = Read(now, threads);
         const std::int64_t elapsed = std::max<std::int64_t>(0, now - since);
         waited = std::min(elapsed, waited + longest);
         stuck = elapsed - waited;
-        Remember(threads);
     }
 
-    void StuckClock::Remember(std::span<const ThreadWait> threads)
+    std::int64_t StuckClock::Read(std::int64_t now, std::span<const ThreadWait> threads)
     {
-        last.count = std::min(threads.size(), ThreadWaits::Capacity);
-        std::copy_n(threads.begin(), last.count, last.threads.begin());
+        const std::int64_t step = std::max<std::int64_t>(0, now - readAt);
+        const std::size_t count = std::min(threads.size(), ThreadWaits::Capacity);
+        std::array<std::int64_t, ThreadWaits::Capacity> taken{};
+        std::int64_t longest = 0;
+        for (std::size_t at = 0; at < count; ++at)
+        {
+            const ThreadWait& thread = threads[at];
+            // A thread not seen at the last reading began since: all its wait is new.
+            ThreadWait before{thread.thread};
+            std::int64_t assumed = 0;
+            for (std::size_t seen = 0; seen < last.count; ++seen)
+                if (last.threads[seen].thread == thread.thread)
+                {
+                    before = last.threads[seen];
+                    assumed = uncounted[seen];
+                    break;
+                }
+            std::int64_t wait = thread.waited - before.waited;
+            if (thread.slices != before.slices)
+            {
+                // Given a processor since: the wait before that is counted now, what was taken of it included.
+                wait = std::max<std::int64_t>(0, wait - assumed);
+                assumed = 0;
+            }
+            // Ready to run at both readings, or since it woke within the step and not given a processor yet:
+            // the part of the step it did not run it waited, counted yet or not. (One that slept and woke
+            // again between two such readings is taken as waiting: the clock errs towards not stuck.)
+            if (read && thread.runnable && (before.runnable || thread.slices == before.slices))
+                if (const std::int64_t ready = step - (thread.ran - before.ran); ready > wait)
+                {
+                    assumed += ready - wait;
+                    wait = ready;
+                }
+            longest = std::max(longest, wait);
+            taken[at] = assumed;
+        }
+        last.count = count;
+        std::copy_n(threads.begin(), count, last.threads.begin());
+        uncounted = taken;
+        readAt = now;
+        read = true;
+        return longest;
     }
 }

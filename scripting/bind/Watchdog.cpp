@@ -11,6 +11,7 @@
 
 #include "engine/LogSystem.h"
 #include "engine/platform/Platform.h"
+#include "engine/platform/QuitSignals.h"
 #include "scripting/bind/CallTimeLimit.h"
 
 namespace luabridge
@@ -53,7 +54,7 @@ namespace luabridge
             std::int64_t startSlack = 0;
             std::function<void()> pastLimit; // the work's, see Watch
 
-            std::function<void(int)> end = [](int status) { std::_Exit(status); };
+            std::function<void(int)> end = &Platform::EndProcessNow;
             std::function<bool()> closeRequested;
             std::function<void()> beforeEnd;
             bool closing = false; // a close request was taken: the process is ending
@@ -227,7 +228,7 @@ namespace luabridge
     {
         Shared& s = State();
         std::lock_guard lock(s.mutex);
-        s.end = end ? std::move(end) : [](int status) { std::_Exit(status); };
+        s.end = end ? std::move(end) : &Platform::EndProcessNow;
     }
 
     void Watchdog::SetCloseWhileStuck(std::function<bool()> closeRequested, std::function<void()> beforeEnd)

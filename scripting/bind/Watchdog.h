@@ -40,15 +40,17 @@ namespace luabridge
             bool counted = false;
         };
 
-        // What ends the process (std::_Exit by default), called on the watchdog's thread with the
-        // exit status. Tests put a function of their own.
+        // What ends the process (Platform::EndProcessNow by default: by the quit signal that asked
+        // for the end, if one did), called on the watchdog's thread with the exit status. Tests put
+        // a function of their own.
         static void SetProcessEnd(std::function<void(int status)> end);
 
         // After it has reported work that runs on, the game is frozen, and the main thread never
         // sees the user ask to close it. From then on the watchdog asks `closeRequested` (on its
         // own thread, every period, so it must be safe there and quick); once it says yes, it
         // runs `beforeEnd` (the program writes the save documents) and ends the process with
-        // status 1, as it ends a close of the state that never ends, `beforeEnd` first there too.
+        // status 1 (or by the quit signal that asked, see SetProcessEnd), as it ends a close of the
+        // state that never ends, `beforeEnd` first there too.
         static void SetCloseWhileStuck(std::function<bool()> closeRequested, std::function<void()> beforeEnd);
     };
 } // namespace luabridge

@@ -295,8 +295,10 @@ class GameRun:
         self._lines, self._read, self._unfinished = [], 0, b""
         if self.env.get("DISPLAY") and self.keyboard is None:
             self.keyboard = KeyboardControl(self.env["DISPLAY"])
+        # In a session of its own, as a launcher starts it: no controlling terminal, so that what the program
+        # tells the terminal it was started from (a quit signal's notice) stays off the one the tests run in.
         self.process = start_program([*launcher, self.exe, *arguments], cwd=self.work, env=self.env,
-                                     stdout=self._stdout, stderr=subprocess.STDOUT)
+                                     stdout=self._stdout, stderr=subprocess.STDOUT, start_new_session=True)
         self.times.mark("launch")
         return self
 

@@ -1,8 +1,9 @@
 """The game in a real terminal (a tmux pane running an interactive shell, typed into as a user types), ended
 as a terminal ends it: Ctrl+C with its output piped into tee, Ctrl+C twice or `kill` twice at a slow frame,
-and the terminal closed, which sends SIGHUP twice (the kernel's and the shell's). Each way ends with both
-save documents written and the log whole. The frames are slow on purpose (a script spends three seconds of
-processor time in each), so that every signal of a pair comes before a frame reads the first."""
+the terminal closed, which sends SIGHUP twice (the kernel's and the shell's), and Ctrl+C or `kill` at a frame
+blocked reading the terminal. Each way ends with both save documents written and the log whole, and the shell
+sees the signal that ended it. The frames are slow on purpose (a script spends three seconds of processor time
+in each), so that every signal of a pair comes before a frame reads the first."""
 import itertools
 import json
 import os
@@ -31,7 +32,26 @@ function Keeper:onUpdate()
     while os.clock() - began < 3 do end
 end
 """
+# Reads the terminal in its third frame: a library call that blocks, which the time limit cannot stop.
+READER = """---@class Keeper : Script
+Keeper = {frame = 0}
+function Keeper:onStart()
+    Save.SetInt("gold", 7, false)
+    Save.SetString("name", "Ada", true)
+    Logging.Log("Keeper: progress made")
+end
+function Keeper:onUpdate()
+    Keeper.frame = Keeper.frame + 1
+    if Keeper.frame == 3 then
+        Logging.Log("Keeper: reads the terminal")
+        io.read()
+    end
+end
+"""
 SHUTDOWN = "[Message]:  - - - - - SHUTDOWN - - - - - "
+# What the signal's handler writes to the terminal at once, and at the first repeat.
+NOTICE = "SIGINT received: the game ends when the frame in progress ends, and writes its saves first"
+REPEAT_NOTICE = "SIGINT received again: the same request; the game still ends with its saves"
 TERMINALS = itertools.count()
 
 
@@ -91,6 +111,14 @@ class Terminal:
         """What the pane shows, its history included, wrapped lines joined."""
         return self._tmux("capture-pane", "-p", "-J", "-S", "-", "-t", "term")
 
+    def settled_screen(self):
+        """What the pane shows once the shell has answered a line typed now: all that was written to the terminal
+        before is on it."""
+        answer = "answered %d" % next(TERMINALS)
+        self.type_line("echo '%s'" % answer.replace(" ", "' '"))
+        wait_until(lambda: answer in self.screen(), self.shell)
+        return self.screen()
+
     def started(self, exe):
         """The pid of the shell's child running the executable, once there is one; None after the wait."""
         found = []
@@ -114,8 +142,8 @@ class Terminal:
 
 
 class TheGameInATerminalEndsWithItsSaves(unittest.TestCase):
-    def start_in_a_terminal(self, pipe_into_tee=False):
-        root, content = content_fixture([("Keeper", KEEPER)], [script_entity("Keeper", "keeper.json", None)])
+    def start_in_a_terminal(self, pipe_into_tee=False, script=KEEPER):
+        root, content = content_fixture([("Keeper", script)], [script_entity("Keeper", "keeper.json", None)])
         self.addCleanup(shutil.rmtree, root, True)
         game = GameRun(content=content)
         self.addCleanup(game.__exit__)
@@ -157,12 +185,15 @@ class TheGameInATerminalEndsWithItsSaves(unittest.TestCase):
 
     def test_ctrl_c_with_the_output_piped_into_tee_ends_the_game_with_its_saves(self):
         """Ctrl+C ends tee too, and the game's next line goes to a pipe nobody reads: the write fails, the game
-        goes on to its shutdown and ends by SIGINT."""
+        goes on to its shutdown and ends by SIGINT. The handler's line, which the pipe would lose, reaches the
+        terminal all the same, once."""
         game, terminal, pid = self.start_in_a_terminal(pipe_into_tee=True)
         self.wait_for_a_slow_frame(game, pid)
         terminal.ctrl_c()
         self.assertTrue(wait_until(lambda: ended(pid), pid), self.log(game))
         self.assertEqual(self.status_in_the_shell(game, terminal, "${PIPESTATUS[*]}"), "130 130")
+        screen = terminal.settled_screen()
+        self.assertEqual(screen.count(NOTICE), 1, screen)
         self.assert_ended_with_saves(game, "SIGINT")
         with open(game.work_path("run.txt"), encoding="utf-8", errors="replace") as f:
             self.assertIn("[Message]: Keeper: progress made", f.read().splitlines())
@@ -195,6 +226,27 @@ class TheGameInATerminalEndsWithItsSaves(unittest.TestCase):
                 if status is not None:
                     self.assertEqual(self.status_in_the_shell(game, terminal, "$?"), status)
                 self.assert_ended_with_saves(game, name)
+
+    def test_a_frame_blocked_in_a_library_call_ends_by_the_signal_with_its_saves(self):
+        """A script blocked reading the terminal never lets the frame end: once the time limit's watch has said so,
+        it takes the request, writes the saves and ends the game, and the shell sees the signal that ended it, as at
+        any other ending, so that a loop over runs stops at Ctrl+C."""
+        for what, end, status in (("Ctrl+C", lambda terminal, pid: terminal.ctrl_c(), "130"),
+                                  ("kill", lambda terminal, pid: os.kill(pid, signal.SIGTERM), "143")):
+            with self.subTest(what):
+                game, terminal, pid = self.start_in_a_terminal(script=READER)
+                self.assertTrue(wait_until(lambda: "[Message]: Keeper: reads the terminal" in self.log(game), pid),
+                                self.log(game))
+                end(terminal, pid)
+                self.assertTrue(wait_until(lambda: ended(pid), pid), self.log(game))
+                self.assertEqual(self.status_in_the_shell(game, terminal, "$?"), status, self.log(game))
+                log = self.log(game)
+                self.assertTrue(any(line.startswith("[Error]: Keeper.onUpdate has run for ") and
+                                    "blocked in a library call" in line for line in log), log)
+                self.assertIn("[Error]: The game was closed while Keeper.onUpdate could not be stopped; the save "
+                              "documents are written and the process ends now", log)
+                self.assertEqual(json.loads(game.read_user_file("local", "save.json"))["gold"], 7)
+                self.assertEqual(json.loads(game.read_user_file("roaming", "save.json")), {"name": "Ada"})
 
 
 if __name__ == "__main__":

@@ -19,16 +19,13 @@ import time
 import unittest
 
 from harness import PATIENCE, GameRun, closing_line, index_in_order
-from test_quit_in_a_terminal import SHUTDOWN, Terminal, ended, received, wait_until
+from test_quit_in_a_terminal import NOTICE, REPEAT_NOTICE, SHUTDOWN, Terminal, ended, received, wait_until
 
 # The guard's stuck time (ten seconds): the starved frame must still be going this long after the last signal.
 STUCK_TIME = 10
 # And a margin: starved this long after the last signal, a game taken for stuck would have been ended without its
 # saves.
 STARVED_AFTER_THE_SIGNALS = 20
-# What the signal's handler writes to the terminal at once, and at the first repeat.
-NOTICE = "SIGINT received: the game ends when the frame in progress ends, and writes its saves first"
-REPEAT_NOTICE = "SIGINT received again: the same request; the game still ends with its saves"
 # A sliver of the core for each of the game's threads: a frame of the shipped scene needs more processor time from
 # each render thread than that gives in twice the stuck time, and yet the guard looks at the game every few steps.
 # Four hogs left the render threads enough, on some machines, to end the frame within the stuck time after five

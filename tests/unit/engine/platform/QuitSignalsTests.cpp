@@ -4,7 +4,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <iterator>
@@ -13,9 +15,11 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <pthread.h>
 
 #include <sched.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,7 +55,7 @@ namespace QuitSignalsTestsLocal
 }
 using namespace QuitSignalsTestsLocal;
 
-TEST(QuitSignals, TheFirstIsNotedAndTheEndIsByThatSignal)
+TEST(QuitSignals, TheFirstIsNotedAndTheProcessRunsOn)
 {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP})
     {
@@ -63,22 +67,80 @@ TEST(QuitSignals, TheFirstIsNotedAndTheEndIsByThatSignal)
                         _exit(Platform::QuitSignal() == signal ? 7 : 1);
                     }),
                     Ends{"exit 7"}, "");
-        // After the shutdown the program ends by the signal that ended it, as a parent expects.
-        EXPECT_EXIT(QuitSignalChild([signal] {
-                        Platform::CatchQuitSignals();
-                        std::raise(signal);
-                        Platform::EndByQuitSignal();
-                        _exit(1);
-                    }),
-                    Ends{"signal " + std::to_string(signal)}, "");
     }
-    // Without one the end is the program's own.
-    EXPECT_EXIT(QuitSignalChild([] {
-                    Platform::CatchQuitSignals();
+}
+
+// However the program ends once a quit signal came, it ends by that signal, as a parent expects: a shell then
+// gives 128 + its number, and a loop over runs stops at Ctrl+C. Without one the end is the program's own.
+TEST(QuitSignals, EveryEndingAfterAQuitSignalIsByThatSignal)
+{
+    enum class Ending
+    {
+        AfterTheShutdown,       // main returns
+        ARepeatAfterTheSaves,   // the handler ends it
+        StuckAfterARepeat,      // the guard ends it
+        Now,                    // a call that cannot be stopped holds the main thread: the script watch ends it
+        NowWithTheSignalHeld,   // the same, from a thread that blocks the signal
+        ALibraryExits,          // a library calls exit()
+    };
+    struct Case
+    {
+        Ending ending;
+        bool signalled;
+        std::string end; // "signal" for the signal's own
+    };
+    const Case cases[] = {
+        {Ending::AfterTheShutdown, true, "signal"},  {Ending::AfterTheShutdown, false, "exit 7"},
+        {Ending::ARepeatAfterTheSaves, true, "signal"}, {Ending::StuckAfterARepeat, true, "signal"},
+        {Ending::Now, true, "signal"},               {Ending::Now, false, "exit 3"},
+        {Ending::NowWithTheSignalHeld, true, "signal"}, {Ending::ALibraryExits, true, "signal"},
+        {Ending::ALibraryExits, false, "exit 4"},
+    };
+    for (const Case& c : cases)
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        {
+            if (!c.signalled && signal != SIGINT)
+                continue;
+            SCOPED_TRACE(::testing::Message() << "case " << static_cast<int>(c.ending) << ", "
+                                              << (c.signalled ? Platform::QuitSignalName(signal) : "no signal"));
+            const auto child = [c, signal] {
+                alarm(60);
+                Platform::SetQuitStuckAfter(50);
+                Platform::CatchQuitSignals();
+                if (c.signalled)
+                    std::raise(signal);
+                switch (c.ending)
+                {
+                case Ending::AfterTheShutdown:
                     Platform::EndByQuitSignal();
-                    _exit(Platform::QuitSignal() == 0 ? 7 : 1);
-                }),
-                Ends{"exit 7"}, "");
+                    _exit(7);
+                case Ending::ARepeatAfterTheSaves:
+                    Platform::NoteQuitSavesWritten();
+                    std::raise(signal);
+                    break;
+                case Ending::StuckAfterARepeat:
+                    std::raise(signal);
+                    for (;;)
+                        pause();
+                case Ending::Now:
+                    Platform::EndProcessNow(3);
+                case Ending::NowWithTheSignalHeld:
+                    std::thread([signal] {
+                        sigset_t held;
+                        sigemptyset(&held);
+                        sigaddset(&held, signal);
+                        pthread_sigmask(SIG_BLOCK, &held, nullptr);
+                        Platform::EndProcessNow(3);
+                    }).join();
+                    break;
+                case Ending::ALibraryExits:
+                    std::exit(4);
+                }
+                _exit(1);
+            };
+            EXPECT_EXIT(QuitSignalChild(child), Ends{c.end == "signal" ? "signal " + std::to_string(signal) : c.end},
+                        "");
+        }
 }
 
 // A closed terminal sends SIGHUP twice (the kernel's, then the shell's) and a user presses Ctrl+C twice at
@@ -183,7 +245,9 @@ TEST(QuitSignals, AClosedStandardOutputEndsNothingAndTheLogFileKeepsEveryLine)
 
 // A frame on a starved processor: the main thread sleeps until a render thread is done, and that thread waits
 // for the one processor the program shares with a hog. The frame moves on, however slowly, so a repeat that
-// comes meanwhile does not end it; a shutdown that then sleeps for good still ends, hog or none.
+// comes meanwhile does not end it; a shutdown that then sleeps for good still ends, hog or none. At the lowest
+// priority the render thread is given a processor only every second or two, and the scheduler counts each wait
+// only then: it is not stuck while it waits, counted yet or not.
 TEST(QuitSignals, AFrameWaitingForAThreadStarvedOfAProcessorIsNotStuckAndAStuckShutdownStillEnds)
 {
     // The last processor this test may use: the child, its threads and its hogs all run there.
@@ -195,17 +259,28 @@ TEST(QuitSignals, AFrameWaitingForAThreadStarvedOfAProcessorIsNotStuckAndAStuckS
         if (CPU_ISSET(cpu, &allowed))
             processor = cpu;
     ASSERT_GE(processor, 0);
-    for (const bool stuckAfterwards : {false, true})
+    struct Case
     {
-        SCOPED_TRACE(stuckAfterwards ? "then stuck" : "then ending");
-        const auto child = [processor, stuckAfterwards] {
+        const char* what;
+        int renderNice;
+        std::int64_t renderWork; // ns of processor time
+        bool stuckAfterwards;
+    };
+    // The render thread's work takes longer than the stuck time on the shared processor: at its share of it
+    // (a tenth at most), or at nice 19, where it waits a second or two for each slice of a few ms, the first too.
+    for (const Case c : {Case{"a tenth of the processor, then ending", 0, 150000000, false},
+                         Case{"a tenth of the processor, then stuck", 0, 150000000, true},
+                         Case{"nice 19, given a processor every second or two, then ending", 19, 4000000, false}})
+    {
+        SCOPED_TRACE(c.what);
+        const auto child = [processor, c] {
             alarm(60);
             cpu_set_t one;
             CPU_ZERO(&one);
             CPU_SET(processor, &one);
             if (sched_setaffinity(0, sizeof(one), &one) != 0)
                 _exit(2);
-            // Ten hogs: the render thread gets a tenth of the processor at most. They end with this process.
+            // Ten hogs. They end with this process.
             const pid_t parent = getpid();
             for (int hog = 0; hog < 10; ++hog)
                 if (fork() == 0)
@@ -218,26 +293,29 @@ TEST(QuitSignals, AFrameWaitingForAThreadStarvedOfAProcessorIsNotStuckAndAStuckS
                     for (;;)
                         spin = spin + 1;
                 }
-            // The render thread's work, 0.15 s of processor time, takes longer than the stuck time on the
-            // shared processor; the main thread waits for it all along.
+            // The main thread waits for the render thread all along.
             Platform::SetQuitStuckAfter(600);
             Platform::CatchQuitSignals();
             std::raise(SIGINT);
             Platform::NoteQuitProgress(); // the frame loop saw it, and goes on to end its frame
             std::raise(SIGINT);
-            std::thread render([] {
-                while (Platform::ThreadCpuTime() < 150000000)
+            // The render thread starts at its priority (the main thread's, which it takes).
+            if (setpriority(PRIO_PROCESS, static_cast<id_t>(Platform::CurrentThreadId()), c.renderNice) != 0)
+                _exit(3);
+            std::thread render([c] {
+                while (Platform::ThreadCpuTime() < c.renderWork)
                 {
                 }
             });
             render.join();
             Platform::NoteQuitProgress(); // the frame is over: the shutdown begins
-            if (stuckAfterwards)
+            if (c.stuckAfterwards)
                 for (;;)
                     pause();
             _exit(Platform::QuitSignal() == SIGINT ? 7 : 1);
         };
-        EXPECT_EXIT(QuitSignalChild(child), Ends{stuckAfterwards ? "signal " + std::to_string(SIGINT) : "exit 7"}, "");
+        EXPECT_EXIT(QuitSignalChild(child), Ends{c.stuckAfterwards ? "signal " + std::to_string(SIGINT) : "exit 7"},
+                    "");
     }
 }
 
@@ -359,7 +437,8 @@ TEST(QuitSignals, TheHandlerSaysAtOnceThatTheRequestCameWithoutTakingALock)
 {
     using namespace QuitSignalsTestsLocal;
     CaughtHere caught;
-    Platform::CatchQuitSignals({"the test ends when its frame ends", "the same request"});
+    // Standard error alone: the terminal the tests may run from is left alone (that is the next test's).
+    Platform::CatchQuitSignals({"the test ends when its frame ends", "the same request", nullptr});
     std::string first, repeat, more, full;
     int errnoAfter = 0;
     bool waited = false;
@@ -389,4 +468,118 @@ TEST(QuitSignals, TheHandlerSaysAtOnceThatTheRequestCameWithoutTakingALock)
     EXPECT_EQ(errnoAfter, EDOM);
     EXPECT_EQ(full.find("received"), std::string::npos);
     EXPECT_EQ(Platform::QuitSignal(), SIGTERM);
+}
+
+namespace QuitSignalsTestsLocal
+{
+    // Where standard error goes when the handler speaks.
+    enum class StandardError
+    {
+        TheTerminal,
+        APipeNobodyReads, // `2>&1 | tee run.txt`, whose tee the same Ctrl+C ended
+        APipeNotReadYet,
+        AFile,
+        Closed,
+    };
+
+    // In a session of its own with a new pseudo-terminal as its controlling terminal, as a shell in a terminal
+    // window starts the program, and standard error as the case has it: how many times the handler's line reached
+    // the terminal. A background job (another process group in the terminal's foreground) is not told. -1 when the
+    // terminal could not be made.
+    int TimesTheTerminalIsTold(StandardError where, bool inTheForeground)
+    {
+        if (setsid() < 0)
+            return -1;
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+            return -1;
+        const int terminal = open(ptsname(master), O_RDWR); // the session's controlling terminal from now on
+        if (terminal < 0 || tcgetpgrp(terminal) != getpgrp())
+            return -1;
+        Platform::IgnoreBrokenPipes();
+        int ends[2];
+        if (pipe(ends) != 0)
+            return -1;
+        switch (where)
+        {
+        case StandardError::TheTerminal:
+            dup2(terminal, STDERR_FILENO);
+            break;
+        case StandardError::APipeNobodyReads:
+            close(ends[0]);
+            dup2(ends[1], STDERR_FILENO);
+            break;
+        case StandardError::APipeNotReadYet:
+            dup2(ends[1], STDERR_FILENO);
+            break;
+        case StandardError::AFile:
+        {
+            const char* folder = std::getenv("TMPDIR");
+            std::string name = std::string(folder != nullptr ? folder : "/tmp") + "/standard-error-XXXXXX";
+            dup2(mkstemp(name.data()), STDERR_FILENO);
+            break;
+        }
+        case StandardError::Closed:
+            close(STDERR_FILENO);
+            break;
+        }
+        pid_t job = 0;
+        if (!inTheForeground)
+        {
+            job = fork();
+            if (job == 0)
+            {
+                setpgid(0, 0);
+                pause();
+                _exit(0);
+            }
+            setpgid(job, job);
+            std::signal(SIGTTOU, SIG_IGN); // handing the terminal over
+            if (tcsetpgrp(terminal, job) != 0)
+                return -1;
+        }
+        Platform::CatchQuitSignals({"the game ends when its frame ends", "the same request"});
+        std::raise(SIGINT);
+        if (job != 0)
+            kill(job, SIGKILL);
+        // What the terminal shows up to a mark written after the handler's line.
+        constexpr char Mark[] = "-- mark --";
+        if (write(terminal, Mark, sizeof Mark - 1) != sizeof Mark - 1)
+            return -1;
+        std::string shown;
+        char block[256];
+        for (ssize_t count; shown.find(Mark) == std::string::npos && (count = read(master, block, sizeof block)) > 0;)
+            shown.append(block, static_cast<std::size_t>(count));
+        int times = 0;
+        for (std::size_t at = shown.find("SIGINT received: the game ends when its frame ends"); at != std::string::npos;
+             at = shown.find("SIGINT received", at + 1))
+            ++times;
+        return times;
+    }
+}
+
+// Ctrl+C at a starved frame is answered at once on the terminal the game runs in, whatever its standard error
+// is: a pipe into a tee that the same Ctrl+C ended would lose the line, a file would keep it from the player.
+TEST(QuitSignals, TheHandlersLineReachesTheTerminalWhateverStandardErrorIs)
+{
+    using namespace QuitSignalsTestsLocal;
+    struct Case
+    {
+        StandardError where;
+        bool inTheForeground;
+        int times;
+    };
+    for (const Case c : {Case{StandardError::TheTerminal, true, 1}, Case{StandardError::APipeNobodyReads, true, 1},
+                         Case{StandardError::APipeNotReadYet, true, 1}, Case{StandardError::AFile, true, 1},
+                         Case{StandardError::Closed, true, 1}, Case{StandardError::APipeNobodyReads, false, 0}})
+    {
+        SCOPED_TRACE(::testing::Message() << "standard error " << static_cast<int>(c.where)
+                                          << (c.inTheForeground ? "" : ", a background job"));
+        EXPECT_EXIT(QuitSignalChild([c] {
+                        alarm(60);
+                        _exit(10 + TimesTheTerminalIsTold(c.where, c.inTheForeground));
+                    }),
+                    Ends{"exit " + std::to_string(10 + c.times)}, "")
+            << "exit 9: the terminal could not be made";
+    }
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -13,8 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine/Save.h"
 #include "engine/platform/Platform.h"
+#include "engine/platform/QuitSignals.h"
 #include "scripting/ScriptingSystem.h"
 #include "scripting/StandardLibrary.h"
 #include "scripting/bind/Binder.h"
@@ -307,6 +311,39 @@ TEST_F(WatchdogTest, AfterAStuckCallIsReportedACloseRequestWritesTheSavesAndEnds
                                 return e.text == "[Error]: The game was closed while Stuck.onUpdate could not be "
                                                  "stopped; the save documents are written and the process ends now";
                             }));
+}
+
+// What the watchdog ends is a program that a user or a quit signal asked to end: ended by a signal (Ctrl+C,
+// `kill`), the process ends by that signal, as every other ending after one does, so that a shell sees it; else
+// with status 1. The statement runs in this test program started afresh (see TestMain), with the real end.
+TEST(WatchdogEnd, AfterAQuitSignalTheProcessEndsByThatSignal)
+{
+    struct Case
+    {
+        bool closingTheState; // a finalizer that never ends at the close, else a call stuck during play
+        bool signalled;
+    };
+    for (const Case& c : {Case{false, true}, Case{false, false}, Case{true, true}, Case{true, false}})
+    {
+        SCOPED_TRACE(::testing::Message() << (c.closingTheState ? "closing the state" : "during play")
+                                          << (c.signalled ? ", after SIGTERM" : ""));
+        const auto child = [c] {
+            alarm(60);
+            Platform::CatchQuitSignals();
+            if (c.signalled)
+                std::raise(SIGTERM);
+            CallTimeLimit::SetLimit(50ms);
+            Watchdog::SetCloseWhileStuck([] { return true; }, nullptr); // the window closed, or the signal
+            Watchdog::Start();
+            const Watchdog::Watch watch("Stuck", c.closingTheState);
+            for (;;)
+                pause();
+        };
+        if (c.signalled)
+            EXPECT_EXIT(child(), ::testing::KilledBySignal(SIGTERM), "");
+        else
+            EXPECT_EXIT(child(), ::testing::ExitedWithCode(EXIT_FAILURE), "");
+    }
 }
 
 namespace WatchdogTestsLocal

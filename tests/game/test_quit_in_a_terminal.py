@@ -17,15 +17,17 @@ import unittest
 from harness import PATIENCE, GameRun, Patience, closing_line, index_in_order, run_program
 from test_scripts import content_fixture, script_entity
 
-# Values only the shutdown writes to the save documents; each frame says that it begins, then takes its time.
-KEEPER = """---@class Keeper : Script
+# Values only the shutdown writes to the save documents.
+KEEPER_START = """---@class Keeper : Script
 Keeper = {frame = 0}
 function Keeper:onStart()
     Save.SetInt("gold", 7, false)
     Save.SetString("name", "Ada", true)
     Logging.Log("Keeper: progress made")
 end
-function Keeper:onUpdate()
+"""
+# Each frame says that it begins, then takes its time.
+KEEPER = KEEPER_START + """function Keeper:onUpdate()
     Keeper.frame = Keeper.frame + 1
     Logging.Log("Keeper: frame " .. Keeper.frame .. " begins")
     local began = os.clock()
@@ -33,14 +35,7 @@ function Keeper:onUpdate()
 end
 """
 # Reads the terminal in its third frame: a library call that blocks, which the time limit cannot stop.
-READER = """---@class Keeper : Script
-Keeper = {frame = 0}
-function Keeper:onStart()
-    Save.SetInt("gold", 7, false)
-    Save.SetString("name", "Ada", true)
-    Logging.Log("Keeper: progress made")
-end
-function Keeper:onUpdate()
+READER = KEEPER_START + """function Keeper:onUpdate()
     Keeper.frame = Keeper.frame + 1
     if Keeper.frame == 3 then
         Logging.Log("Keeper: reads the terminal")

@@ -31,10 +31,17 @@ namespace
     // 4312 as "4,312".
     std::string WithThousands(int count)
     {
-        std::string digits = std::to_string(count);
-        for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
-            digits.insert(static_cast<std::size_t>(at), ",");
-        return digits;
+        // Built forwards by appends: gcc 12 at -O2 takes an insert into the same string for an overlapping copy.
+        const std::string digits = std::to_string(count);
+        const std::size_t sign = !digits.empty() && digits[0] == '-' ? 1 : 0;
+        std::string grouped = digits.substr(0, sign);
+        for (std::size_t at = sign; at < digits.size(); ++at)
+        {
+            if (at > sign && (digits.size() - at) % 3 == 0)
+                grouped += ',';
+            grouped += digits[at];
+        }
+        return grouped;
     }
 }
 

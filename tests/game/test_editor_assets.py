@@ -12,7 +12,7 @@ import re
 import unittest
 
 from harness import EDITOR_EXE, GameRun, PrivateDisplay, XInput
-from screenshot import B, G, R, Colour, capture_window, pixel, row_holds, share
+from screenshot import B, G, R, Colour, capture_until, capture_window, pixel, row_holds, share
 from test_editor import EditorTestCase, Layout, is_bright, json_values, near, runs, text_fields
 from test_editor_browser import dock_tabs, listed, start_with_wide_browser
 
@@ -97,6 +97,32 @@ def menu_items(image, x, y):
     return (box, lines) if lines else None
 
 
+def open_asset_options(test, window, mouse, tile):
+    """A right click on the tile opens its menu at the pointer, and the pointer on its first item, Asset
+    Options, opens the submenu: Global Asset, Make Conditioned, Reload, Duplicate, Open In AssetWindow,
+    Rename. Returns the submenu's box and the middle rows of its items."""
+    mouse.click(*tile, button=3)
+
+    def tile_menu(image):
+        # The tile's tooltip, shown until the click is taken, lies right of the pointer: not the menu.
+        found = menu_items(image, tile[0] - 1, tile[1] + 4)
+        return found if found and found[0][0] <= tile[0] + 5 else None
+
+    found = capture_until(window, tile_menu)
+    test.assertIsNotNone(found, "the tile's menu did not open")
+    options, lines = tile_menu(found)
+    item = (options[0] + 20, lines[0])
+    mouse.move(*item)
+
+    def asset_options(image):
+        found = menu_items(image, options[2], item[1])
+        return found if found and len(found[1]) == 6 else None
+
+    found = capture_until(window, asset_options)
+    test.assertIsNotNone(found, "Asset Options' menu did not open")
+    return asset_options(found)
+
+
 def entity_count(scene):
     return len(read_json(scene)["Data"]["entities"]["Data"])
 
@@ -163,13 +189,7 @@ class EditorAssets(EditorTestCase):
             # Asset Options its submenu, whose last item, Rename, opens a field for the new name.
             named = references(editor.work, "Stone.json")
             self.assertGreater(sum(named.values()), 0, named)
-            xdo.click(*stone_tile, button=3)
-            options, lines = self.wait_for("the tile's menu", lambda: menu_items(
-                capture_window(self.window), stone_tile[0] - 1, stone_tile[1] + 4))
-            item = (options[0] + 20, lines[0])
-            xdo.move(*item)
-            submenu, lines = self.wait_for("Asset Options' menu", lambda: menu_items(
-                capture_window(self.window), options[2], item[1]))
+            submenu, lines = open_asset_options(self, self.window, xdo, stone_tile)
             rename = (submenu[0] + 20, lines[-1])
             xdo.move(*rename)
 

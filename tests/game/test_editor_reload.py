@@ -9,7 +9,7 @@ import unittest
 from harness import EDITOR_EXE, GameRun, PrivateDisplay, SharedRun
 from screenshot import capture_until, capture_window, row_runs
 from test_editor import BLUE, tab_centres, tab_row
-from test_editor_assets import chosen_tab, menu_items
+from test_editor_assets import chosen_tab, open_asset_options
 from test_editor_browser import dock_tabs, root_box, tree_node_names
 from test_editor_tree import SEQUENCER, coloured_points, open_guard_patrol, read_text, sequencer_box, small_buttons, \
     tree_nodes, tree_tile
@@ -115,27 +115,7 @@ def reloaded(test, editor, window, mouse, grid, tree, saved):
     # Main's browser: a right click on GuardPatrol's tile, Asset Options, its third item, Reload.
     show_main(test, window, mouse, deleted)
     tile = tree_tile(grid, editor)
-    mouse.click(*tile, button=3)
-
-    def tile_menu(image):
-        # The menu opens at the pointer; the tile's tooltip, shown until the click is taken, lies right of it.
-        found = menu_items(image, tile[0] - 1, tile[1] + 4)
-        return found if found and found[0][0] <= tile[0] + 5 else None
-
-    found = capture_until(window, tile_menu)
-    test.assertIsNotNone(found, "the tile's menu did not open")
-    options, lines = tile_menu(found)
-    item = (options[0] + 20, lines[0])
-    mouse.move(*item)
-
-    def asset_options(image):
-        # Global Asset, Make Conditioned, Reload, Duplicate, Open In AssetWindow, Rename.
-        found = menu_items(image, options[2], item[1])
-        return found if found and len(found[1]) == 6 else None
-
-    found = capture_until(window, asset_options)
-    test.assertIsNotNone(found, "Asset Options' menu did not open")
-    submenu, lines = asset_options(found)
+    submenu, lines = open_asset_options(test, window, mouse, tile)
     mouse.click(submenu[0] + 20, lines[2])
 
     # The tree holds unsaved changes: the question comes first, and its Reload reloads.

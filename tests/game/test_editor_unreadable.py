@@ -10,9 +10,9 @@ import re
 import unittest
 
 from harness import EDITOR_EXE, GameRun, PrivateDisplay, XInput
-from screenshot import Colour, capture_until, capture_window, points, region_difference
+from screenshot import Colour, capture_window, points, region_difference
 from test_editor import SHUTDOWN, STARTED, UNSAVED, EditorTestCase, Layout, coloured
-from test_editor_assets import menu_items
+from test_editor_assets import open_asset_options
 from test_editor_browser import listed, start_with_wide_browser
 
 # Files of every kind a window of the editor opens (scene, archetype, tree, shape, script asset), under Content.
@@ -250,26 +250,7 @@ class FilesThatDoNotRead(EditorTestCase):
 
     def reload_from_tile(self, xdo, tile):
         """Reload, from the Asset Options of the tile's menu."""
-        xdo.click(*tile, button=3)
-
-        def tile_menu(image):
-            found = menu_items(image, tile[0] - 1, tile[1] + 4)
-            return found if found and found[0][0] <= tile[0] + 5 else None
-
-        found = capture_until(self.window, tile_menu)
-        self.assertIsNotNone(found, "the tile's menu did not open")
-        options, lines = tile_menu(found)
-        item = (options[0] + 20, lines[0])
-        xdo.move(*item)
-
-        def asset_options(image):
-            # Global Asset, Make Conditioned, Reload, Duplicate, Open In AssetWindow, Rename.
-            found = menu_items(image, options[2], item[1])
-            return found if found and len(found[1]) == 6 else None
-
-        found = capture_until(self.window, asset_options)
-        self.assertIsNotNone(found, "Asset Options' menu did not open")
-        submenu, lines = asset_options(found)
+        submenu, lines = open_asset_options(self, self.window, xdo, tile)
         xdo.click(submenu[0] + 20, lines[2])
 
     @staticmethod

@@ -105,6 +105,10 @@ class Layout:
     def view_width(self):
         return self.view_right - self.view_left
 
+    def view_spot(self):
+        """The top middle of the view, where no entity of the shipped scenes lies."""
+        return (self.view_left + self.view_right) // 2, self.view_top + 20
+
     def screen(self, world_x, world_y):
         """A world point in the view (unmoved, zoom 1): the 1920 x 1080 output stretched over the view."""
         x = self.view_left + (960 + world_x) * self.view_width() / 1920.0
@@ -229,6 +233,13 @@ class EditorTestCase(unittest.TestCase):
 
     def logged(self, line, times=1):
         return self.editor.stdout_lines().count(line) >= times
+
+    def add_entity(self, xdo, at):
+        """A click at `at` gives the level editor the keyboard (and selects what lies there); A adds an entity."""
+        xdo.click(*at)
+        self.wait_for("the click in the view", lambda: self.logged("[Message]: Action: Set Selection"))
+        xdo.tap("a")
+        self.wait_for("the entity added", lambda: self.logged("[Message]: Action: Add Entity"))
 
     def gizmo(self, layout, guess):
         """The move gizmo's centre near a guess: the green arrow's column and the red arrow's row."""

@@ -236,11 +236,8 @@ class EditorAssets(EditorTestCase):
 
             # A click in its view gives its level editor the keyboard; A adds an entity to it.
             layout = Layout.read(capture_window(self.window))
-            xdo.click((layout.view_left + layout.view_right) // 2, layout.view_top + 20)
-            self.wait_for("the click in the view", lambda: self.logged("[Message]: Action: Set Selection"))
-            xdo.tap("a")
-            self.wait_for("the entity added", lambda: self.logged("[Message]: Action: Add Entity")
-                          and self.shown() == (1, cellar + 1))
+            self.add_entity(xdo, layout.view_spot())
+            self.wait_for("the entity in the outliner", lambda: self.shown() == (1, cellar + 1))
 
             # Main's tab clicked: Main's scene shows. The pointer stays on that tab.
             xdo.click(*dock_tabs(capture_window(self.window))[0])
@@ -269,7 +266,7 @@ class EditorAssets(EditorTestCase):
             self.assertEqual(len(dock_tabs(capture_window(self.window))), 2, "a second dock opened on MainScene")
             self.assertEqual(self.shown(), (0, main))
             layout = Layout.read(capture_window(self.window))
-            xdo.click((layout.view_left + layout.view_right) // 2, layout.view_top + 20)
+            xdo.click(*layout.view_spot())
             self.wait_for("the click in Main's view", lambda: since("[Message]: Action: Set Selection"))
             xdo.tap("a")
             self.wait_for("the entity added to MainScene", lambda: since("[Message]: Action: Add Entity"))

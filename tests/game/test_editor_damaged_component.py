@@ -9,7 +9,6 @@ from harness import EDITOR_EXE, GameRun, PrivateDisplay, XInput
 from screenshot import capture_window
 from test_editor import STARTED, EditorTestCase, Layout
 
-ADDED = "[Message]: Action: Add Entity"
 # The entities whose Graphics (by its place among their components) is damaged, each in its own way: its data
 # an array, an empty object or null where its members belong. One start reads and saves all three.
 DAMAGED = [(28, "Guard", 2, []), (29, "Gate", 1, {}), (27, "Value Slider", 1, None)]
@@ -48,13 +47,9 @@ class DamagedComponentSavedFromTheEditor(EditorTestCase):
                               lambda: [line for line in editor.stdout_lines() if member in line])
             layout = self.wait_for("its panes", lambda: Layout.read(capture_window(self.window)))
             xdo = XInput(self.window)
-            view = ((layout.view_left + layout.view_right) // 2, layout.view_top + 20)
 
             # An edit elsewhere in the scene (A adds an entity), then Ctrl+S.
-            xdo.click(*view)
-            self.wait_for("the click in the view", lambda: self.logged("[Message]: Action: Set Selection"))
-            xdo.tap("a")
-            self.wait_for("the entity added", lambda: self.logged(ADDED))
+            self.add_entity(xdo, layout.view_spot())
             before = os.stat(scene).st_mtime_ns
             xdo.tap("ctrl+s")
             self.wait_for("the scene saved", lambda: os.stat(scene).st_mtime_ns != before)

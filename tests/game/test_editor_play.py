@@ -74,13 +74,10 @@ end
             self.window = editor.start_and_find_window(self, STARTED)
             layout = self.wait_for("its panes", lambda: Layout.read(capture_window(self.window)))
             xdo = XInput(self.window)
-            view = ((layout.view_left + layout.view_right) // 2, layout.view_top + 20)
+            view = layout.view_spot()
 
-            # A click in the view gives the level editor the keyboard; A adds an entity (an undo step).
-            xdo.click(*view)
-            self.wait_for("the click in the view", lambda: self.logged("[Message]: Action: Set Selection"))
-            xdo.tap("a")
-            self.wait_for("the entity added", lambda: self.logged(ADDED))
+            # A adds an entity (an undo step).
+            self.add_entity(xdo, view)
 
             # F1 is Play: the game runs from the same folder, and its start-up shares the editor's output.
             xdo.tap("F1")
@@ -149,7 +146,7 @@ end
             layout = self.wait_for("its panes", lambda: Layout.read(capture_window(self.window)))
             xdo = XInput(self.window)
             # A click in the view gives the level editor the keyboard; F1 is Play.
-            xdo.click((layout.view_left + layout.view_right) // 2, layout.view_top + 20)
+            xdo.click(*layout.view_spot())
             self.wait_for("the click in the view", lambda: self.logged("[Message]: Action: Set Selection"))
             xdo.tap("F1")
             game = self.wait_for("the game started", lambda: children(editor.process.pid))[0]

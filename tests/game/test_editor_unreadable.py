@@ -196,11 +196,7 @@ class FilesThatDoNotRead(EditorTestCase):
                       for c in crates)]
             away = (layout.right_splitter[1] + 40, layout.bottom_splitter[0] - 20)  # the properties, empty
             xdo = XInput(self.window)
-            view = ((layout.view_left + layout.view_right) // 2, layout.view_top + 20)
-            xdo.click(*view)
-            self.wait_for("the click in the view", lambda: self.logged("[Message]: Action: Set Selection"))
-            xdo.tap("a")
-            self.wait_for("the entity added", lambda: self.logged("[Message]: Action: Add Entity"))
+            self.add_entity(xdo, layout.view_spot())
             xdo.tap("ctrl+s")
             self.wait_for("the scene saved", lambda: self.logged("[Message]: Saved MainScene.json"))
             # The saved scene is the file as it was, and the one entity added: every other byte stays.

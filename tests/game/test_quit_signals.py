@@ -72,11 +72,7 @@ class TheEditorEndsOnAQuitSignal(EditorTestCase):
             self.window = editor.start_and_find_window(self, STARTED)
             layout = self.wait_for("its panes", lambda: Layout.read(capture_window(self.window)))
             xdo = XInput(self.window)
-            view = ((layout.view_left + layout.view_right) // 2, layout.view_top + 20)
-            xdo.click(*view)
-            self.wait_for("the click in the view", lambda: self.logged("[Message]: Action: Set Selection"))
-            xdo.tap("a")
-            self.wait_for("the entity added", lambda: self.logged("[Message]: Action: Add Entity"))
+            self.add_entity(xdo, layout.view_spot())
 
             editor.process.send_signal(signal.SIGTERM)
             time.sleep(0.001)

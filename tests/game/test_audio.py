@@ -265,34 +265,31 @@ class Audio(unittest.TestCase):
             pointer = XInput(window)
             marks = {}
 
-            def then(name, count=2):
-                """Notes where the recording is as an input is made, then waits until the game has seen it
-                (`count` updates) and its sound, if any, has played (SOUND_LAG more of the recording)."""
+            def then(name, make, count=2):
+                """Notes where the recording is, makes the input, then waits until the game has seen it (`count`
+                updates) and its sound, if any, has played (SOUND_LAG more of the recording). The note comes
+                before the input: a sound the input starts can only come later in the recording, where a note
+                taken after it, by a test held off the processor for a moment, can come after the sound."""
                 marks[name] = wave_seconds(wave)
+                make()
                 mark = game.mark()
                 self.assertTrue(game.wait_for(lambda: len(slider_reports(game, mark)) >= count))
                 heard = wave_seconds(wave)
                 self.assertTrue(game.wait_for(lambda: wave_seconds(wave) > heard + SOUND_LAG))
 
-            pointer.move(*ui_to_pixel(0.5, 0.5))
-            then("idle")
-            pointer.move(*ui_to_pixel(-0.7, -0.35))  # onto the handle at value 5
-            then("enter")
-            pointer.press()
-            then("press")
+            then("idle", lambda: pointer.move(*ui_to_pixel(0.5, 0.5)))
+            then("enter", lambda: pointer.move(*ui_to_pixel(-0.7, -0.35)))  # onto the handle at value 5
+            then("press", pointer.press)
             marks["drag"] = wave_seconds(wave)
             # Ten values to the right, a quarter value at a time: the handle snaps to each whole value.
             for step in range(1, 17):
                 pointer.move(*ui_to_pixel(-0.7 + 0.01 * step, -0.35))
                 mark = game.mark()
                 self.assertTrue(game.wait_for(lambda: len(slider_reports(game, mark)) >= 1))
-            pointer.release()
-            then("release")
+            then("release", pointer.release)
             self.assertEqual(slider_reports(game)[-1], 9.0)
-            pointer.move(*ui_to_pixel(0.5, 0.5))
-            then("leave")
-            pointer.move(*ui_to_pixel(-0.54, -0.35))  # back onto the handle, now at value 9
-            then("back")
+            then("leave", lambda: pointer.move(*ui_to_pixel(0.5, 0.5)))
+            then("back", lambda: pointer.move(*ui_to_pixel(-0.54, -0.35)))  # back onto the handle, now at value 9
             end = wave_seconds(wave)
             self.assertTrue(game.close_window())
             self.assertEqual(game.wait(), 0, "\n".join(game.stdout_lines()))

@@ -208,7 +208,9 @@ TEST(StuckClock, ReadsWhetherEachThreadIsReadyToRunAndWhatItRan)
     const long spinnerId = spinning.get_future().get();
     const long blockedId = blocking.get_future().get();
     const auto find = [](long thread) {
-        for (const Platform::ThreadWait& wait : Platform::ReadThreadWaits(0).All())
+        // Held by name: the span All() gives points into it.
+        const Platform::ThreadWaits waits = Platform::ReadThreadWaits(0);
+        for (const Platform::ThreadWait& wait : waits.All())
             if (wait.thread == thread)
                 return wait;
         return Platform::ThreadWait{};

@@ -3,6 +3,7 @@
 #include <GLFW/glfw3.h>
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
+#include <algorithm>
 #include <imgui.h>
 #include <map>
 #include <memory>
@@ -177,12 +178,24 @@ namespace ImGuiBackends
         // Once the display is gone the back ends would ask it for the window's size and the pointer,
         // and get garbage: the frame keeps the last frame's, and the queued input (a name being
         // typed) still reaches its window.
+        ImGuiIO& io = ImGui::GetIO();
         if (!Platform::DisplayLost())
         {
+            const ImVec2 size = io.DisplaySize, scale = io.DisplayFramebufferScale, pointer = io.MousePos;
             ImGui_ImplOpenGL3_NewFrame();
             ImGui_ImplGlfw_NewFrame();
+            // The display can go while the back end asks it: the call that meets the loss returns what
+            // was never written (a size of -21846), and ImGui ends the process over a negative size.
+            if (Platform::DisplayLost())
+            {
+                io.DisplaySize = size;
+                io.DisplayFramebufferScale = scale;
+                io.MousePos = pointer;
+            }
         }
-        Installed().queue.Feed(ImGui::GetIO());
+        // Gone before the first frame, the size is still ImGui's "not set" (-1 x -1).
+        io.DisplaySize = ImVec2(std::max(io.DisplaySize.x, 0.0f), std::max(io.DisplaySize.y, 0.0f));
+        Installed().queue.Feed(io);
         ImGui::NewFrame();
     }
 

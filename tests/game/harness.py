@@ -194,6 +194,19 @@ class OutOfPatience(AssertionError):
     """A wait for a program's end that ran out of patience: a test's failure."""
 
 
+def wait_for_end(process, name, timeout=PATIENCE):
+    """The exit status of `process` once it has ended; OutOfPatience when it has not within the patience
+    (`timeout` seconds of its processor time, see PATIENCE): a process killed on a busy machine can take its time
+    to go, as any other wait's program can."""
+    limit = Patience(process.pid, timeout)
+    while True:
+        try:
+            return process.wait(timeout=min(0.5, limit.left()))
+        except subprocess.TimeoutExpired:
+            if limit.over():
+                raise OutOfPatience("%s did not end %s" % (name, limit))
+
+
 _CONNECTIONS = {}
 
 
@@ -305,14 +318,8 @@ class GameRun:
     def wait(self, timeout=PATIENCE):
         """The program's exit status once it has ended; OutOfPatience when it has not within the patience
         (`timeout` seconds of its processor time, see PATIENCE)."""
-        limit = Patience(self.process.pid, timeout)
         try:
-            while True:
-                try:
-                    return self.process.wait(timeout=min(0.5, limit.left()))
-                except subprocess.TimeoutExpired:
-                    if limit.over():
-                        raise OutOfPatience("%s did not end %s" % (os.path.basename(self.exe), limit))
+            return wait_for_end(self.process, os.path.basename(self.exe), timeout)
         finally:
             self._stdout.close()
             self.times.mark("ending")
@@ -698,7 +705,7 @@ class PrivateDisplay:
         keeps to it is closed first."""
         close_x_connection(self.name)
         self.server.kill()
-        self.server.wait(timeout=30)
+        wait_for_end(self.server, "Xvfb, killed,")
 
     def __exit__(self, *exc):
         # This server's, whatever DISPLAY holds now: a connection kept past its server would fail at its next use.
@@ -712,6 +719,6 @@ class PrivateDisplay:
         # The server's own processor time: it takes in each frame the program shows.
         used = processor_seconds(self.server.pid)
         self.server.terminate()
-        self.server.wait(timeout=30)
+        wait_for_end(self.server, "Xvfb")
         sys.stderr.write("[times] Xvfb: up in %.1f s, down in %.1f s; processor time %.1f s\n"
                          % (self.up, time.monotonic() - began, used or 0.0))

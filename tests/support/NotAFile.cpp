@@ -142,17 +142,16 @@ namespace TestSupport
         }
     } // namespace
 
-    ReadGuard::ReadGuard(std::vector<fs::path> fifos)
+    ReadGuard::ReadGuard(std::vector<fs::path> fifos, unsigned long long room)
     {
         // A sanitizer's shadow memory makes the data terabytes: no ceiling could be set above it.
-        constexpr unsigned long long Room = 2ull << 30;
         const unsigned long long data = DataBytes();
         rlimit limit{};
         if (data > 0 && data < (64ull << 30) && ::getrlimit(RLIMIT_DATA, &limit) == 0)
         {
             previousCeiling[0] = limit.rlim_cur;
             previousCeiling[1] = limit.rlim_max;
-            limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, data + Room);
+            limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, data + room);
             ceilingSet = ::setrlimit(RLIMIT_DATA, &limit) == 0;
         }
         if (fifos.empty())

@@ -39,13 +39,14 @@ namespace TestSupport
 
     // While it lives: a read that opens a FIFO among `fifos` and waits for a writer is given the end of
     // the file at once (this guard opens, writes nothing and closes), so that the read returns and the
-    // test sees that it read; and the process's data is kept below a ceiling (not under a sanitizer,
-    // whose shadow memory is counted), so that a read that goes on for ever (from /dev/zero) fails its
-    // allocation rather than filling the machine.
+    // test sees that it read; and the process's data is kept below a ceiling, `room` above what it
+    // holds now (not under a sanitizer, whose shadow memory is counted), so that a read that goes on
+    // for ever (from /dev/zero), or a decode larger than its bound, fails its allocation rather than
+    // filling the machine.
     class ReadGuard
     {
     public:
-        explicit ReadGuard(std::vector<std::filesystem::path> fifos);
+        explicit ReadGuard(std::vector<std::filesystem::path> fifos, unsigned long long room = 2ull << 30);
         ~ReadGuard();
         ReadGuard(const ReadGuard&) = delete;
         ReadGuard& operator=(const ReadGuard&) = delete;

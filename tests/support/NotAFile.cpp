@@ -181,4 +181,46 @@ namespace TestSupport
             ::setrlimit(RLIMIT_DATA, &previous);
         }
     }
+
+    FifoReader::FifoReader(const std::vector<fs::path>& fifos)
+    {
+        // Open before the write comes: a writer's open finds a reader at once.
+        for (const fs::path& fifo : fifos)
+            if (const int handle = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); handle >= 0)
+                handles.push_back(handle);
+            else
+                throw std::runtime_error("cannot open the FIFO to read: " + fifo.string());
+        reader = std::thread(
+            [this]
+            {
+                while (!stop)
+                {
+                    Drain();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            });
+    }
+
+    void FifoReader::Drain()
+    {
+        char block[65536];
+        for (const int handle : handles)
+            for (ssize_t count = 0; (count = ::read(handle, block, sizeof block)) > 0;)
+                taken += static_cast<std::uintmax_t>(count);
+    }
+
+    std::uintmax_t FifoReader::Taken()
+    {
+        Drain(); // what the writer left in the pipe since the thread's last look
+        return taken;
+    }
+
+    FifoReader::~FifoReader()
+    {
+        stop = true;
+        reader.join();
+        Drain();
+        for (const int handle : handles)
+            ::close(handle);
+    }
 } // namespace TestSupport

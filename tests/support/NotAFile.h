@@ -57,4 +57,25 @@ namespace TestSupport
         unsigned long long previousCeiling[2] = {};
         bool ceilingSet = false;
     };
+
+    // While it lives: each FIFO among `fifos` has a reader, which takes and counts whatever is written
+    // into it, so that a write that opens one (and would wait for a reader, or for room) returns, and the
+    // test sees that it wrote there rather than hanging.
+    class FifoReader
+    {
+    public:
+        explicit FifoReader(const std::vector<std::filesystem::path>& fifos);
+        ~FifoReader();
+        FifoReader(const FifoReader&) = delete;
+        FifoReader& operator=(const FifoReader&) = delete;
+        // The bytes written into the FIFOs so far.
+        std::uintmax_t Taken();
+
+    private:
+        void Drain();
+        std::vector<int> handles;
+        std::atomic<bool> stop{false};
+        std::atomic<std::uintmax_t> taken{0};
+        std::thread reader;
+    };
 } // namespace TestSupport

@@ -16,7 +16,8 @@ a precompiled header (the first of a batch, or a file kept out of the batches) i
 Parsing the test framework, the JSON library and the like again for each file would take most of the time: each
 file is checked with a precompiled header of its own kind, made here, that holds only those of the heavy headers
 (HEAVY) that the file includes itself, directly or through the project's own headers, unconditionally and before
-any #define that configures them. It gives the file nothing it lacks; a file that forgot one of them parses it nowhere and fails.
+any #define that configures them. It gives the file nothing it lacks; a file that forgot one of them parses it
+nowhere and fails.
 
     python3 tools/check-standalone.py BUILD_DIR [JOBS]
 
@@ -44,7 +45,8 @@ HEAVY = ("gtest/gtest.h", "gmock/gmock.h", "benchmark/benchmark.h", "nlohmann/js
 INCLUDE = re.compile(r'\s*#\s*include\s*([<"])([^>"]+)[>"]')
 CONDITION = re.compile(r"\s*#\s*(if|ifdef|ifndef|endif)\b")
 # A macro that sets how a standard or third-party header reads: what the heavy headers declare after it may differ.
-CONFIGURES = re.compile(r"\s*#\s*define\s+(GLM_|JSON_|NLOHMANN_|GTEST_|GMOCK_|BENCHMARK_|_GLIBCXX|_GNU_SOURCE|_POSIX_|_XOPEN_|NDEBUG)")
+CONFIGURES = re.compile(
+    r"\s*#\s*define\s+(GLM_|JSON_|NLOHMANN_|GTEST_|GMOCK_|BENCHMARK_|_GLIBCXX|_GNU_SOURCE|_POSIX_|_XOPEN_|NDEBUG)")
 
 
 def batch_members(unity_source):
@@ -196,8 +198,9 @@ def main():
         todo = [(member, directory, *with_heavy_pch(command, directory, member, made, folder))
                 for member, directory, command in todo]
         # A precompiled header that does not build leaves its files to parse every header themselves.
-        built = {key for key, done in zip(made, pool.map(
-            lambda job: subprocess.run(job[0], cwd=job[1], capture_output=True).returncode == 0, made.values())) if done}
+        made_here = pool.map(lambda job: subprocess.run(job[0], cwd=job[1], capture_output=True).returncode == 0,
+                             made.values())
+        built = {key for key, done in zip(made, made_here) if done}
 
         def run(check):
             member, directory, command, key = check

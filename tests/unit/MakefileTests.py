@@ -109,7 +109,7 @@ class TheCommandsAndAPlainCmakeShareAFolder(unittest.TestCase):
             local.run(make + ["BUILD=" + plain])
             self.assertEqual(local.cache(plain, "CMAKE_GENERATOR"), "Unix Makefiles")
             self.assertIn(local.cache(plain, "CMAKE_UNITY_BUILD"), (None, "OFF"))
-            # make first: a plain cmake keeps make's generator and unity batches, as the README says; UNITY
+            # make first: a plain cmake keeps make's generator and unity batches, as docs/building.md says; UNITY
             # named on make's command line changes them.
             made = local.folder(root, "made")
             local.run(make + ["BUILD=" + made])

@@ -97,7 +97,8 @@ class ALookAtTheThreadsFindsNothingToRun(unittest.TestCase):
         with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "GameThreads.json")) as f:
             recorded = json.load(f)
         for what, recording in recorded.items():
-            readings = [(reading["t"], {tuple(key.split("/")): tuple(value) for key, value in reading["threads"].items()})
+            readings = [(reading["t"], {tuple(key.split("/")): tuple(value)
+                                        for key, value in reading["threads"].items()})
                         for reading in recording["readings"]]
             for (then, before), (now, after) in zip(readings, readings[1:]):
                 with self.subTest(what, at=now):

@@ -79,9 +79,10 @@ class CheckStandalone(unittest.TestCase):
 
     def test_names_each_file_that_compiles_only_beside_its_batch_mates(self):
         # (the files of the batch, how many precompiled headers the check makes for them)
-        for names, own_pchs in ((["first.cpp", "forgot_the_include.cpp", "complete.cpp", "uses_a_neighbours_alias.cpp"], 0),
-                                (["first.cpp", "complete.cpp"], 0),
-                                (["complete.cpp", "lists_a_folder.cpp", "forgot_filesystem.cpp"], 1)):
+        for names, own_pchs in (
+                (["first.cpp", "forgot_the_include.cpp", "complete.cpp", "uses_a_neighbours_alias.cpp"], 0),
+                (["first.cpp", "complete.cpp"], 0),
+                (["complete.cpp", "lists_a_folder.cpp", "forgot_filesystem.cpp"], 1)):
             with self.subTest(names=names):
                 self.check_names({"batch": (names, False)}, ["batch"], own_pchs)
 

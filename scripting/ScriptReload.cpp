@@ -11,6 +11,7 @@
 #include "assets/AssetManager.h"
 #include "assets/IAssetStream.h"
 #include "assets/ScenePreset.h"
+#include "engine/JsonLayout.h"
 #include "engine/JsonReader.h"
 #include "engine/LogSystem.h"
 #include "engine/platform/ContentPath.h"
@@ -134,34 +135,50 @@ namespace
         }
     }
 
-    // Writes the asset back when it is sound to and its file would change: never over a file
-    // that names an asset which failed to load (the name would be lost). An unsound asset was
-    // told of already (why its data could not be rebuilt).
-    void SaveAsset(const char* typeName, const AssetEntry& entry, bool sound)
+    // The document the asset's object would be written as; none (logged) when it cannot be made.
+    std::optional<json> DocumentOf(const char* typeName, const AssetEntry& entry)
     {
-        if (!sound)
-            return;
         IAssetStream* loader = AssetManager::Get().GetLoader(AssetDatabase::StringToType(typeName));
-        auto native = Platform::ContentPath(AssetDatabase::GetRelativePath(entry.key));
-        if (loader == nullptr || !native)
+        if (loader == nullptr)
         {
-            LogError("Save Failed: %s: %s", entry.key.c_str(),
-                     native ? "no loader for its kind" : "not a path inside the working folder");
-            return;
+            LogError("Save Failed: %s: no loader for its kind", entry.key.c_str());
+            return std::nullopt;
         }
         try
         {
             json document = {{"Type", typeName}};
             loader->Save(entry.key, document, entry.object);
+            return document;
+        }
+        catch (const std::exception& e)
+        {
+            LogError("Save Failed: %s: %s", entry.key.c_str(), e.what());
+            return std::nullopt;
+        }
+    }
+
+    // Writes the asset back when it is sound to and what its file holds would change: never over a
+    // file that names an asset which failed to load (the name would be lost). An unsound asset was
+    // told of already (why its data could not be rebuilt). `before` is the document the asset was
+    // before its data was rebuilt: the same after it, the file holds it already. A file that changes
+    // keeps its layout (its indentation, a byte-order mark).
+    void SaveAsset(const char* typeName, const AssetEntry& entry, bool sound, const json* before = nullptr)
+    {
+        if (!sound)
+            return;
+        auto native = Platform::ContentPath(AssetDatabase::GetRelativePath(entry.key));
+        if (!native)
+        {
+            LogError("Save Failed: %s: not a path inside the working folder", entry.key.c_str());
+            return;
+        }
+        const std::optional<json> document = DocumentOf(typeName, entry);
+        if (!document || (before != nullptr && *before == *document))
+            return;
+        try
+        {
             std::error_code readError;
             const auto old = Platform::ReadTextFile(*native, Platform::FileKind::Document, readError);
-            // A byte-order mark that the user's editor put before the text is no part of the
-            // document, and stays: a file is written only where what it holds changes.
-            const std::string_view mark = "\xEF\xBB\xBF";
-            const std::string text = (old && old->starts_with(mark) ? std::string(mark) : std::string()) +
-                                     document.dump(4, ' ', false, json::error_handler_t::replace);
-            if (old && *old == text)
-                return;
             if (!old && !Platform::IsMissing(readError))
             {
                 // What it holds was never read: it may be more than this copy.
@@ -171,7 +188,6 @@ namespace
             }
             if (old)
             {
-                std::map<std::string, int> before, after;
                 json oldDocument;
                 try
                 {
@@ -181,8 +197,12 @@ namespace
                 {
                     // A file that no longer reads names nothing that could be lost.
                 }
+                // Compared as objects: the file's own indentation and key order are no change.
+                if (oldDocument == *document)
+                    return;
+                std::map<std::string, int> before, after;
                 CollectReferences(oldDocument, before);
-                CollectReferences(document, after);
+                CollectReferences(*document, after);
                 for (const auto& [name, count] : before)
                     if (after[name] < count)
                     {
@@ -191,6 +211,7 @@ namespace
                         return;
                     }
             }
+            const std::string text = JsonLayout::Write(*document, old ? JsonLayout::Of(*old) : JsonLayout::Layout{});
             if (const auto written = Platform::WriteFileAtomic(*native, text); !written)
             {
                 LogError("Save Failed: %s: %s", entry.key.c_str(), written.error.c_str());
@@ -214,6 +235,19 @@ namespace
             return false;
         SaveAsset(typeName, entry, sound);
         return true;
+    }
+
+    // The refresh of one asset at the start: its data rebuilt from the current scripts (`rebuild`, true
+    // when all of it could be), then the asset written where that changed what its file holds. A file
+    // that its load did not take whole is not written (its data is rebuilt all the same).
+    template <typename Rebuild>
+    void RefreshAtStartup(const char* typeName, const AssetEntry& entry, Rebuild rebuild)
+    {
+        const bool whole = AssetManager::Get().GetLoadLoss(entry.key).empty();
+        const std::optional<json> before = whole ? DocumentOf(typeName, entry) : std::nullopt;
+        const bool sound = rebuild();
+        if (whole && before)
+            SaveAsset(typeName, entry, sound, &*before);
     }
 }
 
@@ -279,20 +313,28 @@ namespace ScriptReload
         const Lists lists = CollectAssets();
         ScriptReadability readable;
         for (const AssetEntry& entry : lists.scenes)
-        {
-            bool sound = true;
-            for (ECS::Archetype& archetype : static_cast<ECS::ScenePreset*>(entry.object)->entities)
-                sound = Rebuild(archetype.GetComponent<ECS::ScriptComponent>(), entry.key, readable) && sound;
-            SaveUnlessPartlyLoaded("ScenePreset", entry, sound);
-        }
+            RefreshAtStartup("ScenePreset", entry,
+                             [&]()
+                             {
+                                 bool sound = true;
+                                 for (ECS::Archetype& archetype : static_cast<ECS::ScenePreset*>(entry.object)->entities)
+                                     sound = Rebuild(archetype.GetComponent<ECS::ScriptComponent>(), entry.key,
+                                                     readable) &&
+                                             sound;
+                                 return sound;
+                             });
         for (const AssetEntry& entry : lists.archetypes)
-            SaveUnlessPartlyLoaded(
-                "Archetype", entry,
-                Rebuild(static_cast<ECS::Archetype*>(entry.object)->GetComponent<ECS::ScriptComponent>(), entry.key,
-                        readable));
+            RefreshAtStartup("Archetype", entry,
+                             [&]()
+                             {
+                                 return Rebuild(
+                                     static_cast<ECS::Archetype*>(entry.object)->GetComponent<ECS::ScriptComponent>(),
+                                     entry.key, readable);
+                             });
         for (const AssetEntry& entry : lists.components)
-            SaveUnlessPartlyLoaded("ScriptComponent", entry,
-                                   Rebuild(static_cast<ECS::ScriptComponent*>(entry.object), entry.key, readable));
+            RefreshAtStartup("ScriptComponent", entry,
+                             [&]()
+                             { return Rebuild(static_cast<ECS::ScriptComponent*>(entry.object), entry.key, readable); });
     }
 
     void RefreshScriptAssets()

@@ -10,6 +10,7 @@
 #include "assets/AssetDatabase.h"
 #include "assets/AssetManager.h"
 #include "assets/IAssetStream.h"
+#include "assets/PresetLoader.h"
 #include "assets/ScenePreset.h"
 #include "engine/JsonLayout.h"
 #include "engine/JsonReader.h"
@@ -159,10 +160,9 @@ namespace
 
     // Writes the asset back when it is sound to and what its file holds would change: never over a
     // file that names an asset which failed to load (the name would be lost). An unsound asset was
-    // told of already (why its data could not be rebuilt). `before` is the document the asset was
-    // before its data was rebuilt: the same after it, the file holds it already. A file that changes
-    // keeps its layout (its indentation, a byte-order mark).
-    void SaveAsset(const char* typeName, const AssetEntry& entry, bool sound, const json* before = nullptr)
+    // told of already (why its data could not be rebuilt). A file whose object is the document already
+    // keeps its bytes; one that changes keeps its layout (its indentation, a byte-order mark).
+    void SaveAsset(const char* typeName, const AssetEntry& entry, bool sound)
     {
         if (!sound)
             return;
@@ -173,7 +173,7 @@ namespace
             return;
         }
         const std::optional<json> document = DocumentOf(typeName, entry);
-        if (!document || (before != nullptr && *before == *document))
+        if (!document)
             return;
         try
         {
@@ -237,17 +237,62 @@ namespace
         return true;
     }
 
-    // The refresh of one asset at the start: its data rebuilt from the current scripts (`rebuild`, true
-    // when all of it could be), then the asset written where that changed what its file holds. A file
-    // that its load did not take whole is not written (its data is rebuilt all the same).
-    template <typename Rebuild>
-    void RefreshAtStartup(const char* typeName, const AssetEntry& entry, Rebuild rebuild)
+    // The documents of the script components as a save writes them: what the refresh may change of an asset.
+    std::vector<json> ScriptDocuments(const std::string& key, const std::vector<ECS::ScriptComponent*>& components)
+    {
+        const Reflection::TypeInfo& type = Reflection::Database::GetType<ECS::ScriptComponent>();
+        std::vector<json> documents;
+        documents.reserve(components.size());
+        for (const ECS::ScriptComponent* component : components)
+        {
+            json& document = documents.emplace_back(json{{"Type", type.name}});
+            PresetLoader::SaveValue(key, document, component, type);
+        }
+        return documents;
+    }
+
+    // The refresh of one asset at the start: the data of its script components rebuilt from the current
+    // scripts, then the asset written where that changed them and what its file holds. A file that its
+    // load did not take whole is not written (its data is rebuilt all the same).
+    void RefreshAtStartup(const char* typeName, const AssetEntry& entry,
+                          const std::vector<ECS::ScriptComponent*>& components, ScriptReadability& readable)
     {
         const bool whole = AssetManager::Get().GetLoadLoss(entry.key).empty();
-        const std::optional<json> before = whole ? DocumentOf(typeName, entry) : std::nullopt;
-        const bool sound = rebuild();
-        if (whole && before)
-            SaveAsset(typeName, entry, sound, &*before);
+        std::vector<json> before;
+        if (whole)
+            try
+            {
+                before = ScriptDocuments(entry.key, components);
+            }
+            catch (const std::exception& e)
+            {
+                LogError("Save Failed: %s: %s", entry.key.c_str(), e.what());
+                return;
+            }
+        bool sound = true;
+        for (ECS::ScriptComponent* component : components)
+            sound = Rebuild(component, entry.key, readable) && sound;
+        if (!whole)
+            return;
+        try
+        {
+            // Most starts change nothing: the whole asset is written out only where a component changed.
+            if (ScriptDocuments(entry.key, components) == before)
+                return;
+        }
+        catch (const std::exception& e)
+        {
+            LogError("Save Failed: %s: %s", entry.key.c_str(), e.what());
+            return;
+        }
+        SaveAsset(typeName, entry, sound);
+    }
+
+    std::vector<ECS::ScriptComponent*> ScriptsOf(ECS::Archetype& archetype)
+    {
+        ECS::ScriptComponent* component = archetype.GetComponent<ECS::ScriptComponent>();
+        return component != nullptr ? std::vector<ECS::ScriptComponent*>{component}
+                                    : std::vector<ECS::ScriptComponent*>{};
     }
 }
 
@@ -313,28 +358,17 @@ namespace ScriptReload
         const Lists lists = CollectAssets();
         ScriptReadability readable;
         for (const AssetEntry& entry : lists.scenes)
-            RefreshAtStartup("ScenePreset", entry,
-                             [&]()
-                             {
-                                 bool sound = true;
-                                 for (ECS::Archetype& archetype : static_cast<ECS::ScenePreset*>(entry.object)->entities)
-                                     sound = Rebuild(archetype.GetComponent<ECS::ScriptComponent>(), entry.key,
-                                                     readable) &&
-                                             sound;
-                                 return sound;
-                             });
+        {
+            std::vector<ECS::ScriptComponent*> components;
+            for (ECS::Archetype& archetype : static_cast<ECS::ScenePreset*>(entry.object)->entities)
+                if (ECS::ScriptComponent* component = archetype.GetComponent<ECS::ScriptComponent>())
+                    components.push_back(component);
+            RefreshAtStartup("ScenePreset", entry, components, readable);
+        }
         for (const AssetEntry& entry : lists.archetypes)
-            RefreshAtStartup("Archetype", entry,
-                             [&]()
-                             {
-                                 return Rebuild(
-                                     static_cast<ECS::Archetype*>(entry.object)->GetComponent<ECS::ScriptComponent>(),
-                                     entry.key, readable);
-                             });
+            RefreshAtStartup("Archetype", entry, ScriptsOf(*static_cast<ECS::Archetype*>(entry.object)), readable);
         for (const AssetEntry& entry : lists.components)
-            RefreshAtStartup("ScriptComponent", entry,
-                             [&]()
-                             { return Rebuild(static_cast<ECS::ScriptComponent*>(entry.object), entry.key, readable); });
+            RefreshAtStartup("ScriptComponent", entry, {static_cast<ECS::ScriptComponent*>(entry.object)}, readable);
     }
 
     void RefreshScriptAssets()

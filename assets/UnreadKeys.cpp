@@ -214,14 +214,14 @@ namespace UnreadKeys
             }
             if (why.empty() && !at->is_object())
                 why = "what held it is no longer written";
-            json value = json::parse(key.value);
-            if (const auto same = why.empty() ? at->find(key.name) : at->end(); why.empty() && same != at->end())
+            if (why.empty())
             {
-                if (*same != value)
+                json value = json::parse(key.value);
+                if (const auto same = at->find(key.name); same == at->end())
+                    (*at)[key.name] = std::move(value);
+                else if (*same != value)
                     why = "what is written holds another value under its name";
             }
-            else if (why.empty())
-                (*at)[key.name] = std::move(value);
             if (!why.empty())
             {
                 if (all)

@@ -3608,9 +3608,10 @@ TEST_F(EditorActs, AWindowOpensOnItsFileAsItIsOnDiskNowAndItsSaveKeepsThatChange
                 }
                 EXPECT_EQ(kind.held(json::parse(TestSupport::ReadFile(file))), kind.held(changed));
 
-                // Changed again under the open window (a few bytes more, at once): the first save says so
-                // and writes nothing, the second writes.
-                const std::string theirs = TestSupport::ReadFile(file) + "\n";
+                // Changed again under the open window (a key more, at once): the first save says so and writes
+                // nothing, the second writes.
+                const std::string ours = TestSupport::ReadFile(file);
+                const std::string theirs = ours.substr(0, ours.rfind('}')) + ",\n    \"Theirs\": 1\n}";
                 TestSupport::WriteFile(file, theirs);
                 {
                     // Opened again, its window comes forward and says that it shows the file as it was.

@@ -5,6 +5,7 @@
 
 #include "assets/AssetDatabase.h"
 #include "editor/AssetReferences.h"
+#include "editor/ShownFileWrite.h"
 #include "engine/LogSystem.h"
 #include "engine/platform/ContentPath.h"
 
@@ -188,7 +189,8 @@ namespace EDITOR::ContentFiles
             LogWarning("Cannot duplicate %s: %s already exists", file.c_str(), target.c_str());
             return false;
         }
-        if (!fs::copy_file(*from, *to, fs::copy_options::none, ec))
+        // A window may show a file of that name that is gone from disk: the copy is no file it read.
+        if (!WriteShownFile(*to, [&] { return fs::copy_file(*from, *to, fs::copy_options::none, ec); }))
         {
             LogWarning("Could not duplicate %s: %s", file.c_str(), ec.message().c_str());
             return false;

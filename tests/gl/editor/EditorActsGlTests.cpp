@@ -32,6 +32,7 @@
 #include "editor/BehaviorTreeEditor.h"
 #include "editor/BuildAndRun.h"
 #include "editor/ContentBrowser.h"
+#include "editor/ContentFiles.h"
 #include "editor/DockView.h"
 #include "editor/Editor.h"
 #include "editor/EditorHost.h"
@@ -3390,18 +3391,25 @@ TEST_F(EditorActs, DamageFoundUnderOpenWindowsIsMarkedAndEveryRefusedSaveSaysWhy
             }
             if (std::string(finding.name) == "the browser's Reload over unsaved changes")
             {
-                // Nothing was dropped, so nothing was asked; mended, a save writes the changes.
+                // Nothing was dropped, so nothing was asked; mended, a save writes the changes: at once when
+                // the file holds again what the window read (nothing on disk is lost), else at the second save,
+                // as over any file changed on disk.
                 EXPECT_TRUE(browser->ReloadUnsavedFiles().empty());
                 EXPECT_EQ(browser->ReloadKeptFiles(), std::vector<std::string>{name});
-                TestSupport::WriteFile(file, before);
+                TestSupport::WriteFile(file, before + "\n");
                 {
                     TestSupport::LogCapture log;
                     session.CtrlS();
                     EXPECT_TRUE(Logged(log, name + " was not saved: its file was changed on disk"))
                         << ::testing::PrintToString(log.Texts());
                 }
-                EXPECT_EQ(TestSupport::ReadFile(file), before);
-                session.CtrlS();
+                EXPECT_EQ(TestSupport::ReadFile(file), before + "\n");
+                TestSupport::WriteFile(file, before);
+                {
+                    TestSupport::LogCapture log;
+                    session.CtrlS();
+                    EXPECT_FALSE(Logged(log, "changed on disk")) << ::testing::PrintToString(log.Texts());
+                }
                 EXPECT_EQ(kind.held(json::parse(TestSupport::ReadFile(file))), edited);
                 EXPECT_TRUE(document()->saved);
             }
@@ -3871,4 +3879,199 @@ TEST_F(EditorActs, AnEditUndoneBackToWhatTheFileHoldsLeavesNothingUnsaved)
     }
     EDITOR::ClearHistory();
     EDITOR::Editor::SetActive(nullptr);
+}
+
+namespace EditorActsTest
+{
+    // Every file below the folder, with what it holds; put back, the folder holds exactly those again.
+    using FolderCopy = std::map<std::filesystem::path, std::string>;
+    FolderCopy CopyOfFolder(const std::filesystem::path& folder)
+    {
+        FolderCopy copy;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            if (entry.is_regular_file())
+                copy[entry.path()] = TestSupport::ReadFile(entry.path());
+        return copy;
+    }
+    void PutFolderBack(const std::filesystem::path& folder, const FolderCopy& copy)
+    {
+        std::vector<std::filesystem::path> extra;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            if (entry.is_regular_file() && copy.count(entry.path()) == 0)
+                extra.push_back(entry.path());
+        for (const auto& file : extra)
+            std::filesystem::remove(file);
+        for (const auto& [file, text] : copy)
+            if (!std::filesystem::exists(file) || TestSupport::ReadFile(file) != text)
+                TestSupport::WriteFile(file, text);
+    }
+
+    // A way the editor writes files while a document's window is open (the document under Content), and
+    // what the file holds once the editor wrote it, when the write is one of the document's own file.
+    struct EditorWrite
+    {
+        const char* name;
+        const char* shown;
+        std::function<void(Session&, EDITOR::ContentBrowser&)> write;
+        const char* rewritten = nullptr; // a text of the file after the write (as in its JSON text)
+    };
+
+    std::vector<EditorWrite> EditorWrites()
+    {
+        const char* scene = "Scenes/MainScene.json";
+        // A save the user asks for over every unsaved window, answered Cancel where it wrote not all.
+        const auto saveAll = [](Session& s, bool quitting)
+        {
+            s.Find<EDITOR::ContentBrowser>()->MarkDirty(); // something unsaved, so that the question is asked
+            if (quitting)
+                ASSERT_FALSE(s.view.MayQuit(s.editor));
+            else
+                ASSERT_TRUE(s.CloseDock(s.dock));
+            s.Frame();
+            ASSERT_TRUE(s.Answer(0)); // Save all
+            if (s.view.Asking())
+            {
+                ASSERT_TRUE(s.Answer(2)); // Cancel
+            }
+        };
+        return {
+            {"the references a rename follows", scene,
+             [](Session&, EDITOR::ContentBrowser& browser)
+             {
+                 browser.selection = {BrowserPath("Archetypes/Crate.json")};
+                 browser.RenameSelection("Crate2");
+             },
+             "content\\\\archetypes\\\\crate2.json"},
+            {"the references a move follows", scene,
+             [](Session&, EDITOR::ContentBrowser&) {
+                 ASSERT_TRUE(
+                     EDITOR::ContentFiles::MoveIntoFolder(BrowserPath("Archetypes/Crate.json"), BrowserPath("Shapes")));
+             },
+             "content\\\\shapes\\\\crate.json"},
+            // A duplicate writes a file of a new name: over a file a window shows only when that file is gone.
+            {"a duplicate", "Scenes/MainScene_Copy.json",
+             [](Session&, EDITOR::ContentBrowser& browser)
+             {
+                 browser.selection = {BrowserPath("Scenes/MainScene.json")};
+                 browser.DuplicateSelection();
+             }},
+            {"a delete's clean-up", scene,
+             [](Session&, EDITOR::ContentBrowser& browser)
+             {
+                 browser.selection = {BrowserPath("Archetypes/Torch.json")};
+                 browser.DeleteSelection();
+             }},
+            {"Save all as the editor closes", scene,
+             [saveAll](Session& s, EDITOR::ContentBrowser&) { saveAll(s, true); }},
+            {"the close's save of the document's dock", scene,
+             [saveAll](Session& s, EDITOR::ContentBrowser&) { saveAll(s, false); }},
+        };
+    }
+} // namespace EditorActsTest
+
+// Every way the editor itself writes files (the references a rename or a move follows, a duplicate, a
+// delete's clean-up, Save all, the close's save), under a scene's window that is saved and one with
+// unsaved edits. When another program changed the scene's file first (an entity renamed; for the
+// duplicate, the file deleted), the window still knows it: the save of its edit is refused once, and the
+// file keeps what the other program and the editor wrote; a window the close closed opens again on the
+// file as it is. When no one did, the editor's own write is no change to the window: its save writes at
+// once, keeping what the editor wrote.
+TEST_F(EditorActs, AnEditorsOwnWriteNeverHidesAnotherProgramsChangeFromAWindow)
+{
+    using namespace EditorActsTest;
+    const std::filesystem::path root = content->Path() / "Content";
+    {
+        // The duplicate's document: a scene of the name a duplicate of MainScene takes, which differs from it.
+        json copy = json::parse(TestSupport::ReadFile(root / "Scenes" / "MainScene.json"));
+        copy["Data"]["entities"]["Data"][0]["Data"]["name"]["Data"] = "Copied";
+        TestSupport::WriteFile(root / "Scenes" / "MainScene_Copy.json", copy.dump(4));
+    }
+    const FolderCopy original = CopyOfFolder(root);
+    const std::string refusal = " was not saved: its file was changed on disk";
+
+    for (const EditorWrite& path : EditorWrites())
+        for (const bool unsaved : {false, true})
+            for (const bool otherProgram : {true, false})
+            {
+                SCOPED_TRACE(std::string(path.name) + (unsaved ? ", a window with unsaved edits" : ", a saved window") +
+                             (otherProgram ? ", the file changed by another program" : ""));
+                PutFolderBack(root, original);
+                IndexAsAtAStart();
+                Session session;
+                EDITOR::Editor::SetActive(&session.editor);
+                EDITOR::ClearHistory();
+                const std::filesystem::path file = root / path.shown;
+                // Another document's dock beside it: the docks' tab bar shows, with the tab that closes its dock.
+                ASSERT_NE(OpenFile(session, "BehaviorTrees/GuardPatrol.json", false), nullptr);
+                auto level = std::dynamic_pointer_cast<EDITOR::LevelEditor>(OpenFile(session, path.shown, false));
+                ASSERT_NE(level, nullptr);
+                const auto browser = session.Find<EDITOR::ContentBrowser>();
+                std::size_t entities = level->Entities().size();
+                const auto edit = [&]
+                {
+                    ++entities;
+                    ECS::Archetype added;
+                    added.name = "Edited";
+                    level->AddEntity(added);
+                    session.Frame();
+                };
+                if (unsaved)
+                    edit();
+                // The duplicate's document is deleted (its name free for the copy); the others' changed.
+                const bool deleted = otherProgram && std::string(path.shown) != "Scenes/MainScene.json";
+                if (deleted)
+                    std::filesystem::remove(file);
+                else if (otherProgram)
+                {
+                    json theirs = json::parse(TestSupport::ReadFile(file));
+                    theirs["Data"]["entities"]["Data"][1]["Data"]["name"]["Data"] = "GroundDisk";
+                    TestSupport::WriteFile(file, theirs.dump(4));
+                }
+
+                TestSupport::LogCapture log;
+                path.write(session, *browser);
+                session.Frame(2);
+                const std::string written = TestSupport::ReadFile(file);
+                if (path.rewritten != nullptr)
+                {
+                    ASSERT_NE(written.find(path.rewritten), std::string::npos) << "the editor did not write the file";
+                }
+                // The close closed a saved window: it opens again on the file as it is now.
+                const bool reopened = WindowOf(session, path.shown) == nullptr;
+                if (reopened)
+                    level = std::dynamic_pointer_cast<EDITOR::LevelEditor>(OpenFile(session, path.shown, false));
+                ASSERT_NE(level, nullptr);
+                if (!unsaved || reopened)
+                    edit();
+                // One save of the edit, unless the editor's own write was one that the window refused.
+                const auto refused = [&] { return Logged(log, file.filename().string() + refusal); };
+                if (!refused())
+                    session.CtrlS();
+                const std::string after = TestSupport::ReadFile(file);
+                const std::string names = FileEntityNames(json::parse(after));
+                EXPECT_EQ(refused(), otherProgram && !reopened) << ::testing::PrintToString(log.Texts());
+                if (refused())
+                {
+                    EXPECT_EQ(after, written) << "the refused save wrote";
+                    EXPECT_FALSE(level->saved);
+                }
+                else
+                {
+                    EXPECT_TRUE(level->saved) << ::testing::PrintToString(log.Texts());
+                    EXPECT_NE(names.find("Edited"), std::string::npos) << "the edit was not written";
+                    if (path.rewritten != nullptr)
+                    {
+                        EXPECT_NE(after.find(path.rewritten), std::string::npos) << "the editor's write was lost";
+                    }
+                    EXPECT_EQ(json::parse(after)["Data"]["entities"]["Data"].size(), entities);
+                }
+                if (otherProgram && !deleted)
+                {
+                    EXPECT_NE(names.find("GroundDisk"), std::string::npos) << "the other program's change was lost";
+                }
+                EDITOR::ClearHistory();
+                EDITOR::Editor::SetActive(nullptr);
+            }
+    PutFolderBack(root, original);
+    IndexAsAtAStart();
 }

@@ -1073,12 +1073,26 @@ TEST_F(EditorActs, AScriptNumberThatIsNotFiniteIsRefusedAndTheSceneKeepsItsValue
 // the file and is not marked, and saving it writes what the file held.
 // A document whose file another program wrote since it was opened is not written over by the first
 // Ctrl+S: the refusal names the file as its tab does and is said once, whichever of the dock's
-// windows hold the edit (a tree's and an emitter's side panels save through their document window).
-// The second Ctrl+S writes.
+// windows hold the edit (a tree's and an emitter's side panels, a scene's properties, save through
+// their document window), and nothing is said saved. The second Ctrl+S writes, once, and says so in
+// one line.
 TEST_F(EditorActs, ASaveRefusedForAFileChangedOnDiskIsSaidOnceNamingTheFile)
 {
     using namespace EditorActsTest;
     ASSERT_TRUE(WriteSparksEmitter(*content));
+    {
+        // The emitter names a texture that does not read, a reference the editor keeps: each write of it says
+        // once that it kept that reference.
+        AssetManager::Get().KeepUnreadReferences(true);
+        const std::filesystem::path sparks = content->Path() / "Content" / "Particles" / "Sparks.json";
+        json emitter = json::parse(TestSupport::ReadFile(sparks));
+        emitter["Data"]["texture"] = {{"Data", ".\\content\\textures\\gone.json"},
+                                      {"Embedded", false},
+                                      {"Instance", false},
+                                      {"Name", "texture"},
+                                      {"Type", "Texture"}};
+        TestSupport::WriteFile(sparks, emitter.dump(4));
+    }
 
     Session session;
     EDITOR::Editor::SetActive(&session.editor);
@@ -1108,6 +1122,16 @@ TEST_F(EditorActs, ASaveRefusedForAFileChangedOnDiskIsSaidOnceNamingTheFile)
                const auto window = s.Find<EDITOR::AssetWindow>();
                ASSERT_TRUE(s.TypeInto(*window, window->asset, Reflection::Database::GetTypeByName(window->typeName),
                                       "scriptFile", ".\\content\\scripts\\gate.lua"));
+           }}}},
+        // In its own dock, its properties beside it: their edit is the scene's, and so is their save.
+        {"Scenes/MainScene.json",
+         {{"a field typed in the properties",
+           [&](Session& s)
+           {
+               const auto level = s.Find<EDITOR::LevelEditor>();
+               level->SelectSingle(0);
+               s.Frame();
+               ASSERT_TRUE(s.TypeIntoEntity(*s.Find<EDITOR::PropertiesWindow>(), level->Entities()[0], "name", "Hero"));
            }}}},
     };
     for (const Document& document : documents)
@@ -1141,11 +1165,33 @@ TEST_F(EditorActs, ASaveRefusedForAFileChangedOnDiskIsSaidOnceNamingTheFile)
             const auto windows = session.Windows();
             EXPECT_TRUE(std::any_of(windows.begin(), windows.end(), [](const auto& w) { return !w->saved; }));
         }
-        session.CtrlS();
+        {
+            // The second writes, and says so in one line naming the file; a kept reference is told once.
+            TestSupport::LogCapture log;
+            session.CtrlS();
+            const auto texts = log.Texts();
+            EXPECT_EQ(std::count(texts.begin(), texts.end(), "[Message]: Saved " + file.filename().string()), 1)
+                << ::testing::PrintToString(texts);
+            EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                                    [](const std::string& text) { return text.rfind("[Message]: Saved ", 0) == 0; }),
+                      1)
+                << ::testing::PrintToString(texts);
+            EXPECT_LE(log.ProblemsHolding(": written with the ").size(), 1u) << ::testing::PrintToString(texts);
+            if (std::string(document.file) == "Particles/Sparks.json")
+            {
+                EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                                        [](const std::string& text) {
+                                            return text.find("sparks.json: written with the 1 reference") !=
+                                                   std::string::npos;
+                                        }))
+                    << ::testing::PrintToString(texts);
+            }
+        }
         for (const auto& window : session.Windows())
             EXPECT_TRUE(window->saved) << window->name << " after the second Ctrl+S";
         EXPECT_NE(TestSupport::ReadFile(file), theirs) << "the second Ctrl+S wrote nothing";
     }
+    AssetManager::Get().KeepUnreadReferences(false);
     EDITOR::ClearHistory();
     EDITOR::Editor::SetActive(nullptr);
 }
@@ -4072,6 +4118,103 @@ TEST_F(EditorActs, AnEditorsOwnWriteNeverHidesAnotherProgramsChangeFromAWindow)
                 EDITOR::ClearHistory();
                 EDITOR::Editor::SetActive(nullptr);
             }
+    PutFolderBack(root, original);
+    IndexAsAtAStart();
+}
+
+// The editor's close over a document whose save was refused because its file changed on disk (refused by a
+// Ctrl+S before the close, or by the question's own Save all): the question says why it was not saved and
+// what each answer keeps and loses. Discard then ends the editor with the file as the other program left
+// it, and the document's unsaved changes in a recovery copy that the log names, holding what its save would
+// have written; another document discarded with no refused save is dropped, as the question says.
+TEST_F(EditorActs, DiscardAfterARefusedSaveKeepsTheDocumentAsARecoveryCopy)
+{
+    using namespace EditorActsTest;
+    const std::filesystem::path root = content->Path() / "Content";
+    const FolderCopy original = CopyOfFolder(root);
+    for (const bool refusedByTheQuestion : {false, true})
+    {
+        SCOPED_TRACE(refusedByTheQuestion ? "refused by the question's Save all"
+                                          : "refused by Ctrl+S before the close");
+        PutFolderBack(root, original);
+        IndexAsAtAStart();
+        TestSupport::ScopedUserFolders user;
+        Session session;
+        int quits = 0;
+        session.view.quit = [&quits] { ++quits; };
+        StartMain(session, *content);
+        session.dock = "Main";
+        const auto level = session.Find<EDITOR::LevelEditor>();
+        // Another document with unsaved changes, never refused.
+        const auto tree = OpenFile(session, "BehaviorTrees/GuardPatrol.json", false);
+        ASSERT_NE(tree, nullptr);
+        tree->MarkEdited();
+        session.dock = "Main";
+        session.view.ShowWindow(session.editor, level.get());
+        session.Frame(2);
+
+        ECS::Archetype added;
+        added.name = "Kept";
+        level->AddEntity(added);
+        const std::string kept = level->DocumentText();
+        const std::filesystem::path file = root / "Scenes" / "MainScene.json";
+        const std::string theirs = TestSupport::ReadFile(file) + "\n";
+        TestSupport::WriteFile(file, theirs);
+        if (!refusedByTheQuestion)
+        {
+            session.CtrlS();
+            ASSERT_EQ(level->SaveRefusal(), EDITOR::EditorWindow::ChangedOnDisk);
+        }
+
+        TestSupport::LogCapture log;
+        ASSERT_FALSE(session.view.MayQuit(session.editor));
+        session.Frame();
+        const auto said = [&session]
+        {
+            const EDITOR::DockView::Explanation explained = session.view.Explain(session.editor);
+            std::string text;
+            for (const auto* lines : {&explained.notSaved, &explained.answers})
+                for (const std::string& line : *lines)
+                    text += line + "\n";
+            return text;
+        };
+        if (refusedByTheQuestion)
+        {
+            EXPECT_EQ(session.view.Explain(session.editor).notSaved, std::vector<std::string>{});
+            EXPECT_NE(said().find("The unsaved changes are lost."), std::string::npos) << said();
+            ASSERT_TRUE(session.Answer(0)); // Save all: the tree is written, the scene refused
+            ASSERT_TRUE(session.view.Asking());
+            EXPECT_TRUE(tree->saved);
+        }
+        EXPECT_EQ(session.view.Explain(session.editor).notSaved,
+                  std::vector<std::string>{"MainScene.json: its file was changed on disk after this window loaded it"});
+        for (const char* part :
+             {"Save all: writes each document with unsaved changes. A file changed on disk is written "
+              "over: what was changed there is lost.",
+              "Discard: the editor ends without saving; every file stays as it is on disk. The "
+              "changes not saved of MainScene.json are kept in a recovery copy",
+              "Cancel: back to the editor"})
+            EXPECT_NE(said().find(part), std::string::npos) << part << " is not said in:\n" << said();
+        // The tree's changes: written by the question's Save all, else lost with the Discard, as said.
+        EXPECT_EQ(said().find("those of the others are lost") != std::string::npos, !refusedByTheQuestion) << said();
+
+        ASSERT_TRUE(session.Answer(1)); // Discard
+        session.Frame();
+        EXPECT_EQ(quits, 1);
+        EXPECT_EQ(TestSupport::ReadFile(file), theirs) << "the other program's file was written over";
+        const auto copies = EDITOR::RecoveryCopies::List(user.Roaming() / "Recovery");
+        ASSERT_EQ(copies.size(), 1u) << ::testing::PrintToString(log.Texts());
+        EXPECT_EQ(copies[0].copy.filename(), "MainScene.json");
+        EXPECT_EQ(copies[0].original, std::filesystem::absolute(file).lexically_normal());
+        EXPECT_EQ(json::parse(TestSupport::ReadFile(copies[0].copy)), json::parse(kept));
+        EXPECT_TRUE(
+            Logged(log, "[Warning]: MainScene.json was discarded with its save refused (its file was changed on "
+                        "disk after this window loaded it): its unsaved changes are kept in the recovery copy " +
+                            copies[0].copy.string()))
+            << ::testing::PrintToString(log.Texts());
+        EDITOR::ClearHistory();
+        EDITOR::Editor::SetActive(nullptr);
+    }
     PutFolderBack(root, original);
     IndexAsAtAStart();
 }

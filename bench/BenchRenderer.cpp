@@ -13,6 +13,7 @@
 
 #include "BenchContext.h"
 #include "app/Program.h"
+#include "assets/AssetDatabase.h"
 #include "assets/AssetManager.h"
 #include "assets/ScenePreset.h"
 #include "engine/TransformSystem.h"
@@ -153,8 +154,20 @@ bool BenchRenderer::LoadMainScene()
     return true;
 }
 
+void BenchRenderer::Enter()
+{
+    std::error_code ec;
+    if (!Ready() || fs::equivalent(fs::current_path(), work, ec))
+        return;
+    setenv("APPDATA", (work / "user" / "roaming").c_str(), 1);
+    setenv("LOCALAPPDATA", (work / "user" / "local").c_str(), 1);
+    fs::current_path(work);
+    AssetDatabase::Get().Load();
+}
+
 BenchRenderer& TheRenderer()
 {
     static BenchRenderer renderer;
+    renderer.Enter();
     return renderer;
 }

@@ -18,6 +18,9 @@ struct BenchRenderer
     BenchRenderer& operator=(const BenchRenderer&) = delete;
 
     bool Ready() const { return failure.empty(); }
+    // Works in its folder again, with its per-user folders and the index of its content, when
+    // another benchmark has worked in a folder of its own since.
+    void Enter();
     // Swaps the window's buffers and waits for the GPU.
     void Present();
     // Destroys every entity of the active world.
@@ -38,5 +41,5 @@ private:
     void RemoveWorkingFolder();
 };
 
-// The process's renderer, made on first use.
+// The process's renderer, made on first use, its folder the working folder.
 BenchRenderer& TheRenderer();

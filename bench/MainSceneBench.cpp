@@ -1,9 +1,11 @@
 // Loading the shipped MainScene (its textures, shaders and archetypes already in memory, as when the
 // game goes back to it) against a bare read and parse of the files that load opens again: the scene
-// and the Lua sources of its scripts. "ratio" is engine time / bare time, both in the same run.
+// and the Lua sources of its scripts. "ratio" is engine time / bare time, both in the same run;
+// "listings_per_load" counts the folders listed to resolve paths (none once the folders have settled).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "assets/AssetManager.h"
 #include "engine/platform/ContentPath.h"
 #include "engine/platform/Platform.h"
+#include "scripting/ScriptingSystem.h"
 
 namespace MainSceneBenchLocal
 {
@@ -59,14 +62,30 @@ namespace MainSceneBenchLocal
         BenchRenderer& renderer = TheRenderer();
         if (!renderer.Ready())
             return state.SkipWithError(renderer.failure.c_str());
+        // Its scripts load as in the game, which runs Lua before any scene: without it, each load
+        // would look again at every script as at a file that does not read.
+        const bool ownLua = ScriptingSystem::luaState == nullptr;
+        if (ownLua && !ScriptingSystem::Get().Startup())
+            return state.SkipWithError("the scripting system did not start");
+        struct LuaEnd
+        {
+            bool own;
+            ~LuaEnd()
+            {
+                if (own)
+                    ScriptingSystem::Get().Shutdown();
+            }
+        } luaEnd{ownLua};
         AssetManager& assets = AssetManager::Get();
         // The first load brings in what the scene names; later loads find it in memory.
+        assets.UnloadAsset("mainscene.json");
         if (assets.GetAsset("mainscene.json") == nullptr)
             return state.SkipWithError("the shipped MainScene did not load");
 
         const auto file = renderer.work / "Content" / "Scenes" / "MainScene.json";
         const auto lua = LuaSources(nlohmann::json::parse(*Platform::ReadTextFile(file, Platform::FileKind::Document)));
         double engine = 0.0, bare = 0.0;
+        const std::uint64_t listedBefore = Platform::FolderListingsMade();
         for (auto _ : state)
         {
             state.PauseTiming();
@@ -89,6 +108,8 @@ namespace MainSceneBenchLocal
             state.ResumeTiming();
         }
         state.counters["lua_sources"] = static_cast<double>(lua.size());
+        state.counters["listings_per_load"] =
+            static_cast<double>(Platform::FolderListingsMade() - listedBefore) / static_cast<double>(state.iterations());
         state.counters["ratio"] = engine / bare;
     }
     BENCHMARK(BM_MainSceneLoad)->Unit(benchmark::kMillisecond);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "assets/AssetDatabase.h"
 #include "assets/AssetManager.h"
 #include "assets/ScenePreset.h"
 #include "engine/platform/ContentPath.h"
@@ -79,6 +80,16 @@ namespace SceneBenchLocal
             std::ofstream(root / "Content" / "Scenes" / "Big.json", std::ios::binary) << text;
             AssetManager::Get().Startup();
         }
+        // Works in this folder again when another benchmark has worked in its own since.
+        void Enter()
+        {
+            std::error_code ec;
+            if (fs::equivalent(fs::current_path(), root, ec))
+                return;
+            setenv("APPDATA", (root / "roaming").c_str(), 1);
+            fs::current_path(root);
+            AssetDatabase::Get().Load();
+        }
         ~BenchContent()
         {
             AssetManager::Get().Shutdown();
@@ -92,6 +103,7 @@ namespace SceneBenchLocal
     BenchContent& Content()
     {
         static BenchContent content;
+        content.Enter();
         return content;
     }
 
@@ -108,7 +120,8 @@ namespace SceneBenchLocal
         for (auto _ : state)
         {
             state.PauseTiming();
-            assets.UnloadAll();
+            // Only the scene: what the other benchmarks hold (the renderer's shaders) stays.
+            assets.UnloadAsset("big.json");
             state.ResumeTiming();
             auto start = std::chrono::steady_clock::now();
             benchmark::DoNotOptimize(assets.GetAsset("big.json"));

@@ -158,7 +158,10 @@ namespace ImGuiBackends
             return nullptr;
         ImGuiContext* context = ImGui::CreateContext();
         ImGui::SetCurrentContext(context);
+        // ImGui opens its own files with a plain fopen: the layout is written by ImGuiSettingsFile, by the
+        // programs' write rule, and ImGui's log to a file is never asked for.
         ImGui::GetIO().IniFilename = nullptr;
+        ImGui::GetIO().LogFilename = nullptr;
         SettingsFiles()[context] = std::make_unique<ImGuiSettingsFile>("imgui.ini");
         ImGui::StyleColorsDark();
         // The back end's own callbacks would write key states straight into the io, where a tap

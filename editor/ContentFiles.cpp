@@ -1,6 +1,8 @@
 #include "editor/ContentFiles.h"
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "assets/AssetDatabase.h"
@@ -8,6 +10,8 @@
 #include "editor/ShownFileWrite.h"
 #include "engine/LogSystem.h"
 #include "engine/platform/ContentPath.h"
+#include "engine/platform/FileRead.h"
+#include "engine/platform/Platform.h"
 
 namespace fs = std::filesystem;
 
@@ -24,6 +28,23 @@ namespace EDITOR::ContentFiles
         {
             std::error_code ec;
             return fs::exists(fs::symlink_status(native, ec));
+        }
+
+        // The kind of file the programs read a content file as, by its extension: its most bounds a copy.
+        Platform::FileKind KindOf(const std::string& file)
+        {
+            const std::string extension = Platform::ToLowerAscii(Extension(file));
+            for (const char* image : {".png", ".jpg", ".jpeg", ".bmp", ".tga", ".gif", ".psd", ".hdr"})
+                if (extension == image)
+                    return Platform::FileKind::Image;
+            for (const char* sound : {".wav", ".ogg", ".mp3", ".flac", ".opus", ".aif", ".aiff"})
+                if (extension == sound)
+                    return Platform::FileKind::Sound;
+            if (extension == ".ttf" || extension == ".otf")
+                return Platform::FileKind::Font;
+            if (extension == ".pal")
+                return Platform::FileKind::Palette;
+            return extension == ".json" ? Platform::FileKind::Document : Platform::FileKind::Text;
         }
 
         std::string Parent(const std::string& path)
@@ -189,10 +210,25 @@ namespace EDITOR::ContentFiles
             LogWarning("Cannot duplicate %s: %s already exists", file.c_str(), target.c_str());
             return false;
         }
-        // A window may show a file of that name that is gone from disk: the copy is no file it read.
-        if (!WriteShownFile(*to, [&] { return fs::copy_file(*from, *to, fs::copy_options::none, ec); }))
+        // Read by the rule that reads files and written by the one write rule: a copy that fails half-way
+        // (a full disk) leaves no half file for the next scan to index.
+        std::error_code readError;
+        const std::optional<std::string> bytes = Platform::ReadFileBytes(*from, KindOf(file), readError);
+        if (!bytes)
         {
-            LogWarning("Could not duplicate %s: %s", file.c_str(), ec.message().c_str());
+            LogWarning("Could not duplicate %s: %s", file.c_str(), Platform::ReasonNotRead(*from, readError).c_str());
+            return false;
+        }
+        // A window may show a file of that name that is gone from disk: the copy is no file it read.
+        Platform::WriteResult written;
+        if (!WriteShownFile(*to,
+                            [&]
+                            {
+                                written = Platform::WriteFileAtomic(*to, *bytes);
+                                return static_cast<bool>(written);
+                            }))
+        {
+            LogWarning("Could not duplicate %s as %s: %s", file.c_str(), target.c_str(), written.error.c_str());
             return false;
         }
         AssetDatabase::Get().AddFile(target);

@@ -8,7 +8,9 @@
 #include <iostream>
 #include <string_view>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/platform/FileRead.h"
 #include "engine/platform/Platform.h"
@@ -155,14 +157,35 @@ void LogSystem::Impl::OpenFile(const std::filesystem::path& path)
     const bool first = !fileOpened;
     fileOpened = true;
     // Only a regular file (or none yet) is written: opening a FIFO in its place would hold the start until
-    // something read it, and a folder or a device is no log. A link is written through.
+    // something read it, and a folder or a device is no log. A link is written through. The log is the
+    // one file written in place rather than by a temporary and a rename: it is written line by line.
     std::error_code notAFile;
     if (struct stat found{}; ::stat(path.c_str(), &found) == 0)
         notAFile = Platform::NotRegular(found.st_mode);
-    // Each run's file starts empty.
+    // Whatever took the file's place since the look, this open does not wait for it, and it is looked at
+    // again; the stream then opens that same file (by the descriptor's name), which cannot wait either.
+    int handle = -1;
     errno = 0;
     if (!notAFile)
-        file.open(path, std::ios::out | std::ios::trunc);
+        handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (handle >= 0)
+    {
+        struct stat opened{};
+        if (::fstat(handle, &opened) != 0)
+            notAFile.assign(errno, std::generic_category());
+        else
+            notAFile = Platform::NotRegular(opened.st_mode);
+        // Each run's file starts empty.
+        errno = 0;
+        if (!notAFile)
+            file.open("/proc/self/fd/" + std::to_string(handle), std::ios::out | std::ios::trunc);
+        // Where /proc is not mounted, by its path: a regular file a moment ago.
+        if (!notAFile && !file.is_open() && errno == ENOENT)
+            file.open(path, std::ios::out | std::ios::trunc);
+        const int openError = errno;
+        ::close(handle);
+        errno = openError;
+    }
     if (!file.is_open())
     {
         const std::string reason = notAFile ? notAFile.message() : errno != 0 ? std::strerror(errno) : "unknown error";

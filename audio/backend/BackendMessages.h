@@ -2,11 +2,19 @@
 
 // Every message the sound back end logs, once, by name: tests name the message instead of
 // retyping it. Placeholders are filled with "%s" arguments, except in the sound feed's account
-// (counts and milliseconds), written at shutdown when the feed was held up.
+// (counts and milliseconds), written at shutdown when the feed was held up, and in the reason of a
+// sound too long to be decoded whole (frames and hertz).
 namespace AudioBackend::Messages
 {
     // path, reason
     inline constexpr const char* CannotOpenFile = "Audio: cannot open \"%s\": %s";
+    // The reason of a sound too long to be decoded whole, in three parts. The most in frames, its
+    // duration and the file's rate; the frames its header says and their duration, where it says more;
+    // the way it does play.
+    inline constexpr const char* LongerThanASound =
+        "it is longer than a sound decoded whole may be, %lld frames (%s at %d Hz)";
+    inline constexpr const char* ItsHeaderSays = "; its header says %lld frames (%s)";
+    inline constexpr const char* PlayItAsAStream = "; load it as a stream, as the music is";
     inline constexpr const char* NoDevice = "Audio: no sound device could be opened; the game runs without sound";
     inline constexpr const char* NoReverb = "Audio: the sound device offers no EFX reverb; reverb is off";
     // reason

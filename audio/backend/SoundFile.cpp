@@ -1,9 +1,11 @@
 #include "audio/backend/SoundFile.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include <sndfile.h>
 
+#include "audio/backend/BackendMessages.h"
 #include "audio/backend/FullScale.h"
 #include "engine/platform/FileRead.h"
 
@@ -45,6 +47,63 @@ namespace AudioBackend
                 for (int c = 0; c < outChannels; ++c)
                     out[f * outChannels + c] = in[f * inChannels + c];
         }
+
+        // "12.5 s", "3 min 15 s", "1 h 0 min 0 s".
+        std::string Duration(std::int64_t frames, int sampleRate)
+        {
+            const double seconds = static_cast<double>(frames) / sampleRate;
+            const auto whole = static_cast<long long>(seconds);
+            char text[64];
+            if (seconds < 60.0)
+                std::snprintf(text, sizeof text, "%.3g s", seconds);
+            else if (seconds < 3600.0)
+                std::snprintf(text, sizeof text, "%lld min %lld s", whole / 60, whole % 60);
+            else
+                std::snprintf(text, sizeof text, "%lld h %lld min %lld s", whole / 3600, whole / 60 % 60, whole % 60);
+            return text;
+        }
+
+        std::string TooLong(const SF_INFO& info)
+        {
+            char text[512];
+            std::snprintf(text, sizeof text, Messages::LongerThanASound, static_cast<long long>(MostDecodedFrames),
+                          Duration(MostDecodedFrames, info.samplerate).c_str(), info.samplerate);
+            std::string reason = text;
+            // An unknown length reads as the most a count can hold: that is no length to name.
+            if (info.frames > MostDecodedFrames && info.frames < SF_COUNT_MAX)
+            {
+                std::snprintf(text, sizeof text, Messages::ItsHeaderSays, static_cast<long long>(info.frames),
+                              Duration(info.frames, info.samplerate).c_str());
+                reason += text;
+            }
+            return reason + Messages::PlayItAsAStream;
+        }
+
+        // Reads on to the end of the file, but never more than one frame past MostDecodedFrames in
+        // all: the count read, and the frames cut to `channels` appended to `out` where it is given
+        // (never more than MostDecodedFrames of them). Pieces hold a set number of samples, so a file
+        // of many channels takes no more memory than one of two.
+        std::int64_t ReadUpToTheMost(SNDFILE* file, int fileChannels, int channels, std::vector<float>* out)
+        {
+            constexpr sf_count_t PieceSamples = sf_count_t{1} << 17;
+            const sf_count_t pieceFrames = std::max<sf_count_t>(1, PieceSamples / fileChannels);
+            std::vector<float> piece(static_cast<std::size_t>(pieceFrames * fileChannels));
+            std::int64_t read = 0;
+            while (read <= MostDecodedFrames)
+            {
+                const sf_count_t got =
+                    sf_readf_float(file, piece.data(), std::min(pieceFrames, MostDecodedFrames + 1 - read));
+                if (got <= 0)
+                    break;
+                read += got;
+                if (out == nullptr || read > MostDecodedFrames)
+                    continue;
+                const std::size_t end = out->size();
+                out->resize(end + static_cast<std::size_t>(got * channels));
+                Narrow(piece.data(), fileChannels, out->data() + end, channels, got);
+            }
+            return read;
+        }
     } // namespace
 
     std::optional<DecodedSound> DecodeFile(const std::string& path, std::string& error)
@@ -57,34 +116,42 @@ namespace AudioBackend
         DecodedSound sound;
         sound.channels = std::min(info.channels, 2);
         sound.sampleRate = info.samplerate;
-        std::vector<float> all;
-        // Decode in pieces: a header's frame count is not trusted for the allocation.
-        constexpr sf_count_t Piece = 65536;
-        std::vector<float> piece(static_cast<std::size_t>(Piece * info.channels));
-        for (;;)
+        // What is decoded is bounded, not the header's word: a header may say less than the file
+        // holds, or more (an unknown length reads as the most a count can hold, and a short sound may
+        // carry it). A header beyond the most is counted out first, keeping nothing, so that a long
+        // file is refused without its frames ever being held; one that holds no more is decoded from
+        // its start again.
+        std::int64_t frames = info.frames;
+        if (info.frames > MostDecodedFrames)
         {
-            const sf_count_t got = sf_readf_float(file, piece.data(), Piece);
-            if (got <= 0)
-                break;
-            all.insert(all.end(), piece.begin(), piece.begin() + got * info.channels);
+            frames = ReadUpToTheMost(file, info.channels, sound.channels, nullptr);
+            if (frames <= MostDecodedFrames && sf_seek(file, 0, SEEK_SET) != 0)
+            {
+                error = "it cannot be read again from its start";
+                sf_close(file);
+                return std::nullopt;
+            }
+        }
+        if (frames <= MostDecodedFrames)
+        {
+            sound.samples.reserve(static_cast<std::size_t>(frames * sound.channels));
+            frames = ReadUpToTheMost(file, info.channels, sound.channels, &sound.samples);
         }
         sf_close(file);
 
-        sound.frames = static_cast<std::int64_t>(all.size()) / info.channels;
+        if (frames > MostDecodedFrames)
+        {
+            error = TooLong(info);
+            return std::nullopt;
+        }
+        sound.frames = frames;
         if (sound.frames == 0)
         {
             error = "no audio frames";
             return std::nullopt;
         }
-        if (info.channels == sound.channels)
-        {
-            sound.samples = std::move(all);
-        }
-        else
-        {
-            sound.samples.resize(static_cast<std::size_t>(sound.frames * sound.channels));
-            Narrow(all.data(), info.channels, sound.samples.data(), sound.channels, sound.frames);
-        }
+        // A header that said more than the file held is not kept as room.
+        sound.samples.shrink_to_fit();
         HoldToFullScale(sound.samples.data(), sound.samples.size());
         return sound;
     }

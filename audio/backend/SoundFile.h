@@ -20,8 +20,15 @@ namespace AudioBackend
         std::vector<float> samples;
     };
 
+    // The most frames a sound decoded whole may hold, whatever the file's size and its header say:
+    // three minutes at 48 kHz (3 min 15 s at 44.1 kHz), 66 MiB decoded in stereo. Far above what such
+    // a sound holds (the shipped ones last up to 2 s); an hour of silence fits in an Ogg file of a few
+    // megabytes and would decode to 1.3 GB. A longer file plays as a stream.
+    inline constexpr std::int64_t MostDecodedFrames = 3 * 60 * 48000;
+
     // Decodes a wav, ogg or mp3 file; an empty optional with the reason in `error` when the file
-    // is missing, unreadable, empty or not audio.
+    // is missing, unreadable, empty, not audio or longer than MostDecodedFrames (counted as it is
+    // decoded, whatever its header says).
     std::optional<DecodedSound> DecodeFile(const std::string& path, std::string& error);
 
     // A file decoded piece by piece while it plays.

@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <system_error>
@@ -26,6 +27,7 @@ namespace Platform
             dev_t device = 0;
             ino_t inode = 0;
             timespec modified{};
+            timespec changed{};
             std::unordered_set<std::string> names;
             // Lower-cased name -> the smallest entry with it (Linux keeps "a.json" and "A.json"
             // apart), so the choice is stable.
@@ -42,15 +44,29 @@ namespace Platform
             }
         };
 
-        // Adding, removing or renaming an entry changes the folder's modification time, so a listing
-        // stays good while the folder's identity and time do. A time stamp only moves in ticks
-        // (whole seconds on some file systems): a listing taken within this much of its folder's
-        // last change could miss a change made in the same tick, so it is not kept.
-        constexpr std::int64_t SettledNanoseconds = 2'000'000'000;
-        // Far more folders than a content tree has; past it the cache starts over.
-        constexpr std::size_t MaxCachedFolders = 4096;
+        // Adding, removing or renaming an entry stamps the folder's modification and status-change
+        // times with the clock, so a listing stays good while the folder's identity and both times
+        // do. The status-change time cannot be set back by a program (a sync tool restoring the
+        // modification time), so it decides when a listing is kept: only once the clock has moved
+        // past the stamp's tick, so that any later change stamps another time.
+        constexpr std::size_t MaxCachedFolders = 4096; // far more than a content tree has; past it, start over
 
         std::int64_t Nanoseconds(const timespec& t) { return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+        bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+        // How long after a folder's last change a listing of it is kept: a change within the same
+        // tick of the file system's clock would leave its stamps as they were. A stamp with digits
+        // below 10 ms comes from a clock that ticks in a few milliseconds at most (the kernel's
+        // coarse clock); whole seconds (ext3, FAT) or 10 ms units (exFAT) are waited out for the
+        // longest of them, FAT's two seconds. The short wait is many ticks, so that a folder shared
+        // from another machine's clock is not taken early.
+        std::int64_t SettleNanoseconds(const timespec& changed)
+        {
+            return changed.tv_nsec % 10'000'000 != 0 ? 100'000'000 : 2'000'000'000;
+        }
+
+        std::atomic<std::uint64_t> listingsMade{0};
 
         std::optional<Listing> ListFolder(const char* folder, const struct stat& info)
         {
@@ -61,6 +77,8 @@ namespace Platform
             listing.device = info.st_dev;
             listing.inode = info.st_ino;
             listing.modified = info.st_mtim;
+            listing.changed = info.st_ctim;
+            listingsMade.fetch_add(1, std::memory_order_relaxed);
             while (const dirent* entry = ::readdir(dir))
             {
                 std::string name = entry->d_name;
@@ -91,10 +109,10 @@ namespace Platform
             std::lock_guard lock(cacheMutex);
             const auto cached = cache.find(key);
             if (cached != cache.end() && cached->second.device == info.st_dev && cached->second.inode == info.st_ino &&
-                cached->second.modified.tv_sec == info.st_mtim.tv_sec &&
-                cached->second.modified.tv_nsec == info.st_mtim.tv_nsec)
+                SameTime(cached->second.modified, info.st_mtim) && SameTime(cached->second.changed, info.st_ctim))
                 return cached->second.Find(name);
 
+            // Read before the listing: a change after it is stamped at least this late.
             timespec now{};
             ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
             std::optional<Listing> listing = ListFolder(key.c_str(), info);
@@ -104,7 +122,7 @@ namespace Platform
                 return std::nullopt;
             }
             std::optional<std::string> found = listing->Find(name);
-            if (Nanoseconds(info.st_mtim) + SettledNanoseconds < Nanoseconds(now))
+            if (Nanoseconds(info.st_ctim) + SettleNanoseconds(info.st_ctim) <= Nanoseconds(now))
             {
                 if (cache.size() >= MaxCachedFolders)
                     cache.clear();
@@ -124,6 +142,8 @@ namespace Platform
             return std::nullopt;
         }
     }
+
+    std::uint64_t FolderListingsMade() { return listingsMade.load(std::memory_order_relaxed); }
 
     std::string ToLowerAscii(std::string_view text)
     {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,6 +18,11 @@ namespace Platform
     std::optional<std::filesystem::path> ContentPath(std::string_view stored);
     // The same under another folder than the working directory (`base` / what it names there).
     std::optional<std::filesystem::path> ContentPath(std::string_view stored, const std::filesystem::path& base);
+
+    // How many times a folder was listed to resolve a path, since the start (for tests and
+    // benchmarks). A folder's listing is kept while the folder stays as it was, once a moment has
+    // passed since its last change; until then each look-up lists it again.
+    std::uint64_t FolderListingsMade();
 
     // True when the name can be used as one file name inside a folder: not empty, no separator,
     // not "." or "..", no drive colon.

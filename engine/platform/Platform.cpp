@@ -174,6 +174,45 @@ namespace Platform
         return {};
     }
 
+    namespace
+    {
+        // Whether `file` is a regular file holding exactly `content`, read by the rule that reads files
+        // (a FIFO is not waited on, nor a device read).
+        bool Holds(const fs::path& file, std::string_view content)
+        {
+            std::error_code error;
+            const int handle = OpenToReplace(file, error);
+            if (handle < 0)
+                return false;
+            struct stat info = {};
+            bool same = ::fstat(handle, &info) == 0 && static_cast<std::uintmax_t>(info.st_size) == content.size();
+            char block[65536];
+            for (std::size_t at = 0; same;)
+            {
+                const ssize_t count = ::read(handle, block, sizeof block);
+                if (count < 0 && errno == EINTR)
+                    continue;
+                if (count <= 0)
+                {
+                    same = count == 0 && at == content.size();
+                    break;
+                }
+                const std::size_t length = static_cast<std::size_t>(count);
+                same = length <= content.size() - at && std::memcmp(block, content.data() + at, length) == 0;
+                at += length;
+            }
+            ::close(handle);
+            return same;
+        }
+    } // namespace
+
+    WriteResult WriteFileIfChanged(const fs::path& target, std::string_view content)
+    {
+        if (Holds(target, content))
+            return {};
+        return WriteFileAtomic(target, content);
+    }
+
     std::optional<long> TemporaryFileWriter(std::string_view fileName)
     {
         constexpr std::string_view Marker = ".tmp";

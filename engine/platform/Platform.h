@@ -39,6 +39,10 @@ namespace Platform
     // one's permissions. A file that exists but cannot be read (no permission, a folder in its
     // place) is never written over: the write fails with the system's reason.
     WriteResult WriteFileAtomic(const std::filesystem::path& target, std::string_view content);
+    // The same, for a file a program writes by itself (not at the user's word): where the file (through
+    // its links) already holds exactly `content`, nothing is written and its stamp stays, since a
+    // program writes a file only when what it holds changed.
+    WriteResult WriteFileIfChanged(const std::filesystem::path& target, std::string_view content);
 
     // The file a write of `file` replaces: `file` itself, or where it is a symbolic link, the end
     // of its chain of links (a relative link names a path from the link's own folder; a link to

@@ -1,10 +1,12 @@
 #include "graphics/text/GlyphAtlas.h"
 
 #include <optional>
+#include <string>
 
 #include <stb/stb_image_write.h>
 #include <stb/stb_truetype.h>
 
+#include "engine/LogSystem.h"
 #include "engine/platform/Platform.h"
 #include "graphics/text/FontValidator.h"
 
@@ -54,5 +56,23 @@ bool GlyphAtlas::WritePng(const std::filesystem::path& path) const
 {
     if (bitmap.size() != static_cast<std::size_t>(Size) * Size)
         return false;
-    return stbi_write_png(path.string().c_str(), Size, Size, 1, bitmap.data(), Size) != 0;
+    // Encoded in memory (the atlas's fixed size bounds it), then written by the rule every file of the
+    // programs is: never into a FIFO, a folder or a file that does not read, and through a link by a
+    // temporary beside the file it leads to.
+    std::string png;
+    const auto append = [](void* context, void* data, int size)
+    { static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size)); };
+    if (stbi_write_png_to_func(append, &png, Size, Size, 1, bitmap.data(), Size) == 0)
+    {
+        LogWarning("Could not write %s: the glyph atlas could not be encoded as a PNG", path.string().c_str());
+        return false;
+    }
+    // Written at every start, it is written only when it changed.
+    if (const Platform::WriteResult written = Platform::WriteFileIfChanged(path, png); !written)
+    {
+        LogWarning("Could not write %s (a picture of the text's glyph atlas, for debugging): %s", path.string().c_str(),
+                   written.error.c_str());
+        return false;
+    }
+    return true;
 }

@@ -38,7 +38,9 @@ public:
     // `error`, where given).
     static std::vector<unsigned char> ReadFontFile(const std::filesystem::path& path);
     static std::vector<unsigned char> ReadFontFile(const std::filesystem::path& path, std::error_code& error);
-    // The bitmap as a one-channel PNG; false when it cannot be encoded or written.
+    // The bitmap as a one-channel PNG, written by Platform::WriteFileIfChanged: a file that already
+    // holds the picture is left as it is. False when there is no bitmap, or when it cannot be encoded
+    // or written (logged as a warning that names the file and the reason).
     bool WritePng(const std::filesystem::path& path) const;
 
     // The glyph of a byte, or null for a byte outside the baked range.

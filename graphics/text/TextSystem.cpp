@@ -196,7 +196,7 @@ bool TextSystem::BakeAtlas()
                                                 : atlas.Problem().c_str());
         return false;
     }
-    // Only a picture for people to look at: a failure to write it changes nothing.
+    // Only a picture for people to look at: a failure to write it is named, and the text is drawn all the same.
     atlas.WritePng(AtlasImagePath);
 
     glDeleteTextures(1, &atlasTexture);

@@ -1,5 +1,6 @@
 #include "support/AudioSignals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -48,6 +49,24 @@ namespace AudioSignals
     void WriteSamples(const std::filesystem::path& path, const std::vector<float>& samples, int channels, int rate)
     {
         Write(path, samples, channels, rate, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    }
+
+    void WriteSilence(const std::filesystem::path& path, long long frames, int channels, int rate)
+    {
+        std::filesystem::create_directories(path.parent_path());
+        SF_INFO info{};
+        info.samplerate = rate;
+        info.channels = channels;
+        info.format =
+            path.extension() == ".flac" ? (SF_FORMAT_FLAC | SF_FORMAT_PCM_16) : (SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+        if (file == nullptr)
+            throw std::runtime_error(sf_strerror(nullptr));
+        constexpr long long Piece = 65536;
+        const std::vector<float> piece(static_cast<std::size_t>(Piece * channels), 0.0f);
+        for (long long written = 0; written < frames; written += Piece)
+            sf_writef_float(file, piece.data(), std::min(Piece, frames - written));
+        sf_close(file);
     }
 
     std::vector<float> Render(AudioBackend::SoundSystem& system, int frames)

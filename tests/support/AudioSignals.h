@@ -20,6 +20,10 @@ namespace AudioSignals
     void WriteSamples(const std::filesystem::path& path, const std::vector<float>& samples, int channels = 1,
                       int rate = Rate);
 
+    // Silence of `frames` frames, written a piece at a time: FLAC (16-bit) where the path ends in
+    // ".flac", else 16-bit WAV. Creates the folders.
+    void WriteSilence(const std::filesystem::path& path, long long frames, int channels = 1, int rate = Rate);
+
     // Interleaved stereo frames mixed by the back end.
     std::vector<float> Render(AudioBackend::SoundSystem& system, int frames);
 

@@ -142,17 +142,16 @@ namespace TestSupport
         }
     } // namespace
 
-    ReadGuard::ReadGuard(std::vector<fs::path> fifos)
+    ReadGuard::ReadGuard(std::vector<fs::path> fifos, unsigned long long room)
     {
         // A sanitizer's shadow memory makes the data terabytes: no ceiling could be set above it.
-        constexpr unsigned long long Room = 2ull << 30;
         const unsigned long long data = DataBytes();
         rlimit limit{};
         if (data > 0 && data < (64ull << 30) && ::getrlimit(RLIMIT_DATA, &limit) == 0)
         {
             previousCeiling[0] = limit.rlim_cur;
             previousCeiling[1] = limit.rlim_max;
-            limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, data + Room);
+            limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, data + room);
             ceilingSet = ::setrlimit(RLIMIT_DATA, &limit) == 0;
         }
         if (fifos.empty())
@@ -181,5 +180,47 @@ namespace TestSupport
             const rlimit previous{static_cast<rlim_t>(previousCeiling[0]), static_cast<rlim_t>(previousCeiling[1])};
             ::setrlimit(RLIMIT_DATA, &previous);
         }
+    }
+
+    FifoReader::FifoReader(const std::vector<fs::path>& fifos)
+    {
+        // Open before the write comes: a writer's open finds a reader at once.
+        for (const fs::path& fifo : fifos)
+            if (const int handle = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); handle >= 0)
+                handles.push_back(handle);
+            else
+                throw std::runtime_error("cannot open the FIFO to read: " + fifo.string());
+        reader = std::thread(
+            [this]
+            {
+                while (!stop)
+                {
+                    Drain();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            });
+    }
+
+    void FifoReader::Drain()
+    {
+        char block[65536];
+        for (const int handle : handles)
+            for (ssize_t count = 0; (count = ::read(handle, block, sizeof block)) > 0;)
+                taken += static_cast<std::uintmax_t>(count);
+    }
+
+    std::uintmax_t FifoReader::Taken()
+    {
+        Drain(); // what the writer left in the pipe since the thread's last look
+        return taken;
+    }
+
+    FifoReader::~FifoReader()
+    {
+        stop = true;
+        reader.join();
+        Drain();
+        for (const int handle : handles)
+            ::close(handle);
     }
 } // namespace TestSupport

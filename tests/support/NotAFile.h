@@ -39,13 +39,14 @@ namespace TestSupport
 
     // While it lives: a read that opens a FIFO among `fifos` and waits for a writer is given the end of
     // the file at once (this guard opens, writes nothing and closes), so that the read returns and the
-    // test sees that it read; and the process's data is kept below a ceiling (not under a sanitizer,
-    // whose shadow memory is counted), so that a read that goes on for ever (from /dev/zero) fails its
-    // allocation rather than filling the machine.
+    // test sees that it read; and the process's data is kept below a ceiling, `room` above what it
+    // holds now (not under a sanitizer, whose shadow memory is counted), so that a read that goes on
+    // for ever (from /dev/zero), or a decode larger than its bound, fails its allocation rather than
+    // filling the machine.
     class ReadGuard
     {
     public:
-        explicit ReadGuard(std::vector<std::filesystem::path> fifos);
+        explicit ReadGuard(std::vector<std::filesystem::path> fifos, unsigned long long room = 2ull << 30);
         ~ReadGuard();
         ReadGuard(const ReadGuard&) = delete;
         ReadGuard& operator=(const ReadGuard&) = delete;
@@ -55,5 +56,26 @@ namespace TestSupport
         std::thread writer;
         unsigned long long previousCeiling[2] = {};
         bool ceilingSet = false;
+    };
+
+    // While it lives: each FIFO among `fifos` has a reader, which takes and counts whatever is written
+    // into it, so that a write that opens one (and would wait for a reader, or for room) returns, and the
+    // test sees that it wrote there rather than hanging.
+    class FifoReader
+    {
+    public:
+        explicit FifoReader(const std::vector<std::filesystem::path>& fifos);
+        ~FifoReader();
+        FifoReader(const FifoReader&) = delete;
+        FifoReader& operator=(const FifoReader&) = delete;
+        // The bytes written into the FIFOs so far.
+        std::uintmax_t Taken();
+
+    private:
+        void Drain();
+        std::vector<int> handles;
+        std::atomic<bool> stop{false};
+        std::atomic<std::uintmax_t> taken{0};
+        std::thread reader;
     };
 } // namespace TestSupport

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <sys/socket.h>
+#include <vector>
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
@@ -10,6 +13,7 @@
 #include "engine/platform/DisplayLoss.h"
 #include "engine/platform/GlfwX11.h"
 #include "support/GlContext.h"
+#include "support/TestSupport.h"
 
 namespace ImGuiBackendsGlTestsLocal
 {
@@ -46,4 +50,24 @@ namespace ImGuiBackendsGlTestsLocal
 TEST(ImGuiBackendsGl, AFrameThatMeetsTheDisplaysLossKeepsTheLastFramesSizeAndPointer)
 {
     EXPECT_EXIT(std::_Exit(ImGuiBackendsGlTestsLocal::FrameAfterTheCut()), testing::ExitedWithCode(0), "");
+}
+
+// ImGui opens the files it writes itself with a plain fopen, which a FIFO in the file's place holds for
+// ever: its layout is written by the programs' own write rule, and its log to a file has no file to go to.
+TEST(ImGuiBackendsGl, ImGuiOpensNoFileOfItsOwnToWrite)
+{
+    GLFWwindow* window = TestSupport::GlContext::Get();
+    ASSERT_NE(window, nullptr);
+    const TestSupport::TempDir dir;
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    ImGuiContext* context = ImGuiBackends::Create(window);
+    ImGuiBackends::NewFrame();
+    ImGui::LogToFile();
+    ImGui::Text("a line for ImGui's log");
+    ImGui::LogFinish();
+    ImGuiBackends::Render();
+    ImGuiBackends::Destroy(context);
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(TestSupport::FileNames(dir.Path()), std::vector<std::string>{"imgui.ini"});
 }

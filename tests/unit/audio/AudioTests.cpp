@@ -11,6 +11,7 @@
 #include "AudioSystemFixture.h"
 #include "audio/Audio.h"
 #include "audio/backend/OpenALOutput.h"
+#include "audio/backend/SoundFile.h"
 #include "support/TestSupport.h"
 
 using namespace AudioBackend;
@@ -232,6 +233,29 @@ TEST_F(ScriptSoundTest, ABindingOfAFileThatDoesNotOpenLeavesTheHandleFree)
     EXPECT_EQ(Audio::GetType("theme"), "Music");
     Audio::PlaySound("ghost");
     EXPECT_TRUE(Audio::SoundPlaying("ghost"));
+}
+
+// A file longer than a sound decoded whole may be is refused as a sound, by each way one is loaded
+// (a script's Audio.LoadSound, the console's and config.cfg's "bindsound", a button's sound), with one
+// line naming the file, how long may be and how it does play: as a stream, which plays it.
+TEST_F(ScriptSoundTest, ASoundTooLongToDecodeWholeIsNamedAndPlaysAsAStream)
+{
+    const std::string path = "./Content/RawAssets/SFX/long.flac";
+    AudioSignals::WriteSilence(content.Root() / "Content/RawAssets/SFX/long.flac", MostDecodedFrames + 1);
+    TestSupport::LogCapture log;
+    EXPECT_FALSE(Audio::BindSound("long", path));
+    ASSERT_EQ(log.Texts().size(), 1u);
+    const std::string line = log.Texts()[0];
+    EXPECT_NE(line.find("long.flac\": it is longer than a sound decoded whole may be, 8640000 frames"),
+              std::string::npos)
+        << line;
+    EXPECT_NE(line.find("its header says 8640001 frames"), std::string::npos) << line;
+    EXPECT_NE(line.find("load it as a stream"), std::string::npos) << line;
+
+    EXPECT_TRUE(Audio::BindStream("long", path));
+    Audio::PlaySound("long");
+    EXPECT_TRUE(Audio::SoundPlaying("long"));
+    EXPECT_EQ(log.Texts().size(), 1u);
 }
 
 // Every number set on the sounds follows one rule: a value in its setter's range is kept, and the

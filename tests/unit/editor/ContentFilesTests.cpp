@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "BrowserContent.h"
 #include "assets/AssetDatabase.h"
@@ -137,6 +142,36 @@ TEST(ContentFiles, DuplicateInsertsCopyBeforeTheLastDotAndNeverOverwrites)
     EXPECT_TRUE(fs::exists(content.Root() / "Content/Notes/LICENSE_Copy"));
     EXPECT_FALSE(ContentFiles::Duplicate(".\\EditorAssets\\Presets\\Thing.json"));
     EXPECT_FALSE(fs::exists(content.Root() / "EditorAssets/Presets/Thing_Copy.json"));
+}
+
+// A duplicate that fails half-way (a full disk; here, a file grown past the most this process may write)
+// leaves no half copy in Content for the next start to index, and names the file and the reason. It
+// runs in the test program started afresh (EXPECT_EXIT), whose most is then its own.
+TEST(ContentFiles, ADuplicateThatFailsHalfWayLeavesNoHalfCopy)
+{
+    BrowserContent content;
+    content.Write("Content/Notes/Long.txt", std::string(256 * 1024, 'x'));
+    const fs::path copy = content.Root() / "Content/Notes/Long_Copy.txt";
+    const auto duplicateWithLittleRoom = [&]
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit most{64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &most);
+        LogCapture log;
+        const bool duplicated = ContentFiles::Duplicate(".\\Content\\Notes\\Long.txt");
+        std::string wrong;
+        if (duplicated)
+            wrong += "the duplicate was reported as made; ";
+        for (const std::string& name : TestSupport::FileNames(copy.parent_path()))
+            if (name != "LICENSE" && name != "Long.txt")
+                wrong += name + " was left; ";
+        if (log.ProblemsHolding("Long.txt").size() != 1 || log.ProblemsHolding("File too large").size() != 1)
+            wrong += "the failure was not named once with its reason; ";
+        std::fputs(wrong.c_str(), stderr);
+        std::_Exit(wrong.empty() ? 0 : 1);
+    };
+    EXPECT_EXIT(duplicateWithLittleRoom(), ::testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(fs::exists(copy));
 }
 
 TEST(ContentFiles, DeleteRemovesFilesWithTheirEntryAndOnlyEmptyFolders)

@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <cstdint>
 #include <functional>
+#include <thread>
 
 #include "engine/platform/ContentPath.h"
 #include "engine/platform/Platform.h"
@@ -80,17 +82,32 @@ TEST(ContentPath, TextFilesReadWithWindowsLineEndingsNormalised)
     EXPECT_FALSE(Platform::ReadTextFile(fixture.Root() / "missing.txt", Platform::FileKind::Text).has_value());
 }
 
+namespace
+{
+    // Resolves `stored` until a look-up lists no folder: the folders' listings are then kept, and
+    // the next look-up is answered from them. A folder changed a moment ago is listed at every
+    // look-up until its change is settled; a folder whose listing is never kept fails here.
+    bool ResolvesFromKeptListings(const char* stored)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < until)
+        {
+            ContentPath(stored);
+            const std::uint64_t listed = Platform::FolderListingsMade();
+            ContentPath(stored);
+            if (Platform::FolderListingsMade() == listed)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+}
+
 TEST(ContentPath, SeesFilesAddedRenamedOrDeletedAfterALookUp)
 {
     namespace fs = std::filesystem;
     AssetTests::ContentFixture fixture;
     fixture.Write("Content/Scenes/MainScene.json", "{}");
-    // Folders last changed long ago, as shipped content is: their listings are kept between look-ups.
-    const auto settle = [] {
-        for (const char* folder : {".", "Content", "Content/Scenes"})
-            if (fs::exists(folder))
-                fs::last_write_time(folder, fs::file_time_type::clock::now() - std::chrono::hours(1));
-    };
 
     const struct
     {
@@ -106,18 +123,30 @@ TEST(ContentPath, SeesFilesAddedRenamedOrDeletedAfterALookUp)
          "content\\scenes\\main.json", "Content/Scenes/main.json", "Content/Scenes/Main.json"},
         {"renamed away", [] { fs::rename("Content/Scenes/Main.json", "Content/Scenes/Other.json"); },
          "content\\scenes\\main.json", "Content/Scenes/Main.json", "Content/Scenes/main.json"},
+        {"case changed", [] { fs::rename("Content/Scenes/Other.json", "Content/Scenes/OTHER.json"); },
+         "content\\scenes\\other.json", "Content/Scenes/Other.json", "Content/Scenes/OTHER.json"},
         {"smaller name in another case", [&] { fixture.Write("Content/Scenes/NEW.json", ""); },
          "content\\scenes\\new.json", "Content/Scenes/New.json", "Content/Scenes/NEW.json"},
         {"exact name added beside another case", [&] { fixture.Write("Content/Scenes/new.json", ""); },
          "content\\scenes\\new.json", "Content/Scenes/NEW.json", "Content/Scenes/new.json"},
-        {"deleted", [] { fs::remove("Content/Scenes/Other.json"); }, "content\\scenes\\other.json",
-         "Content/Scenes/Other.json", "Content/Scenes/other.json"},
+        {"deleted", [] { fs::remove("Content/Scenes/OTHER.json"); }, "content\\scenes\\other.json",
+         "Content/Scenes/OTHER.json", "Content/Scenes/other.json"},
         {"folder renamed", [] { fs::rename("Content/Scenes", "Content/LEVELS"); }, "content\\levels\\new.json",
          "Content/levels/new.json", "Content/LEVELS/new.json"},
+        // As a sync tool or an archive's extraction leaves a folder: its entries changed, its
+        // modification time set back to what it was.
+        {"added, the folder's time put back",
+         [&]
+         {
+             const fs::file_time_type was = fs::last_write_time("Content/LEVELS");
+             fixture.Write("Content/LEVELS/Late.json", "");
+             fs::last_write_time("Content/LEVELS", was);
+         },
+         "content\\levels\\late.json", "Content/LEVELS/late.json", "Content/LEVELS/Late.json"},
     };
     for (const auto& step : steps)
     {
-        settle();
+        ASSERT_TRUE(ResolvesFromKeptListings(step.stored)) << step.change;
         EXPECT_EQ(ContentPath(step.stored)->generic_string(), step.before) << step.change;
         step.make();
         EXPECT_EQ(ContentPath(step.stored)->generic_string(), step.after) << step.change;

@@ -44,8 +44,9 @@ namespace
 
     // The parsed file at a stored path; empty (and logged) when it cannot be opened. A file that
     // is not JSON, or nested too deeply, throws. The keys an object of it repeats are named in
-    // `repeatedKeys`.
-    std::optional<json> ReadDocument(const std::string& path, std::vector<std::string>& repeatedKeys)
+    // `repeatedKeys`; what the text held, in `content`.
+    std::optional<json> ReadDocument(const std::string& path, std::vector<std::string>& repeatedKeys,
+                                     std::optional<Platform::ContentHash>& content)
     {
         std::optional<std::string> text;
         std::error_code error;
@@ -58,6 +59,7 @@ namespace
                      native ? Platform::ReasonNotRead(*native, error).c_str() : OutsideContent);
             return std::nullopt;
         }
+        content = Platform::HashOf(*text);
         return JsonReader::Parse(*text, repeatedKeys);
     }
 
@@ -228,10 +230,11 @@ void* AssetManager::LoadInto(const std::string& key, const std::string& recordNa
         const bool fromText = textDocument != nullptr && key == textKey;
         // Taken before the read: a write after it makes the stamp differ, never the object.
         std::optional<Platform::FileStamp> stamp;
+        std::optional<Platform::ContentHash> content;
         if (const auto native = Platform::ContentPath(path); native && !fromText)
             stamp = Platform::StampOf(*native);
         std::optional<json> document =
-            fromText ? std::optional<json>(json::parse(*textDocument)) : ReadDocument(path, repeatedKeys);
+            fromText ? std::optional<json>(json::parse(*textDocument)) : ReadDocument(path, repeatedKeys, content);
         if (!document)
             return nullptr;
         // The file may have changed since the scan: the object is built as the indexed type only.
@@ -309,7 +312,11 @@ void* AssetManager::LoadInto(const std::string& key, const std::string& recordNa
         if (result == nullptr)
             return fail();
         if (!fromText)
-            record->fileStamp = stamp; // put back from a text (an undo), it still stems from that state
+        {
+            // Put back from a text (an undo), it still stems from that state.
+            record->fileStamp = stamp;
+            record->fileContent = content;
+        }
         if (standIn != nullptr)
             LogMessage("%s reads now: the references kept to it while it did not read show it", key.c_str());
         return result;
@@ -544,7 +551,12 @@ bool AssetManager::SaveAsset(const std::string& typeName, const std::string& nam
         // The loaded object itself written: it holds the file as it is now. Another object written
         // under its name (a scene's copy in a level editor) leaves it holding the file as it was.
         if (record->second->data == object)
+        {
             record->second->fileStamp = Platform::StampOf(*native);
+            const auto text = Platform::ReadTextFile(*native, Platform::FileKind::Document);
+            record->second->fileContent =
+                text ? std::optional<Platform::ContentHash>(Platform::HashOf(*text)) : std::nullopt;
+        }
         // A save the user asked for writes what is shown; what the file held that the load could
         // not read (its warning said the file was left as it was) is gone from it now.
         if (!holds && !record->second->loadLoss.empty())
@@ -747,8 +759,20 @@ bool AssetManager::RefreshAsset(const std::string& name)
     const auto it = assets.find(key);
     if (it == assets.end() || !it->second->loaded || it->second->builtType == 0)
         return false; // taken from its file as it is when it is first asked for
+    // What the file holds decides: a touched file, or the same bytes written back, is the object's still;
+    // a rewrite that left the stamp as it was (one tick of a coarse clock) is not.
     const auto native = Platform::ContentPath(key);
-    if (native && it->second->fileStamp && it->second->fileStamp == Platform::StampOf(*native))
+    Asset& record = *it->second;
+    if (native && record.fileContent)
+    {
+        const auto text = Platform::ReadTextFile(*native, Platform::FileKind::Document);
+        if (text && Platform::HashOf(*text) == *record.fileContent)
+        {
+            record.fileStamp = Platform::StampOf(*native);
+            return false;
+        }
+    }
+    else if (native && record.fileStamp && record.fileStamp == Platform::StampOf(*native))
         return false;
     if (!ReloadRefusal(key).empty())
         return false;

@@ -44,8 +44,9 @@ struct Asset
     // Every reason noted since the last load of the file (instances loaded from it note theirs again).
     std::set<std::string> lossesNoted;
     // The file as it was when the object was last built from it or written to it: the object holds
-    // that state of the file (none when it could not be told).
+    // that state of the file (none when it could not be told), and what its text held then.
     std::optional<Platform::FileStamp> fileStamp;
+    std::optional<Platform::ContentHash> fileContent;
 };
 
 // Owns every loaded asset for the whole run. Callers receive plain pointers into storage that
@@ -88,7 +89,8 @@ public:
     // another "Type"); for an asset not loaded, why its file does not read. Empty when it would reload.
     std::string ReloadRefusal(const std::string& name);
     // Whoever takes the asset now takes its file as it is now: a loaded object built from the file
-    // (or last written to it) before something else wrote it is built again from it (ReloadAsset, in
+    // (or last written to it) before something else changed what it holds (a touch, or the same text
+    // written back, changes nothing) is built again from it (ReloadAsset, in
     // its own storage, so every holder keeps pointing at it). A file that would not reload leaves the
     // object as it is, without a word: whoever shows it checks the file and says why. True when the
     // object was built again.

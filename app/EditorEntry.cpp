@@ -8,6 +8,7 @@
 #include "engine/Engine.h"
 #include "engine/LogSystem.h"
 #include "engine/WindowSystem.h"
+#include "engine/platform/DisplayLoss.h"
 #include "engine/platform/QuitSignals.h"
 #include "graphics/render/GraphicsSystem.h"
 
@@ -33,6 +34,9 @@ namespace EditorEntry
         Program::Prepare();
         WindowSystem& window = WindowSystem::Get();
         window.title = "Marrowfen Editor";
+        // What a quit signal or the display's loss does, from the start on.
+        window.quitSignalMeaning = "the editor ends without asking; no file is saved over, and each document with "
+                                   "unsaved changes is written to a recovery copy";
         // No game runs in the editor, so there is nothing to pause when its window loses focus.
         window.pauseGame = nullptr;
         // The game that Play starts writes "Log.txt" in the same per-user folder, from its start.
@@ -47,7 +51,10 @@ namespace EditorEntry
 
         LogMessage("Running Engine...");
         const bool started = Engine::Init();
-        Engine::SetQuit(!started);
+        // A quit the start asked for (the display gone) stands.
+        if (!started)
+            Engine::SetQuit(true);
+        Platform::DisplayStep("first frame");
         Engine::Run();
         return started ? Engine::ExitStatus() : 1;
     }

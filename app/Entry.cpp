@@ -4,8 +4,6 @@
 #include <string_view>
 #include <system_error>
 
-#include <GLFW/glfw3.h>
-
 #include "ai/BehaviorSystem.h"
 #include "ai/PerceptionSystem.h"
 #include "app/Program.h"
@@ -20,6 +18,7 @@
 #include "engine/TestSystem.h"
 #include "engine/TransformSystem.h"
 #include "engine/platform/ContentPath.h"
+#include "engine/platform/DisplayLoss.h"
 #include "engine/platform/Process.h"
 #include "engine/platform/QuitSignals.h"
 #include "engine/WindowSystem.h"
@@ -122,20 +121,30 @@ namespace Entry
 
         LogMessage("Running Engine...");
         const bool started = Engine::Init();
-        Engine::SetQuit(!started);
+        // A quit the start asked for (the display gone) stands.
+        if (!started)
+            Engine::SetQuit(true);
 
-        if (started)
+        // The rest of the start is skipped by a program that already ends (its display gone).
+        const auto startGoesOn = [started] { return started && !Engine::IsQuitting(); };
+        if (startGoesOn())
         {
             // The loading scene is shown for one frame while the slower work below runs.
-            SceneSystem& scenes = SceneSystem::Get();
+            Platform::DisplayStep("loading frame");
             if (DrawLoadingScene())
-                if (GLFWwindow* window = glfwGetCurrentContext())
-                    glfwSwapBuffers(window);
-
+                WindowSystem::Get().ShowFrame();
+        }
+        if (startGoesOn())
+        {
             // Saved script data follows the current scripts before the entry scene is built.
+            Platform::DisplayStep("script refresh");
             ScriptReload::ReloadModifiedScripts();
-
+        }
+        if (startGoesOn())
+        {
             // The entry scene is queued; the first frame's PostUpdate applies it.
+            Platform::DisplayStep("entry scene");
+            SceneSystem& scenes = SceneSystem::Get();
             if (!arguments.empty() && !arguments[0].empty())
                 EntrySceneName() = arguments[0];
             const std::string entry = EntrySceneName();
@@ -149,6 +158,7 @@ namespace Entry
                 LogError("The entry scene %s could not be loaded: %s", scene.c_str(), reason.c_str());
         }
 
+        Platform::DisplayStep("first frame");
         Engine::Run();
         return started ? Engine::ExitStatus() : 1;
     }

@@ -228,17 +228,21 @@ void AssetDatabase::Load()
     Save();
 }
 
-void AssetDatabase::Save()
+bool AssetDatabase::Save()
 {
     auto file = FilePath();
     if (!file || !document->unreadable.empty())
-        return;
+        return false;
     // Names that are not valid UTF-8 cannot be written as JSON text; they are replaced rather
     // than losing the whole document.
     const std::string text = document->value.dump(4, ' ', false, json::error_handler_t::replace);
     // Saved at every start and after each change of the content: written only when it changed.
     if (const auto written = Platform::WriteFileIfChanged(*file, text); !written)
+    {
         LogWarning("Could not write the asset database %s: %s", file->string().c_str(), written.error.c_str());
+        return false;
+    }
+    return true;
 }
 
 void AssetDatabase::TellUnwritten() const

@@ -27,8 +27,9 @@ public:
     // "Database.json" that exists and cannot be read is named with the system's reason, and the
     // index is built from the folders alone and never written over it (Save does nothing).
     void Load();
-    // Writes the index, when the file does not already hold it.
-    void Save();
+    // Writes the index, when the file does not already hold it. True when the file holds it then;
+    // a failed write is logged.
+    bool Save();
     // At the end of a run that could not read "Database.json": says that it was not written.
     void TellUnwritten() const;
     void ScanDirectory(const std::string& folder);

@@ -9,6 +9,8 @@
 
 #include "assets/IAssetStream.h"
 #include "assets/PresetLoader.h"
+#include "assets/UnreadKeys.h"
+#include "engine/JsonLayout.h"
 #include "engine/JsonReader.h"
 #include "engine/LogSystem.h"
 #include "engine/Profiler.h"
@@ -42,8 +44,9 @@ namespace
 
     // The parsed file at a stored path; empty (and logged) when it cannot be opened. A file that
     // is not JSON, or nested too deeply, throws. The keys an object of it repeats are named in
-    // `repeatedKeys`.
-    std::optional<json> ReadDocument(const std::string& path, std::vector<std::string>& repeatedKeys)
+    // `repeatedKeys`; what the text held, in `content`.
+    std::optional<json> ReadDocument(const std::string& path, std::vector<std::string>& repeatedKeys,
+                                     std::optional<Platform::ContentHash>& content)
     {
         std::optional<std::string> text;
         std::error_code error;
@@ -56,6 +59,7 @@ namespace
                      native ? Platform::ReasonNotRead(*native, error).c_str() : OutsideContent);
             return std::nullopt;
         }
+        content = Platform::HashOf(*text);
         return JsonReader::Parse(*text, repeatedKeys);
     }
 
@@ -64,8 +68,7 @@ namespace
     {
         const auto native = Platform::ContentPath(path);
         const Platform::WriteResult written =
-            native ? Platform::WriteFileAtomic(*native, document.dump(4, ' ', false, json::error_handler_t::replace))
-                   : Platform::WriteResult{OutsideContent};
+            native ? Platform::WriteFileAtomic(*native, JsonLayout::Write(document)) : Platform::WriteResult{OutsideContent};
         if (!written)
             LogError("Save Failed: %s: %s", path.c_str(), written.error.c_str());
         return static_cast<bool>(written);
@@ -227,10 +230,11 @@ void* AssetManager::LoadInto(const std::string& key, const std::string& recordNa
         const bool fromText = textDocument != nullptr && key == textKey;
         // Taken before the read: a write after it makes the stamp differ, never the object.
         std::optional<Platform::FileStamp> stamp;
+        std::optional<Platform::ContentHash> content;
         if (const auto native = Platform::ContentPath(path); native && !fromText)
             stamp = Platform::StampOf(*native);
         std::optional<json> document =
-            fromText ? std::optional<json>(json::parse(*textDocument)) : ReadDocument(path, repeatedKeys);
+            fromText ? std::optional<json>(json::parse(*textDocument)) : ReadDocument(path, repeatedKeys, content);
         if (!document)
             return nullptr;
         // The file may have changed since the scan: the object is built as the indexed type only.
@@ -269,18 +273,50 @@ void* AssetManager::LoadInto(const std::string& key, const std::string& recordNa
         if (!Build(*record, type, path))
             return fail();
         record->loadLoss.clear();
-        record->lossesNoted.clear();
+        // Put back from a text (an undo), the file's state was told of when it was read.
+        if (!fromText)
+            record->lossesNoted.clear();
         for (const std::string& member : repeatedKeys)
             if (NoteLoadLoss(key, member + ": " + RepeatedKey))
                 LogWarning("%s: %s: %s; the file is left as it was", key.c_str(), member.c_str(), RepeatedKey);
 
+        // The file's own record keeps where the keys its loader does not read are; an instance's load
+        // finds the same keys its file's load found.
+        const bool own = Platform::ToLowerAscii(recordName) == key;
+        if (own)
+        {
+            record->unreadKeys.clear();
+            collecting.push_back(Collecting{key, {}});
+        }
+        // Every kind is written as its "Type" and its "Data".
+        UnreadKeys::Check(key, *document, {"Type", "Data"}, "");
         loading.insert(key);
-        void* result = loader->Load(key, *document, storage);
+        void* result = nullptr;
+        try
+        {
+            result = loader->Load(key, *document, storage);
+        }
+        catch (const std::exception&)
+        {
+            if (own)
+                collecting.pop_back();
+            throw;
+        }
         loading.erase(key);
+        if (own)
+        {
+            if (!collecting.back().found.empty())
+                record->unreadKeys = UnreadKeys::Locate(*document, collecting.back().found);
+            collecting.pop_back();
+        }
         if (result == nullptr)
             return fail();
         if (!fromText)
-            record->fileStamp = stamp; // put back from a text (an undo), it still stems from that state
+        {
+            // Put back from a text (an undo), it still stems from that state.
+            record->fileStamp = stamp;
+            record->fileContent = content;
+        }
         if (standIn != nullptr)
             LogMessage("%s reads now: the references kept to it while it did not read show it", key.c_str());
         return result;
@@ -346,10 +382,27 @@ bool AssetManager::NoteOnce(const std::string& key, const std::string& text)
     return it == assets.end() || it->second->lossesNoted.insert(text).second;
 }
 
+bool AssetManager::NoteUnreadKey(const std::string& key, const json& object, const std::string& name,
+                                 const std::string& member, const std::string& reason)
+{
+    const std::string lower = Platform::ToLowerAscii(key);
+    for (auto it = collecting.rbegin(); it != collecting.rend(); ++it)
+        if (it->key == lower)
+        {
+            it->found.push_back(UnreadKeys::Found{&object, name, member, reason});
+            break;
+        }
+    return NoteOnce(key, member + ": " + reason);
+}
+
 std::string AssetManager::GetLoadLoss(const std::string& name) const
 {
     const Asset* record = FindRecord(AssetDatabase::Get().ResolveShorthand(name));
-    return record == nullptr ? std::string() : record->loadLoss;
+    if (record == nullptr)
+        return std::string();
+    if (record->loadLoss.empty() && !record->unreadKeys.empty())
+        return record->unreadKeys.front().member + ": " + record->unreadKeys.front().reason;
+    return record->loadLoss;
 }
 
 void AssetManager::SetBuilt(const void* data, std::uint64_t typeId)
@@ -439,23 +492,74 @@ bool AssetManager::SaveAsset(const std::string& typeName, const std::string& nam
         json document = {{"Type", typeName}};
         keptInSaves.clear();
         loader->Save(name, document, object);
-        if (!WriteDocument(path, document))
+        const auto record = assets.find(Platform::ToLowerAscii(key));
+        // What the file holds that no loader reads goes back where it was, or nothing is written.
+        std::vector<UnreadKeys::Key> moved;
+        if (record != assets.end() && !record->second->unreadKeys.empty())
+            if (std::string refusal; !UnreadKeys::Place(document, record->second->unreadKeys, refusal, &moved))
+            {
+                keptInSaves.clear();
+                LogError("Save Failed: %s: %s: writing would drop it, so the file is left as it was (take the change "
+                         "back, or move or remove the key in the file)",
+                         path.c_str(), refusal.c_str());
+                return false;
+            }
+        const auto native = Platform::ContentPath(path);
+        if (!native)
+        {
+            keptInSaves.clear();
+            LogError("Save Failed: %s: %s", path.c_str(), OutsideContent);
             return false;
-        TellKeptReferences(key);
+        }
+        // A file that holds this object already is left byte for byte; one that changes keeps its layout.
+        std::error_code readError;
+        const std::optional<std::string> old = Platform::ReadTextFile(*native, Platform::FileKind::Document, readError);
+        bool holds = false;
+        if (old)
+            try
+            {
+                std::vector<std::string> repeatedKeys;
+                holds = JsonReader::Parse(*old, repeatedKeys) == document && repeatedKeys.empty();
+            }
+            catch (const std::exception&)
+            {
+                // Not JSON: it is written whole.
+            }
+        if (holds)
+            keptInSaves.clear();
+        else
+        {
+            const Platform::WriteResult written =
+                Platform::WriteFileAtomic(*native, JsonLayout::Write(document, old ? JsonLayout::Of(*old) : JsonLayout::Layout{}));
+            if (!written)
+            {
+                keptInSaves.clear();
+                LogError("Save Failed: %s: %s", path.c_str(), written.error.c_str());
+                return false;
+            }
+            TellKeptReferences(key);
+        }
         // The entry records the name the file holds: the loader writes the registered name,
         // which a caller may have asked for by its qualified form ("ECS::ShapeData").
-        const auto written = document.find("Type");
+        const auto writtenType = document.find("Type");
         AssetDatabase::Get().AddFile(
-            key, written != document.end() && written->is_string() ? written->get<std::string>() : typeName);
-        const auto record = assets.find(Platform::ToLowerAscii(key));
+            key, writtenType != document.end() && writtenType->is_string() ? writtenType->get<std::string>() : typeName);
+        if (record == assets.end())
+            return true;
+        // The keys are where this write put them.
+        record->second->unreadKeys = std::move(moved);
         // The loaded object itself written: it holds the file as it is now. Another object written
         // under its name (a scene's copy in a level editor) leaves it holding the file as it was.
-        if (record != assets.end() && record->second->data == object)
-            if (const auto native = Platform::ContentPath(path))
-                record->second->fileStamp = Platform::StampOf(*native);
+        if (record->second->data == object)
+        {
+            record->second->fileStamp = Platform::StampOf(*native);
+            const auto text = Platform::ReadTextFile(*native, Platform::FileKind::Document);
+            record->second->fileContent =
+                text ? std::optional<Platform::ContentHash>(Platform::HashOf(*text)) : std::nullopt;
+        }
         // A save the user asked for writes what is shown; what the file held that the load could
         // not read (its warning said the file was left as it was) is gone from it now.
-        if (record != assets.end() && !record->second->loadLoss.empty())
+        if (!holds && !record->second->loadLoss.empty())
         {
             LogWarning("%s: written as shown, without what its load could not read (%s)", key.c_str(),
                        record->second->loadLoss.c_str());
@@ -465,6 +569,7 @@ bool AssetManager::SaveAsset(const std::string& typeName, const std::string& nam
     }
     catch (const std::exception& e)
     {
+        keptInSaves.clear();
         LogError("Save Failed: %s: %s", path.c_str(), e.what());
         return false;
     }
@@ -654,8 +759,20 @@ bool AssetManager::RefreshAsset(const std::string& name)
     const auto it = assets.find(key);
     if (it == assets.end() || !it->second->loaded || it->second->builtType == 0)
         return false; // taken from its file as it is when it is first asked for
+    // What the file holds decides: a touched file, or the same bytes written back, is the object's still;
+    // a rewrite that left the stamp as it was (one tick of a coarse clock) is not.
     const auto native = Platform::ContentPath(key);
-    if (native && it->second->fileStamp && it->second->fileStamp == Platform::StampOf(*native))
+    Asset& record = *it->second;
+    if (native && record.fileContent)
+    {
+        const auto text = Platform::ReadTextFile(*native, Platform::FileKind::Document);
+        if (text && Platform::HashOf(*text) == *record.fileContent)
+        {
+            record.fileStamp = Platform::StampOf(*native);
+            return false;
+        }
+    }
+    else if (native && record.fileStamp && record.fileStamp == Platform::StampOf(*native))
         return false;
     if (!ReloadRefusal(key).empty())
         return false;
@@ -675,6 +792,16 @@ std::string AssetManager::DocumentText(const std::string& typeName, const std::s
         loader->Save(name, document, object);
         // A copy, not a save: nothing to tell.
         keptInSaves.clear();
+        // With the keys of its file that no loader reads, as a save writes them (an undo that puts the
+        // copy back keeps them so); one without a place is told of by the save.
+        AssetDatabase& database = AssetDatabase::Get();
+        if (database.CountMatches(name) == 1)
+            if (const auto record = assets.find(database.ResolveShorthand(name));
+                record != assets.end() && !record->second->unreadKeys.empty())
+            {
+                std::string refusal;
+                UnreadKeys::Place(document, record->second->unreadKeys, refusal);
+            }
         return document.dump();
     }
     catch (const std::exception& e)

@@ -11,7 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "assets/AssetDatabase.h"
+#include "assets/UnreadKeys.h"
 #include "engine/System.h"
 #include "engine/platform/FileStamp.h"
 
@@ -33,14 +36,17 @@ struct Asset
     // The reflected type of the object built in the storage; 0 while none is built, so that
     // only built objects are ever destroyed.
     std::uint64_t builtType = 0;
-    // Why the object does not hold all of its file (a value skipped, a member unknown); empty
-    // when the last load took the whole file.
+    // Why the object does not hold all of its file (a value skipped, a number repaired); empty
+    // when the last load took every value it read.
     std::string loadLoss;
+    // The keys of the file that its last load did not read: every write of the file keeps them.
+    std::vector<UnreadKeys::Key> unreadKeys;
     // Every reason noted since the last load of the file (instances loaded from it note theirs again).
     std::set<std::string> lossesNoted;
     // The file as it was when the object was last built from it or written to it: the object holds
-    // that state of the file (none when it could not be told).
+    // that state of the file (none when it could not be told), and what its text held then.
     std::optional<Platform::FileStamp> fileStamp;
+    std::optional<Platform::ContentHash> fileContent;
 };
 
 // Owns every loaded asset for the whole run. Callers receive plain pointers into storage that
@@ -67,7 +73,10 @@ public:
     void* ImportRawAsset(const std::string& path);
     std::string GetAssetName(const void* object);
     static std::string GetBaseAssetName(const std::string& recordName);
-    // Writes the object back to its file; false (with the reason logged) when nothing was written.
+    // Writes the object back to its file, with the keys of the file that no loader reads put back where
+    // they were and in the file's own layout (its indentation); a file that already holds the object
+    // is left as it is. False (with the reason logged) when the file does not hold the object
+    // afterwards: a write failed, or a key of the file would have been dropped.
     bool SaveAsset(const std::string& typeName, const std::string& name, void* object);
     void ImportAsset(const std::string& name);
     void CreateAsset(const std::string& folder, const std::string& typeName);
@@ -80,13 +89,14 @@ public:
     // another "Type"); for an asset not loaded, why its file does not read. Empty when it would reload.
     std::string ReloadRefusal(const std::string& name);
     // Whoever takes the asset now takes its file as it is now: a loaded object built from the file
-    // (or last written to it) before something else wrote it is built again from it (ReloadAsset, in
+    // (or last written to it) before something else changed what it holds (a touch, or the same text
+    // written back, changes nothing) is built again from it (ReloadAsset, in
     // its own storage, so every holder keeps pointing at it). A file that would not reload leaves the
     // object as it is, without a word: whoever shows it checks the file and says why. True when the
     // object was built again.
     bool RefreshAsset(const std::string& name);
-    // The document SaveAsset would write for the object, as text; empty (the reason logged) when
-    // there is none.
+    // The document SaveAsset would write for the object (with the keys of its file that no loader
+    // reads, where they have a place), as text; empty (the reason logged) when there is none.
     std::string DocumentText(const std::string& typeName, const std::string& name, void* object);
     // ReloadAsset from that text in place of the file (an editor's undo puts an asset back so).
     bool ReloadAssetFromText(const std::string& name, const std::string& text);
@@ -105,8 +115,14 @@ public:
     // Notes, on the record of an asset being loaded, something told of it that is no loss; false when
     // it was noted since the file was last loaded (an instance loaded from it again).
     bool NoteOnce(const std::string& key, const std::string& text);
-    // The reason noted during the asset's last load (by short name or key); empty when it took
-    // its whole file.
+    // Notes, on the record of an asset being loaded, that `object` (a reference into the document its
+    // loader was handed) holds the key `name`, which the loader does not read: the record keeps where
+    // it is, and every write of the file puts it back (UnreadKeys). `member` names it as the warnings
+    // do; false when the same was noted since the file was last loaded (its warning was given then).
+    bool NoteUnreadKey(const std::string& key, const nlohmann::json& object, const std::string& name,
+                       const std::string& member, const std::string& reason);
+    // The reason noted during the asset's last load (by short name or key), or else the first key of
+    // its file that the load did not read; empty when it took its whole file.
     std::string GetLoadLoss(const std::string& name) const;
 
     // Notes that the storage `data` of a record now holds a built object of the reflected type.
@@ -175,6 +191,13 @@ private:
     // Record name of every storage, kept with the records: saving asks it for each pointer.
     std::unordered_map<const void*, std::string> names;
     std::unordered_set<std::string> loading; // keys being filled, against self-reference
+    // The unread keys found in each file being loaded into its own record, innermost last.
+    struct Collecting
+    {
+        std::string key;
+        std::vector<UnreadKeys::Found> found;
+    };
+    std::vector<Collecting> collecting;
     // While ReloadAssetFromText runs: the key it loads and the document it loads it from.
     std::string textKey;
     const std::string* textDocument = nullptr;

@@ -12,6 +12,7 @@
 
 #include "assets/AssetManager.h"
 #include "assets/ScenePreset.h"
+#include "assets/UnreadKeys.h"
 #include "engine/FloatText.h"
 #include "engine/JsonReader.h"
 #include "engine/LogSystem.h"
@@ -99,6 +100,28 @@ namespace
     std::string PresetValueText(const json& value)
     {
         return JsonReader::ValueText(value);
+    }
+
+    // The keys of an envelope that its reader takes and its writer writes: each other key is the file's
+    // own, named once and kept by every write (UnreadKeys). An element of a list, or a member (which is
+    // written with its "Name") of a value; a pointer's also say how it points. (The asset manager checks
+    // a document's top.)
+    void CheckEnvelope(const std::string& asset, const json& envelope, bool member, bool pointer)
+    {
+        const auto check = [&](std::initializer_list<std::string_view> known)
+        {
+            // The member's name is put together only for a key to name: most envelopes have none.
+            if (UnreadKeys::HasOther(envelope, known))
+                UnreadKeys::Check(asset, envelope, known, PresetMemberText());
+        };
+        if (member && pointer)
+            check({"Type", "Data", "Name", "Embedded", "Instance"});
+        else if (member)
+            check({"Type", "Data", "Name"});
+        else if (pointer)
+            check({"Type", "Data", "Embedded", "Instance"});
+        else
+            check({"Type", "Data"});
     }
 
     // A type as a warning names it, with its article: "a float", "an int", "a text".
@@ -485,6 +508,7 @@ void PresetLoader::LoadLevels(const std::string& name, const json& envelope, voi
                 continue;
             const PresetMemberScope scope(property.name);
             const TypeInfo& propertyType = Reflection::Database::GetType(property.typeId);
+            CheckEnvelope(name, *member, true, property.isPointer);
             if (property.isPointer)
                 LoadPointer(name, *member, reinterpret_cast<void**>(bytes + property.offset), propertyType);
             else
@@ -507,6 +531,7 @@ void PresetLoader::LoadLevels(const std::string& name, const json& envelope, voi
         for (std::size_t i = 0; i < count; ++i)
         {
             const PresetMemberScope scope(PresetElementSegment(i, data[i]));
+            CheckEnvelope(name, data[i], false, element.isPointer);
             void* slot = type.elementAt(address, i);
             if (element.isPointer)
                 LoadPointer(name, data[i], static_cast<void**>(slot), elementType);
@@ -587,8 +612,8 @@ void PresetLoader::CheckMembers(const std::string& name, const json& envelope, c
                 known = known || property.name == member.key();
         if (known)
             continue;
-        const PresetMemberScope scope(member.key().substr(0, 80));
-        ReportPresetLoss(name, PresetKindText(type) + " has no member of that name, so it is ignored");
+        UnreadKeys::Report(name, *data, member.key(), PresetMemberText(),
+                           PresetKindText(type) + " has no member of that name, so it is ignored");
     }
 }
 
@@ -654,6 +679,17 @@ void PresetLoader::SaveValue(const std::string& name, json& envelope, const void
 void PresetLoader::ReportLoss(const std::string& asset, const std::string& part, const std::string& problem)
 {
     ReportPresetLoss(asset, problem, part);
+}
+
+void PresetLoader::CheckKeys(const std::string& asset, const json& object, std::initializer_list<std::string_view> known,
+                             const std::string& part)
+{
+    if (!UnreadKeys::HasOther(object, known))
+        return;
+    std::string member = PresetMemberText();
+    if (!part.empty())
+        member += member.empty() ? part : "." + part;
+    UnreadKeys::Check(asset, object, known, member);
 }
 
 bool PresetLoader::DerivesFrom(const TypeInfo& type, std::uint64_t baseId)

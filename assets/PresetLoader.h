@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <initializer_list>
+#include <string_view>
 #include <vector>
 
 #include "assets/IAssetStream.h"
@@ -38,6 +40,10 @@ public:
     // a note on the asset, so that nothing writes its file back without it. For the loaders of
     // other kinds that a member is handed to.
     static void ReportLoss(const std::string& asset, const std::string& part, const std::string& problem);
+    // The keys of `object` (of the file being loaded, `part` below the member being read) other than
+    // `known`: each named once, and kept by every write of the file (UnreadKeys).
+    static void CheckKeys(const std::string& asset, const nlohmann::json& object,
+                          std::initializer_list<std::string_view> known, const std::string& part);
 
 private:
     // One level of LoadValue: the parents' levels first, then the type's own part.

@@ -42,6 +42,8 @@ bool DebugSystem::Impl::Init()
 
     ownsImGuiContext = ImGui::GetCurrentContext() == nullptr;
     context = ImGuiBackends::Create(window);
+    if (context == nullptr)
+        return false; // the display went before the interface could start
     // 1.86 has no docking: only the cursor flag of the pair is set.
     ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
     backends = true;

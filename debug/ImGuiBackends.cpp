@@ -10,7 +10,7 @@
 
 #include "debug/ImGuiInputQueue.h"
 #include "debug/ImGuiSettingsFile.h"
-#include "engine/platform/DisplayLoss.h"
+#include "engine/WindowSystem.h"
 
 namespace
 {
@@ -134,11 +134,18 @@ namespace
         q.focus = glfwSetWindowFocusCallback(window, OnFocus);
     }
 
-    void RemoveQueue()
+    // The window gets its callbacks back from the last context, unless its display is gone: then
+    // nothing calls the window library again.
+    void RemoveQueue(bool displayGone)
     {
         InstalledQueue& q = Installed();
         if (q.window == nullptr || --q.contexts > 0)
             return;
+        if (displayGone)
+        {
+            q = InstalledQueue{};
+            return;
+        }
         glfwSetKeyCallback(q.window, q.key);
         glfwSetCharCallback(q.window, q.character);
         glfwSetMouseButtonCallback(q.window, q.button);
@@ -154,7 +161,8 @@ namespace ImGuiBackends
 {
     ImGuiContext* Create(GLFWwindow* window)
     {
-        if (window == nullptr)
+        WindowSystem& windows = WindowSystem::Get();
+        if (window == nullptr || windows.DisplayGone())
             return nullptr;
         ImGuiContext* context = ImGui::CreateContext();
         ImGui::SetCurrentContext(context);
@@ -164,9 +172,12 @@ namespace ImGuiBackends
         ImGui::GetIO().LogFilename = nullptr;
         SettingsFiles()[context] = std::make_unique<ImGuiSettingsFile>("imgui.ini");
         ImGui::StyleColorsDark();
-        // The back end's own callbacks would write key states straight into the io, where a tap
-        // within one frame is lost: the queue takes the events instead.
-        ImGui_ImplGlfw_InitForOpenGL(window, false);
+        // The window library's back end asks the display (for its cursors), and the display may go
+        // then: the back ends that have not started by then never do, and the frames go on without
+        // them (NewFrame). Its own callbacks would write key states straight into the io, where a
+        // tap within one frame is lost: the queue takes the events instead.
+        if (!windows.AskDisplay("interface back ends", [window] { ImGui_ImplGlfw_InitForOpenGL(window, false); }))
+            return context;
         InstallQueue(window);
         ImGui_ImplOpenGL3_Init("#version 450");
         return context;
@@ -182,22 +193,31 @@ namespace ImGuiBackends
         // and get garbage: the frame keeps the last frame's, and the queued input (a name being
         // typed) still reaches its window.
         ImGuiIO& io = ImGui::GetIO();
-        if (!Platform::DisplayLost())
+        WindowSystem& windows = WindowSystem::Get();
+        if (!windows.DisplayGone())
         {
             const ImVec2 size = io.DisplaySize, scale = io.DisplayFramebufferScale, pointer = io.MousePos;
             ImGui_ImplOpenGL3_NewFrame();
-            ImGui_ImplGlfw_NewFrame();
-            // The display can go while the back end asks it: the call that meets the loss returns what
-            // was never written (a size of -21846), and ImGui ends the process over a negative size.
-            if (Platform::DisplayLost())
+            // The display can go while the back end asks it: the back end's frame is then left with
+            // what it had not set yet, or set from nothing (a size of -21846, over which ImGui ends the
+            // process).
+            if (!windows.AskDisplay("interface frame", [] { ImGui_ImplGlfw_NewFrame(); }))
             {
                 io.DisplaySize = size;
                 io.DisplayFramebufferScale = scale;
                 io.MousePos = pointer;
             }
         }
-        // Gone before the first frame, the size is still ImGui's "not set" (-1 x -1).
+        // Gone before the first frame, the size is still ImGui's "not set" (-1 x -1), and the font
+        // atlas, which the renderer's back end builds at its first frame, is not built: ImGui ends the
+        // process over either. The atlas is built here then, by the processor alone.
         io.DisplaySize = ImVec2(std::max(io.DisplaySize.x, 0.0f), std::max(io.DisplaySize.y, 0.0f));
+        if (!io.Fonts->IsBuilt())
+        {
+            unsigned char* pixels = nullptr;
+            int width = 0, height = 0;
+            io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        }
         Installed().queue.Feed(io);
         ImGui::NewFrame();
     }
@@ -205,7 +225,7 @@ namespace ImGuiBackends
     void Render()
     {
         ImGui::Render();
-        if (!Platform::DisplayLost())
+        if (!WindowSystem::Get().DisplayGone())
             ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         if (ImGuiSettingsFile* settings = SettingsFileOf(ImGui::GetCurrentContext()))
             settings->SaveIfAsked();
@@ -219,19 +239,20 @@ namespace ImGuiBackends
         if (ImGuiSettingsFile* settings = SettingsFileOf(context))
             settings->SaveAtEnd();
         SettingsFiles().erase(context);
-        RemoveQueue();
-        if (Platform::DisplayLost())
+        WindowSystem& windows = WindowSystem::Get();
+        RemoveQueue(windows.DisplayGone());
+        if (!windows.DisplayGone())
         {
-            // Their shutdowns would free the cursors and the GL objects on the display that is gone;
-            // the process is ending, and they are left to it.
+            ImGui_ImplOpenGL3_Shutdown();
+            windows.AskDisplay("interface end", [] { ImGui_ImplGlfw_Shutdown(); });
+        }
+        if (windows.DisplayGone())
+        {
+            // What their shutdowns have not freed yet (the cursors, the GL objects) is on the display
+            // that is gone: the process is ending, and it is left to it.
             ImGuiIO& io = ImGui::GetIO();
             io.BackendPlatformUserData = io.BackendRendererUserData = nullptr;
             io.BackendPlatformName = io.BackendRendererName = nullptr;
-        }
-        else
-        {
-            ImGui_ImplOpenGL3_Shutdown();
-            ImGui_ImplGlfw_Shutdown();
         }
         ImGui::DestroyContext(context);
     }

@@ -8,12 +8,14 @@
 #include <optional>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "assets/AssetManager.h"
 #include "editor/ContentFiles.h"
 #include "editor/Editor.h"
+#include "editor/ShownFileWrite.h"
 #include "engine/LogSystem.h"
 #include "engine/platform/ContentPath.h"
 #include "engine/platform/Platform.h"
@@ -375,26 +377,25 @@ namespace EDITOR::AssetReferences
         std::vector<std::string> candidates = JsonFiles(ContentFiles::Root);
         const std::vector<std::string> editorFiles = JsonFiles(".\\EditorAssets");
         candidates.insert(candidates.end(), editorFiles.begin(), editorFiles.end());
-        std::vector<std::string> rewritten;
+        std::vector<std::pair<std::string, std::string>> texts;
         for (const std::string& file : candidates)
+            if (std::string text; Scan(file, reference, &text))
+                texts.emplace_back(file, std::move(text));
+        // The loaded asset and the windows follow the new name first: a window that takes a file as
+        // rewritten takes its document as its save now writes it, with the new name in it.
+        AssetManager::Get().RenameAsset(AssetDatabase::GetRelativePath(oldPath),
+                                        AssetDatabase::GetRelativePath(newPath));
+        FollowInWindows(reference);
+        std::vector<std::string> rewritten;
+        for (const auto& [file, text] : texts)
         {
-            std::string text;
-            if (!Scan(file, reference, &text))
-                continue;
             const auto native = Platform::ContentPath(file);
-            if (native && Platform::WriteFileAtomic(*native, text))
+            if (native && WriteShownFile(*native, [&native, &text = text]
+                                         { return static_cast<bool>(Platform::WriteFileAtomic(*native, text)); }))
                 rewritten.push_back(file);
             else
                 LogWarning("%s still names %s: it could not be written", file.c_str(), oldPath.c_str());
         }
-        AssetManager::Get().RenameAsset(AssetDatabase::GetRelativePath(oldPath), AssetDatabase::GetRelativePath(newPath));
-        FollowInWindows(reference);
-        if (Editor* editor = Editor::Active())
-            for (const std::string& file : rewritten)
-                if (const auto native = Platform::ContentPath(file))
-                    for (Dock& dock : editor->docks)
-                        for (const auto& window : dock.windows)
-                            window->NoteWrittenByEditor(*native);
         return rewritten;
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <stdexcept>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -111,7 +112,19 @@ namespace EDITOR
 
     void ContentBrowser::DoSave()
     {
-        AssetDatabase::Get().Save();
+        if (!AssetDatabase::Get().Save())
+        {
+            const auto file = AssetDatabase::FilePath();
+            throw std::runtime_error(!file ? "there is no per-user folder to write it in"
+                                           : "it was not written (the log says why)");
+        }
+    }
+
+    std::string ContentBrowser::DocumentName() const
+    {
+        // What its save writes: the asset database, never a file the browser shows.
+        const auto file = AssetDatabase::FilePath();
+        return file ? file->filename().string() : EditorWindow::DocumentName();
     }
 
     void ContentBrowser::ClearSelection()

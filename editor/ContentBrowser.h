@@ -42,8 +42,10 @@ namespace EDITOR
         explicit ContentBrowser(const std::string& nameSuffix);
 
         void DoDraw() override;
-        // Writes the asset database.
+        // Writes the asset database; throws when it was not written.
         void DoSave() override;
+        // "Database.json": what its save writes, as a save's line names it.
+        std::string DocumentName() const override;
 
         void ClearSelection();
         // Appends the path; the selection is emptied first unless Ctrl is held or the asset

@@ -7,6 +7,7 @@
 
 #include "assets/AssetDatabase.h"
 #include "editor/AssetReferences.h"
+#include "editor/ShownFileWrite.h"
 #include "engine/LogSystem.h"
 #include "engine/platform/ContentPath.h"
 #include "engine/platform/FileRead.h"
@@ -218,7 +219,14 @@ namespace EDITOR::ContentFiles
             LogWarning("Could not duplicate %s: %s", file.c_str(), Platform::ReasonNotRead(*from, readError).c_str());
             return false;
         }
-        if (const Platform::WriteResult written = Platform::WriteFileAtomic(*to, *bytes); !written)
+        // A window may show a file of that name that is gone from disk: the copy is no file it read.
+        Platform::WriteResult written;
+        if (!WriteShownFile(*to,
+                            [&]
+                            {
+                                written = Platform::WriteFileAtomic(*to, *bytes);
+                                return static_cast<bool>(written);
+                            }))
         {
             LogWarning("Could not duplicate %s as %s: %s", file.c_str(), target.c_str(), written.error.c_str());
             return false;

@@ -30,6 +30,7 @@
 #include "debug/FieldEdit.h"
 #include "debug/ImGuiRecovery.h"
 #include "editor/Editor.h"
+#include "editor/RecoveryCopies.h"
 #include "editor/UndoRedo.h"
 #include "editor/WindowInput.h"
 #include "engine/LogSystem.h"
@@ -648,9 +649,22 @@ namespace EDITOR
     {
         std::vector<std::string> written;
         std::set<const EditorWindow*> asked;
+        // Each window asked once; a document named as written only when its own save wrote it.
+        const auto save = [&](const std::shared_ptr<EditorWindow>& window, const std::string& dock)
+        {
+            if (!asked.insert(window.get()).second)
+                return;
+            const bool wasSaved = window->saved;
+            if (window->Save() && !wasSaved)
+            {
+                NoteSaved(*window);
+                NoteWritten(written, editor, {dock, window, {}});
+            }
+        };
         for (const Closing& closing : windows)
         {
             std::shared_ptr<EditorWindow> window = closing.window;
+            const std::shared_ptr<EditorWindow> document = DocumentWindow(editor, closing);
             // A save never writes over a file that does not read, and never passes one by without a
             // word, changed or not (a window with nothing to write looks at its file now): its
             // document window says why nothing was written, once for the windows beside it.
@@ -658,20 +672,38 @@ namespace EDITOR
                 window->CheckFileReads(false);
             if (!window->ReadFault().empty())
             {
-                if (std::shared_ptr<EditorWindow> document = DocumentWindow(editor, closing);
-                    !document->ReadFault().empty())
-                    window = std::move(document);
+                if (!document->ReadFault().empty())
+                    window = document;
             }
             else if (window->saved)
                 continue;
-            if (!asked.insert(window.get()).second)
+            else if (window != document)
+            {
+                // A tool window beside a document (its properties, its outliner, an emitter's details)
+                // holds none of its own: its changes are the document's, written by the document's save
+                // (once, however many windows beside it hold them), and saved once that save wrote them. A
+                // refused save leaves them all unsaved.
+                if (!document->saved || asked.count(document.get()) != 0)
+                {
+                    save(document, closing.dock);
+                    if (document->saved)
+                        window->saved = true;
+                    continue;
+                }
+                // Its document saved already: what the tool window holds its own save writes, through the
+                // document when it has something to write, which is then named.
+                if (!asked.insert(window.get()).second)
+                    continue;
+                const std::uint64_t writes = document->writes;
+                window->Save();
+                if (document->writes != writes)
+                {
+                    NoteSaved(*document);
+                    NoteWritten(written, editor, {closing.dock, document, {}});
+                }
                 continue;
-            const bool wasSaved = window->saved;
-            window->Save();
-            if (wasSaved)
-                continue;
-            NoteSaved(*window);
-            NoteWritten(written, editor, {closing.dock, window, {}});
+            }
+            save(window, closing.dock);
         }
         LogWritten(written);
         std::vector<std::string> notSaved;
@@ -683,8 +715,6 @@ namespace EDITOR
 
     void DockView::NoteWritten(std::vector<std::string>& written, Editor& editor, const Closing& closing)
     {
-        if (!closing.window->saved)
-            return;
         std::string name = DocumentWindow(editor, closing)->DocumentName();
         if (std::find(written.begin(), written.end(), name) == written.end())
             written.push_back(std::move(name));
@@ -810,13 +840,19 @@ namespace EDITOR
                                             : "These windows have unsaved changes:");
         for (const std::string& name : Unsaved())
             ImGui::BulletText("%s", name.c_str());
-        if (!request.notSaved.empty())
+        // Why each document that a save left unsaved was not written, and what each answer keeps and loses.
+        const Explanation explained = Explain(editor);
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + ModalTextWidth);
+        if (!explained.notSaved.empty())
         {
-            std::string failed;
-            for (const std::string& name : request.notSaved)
-                failed += (failed.empty() ? "" : ", ") + name;
-            ImGui::TextColored(ImVec4(1.0f, 0.3f, 0.3f, 1.0f), "Not saved: %s (the log tells why)", failed.c_str());
+            ImGui::TextColored(ImVec4(1.0f, 0.3f, 0.3f, 1.0f), "Not saved:");
+            for (const std::string& line : explained.notSaved)
+                ImGui::BulletText("%s", line.c_str());
         }
+        ImGui::Separator();
+        for (const std::string& line : explained.answers)
+            ImGui::TextWrapped("%s", line.c_str());
+        ImGui::PopTextWrapPos();
         ImGui::Separator();
         const ImVec2 button(120.0f, 0.0f);
         if (ImGui::Button("Save all", button))
@@ -826,7 +862,10 @@ namespace EDITOR
         }
         ImGui::SameLine();
         if (ImGui::Button("Discard", button))
+        {
             request.decided = true;
+            request.discarded = true;
+        }
         ImGui::SameLine();
         const bool cancelled = ImGui::Button("Cancel", button);
         if (cancelled)
@@ -841,8 +880,96 @@ namespace EDITOR
         ImGui::EndPopup();
     }
 
+    std::vector<DockView::Refused> DockView::RefusedDocuments(Editor& editor) const
+    {
+        std::vector<Refused> refused;
+        for (const Closing& closing : request.windows)
+        {
+            if (closing.window->saved)
+                continue;
+            const std::shared_ptr<EditorWindow> document = DocumentWindow(editor, closing);
+            if (!document->saved && !document->SaveRefusal().empty() &&
+                std::none_of(refused.begin(), refused.end(), [&](const Refused& r) { return r.window == document; }))
+                refused.push_back({closing.title, document});
+        }
+        return refused;
+    }
+
+    DockView::Explanation DockView::Explain(Editor& editor) const
+    {
+        Explanation explained;
+        if (!request.asking)
+            return explained;
+        const std::vector<Refused> refused = RefusedDocuments(editor);
+        for (const Refused& document : refused)
+            explained.notSaved.push_back(document.title + ": " + document.window->SaveRefusal());
+        explained.answers = AnswerTexts(refused, Unsaved().size(), request.quit);
+        return explained;
+    }
+
+    std::vector<std::string> DockView::AnswerTexts(const std::vector<Refused>& refused, std::size_t unsaved, bool quit)
+    {
+        const bool changedOnDisk = std::any_of(refused.begin(), refused.end(),
+                                               [](const Refused& r) { return r.window->WaitsForASecondSave(); });
+        const bool unwritable = std::any_of(refused.begin(), refused.end(),
+                                            [](const Refused& r) { return !r.window->WaitsForASecondSave(); });
+        std::string saveAll = "Save all: writes each document with unsaved changes.";
+        if (changedOnDisk)
+            saveAll += " A file changed on disk is written over: what was changed there is lost.";
+        if (unwritable)
+            saveAll += " A file that does not read, or could not be written, is still not written: mend it first.";
+        std::string discard = quit ? "Discard: the editor ends without saving; every file stays as it is on disk."
+                                   : "Discard: the windows close without saving; every file stays as it is on disk.";
+        if (refused.empty())
+            discard += " The unsaved changes are lost.";
+        else
+        {
+            std::string names;
+            for (const Refused& document : refused)
+                names += (names.empty() ? "" : ", ") + document.title;
+            discard += " The changes not saved of " + names + " are kept in " +
+                       (refused.size() == 1 ? "a recovery copy (the log names it, the next start lists it)"
+                                            : "recovery copies (the log names them, the next start lists them)") +
+                       (refused.size() < unsaved ? "; those of the others are lost." : ".");
+        }
+        return {saveAll, discard, "Cancel: back to the editor, every change kept in its window, unsaved."};
+    }
+
+    void DockView::KeepRefusedDocuments(const std::vector<Refused>& refused)
+    {
+        std::vector<RecoveryCopies::Document> documents;
+        for (const Refused& document : refused)
+        {
+            const std::optional<std::filesystem::path> file = document.window->DocumentFile();
+            documents.push_back(
+                {document.window->DocumentName(),
+                 file ? std::filesystem::absolute(*file).lexically_normal() : std::filesystem::path(document.title),
+                 document.window->DocumentText()});
+        }
+        const auto folder = RecoveryCopies::Folder();
+        const std::vector<RecoveryCopies::Kept> kept =
+            folder ? RecoveryCopies::Write(*folder, documents) : std::vector<RecoveryCopies::Kept>(documents.size());
+        for (std::size_t i = 0; i < documents.size(); ++i)
+        {
+            const char* name = documents[i].name.c_str();
+            const char* why = refused[i].window->SaveRefusal().c_str();
+            if (!kept[i].copy.empty())
+                LogWarning("%s was discarded with its save refused (%s): its unsaved changes are kept in the recovery "
+                           "copy %s; %s stays as it is on disk",
+                           name, why, kept[i].copy.string().c_str(), documents[i].original.string().c_str());
+            else
+                LogWarning("%s was discarded with its save refused (%s): its unsaved changes could not be kept (%s)",
+                           name, why, folder ? kept[i].error.c_str() : "there is no per-user folder");
+        }
+    }
+
     void DockView::Finish(Editor& editor)
     {
+        // Discarded while their saves stood refused, documents are kept as an ending without asking keeps
+        // them: the user may not have seen why, and what the other program wrote stays on disk.
+        if (request.discarded)
+            if (const std::vector<Refused> refused = RefusedDocuments(editor); !refused.empty())
+                KeepRefusedDocuments(refused);
         Request done = std::move(request);
         request = {};
         if (done.quit)

@@ -27,7 +27,9 @@ namespace EDITOR
     // is logged and whatever it left open is ended. Ctrl+S saves the shown dock's unsaved windows,
     // ending first a text or number field still being edited so that what was typed there is saved
     // too. Closing windows that hold unsaved changes, or the whole editor, first asks in a modal:
-    // "Save all", "Discard", "Cancel". Every save the user asks for also covers the windows whose
+    // "Save all", "Discard", "Cancel", saying why each document a save left unsaved was not written and
+    // what each answer keeps and loses; a document discarded while its save stood refused is kept as a
+    // recovery copy. Every save the user asks for also covers the windows whose
     // files do not read: each says, once, why nothing was written. A closed window's steps leave
     // the undo history.
     class DockView
@@ -52,6 +54,15 @@ namespace EDITOR
         // The documents the modal lists, by their titles, each once: an unsaved tool window beside a
         // document (its outliner, its properties) is listed as that document.
         std::vector<std::string> Unsaved() const;
+        // What the modal says below that list: each document whose last save was refused, with why
+        // ("MainScene.json: its file was changed on disk after this window loaded it"), and what each
+        // answer (Save all, Discard, Cancel) keeps and what it loses, one line each.
+        struct Explanation
+        {
+            std::vector<std::string> notSaved;
+            std::vector<std::string> answers;
+        };
+        Explanation Explain(Editor& editor) const;
         // Every document with unsaved changes now, named as the modal names them, each once.
         static std::vector<std::string> UnsavedDocuments(Editor& editor);
         // The same documents, each with the window that holds it (the document window of a tool
@@ -89,6 +100,7 @@ namespace EDITOR
         std::string shownDock;
 
         static constexpr const char* ModalName = "Unsaved changes";
+        static constexpr float ModalTextWidth = 560.0f;
 
     private:
         struct Closing
@@ -108,7 +120,21 @@ namespace EDITOR
             bool decided = false;
             // What "Save all" could not write.
             std::vector<std::string> notSaved;
+            // The answer was Discard.
+            bool discarded = false;
         };
+        // A document of the question (by its title) whose window's last save was refused.
+        struct Refused
+        {
+            std::string title;
+            std::shared_ptr<EditorWindow> window;
+        };
+        std::vector<Refused> RefusedDocuments(Editor& editor) const;
+        // What each answer keeps and what it loses, one line each: Save all, Discard, Cancel.
+        static std::vector<std::string> AnswerTexts(const std::vector<Refused>& refused, std::size_t unsaved,
+                                                    bool quit);
+        // Recovery copies of the documents discarded while their saves stood refused, each named in the log.
+        static void KeepRefusedDocuments(const std::vector<Refused>& refused);
 
         void DrawMenu(Editor& editor);
         void DrawDockTabs(Editor& editor);

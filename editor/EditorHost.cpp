@@ -172,11 +172,11 @@ namespace EDITOR
         if (window == nullptr)
             return false; // no window, no OpenGL: nothing to draw on
         context = ImGuiBackends::Create(window);
+        // With the display gone there is nothing to edit on, and no document is open yet.
+        if (context == nullptr || WindowSystem::Get().DisplayGone())
+            return false;
         Style(ImGui::GetStyle());
         ClearUndoCopies();
-        WindowSystem::Get().quitSignalMeaning =
-            "the editor ends without asking; no file is saved over, and each document with unsaved changes is "
-            "written to a recovery copy";
         // Shown from the first frame: above the start's loading lines, the log opens scrolled past it.
         if (const auto recovery = RecoveryCopies::Folder())
             docks.notice = RecoveryCopies::Tell(*recovery);

@@ -5,6 +5,7 @@
 
 #include "assets/AssetDatabase.h"
 #include "debug/FieldEdit.h"
+#include "editor/ShownFileWrite.h"
 #include "editor/UndoRedo.h"
 #include "engine/LogSystem.h"
 #include "engine/platform/ContentPath.h"
@@ -30,10 +31,11 @@ namespace EDITOR
             return std::nullopt;
         }
 
-        std::optional<Platform::FileStamp> DocumentStamp(const std::string& name)
+        // The file as it is now: its stamp and what it holds.
+        Platform::FileState DocumentState(const std::string& name)
         {
             const auto native = FileOfName(name);
-            return native ? Platform::StampOf(*native) : std::nullopt;
+            return native ? Platform::StateOf(*native, Platform::FileKind::Document) : Platform::FileState{};
         }
     }
 
@@ -41,8 +43,10 @@ namespace EDITOR
 
     void EditorWindow::NoteFileTime()
     {
-        fileStamp = DocumentStamp(name);
+        Platform::FileState now = DocumentState(name);
+        fileRead = now.stamp ? std::optional<Platform::FileState>(std::move(now)) : std::nullopt;
         changedFileSeen.reset();
+        refusal.clear();
         CheckFileReads();
         loadedNone = !readFault.empty();
         if (saved)
@@ -101,19 +105,9 @@ namespace EDITOR
         return fault;
     }
 
-    void EditorWindow::NoteWrittenByEditor(const std::filesystem::path& file)
-    {
-        if (!fileStamp)
-            return;
-        std::error_code ec;
-        if (const auto own = FileOfName(name); own && std::filesystem::equivalent(*own, file, ec))
-            NoteFileTime();
-    }
-
     bool EditorWindow::FileChangedSinceRead() const
     {
-        const auto now = fileStamp ? DocumentStamp(name) : std::nullopt;
-        return now && *now != *fileStamp;
+        return fileRead && Platform::HoldsOtherThan(DocumentState(name), *fileRead);
     }
 
     std::optional<std::filesystem::path> EditorWindow::DocumentFile() const
@@ -129,7 +123,7 @@ namespace EDITOR
         return hashes == std::string::npos || hashes == 0 ? name : name.substr(0, hashes);
     }
 
-    void EditorWindow::Save()
+    bool EditorWindow::Save()
     {
         // What the window holds of a file that does not read is not that file: an empty document, or
         // an older copy. Written, it would replace everything the file holds. A window with no changes
@@ -139,39 +133,60 @@ namespace EDITOR
             if (const std::string now = DocumentFile() ? FaultNow() : readFault; !now.empty())
                 TellUnreadable(now);
             else
-                LogWarning("%s was not saved: its file did not read when this window last read it (%s), so the "
-                           "window shows none of it. Reload the file to show it as it is now",
-                           DocumentName().c_str(), readFault.c_str());
-            return;
+            {
+                refusal = "its file did not read when this window last read it (" + readFault + ")";
+                LogWarning("%s was not saved: %s, so the window shows none of it. Reload the file to show it as it "
+                           "is now",
+                           DocumentName().c_str(), refusal.c_str());
+            }
+            return false;
         }
         // The file as it is now. One that reads again under a window that kept its changes is shown
-        // again, and written as any file changed on disk is: at the second save.
+        // again, and written as any file is: at once when it holds what the window read, else at the
+        // second save.
         CheckFileReads(false);
         if (!readFault.empty())
         {
             TellUnreadable(readFault);
-            return;
+            return false;
         }
-        if (FileChangedSinceRead())
-            if (const auto now = DocumentStamp(name); now != changedFileSeen)
+        // Judged by what the file holds, read whole at every save: a touched file, or the same bytes written
+        // back, is no change; a rewrite that left the stamp as it was (one tick of a coarse clock) is one.
+        if (fileRead)
+            if (const Platform::FileState now = DocumentState(name);
+                Platform::HoldsOtherThan(now, *fileRead) &&
+                (!changedFileSeen || Platform::HoldsOtherThan(now, *changedFileSeen)))
             {
                 // Another program (or the same file opened elsewhere) wrote it: this window's older copy
                 // would replace that without a word.
                 changedFileSeen = now;
-                LogWarning("%s was not saved: its file was changed on disk after this window loaded it, and saving "
-                           "would replace that change. Save again to write over it, or close the window "
-                           "without saving and open the file again",
-                           DocumentName().c_str());
-                return;
+                refusal = ChangedOnDisk;
+                LogWarning("%s was not saved: %s, and saving would replace that change. Save again to write over "
+                           "it, or close the window without saving and open the file again",
+                           DocumentName().c_str(), ChangedOnDisk);
+                return false;
             }
         try
         {
-            DoSave();
+            if (const auto file = fileRead ? DocumentFile() : std::nullopt)
+                WriteShownFile(
+                    *file,
+                    [this]
+                    {
+                        DoSave();
+                        return true;
+                    },
+                    this);
+            else
+                DoSave();
             saved = true;
-            if (fileStamp)
+            ++writes;
+            refusal.clear();
+            if (fileRead)
                 NoteFileTime();
             else
                 NoteSavedText();
+            return true;
         }
         catch (const SaveToldAlready&)
         {
@@ -180,12 +195,15 @@ namespace EDITOR
         catch (const std::exception& e)
         {
             // The window stays unsaved so the user sees that the document was not written.
+            refusal = e.what();
             LogWarning("%s was not saved: %s", DocumentName().c_str(), e.what());
         }
+        return false;
     }
 
-    void EditorWindow::TellUnreadable(const std::string& fault) const
+    void EditorWindow::TellUnreadable(const std::string& fault)
     {
+        refusal = "its file does not read (" + fault + ")";
         LogWarning("%s was not saved: its file does not read (%s), and saving would write over what it holds. %s",
                    DocumentName().c_str(), fault.c_str(),
                    keptChanges ? "Mend the file, then save to write this window's changes (Reload drops them)"
@@ -201,7 +219,8 @@ namespace EDITOR
         steps.editing = false;
         saved = true;
         keptChanges = false;
-        if (fileStamp)
+        refusal.clear();
+        if (fileRead)
             NoteFileTime();
         else
             CheckFileReads();

@@ -54,14 +54,16 @@ namespace EDITOR
         virtual void Rename(const std::string& newName) { name = newName; }
 
         // `DoSave`, then marks the window saved; a failed save leaves the flag as it was and logs why,
-        // once, naming the document as the user knows it. A document whose file was written by
-        // someone else since this window loaded it is not written over at once: the save is refused
-        // with a warning, and a second save writes it. A file that does not read (now, or when the
-        // window last loaded it) is never written over: every save is refused with a warning that
-        // names the file and why, whether or not the window holds changes. A window that kept its
-        // document and its unsaved changes when its file stopped reading writes them once the file
-        // is mended, as over any file changed on disk.
-        void Save();
+        // once, naming the document as the user knows it. A document whose file holds something else
+        // than this window loaded or last wrote there (by its bytes, read at every save: a touched file,
+        // or the same bytes written back, is no change) is not written over at once: the save is refused
+        // with a warning, and a second save writes it. Every write goes through WriteShownFile. A file
+        // that does not read (now, or when the window last loaded it) is never written over: every save
+        // is refused with a warning that names the file and why, whether or not the window holds
+        // changes. A window that kept its document and its unsaved changes when its file stopped reading
+        // writes them once the file is mended, as over any file changed on disk. True when the document
+        // was written (its DoSave ran through): a refused or failed save is false.
+        bool Save();
         // The document as the user knows it: its file's name as on disk ("GuardPatrol.json", as its
         // dock's tab shows it) when the window's name names one file, else the window's title.
         virtual std::string DocumentName() const;
@@ -98,8 +100,8 @@ namespace EDITOR
         // when it was unsaved and is saved now. Text typed into one of its fields and not taken yet is
         // a change still.
         bool SettleIfAsSaved();
-        // A document window records its file's stamp (its state on disk, Platform::FileStamp) once it has
-        // loaded it, and whether it reads: every save compares the file with it.
+        // A document window records its file's state (its stamp and what it holds, Platform::FileState) once
+        // it has loaded it, and whether it reads: every save compares the file with it.
         void NoteFileTime();
         // The reflected type of the window's document ("ScenePreset"); empty for a window that keeps no
         // document of its own. A file of another type does not read for this window, nor does one
@@ -137,14 +139,22 @@ namespace EDITOR
                          "them)"
                        : "Mend it, then Reload it";
         }
-        // The editor itself rewrote this file (the references a rename follows), which the window's
-        // copy follows too: no change by someone else.
-        void NoteWrittenByEditor(const std::filesystem::path& file);
-        // Something else wrote the window's file since the window read it or wrote it (its stamp differs).
+        // The window's file holds something else than the window last read there or wrote there: another
+        // program changed it (by its bytes: a touched file, or the same bytes written back, is no change).
         bool FileChangedSinceRead() const;
+        // The editor itself wrote this window's file (WriteShownFile) over what the window had read there:
+        // the window takes the file as written for what it read, as after its own save.
+        void TakeEditorsWrite() { NoteFileTime(); }
+        // The state of the file the window last read or wrote; none for a window of no file.
+        const std::optional<Platform::FileState>& FileAsRead() const { return fileRead; }
         // The last save was refused because the file changed on disk: windows that save this one
         // for their own changes leave the second save to the user.
         bool WaitsForASecondSave() const { return changedFileSeen.has_value(); }
+        // Why the window's last save wrote nothing (ChangedOnDisk; its file does not read, and why; the
+        // reason its write failed), as its warning said; empty once a save has written the document or
+        // its file was read again, and for a window whose saves were never refused.
+        const std::string& SaveRefusal() const { return refusal; }
+        static constexpr const char* ChangedOnDisk = "its file was changed on disk after this window loaded it";
 
         bool open = true;
         bool hostFlag = true;
@@ -155,6 +165,8 @@ namespace EDITOR
         // How often the document was changed and edited since the window opened, and what the host
         // keeps of it to record the next edit (see RecordEndedEdits).
         std::uint64_t changes = 0, edits = 0;
+        // How often this window's Save wrote its document (also when a tool window beside it saved through it).
+        std::uint64_t writes = 0;
         struct StepState
         {
             // The document as it was after the last change the host has seen.
@@ -165,8 +177,8 @@ namespace EDITOR
         } steps;
 
     private:
-        // The file's stamp when loaded or last written here; the changed one a save was refused for.
-        std::optional<Platform::FileStamp> fileStamp, changedFileSeen;
+        // The file as the window loaded it or last wrote it; the changed file a save was refused for.
+        std::optional<Platform::FileState> fileRead, changedFileSeen;
         std::string readFault;
         // The document as the window last read it from its file or wrote it there (DocumentText); none
         // while that is not known.
@@ -178,6 +190,7 @@ namespace EDITOR
         // Why the window's file does not read as it is now; empty when it reads (or there is none).
         std::string FaultNow() const;
         // The refusal of a save over the file that does not read, naming it and why.
-        void TellUnreadable(const std::string& fault) const;
+        void TellUnreadable(const std::string& fault);
+        std::string refusal;
     };
 }

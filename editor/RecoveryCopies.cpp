@@ -174,8 +174,8 @@ namespace EDITOR::RecoveryCopies
         const std::size_t count = found.size();
         const std::string summary =
             std::to_string(count) + (count == 1 ? " recovery copy" : " recovery copies") +
-            " of unsaved edits from an editor that was ended without asking " + (count == 1 ? "is" : "are") +
-            " kept in " + folder.string() +
+            " of unsaved edits (from an editor ended without asking, or discarded after a refused save) " +
+            (count == 1 ? "is" : "are") + " kept in " + folder.string() +
             ". To take one back, copy it over its original file (then Reload that file if it is open here); "
             "delete it once it is no longer needed";
         LogWarning("%s", summary.c_str());

@@ -6,9 +6,10 @@
 
 namespace EDITOR
 {
-    // Where the unsaved documents of an editor ended without asking (by a signal) are kept: never over
-    // the user's files, each ending in a folder of its own under "<roaming user folder>/Recovery", each
-    // copy a normal file with its document's name that the user can copy over the original.
+    // Where the unsaved documents of an editor ended without asking (by a signal), or discarded by the
+    // user while their saves stood refused (DockView), are kept: never over the user's files, each
+    // ending in a folder of its own under "<roaming user folder>/Recovery", each copy a normal file
+    // with its document's name that the user can copy over the original.
     namespace RecoveryCopies
     {
         inline constexpr const char* FolderName = "Recovery";

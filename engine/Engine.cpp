@@ -11,6 +11,7 @@
 #include "engine/Profiler.h"
 #include "engine/System.h"
 #include "engine/ecs/ComponentInfo.h"
+#include "engine/platform/DisplayLoss.h"
 #include "engine/platform/QuitSignals.h"
 
 namespace
@@ -143,6 +144,7 @@ namespace Engine
 
     void Shutdown()
     {
+        Platform::DisplayStep("shutdown");
         auto& systems = State().systems;
         for (auto it = systems.rbegin(); it != systems.rend(); ++it)
         {

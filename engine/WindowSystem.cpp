@@ -3,6 +3,7 @@
 #include <glad/gl.h>
 #include <GLFW/glfw3.h>
 #include <glm/common.hpp>
+#include <functional>
 
 #include "engine/Engine.h"
 #include "engine/Input.h"
@@ -29,7 +30,7 @@ namespace
 bool WindowSystem::FailToOpen(const char* what)
 {
     LogError("Window System: the window could not open: %s", what);
-    openFailed = true;
+    noWindowTold = true;
     glfwSetErrorCallback(nullptr);
     return false;
 }
@@ -44,24 +45,58 @@ bool WindowSystem::Startup()
 {
     Save::LoadFiles();
 
-    openFailed = false;
+    noWindowTold = false;
     windowLibraryReport.clear();
     glfwSetErrorCallback(&OnWindowLibraryError);
-    if (!glfwInit())
-        return FailToOpen();
+    const bool opened = OpenWindow();
+    glfwSetErrorCallback(nullptr);
+    return opened;
+}
 
+bool WindowSystem::AskDisplay(const char* step, const std::function<void()>& call)
+{
+    if (DisplayGone())
+        return false;
+    Platform::DisplayStep(step);
+    Platform::LeaveAtLoss(call);
+    return !DisplayGone();
+}
+
+bool WindowSystem::AskDisplayThrough(const char* step, const std::function<void()>& call)
+{
+    if (DisplayGone())
+        return false;
+    Platform::DisplayStep(step);
+    call();
+    return !DisplayGone();
+}
+
+bool WindowSystem::OpenWindow()
+{
+    // A display that went while the library started is said as such; otherwise the library says why.
+    if (!Platform::StartWindowLibrary(&glfwInit))
+        return DisplayGone() ? false : FailToOpen();
+    Platform::WatchDisplayLoss();
+
+    // Each call that asks the display may meet its loss, and none runs after it: the window library
+    // would read what the display no longer holds (a video mode read from the dead connection ends
+    // the process).
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 5);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-
-    window = glfwCreateWindow(width, height, title.c_str(), nullptr, nullptr);
+    // Left where it meets the loss: the library then reads the configurations and visuals the
+    // display no longer gave. Nothing of the driver is current or bound yet.
+    if (!AskDisplay("window creation",
+                    [this] { window = glfwCreateWindow(width, height, title.c_str(), nullptr, nullptr); }))
+        return false;
     if (window == nullptr)
         return FailToOpen();
-    Platform::WatchDisplayLoss();
-    glfwGetWindowPos(window, &positionX, &positionY);
-    glfwMakeContextCurrent(window);
-
-    if (const GLFWvidmode* mode = glfwGetVideoMode(glfwGetPrimaryMonitor()))
+    const GLFWvidmode* mode = nullptr;
+    if (!AskDisplay("window position", [this] { glfwGetWindowPos(window, &positionX, &positionY); }) ||
+        !AskDisplayThrough("context binding", [this] { glfwMakeContextCurrent(window); }) ||
+        !AskDisplay("video mode", [&mode] { mode = glfwGetVideoMode(glfwGetPrimaryMonitor()); }))
+        return false;
+    if (mode != nullptr)
     {
         width = mode->width;
         height = mode->height;
@@ -88,21 +123,23 @@ bool WindowSystem::Startup()
     // The callback reports only moves: until the first one, the position is read here.
     double cursorX = 0.0;
     double cursorY = 0.0;
-    glfwGetCursorPos(window, &cursorX, &cursorY);
+    if (!AskDisplay("pointer position", [&] { glfwGetCursorPos(window, &cursorX, &cursorY); }))
+        return false;
     Input::CursorPosCallback(window, cursorX, cursorY);
 
     if (outputSizeChanged)
         outputSizeChanged(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
 
-    cursor = glfwCreateStandardCursor(GLFW_ARROW_CURSOR);
-    glfwSetCursor(window, cursor);
+    if (!AskDisplay("cursor", [this] {
+            cursor = glfwCreateStandardCursor(GLFW_ARROW_CURSOR);
+            glfwSetCursor(window, cursor);
+        }))
+        return false;
 
     glfwSetWindowIconifyCallback(window, &WindowSystem::OnIconify);
     glfwSetWindowFocusCallback(window, &WindowSystem::OnFocus);
 
-    glfwSwapInterval(1);
-    glfwSetErrorCallback(nullptr);
-    return true;
+    return AskDisplayThrough("swap interval", [] { glfwSwapInterval(1); });
 }
 
 namespace
@@ -122,31 +159,38 @@ void WindowSystem::PostUpdate()
         Engine::Quit();
     }
     // The poll is where a display that went away is most often met; the swap can meet it too.
-    if (window == nullptr || EndIfDisplayLost())
+    if (window == nullptr || !AskDisplayThrough("events", [] { glfwPollEvents(); }) || !ShowFrame())
         return;
-    glfwPollEvents();
-    if (EndIfDisplayLost())
-        return;
-    glfwSwapBuffers(window);
-    if (EndIfDisplayLost())
-        return;
-    glfwSetInputMode(window, GLFW_CURSOR,
-                     (cursorHidden && !forceCursorShown) ? GLFW_CURSOR_HIDDEN : GLFW_CURSOR_NORMAL);
+    const int cursorMode = (cursorHidden && !forceCursorShown) ? GLFW_CURSOR_HIDDEN : GLFW_CURSOR_NORMAL;
     forceCursorShown = false;
+    if (!AskDisplay("cursor mode", [this, cursorMode] { glfwSetInputMode(window, GLFW_CURSOR, cursorMode); }))
+        return;
     if (glfwWindowShouldClose(window))
         Engine::Quit();
 }
 
-bool WindowSystem::EndIfDisplayLost()
+bool WindowSystem::ShowFrame()
+{
+    return window != nullptr && AskDisplayThrough("frame swap", [this] { glfwSwapBuffers(window); });
+}
+
+bool WindowSystem::DisplayGone()
 {
     if (!Platform::DisplayLost())
         return false;
+    if (displayLossSeen)
+        return true;
+    displayLossSeen = true;
+    Platform::NoteDisplayLossSeen();
     // From here on nothing may ask the display anything: the window library would read garbage
-    // from its dead connection (a window of 437918234 pixels). The context is let go, so the GL
-    // calls still to come (the rest of the shutdown's) go nowhere, and the window is forgotten,
-    // not destroyed, so that no call is made on it.
-    glfwMakeContextCurrent(nullptr);
+    // from its dead connection (a window of 437918234 pixels), and OpenGL's software driver would
+    // draw into a window of that size. The context is let go (which asks the display nothing), so
+    // the GL calls still to come go nowhere, and the window is forgotten, not destroyed, so that no
+    // call is made on it.
+    if (window != nullptr)
+        glfwMakeContextCurrent(nullptr);
     window = nullptr;
+    noWindowTold = true;
     Platform::NoteQuitProgress();
     TellDisplayLost();
     // Not ended by the user: a launcher or a shell loop sees a failure.
@@ -163,13 +207,16 @@ void WindowSystem::TellDisplayLost()
 
 void WindowSystem::Shutdown()
 {
-    if (window != nullptr)
-    {
-        glfwDestroyWindow(window);
-        window = nullptr;
-    }
+    // The saves need no window: written first, they are safe from whatever its end meets.
     Save::SaveFiles();
     Platform::NoteQuitSavesWritten();
+    if (GLFWwindow* ending = window)
+        AskDisplayThrough("window end", [this, ending] {
+            window = nullptr;
+            glfwDestroyWindow(ending);
+        });
+    // A display lost as the window ended (or before, unseen) ends the program as it does at any time.
+    DisplayGone();
 }
 
 namespace Engine
@@ -209,8 +256,9 @@ namespace Engine
                      w.maxSize.y, static_cast<long long>(width), static_cast<long long>(height));
             return;
         }
-        if (w.window != nullptr)
-            glfwSetWindowSize(w.window, static_cast<int>(width), static_cast<int>(height));
+        if (GLFWwindow* window = w.window)
+            w.AskDisplay("window size",
+                         [=] { glfwSetWindowSize(window, static_cast<int>(width), static_cast<int>(height)); });
         w.width = static_cast<int>(width);
         w.height = static_cast<int>(height);
         ReportSize(w);
@@ -221,27 +269,27 @@ namespace Engine
     void EnableFullscreen()
     {
         WindowSystem& w = WindowSystem::Get();
-        if (w.window != nullptr)
-        {
-            GLFWmonitor* monitor = glfwGetPrimaryMonitor();
-            if (const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr)
-                glfwSetWindowMonitor(w.window, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
-        }
+        if (GLFWwindow* window = w.window)
+            w.AskDisplay("fullscreen", [window] {
+                GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+                if (const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr)
+                    glfwSetWindowMonitor(window, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
+            });
         ReportSize(w);
         w.fullscreen = true;
         if (w.window != nullptr)
-            glfwSwapInterval(1);
+            w.AskDisplayThrough("swap interval", [] { glfwSwapInterval(1); });
     }
 
     void DisableFullscreen()
     {
         WindowSystem& w = WindowSystem::Get();
-        if (w.window != nullptr)
-        {
-            GLFWmonitor* monitor = glfwGetPrimaryMonitor();
-            if (const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr)
-                glfwSetWindowMonitor(w.window, nullptr, w.positionX, w.positionY, mode->width, mode->height, 0);
-        }
+        if (GLFWwindow* window = w.window)
+            w.AskDisplay("windowed", [window, &w] {
+                GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+                if (const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr)
+                    glfwSetWindowMonitor(window, nullptr, w.positionX, w.positionY, mode->width, mode->height, 0);
+            });
         ReportSize(w);
         w.fullscreen = false;
     }

@@ -54,20 +54,43 @@ public:
     // (quitSignalMeaning). Safe on any thread: a frozen frame's watchdog ends the game in its place.
     void TellDisplayLost();
 
-    // Startup could not open the window and has logged why: the systems that need its context say
-    // nothing more of it.
-    bool OpenFailed() const { return openFailed; }
+    // Whether the display is gone (Platform::DisplayLost). The first call that sees it lets the
+    // window and its OpenGL context go without a call on the display, says so in the log and has
+    // the program end with status 1; from then on nothing may call the window library, and the
+    // OpenGL calls still to come go nowhere. Every call that may reach the display asks first, and
+    // again after a call that may have met the loss: the window library's calls, and OpenGL's
+    // drawing into the window and its swap. Without a display to lose (tests) it is false.
+    bool DisplayGone();
+
+    // Shows the frame drawn into the window (the swap); false, and nothing shown, once the display
+    // is gone.
+    bool ShowFrame();
+
+    // Makes a call of the window library that asks the display, unless the display is gone; the
+    // call is left where it meets the loss (Platform::LeaveAtLoss). True when it was made and the
+    // display is still there. `step` names the moment for a test's display that ends then
+    // (Platform::DisplayStep).
+    bool AskDisplay(const char* step, const std::function<void()>& call);
+    // The same for a call that goes on from a loss it meets, and must: the OpenGL driver's once its
+    // context exists (binding it, the swap, the window's end), whose locks the calls after it take,
+    // and the event poll, which calls the program back.
+    bool AskDisplayThrough(const char* step, const std::function<void()>& call);
+
+    // Startup has logged why there is no window (it could not open, or the display went): the
+    // systems that need its context say nothing more of it.
+    bool NoWindowTold() const { return noWindowTold; }
 
 private:
-    // When the display is gone (Platform::DisplayLost): lets the window and its context go without
-    // a call on the display, says so in the log and quits with status 1; true then.
-    bool EndIfDisplayLost();
+    // Opens the window and its context; false once it has logged why it could not (or the display
+    // went).
+    bool OpenWindow();
     // Logs why the window could not open (what GLFW reported when `what` is not given); false.
     bool FailToOpen(const char* what);
     bool FailToOpen();
 
     GLFWcursor* cursor = nullptr;
-    bool openFailed = false;
+    bool noWindowTold = false;
+    bool displayLossSeen = false;
     std::atomic<bool> displayLossTold{false};
 };
 

@@ -10,6 +10,28 @@
 
 using json = nlohmann::json;
 
+namespace
+{
+    // The keys of the saved values that their reader takes and their writer writes ("Order" is read
+    // from the outermost values); each other key is named once and kept by every write of the file.
+    void CheckValueKeys(const std::string& asset, const json& values, const std::string& prefix, bool outermost)
+    {
+        if (!values.is_object())
+            return;
+        for (const auto& [field, value] : values.items())
+        {
+            if (!value.is_object())
+                continue;
+            if (outermost)
+                PresetLoader::CheckKeys(asset, value, {"Type", "Data", "LuaType", "Order"}, prefix + field);
+            else
+                PresetLoader::CheckKeys(asset, value, {"Type", "Data", "LuaType"}, prefix + field);
+            if (const auto data = value.find("Data"); data != value.end() && data->is_object())
+                CheckValueKeys(asset, *data, prefix + field + ".", false);
+        }
+    }
+}
+
 void* ScriptDataLoader::Load(const std::string& name, const json& document, void* storage)
 {
     if (!ScriptingSystem::luaState || storage == nullptr)
@@ -19,9 +41,13 @@ void* ScriptDataLoader::Load(const std::string& name, const json& document, void
     *data = ScriptData();
     data->table = luabridge::LuaRef::NewTable(ScriptingSystem::luaState);
 
-    const json saved = document.is_object() && document.contains("Data") ? document["Data"] : json();
+    // A reference into the document: the keys no loader reads are found in it again by where they are.
+    static const json none;
+    const auto found = document.is_object() ? document.find("Data") : document.end();
+    const json& saved = document.is_object() && found != document.end() ? *found : none;
     if (saved.is_null() || (saved.is_string() && saved.get<std::string>().empty()))
         return data;
+    CheckValueKeys(name, saved, "", true);
     data->fields.clear();
     // Each saved value that cannot be rebuilt as the file holds it is the file's loss: the data
     // is marked incomplete and the asset's file is not written back without it.

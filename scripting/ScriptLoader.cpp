@@ -8,6 +8,7 @@
 
 #include "assets/AssetDatabase.h"
 #include "assets/AssetManager.h"
+#include "assets/UnreadKeys.h"
 #include "engine/JsonReader.h"
 #include "engine/LogSystem.h"
 #include "scripting/Script.h"
@@ -56,6 +57,7 @@ void* ScriptLoader::Load(const std::string& name, const json& document, void* st
 {
     if (!document.is_object() || !document.contains("Data"))
         return storage;
+    UnreadKeys::CheckPlain(name, document, {"name", "scriptFile"});
     return LoadScript(name, document, *static_cast<Script*>(storage));
 }
 

@@ -10,7 +10,9 @@
 #include "assets/AssetDatabase.h"
 #include "assets/AssetManager.h"
 #include "assets/IAssetStream.h"
+#include "assets/PresetLoader.h"
 #include "assets/ScenePreset.h"
+#include "engine/JsonLayout.h"
 #include "engine/JsonReader.h"
 #include "engine/LogSystem.h"
 #include "engine/platform/ContentPath.h"
@@ -134,34 +136,49 @@ namespace
         }
     }
 
-    // Writes the asset back when it is sound to and its file would change: never over a file
-    // that names an asset which failed to load (the name would be lost). An unsound asset was
-    // told of already (why its data could not be rebuilt).
-    void SaveAsset(const char* typeName, const AssetEntry& entry, bool sound)
+    // The document the asset's object would be written as; none (logged) when it cannot be made.
+    std::optional<json> DocumentOf(const char* typeName, const AssetEntry& entry)
     {
-        if (!sound)
-            return;
         IAssetStream* loader = AssetManager::Get().GetLoader(AssetDatabase::StringToType(typeName));
-        auto native = Platform::ContentPath(AssetDatabase::GetRelativePath(entry.key));
-        if (loader == nullptr || !native)
+        if (loader == nullptr)
         {
-            LogError("Save Failed: %s: %s", entry.key.c_str(),
-                     native ? "no loader for its kind" : "not a path inside the working folder");
-            return;
+            LogError("Save Failed: %s: no loader for its kind", entry.key.c_str());
+            return std::nullopt;
         }
         try
         {
             json document = {{"Type", typeName}};
             loader->Save(entry.key, document, entry.object);
+            return document;
+        }
+        catch (const std::exception& e)
+        {
+            LogError("Save Failed: %s: %s", entry.key.c_str(), e.what());
+            return std::nullopt;
+        }
+    }
+
+    // Writes the asset back when it is sound to and what its file holds would change: never over a
+    // file that names an asset which failed to load (the name would be lost). An unsound asset was
+    // told of already (why its data could not be rebuilt). A file whose object is the document already
+    // keeps its bytes; one that changes keeps its layout (its indentation, a byte-order mark).
+    void SaveAsset(const char* typeName, const AssetEntry& entry, bool sound)
+    {
+        if (!sound)
+            return;
+        auto native = Platform::ContentPath(AssetDatabase::GetRelativePath(entry.key));
+        if (!native)
+        {
+            LogError("Save Failed: %s: not a path inside the working folder", entry.key.c_str());
+            return;
+        }
+        const std::optional<json> document = DocumentOf(typeName, entry);
+        if (!document)
+            return;
+        try
+        {
             std::error_code readError;
             const auto old = Platform::ReadTextFile(*native, Platform::FileKind::Document, readError);
-            // A byte-order mark that the user's editor put before the text is no part of the
-            // document, and stays: a file is written only where what it holds changes.
-            const std::string_view mark = "\xEF\xBB\xBF";
-            const std::string text = (old && old->starts_with(mark) ? std::string(mark) : std::string()) +
-                                     document.dump(4, ' ', false, json::error_handler_t::replace);
-            if (old && *old == text)
-                return;
             if (!old && !Platform::IsMissing(readError))
             {
                 // What it holds was never read: it may be more than this copy.
@@ -171,7 +188,6 @@ namespace
             }
             if (old)
             {
-                std::map<std::string, int> before, after;
                 json oldDocument;
                 try
                 {
@@ -181,8 +197,12 @@ namespace
                 {
                     // A file that no longer reads names nothing that could be lost.
                 }
+                // Compared as objects: the file's own indentation and key order are no change.
+                if (oldDocument == *document)
+                    return;
+                std::map<std::string, int> before, after;
                 CollectReferences(oldDocument, before);
-                CollectReferences(document, after);
+                CollectReferences(*document, after);
                 for (const auto& [name, count] : before)
                     if (after[name] < count)
                     {
@@ -191,6 +211,7 @@ namespace
                         return;
                     }
             }
+            const std::string text = JsonLayout::Write(*document, old ? JsonLayout::Of(*old) : JsonLayout::Layout{});
             if (const auto written = Platform::WriteFileAtomic(*native, text); !written)
             {
                 LogError("Save Failed: %s: %s", entry.key.c_str(), written.error.c_str());
@@ -214,6 +235,64 @@ namespace
             return false;
         SaveAsset(typeName, entry, sound);
         return true;
+    }
+
+    // The documents of the script components as a save writes them: what the refresh may change of an asset.
+    std::vector<json> ScriptDocuments(const std::string& key, const std::vector<ECS::ScriptComponent*>& components)
+    {
+        const Reflection::TypeInfo& type = Reflection::Database::GetType<ECS::ScriptComponent>();
+        std::vector<json> documents;
+        documents.reserve(components.size());
+        for (const ECS::ScriptComponent* component : components)
+        {
+            json& document = documents.emplace_back(json{{"Type", type.name}});
+            PresetLoader::SaveValue(key, document, component, type);
+        }
+        return documents;
+    }
+
+    // The refresh of one asset at the start: the data of its script components rebuilt from the current
+    // scripts, then the asset written where that changed them and what its file holds. A file that its
+    // load did not take whole is not written (its data is rebuilt all the same).
+    void RefreshAtStartup(const char* typeName, const AssetEntry& entry,
+                          const std::vector<ECS::ScriptComponent*>& components, ScriptReadability& readable)
+    {
+        const bool whole = AssetManager::Get().GetLoadLoss(entry.key).empty();
+        std::vector<json> before;
+        if (whole)
+            try
+            {
+                before = ScriptDocuments(entry.key, components);
+            }
+            catch (const std::exception& e)
+            {
+                LogError("Save Failed: %s: %s", entry.key.c_str(), e.what());
+                return;
+            }
+        bool sound = true;
+        for (ECS::ScriptComponent* component : components)
+            sound = Rebuild(component, entry.key, readable) && sound;
+        if (!whole)
+            return;
+        try
+        {
+            // Most starts change nothing: the whole asset is written out only where a component changed.
+            if (ScriptDocuments(entry.key, components) == before)
+                return;
+        }
+        catch (const std::exception& e)
+        {
+            LogError("Save Failed: %s: %s", entry.key.c_str(), e.what());
+            return;
+        }
+        SaveAsset(typeName, entry, sound);
+    }
+
+    std::vector<ECS::ScriptComponent*> ScriptsOf(ECS::Archetype& archetype)
+    {
+        ECS::ScriptComponent* component = archetype.GetComponent<ECS::ScriptComponent>();
+        return component != nullptr ? std::vector<ECS::ScriptComponent*>{component}
+                                    : std::vector<ECS::ScriptComponent*>{};
     }
 }
 
@@ -280,19 +359,16 @@ namespace ScriptReload
         ScriptReadability readable;
         for (const AssetEntry& entry : lists.scenes)
         {
-            bool sound = true;
+            std::vector<ECS::ScriptComponent*> components;
             for (ECS::Archetype& archetype : static_cast<ECS::ScenePreset*>(entry.object)->entities)
-                sound = Rebuild(archetype.GetComponent<ECS::ScriptComponent>(), entry.key, readable) && sound;
-            SaveUnlessPartlyLoaded("ScenePreset", entry, sound);
+                if (ECS::ScriptComponent* component = archetype.GetComponent<ECS::ScriptComponent>())
+                    components.push_back(component);
+            RefreshAtStartup("ScenePreset", entry, components, readable);
         }
         for (const AssetEntry& entry : lists.archetypes)
-            SaveUnlessPartlyLoaded(
-                "Archetype", entry,
-                Rebuild(static_cast<ECS::Archetype*>(entry.object)->GetComponent<ECS::ScriptComponent>(), entry.key,
-                        readable));
+            RefreshAtStartup("Archetype", entry, ScriptsOf(*static_cast<ECS::Archetype*>(entry.object)), readable);
         for (const AssetEntry& entry : lists.components)
-            SaveUnlessPartlyLoaded("ScriptComponent", entry,
-                                   Rebuild(static_cast<ECS::ScriptComponent*>(entry.object), entry.key, readable));
+            RefreshAtStartup("ScriptComponent", entry, {static_cast<ECS::ScriptComponent*>(entry.object)}, readable);
     }
 
     void RefreshScriptAssets()

@@ -5,6 +5,7 @@
 #include <glad/gl.h>
 #include <nlohmann/json.hpp>
 
+#include "assets/UnreadKeys.h"
 #include "engine/JsonReader.h"
 #include "engine/LogSystem.h"
 #include "engine/platform/ContentPath.h"
@@ -25,6 +26,7 @@ void* ShaderLoader::Load(const std::string& name, const nlohmann::json& document
 {
     if (!document.contains("Data"))
         return storage;
+    UnreadKeys::CheckPlain(name, document, {"vertex", "fragment"});
     const nlohmann::json& data = document["Data"];
 
     // No GL call may be made without a context: the load fails instead of going on blind.

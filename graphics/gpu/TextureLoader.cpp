@@ -11,6 +11,7 @@
 #include <stb/stb_image.h>
 
 #include "assets/Texture.h"
+#include "assets/UnreadKeys.h"
 #include "engine/JsonReader.h"
 #include "engine/LogSystem.h"
 #include "engine/platform/ContentPath.h"
@@ -82,6 +83,7 @@ void* TextureLoader::Load(const std::string& name, const nlohmann::json& documen
 {
     if (!document.contains("Data"))
         return storage;
+    UnreadKeys::CheckPlain(name, document, {"tex"});
     std::string problem;
     const std::optional<std::string> image = JsonReader::TextAt(document, {"Data", "tex", "Data"}, problem);
     if (!image)

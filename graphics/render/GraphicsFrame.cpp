@@ -13,6 +13,7 @@
 #include "assets/ScenePreset.h"
 #include "engine/Profiler.h"
 #include "engine/LogSystem.h"
+#include "engine/WindowSystem.h"
 #include "engine/ecs/EntityManager.h"
 #include "engine/ecs/Transform.h"
 #include "engine/ecs/View.h"
@@ -91,11 +92,18 @@ namespace
 
 void GraphicsSystem::Update()
 {
+    // Nothing is drawn once the display is gone.
+    if (WindowSystem::Get().DisplayGone())
+        return;
     // Other code (text, debug overlay) makes its own programs current between our frames.
     cachedProgram = 0;
     particleInstanceCount = 0;
     if (!drawGameFrame)
     {
+        // Nor into the window once it is gone since the last frame (its size is read from it first).
+        DrawableSize();
+        if (WindowSystem::Get().DisplayGone())
+            return;
         // The drawing state a game frame leaves: the window bound, at the window's size.
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, static_cast<GLsizei>(windowWidth), static_cast<GLsizei>(windowHeight));

@@ -140,25 +140,25 @@ namespace
         glClear(GL_COLOR_BUFFER_BIT);
     }
 
-    // The size of the window's framebuffer as the window system gave it (which may differ from the
-    // size the renderer was told); 0 x 0 without a window.
-    glm::ivec2 DrawableSize()
-    {
-        glm::ivec2 size(0, 0);
-        if (GLFWwindow* window = glfwGetCurrentContext())
-            glfwGetFramebufferSize(window, &size.x, &size.y);
-        return size;
-    }
-
     // Clears the window where a picture of the window size would not reach all of it (a drawable
     // larger than the size it was told); a picture that covers it replaces every pixel anyway.
-    void ClearWindowOutside(std::uint32_t width, std::uint32_t height)
+    void ClearWindowOutside(glm::ivec2 drawable, std::uint32_t width, std::uint32_t height)
     {
-        const glm::ivec2 drawable = DrawableSize();
         if (drawable.x <= 0 || drawable.y <= 0 || static_cast<std::uint32_t>(drawable.x) > width ||
             static_cast<std::uint32_t>(drawable.y) > height)
             ClearTarget();
     }
+}
+
+glm::ivec2 GraphicsSystem::DrawableSize()
+{
+    glm::ivec2 size(0, 0);
+    GLFWwindow* window = glfwGetCurrentContext();
+    if (window != nullptr && !WindowSystem::Get().AskDisplay("drawable size", [window, &size] {
+            glfwGetFramebufferSize(window, &size.x, &size.y);
+        }))
+        return glm::ivec2(0, 0);
+    return size;
 }
 
 GraphicsSystem::GraphicsSystem() : SystemSingleton("Graphics System")
@@ -172,7 +172,7 @@ bool GraphicsSystem::Startup()
     // Without the window's context there is nothing to set up (and no GL call may be made).
     if (!GLContextCurrent())
     {
-        if (!WindowSystem::Get().OpenFailed())
+        if (!WindowSystem::Get().NoWindowTold())
             LogError("Graphics System: no OpenGL context");
         return false;
     }
@@ -564,28 +564,33 @@ void GraphicsSystem::ComposeFrame()
 
     GLPushGroup("Palettize");
     Profiler::ProfileBegin("GS 8. Palettize");
-    glViewport(0, 0, static_cast<GLsizei>(windowWidth), static_cast<GLsizei>(windowHeight));
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (keepComposed && ShowKeptPicture())
-        frameWork.pictureKept = true;
-    else
+    // Nothing is drawn into the window once its display is gone (its size is read from it first).
+    const glm::ivec2 drawable = DrawableSize();
+    if (!WindowSystem::Get().DisplayGone())
     {
-        // Whatever the pass does not reach (a drawable larger than the window size it was told) stays black.
-        ClearWindowOutside(windowWidth, windowHeight);
-        DrawReplacingPass("final_fb", shaders[PaletteShader], "", frameSize);
-        if (keepComposed)
-            KeepPicture();
+        glViewport(0, 0, static_cast<GLsizei>(windowWidth), static_cast<GLsizei>(windowHeight));
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (keepComposed && ShowKeptPicture(drawable))
+            frameWork.pictureKept = true;
+        else
+        {
+            // Whatever the pass does not reach (a drawable larger than the window size it was told) stays black.
+            ClearWindowOutside(drawable, windowWidth, windowHeight);
+            DrawReplacingPass("final_fb", shaders[PaletteShader], "", frameSize);
+            if (keepComposed)
+                KeepPicture(drawable);
+        }
     }
     Profiler::ProfileEnd();
     GLPopGroup();
 }
 
-bool GraphicsSystem::ShowKeptPicture()
+bool GraphicsSystem::ShowKeptPicture(glm::ivec2 drawable)
 {
     const KeptPicture& kept = keptPicture;
     if (!kept.valid || kept.windowWidth != windowWidth || kept.windowHeight != windowHeight ||
         kept.composedWrites != TargetWrites("final_fb") || kept.paletteUploads != paletteUploads ||
-        kept.program != shaders[PaletteShader]->program || DrawableSize() != glm::ivec2(kept.width, kept.height))
+        kept.program != shaders[PaletteShader]->program || drawable != glm::ivec2(kept.width, kept.height))
         return false;
     GLMarker("Composite and palette unchanged: copied the kept picture");
     glBindFramebuffer(GL_READ_FRAMEBUFFER, kept.framebuffer);
@@ -594,11 +599,10 @@ bool GraphicsSystem::ShowKeptPicture()
     return true;
 }
 
-void GraphicsSystem::KeepPicture()
+void GraphicsSystem::KeepPicture(glm::ivec2 size)
 {
     KeptPicture& kept = keptPicture;
     kept.valid = false;
-    const glm::ivec2 size = DrawableSize();
     // A copy cannot go into a multisampled window.
     GLint multisampled = 0;
     glGetIntegerv(GL_SAMPLE_BUFFERS, &multisampled);

@@ -323,10 +323,17 @@ private:
         std::uint64_t composedWrites = 0, paletteUploads = 0, program = 0;
         bool valid = false;
     };
-    // Copies the kept picture to the window; false (nothing drawn) when there is none for this frame.
-    bool ShowKeptPicture();
-    // Keeps what the palette pass has just drawn into the window.
-    void KeepPicture();
+    // Copies the kept picture to the window (of that drawable size); false (nothing drawn) when there
+    // is none for this frame.
+    bool ShowKeptPicture(glm::ivec2 drawable);
+    // Keeps what the palette pass has just drawn into the window (of that drawable size).
+    void KeepPicture(glm::ivec2 size);
+    // The size of the window's framebuffer as the window system gave it (which may differ from the
+    // size the renderer was told); 0 x 0 without a window, and once the display is gone. Read before
+    // anything is drawn into the window: a display that went since the last frame is then met by
+    // the window library, and seen (WindowSystem::DisplayGone), where the driver's drawing would meet
+    // it and could not go on.
+    static glm::ivec2 DrawableSize();
     KeptPicture keptPicture;
     std::uint64_t paletteUploads = 0;
 

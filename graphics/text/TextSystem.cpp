@@ -64,7 +64,7 @@ bool TextSystem::Startup()
     // Without the window's context there is nothing to set up (and no GL call may be made).
     if (glfwGetCurrentContext() == nullptr || glad_glGetString == nullptr)
     {
-        if (!WindowSystem::Get().OpenFailed())
+        if (!WindowSystem::Get().NoWindowTold())
             LogError("Text System: no OpenGL context");
         return false;
     }
@@ -219,6 +219,8 @@ void TextSystem::Update()
 {
     if (program == 0 || atlasTexture == 0)
         return; // not started: no GL objects to draw with
+    if (WindowSystem::Get().DisplayGone())
+        return; // nothing is drawn once the display is gone
 
     vertices.clear();
     vertexCount = 0;

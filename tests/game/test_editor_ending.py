@@ -184,8 +184,8 @@ class TheEditorEndedBySignalKeepsUnsavedEdits(unittest.TestCase):
             # The next start names all three, each with the scene it belongs to, and says how to take one back.
             # The listing comes after the start-up's last line: waited for, not read at that line.
             editor.start()
-            listing = ("[Warning]: 3 recovery copies of unsaved edits from an editor that was ended without asking "
-                       "are kept in %s. To take one back, copy it over its original file (then Reload that file "
+            listing = ("[Warning]: 3 recovery copies of unsaved edits (from an editor ended without asking, or "
+                       "discarded after a refused save) are kept in %s. To take one back, copy it over its original file (then Reload that file "
                        "if it is open here); delete it once it is no longer needed" % folder)
             self.assertTrue(editor.wait_for_line(listing), "\n".join(editor.stdout_lines()[-30:]))
             told = {copy: os.path.abspath(scene) for copy in copies}

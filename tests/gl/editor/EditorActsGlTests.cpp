@@ -32,6 +32,7 @@
 #include "editor/BehaviorTreeEditor.h"
 #include "editor/BuildAndRun.h"
 #include "editor/ContentBrowser.h"
+#include "editor/ContentFiles.h"
 #include "editor/DockView.h"
 #include "editor/Editor.h"
 #include "editor/EditorHost.h"
@@ -1072,12 +1073,26 @@ TEST_F(EditorActs, AScriptNumberThatIsNotFiniteIsRefusedAndTheSceneKeepsItsValue
 // the file and is not marked, and saving it writes what the file held.
 // A document whose file another program wrote since it was opened is not written over by the first
 // Ctrl+S: the refusal names the file as its tab does and is said once, whichever of the dock's
-// windows hold the edit (a tree's and an emitter's side panels save through their document window).
-// The second Ctrl+S writes.
+// windows hold the edit (a tree's and an emitter's side panels, a scene's properties, save through
+// their document window), and nothing is said saved. The second Ctrl+S writes, once, and says so in
+// one line.
 TEST_F(EditorActs, ASaveRefusedForAFileChangedOnDiskIsSaidOnceNamingTheFile)
 {
     using namespace EditorActsTest;
     ASSERT_TRUE(WriteSparksEmitter(*content));
+    {
+        // The emitter names a texture that does not read, a reference the editor keeps: each write of it says
+        // once that it kept that reference.
+        AssetManager::Get().KeepUnreadReferences(true);
+        const std::filesystem::path sparks = content->Path() / "Content" / "Particles" / "Sparks.json";
+        json emitter = json::parse(TestSupport::ReadFile(sparks));
+        emitter["Data"]["texture"] = {{"Data", ".\\content\\textures\\gone.json"},
+                                      {"Embedded", false},
+                                      {"Instance", false},
+                                      {"Name", "texture"},
+                                      {"Type", "Texture"}};
+        TestSupport::WriteFile(sparks, emitter.dump(4));
+    }
 
     Session session;
     EDITOR::Editor::SetActive(&session.editor);
@@ -1107,6 +1122,16 @@ TEST_F(EditorActs, ASaveRefusedForAFileChangedOnDiskIsSaidOnceNamingTheFile)
                const auto window = s.Find<EDITOR::AssetWindow>();
                ASSERT_TRUE(s.TypeInto(*window, window->asset, Reflection::Database::GetTypeByName(window->typeName),
                                       "scriptFile", ".\\content\\scripts\\gate.lua"));
+           }}}},
+        // In its own dock, its properties beside it: their edit is the scene's, and so is their save.
+        {"Scenes/MainScene.json",
+         {{"a field typed in the properties",
+           [&](Session& s)
+           {
+               const auto level = s.Find<EDITOR::LevelEditor>();
+               level->SelectSingle(0);
+               s.Frame();
+               ASSERT_TRUE(s.TypeIntoEntity(*s.Find<EDITOR::PropertiesWindow>(), level->Entities()[0], "name", "Hero"));
            }}}},
     };
     for (const Document& document : documents)
@@ -1140,11 +1165,33 @@ TEST_F(EditorActs, ASaveRefusedForAFileChangedOnDiskIsSaidOnceNamingTheFile)
             const auto windows = session.Windows();
             EXPECT_TRUE(std::any_of(windows.begin(), windows.end(), [](const auto& w) { return !w->saved; }));
         }
-        session.CtrlS();
+        {
+            // The second writes, and says so in one line naming the file; a kept reference is told once.
+            TestSupport::LogCapture log;
+            session.CtrlS();
+            const auto texts = log.Texts();
+            EXPECT_EQ(std::count(texts.begin(), texts.end(), "[Message]: Saved " + file.filename().string()), 1)
+                << ::testing::PrintToString(texts);
+            EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                                    [](const std::string& text) { return text.rfind("[Message]: Saved ", 0) == 0; }),
+                      1)
+                << ::testing::PrintToString(texts);
+            EXPECT_LE(log.ProblemsHolding(": written with the ").size(), 1u) << ::testing::PrintToString(texts);
+            if (std::string(document.file) == "Particles/Sparks.json")
+            {
+                EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                                        [](const std::string& text) {
+                                            return text.find("sparks.json: written with the 1 reference") !=
+                                                   std::string::npos;
+                                        }))
+                    << ::testing::PrintToString(texts);
+            }
+        }
         for (const auto& window : session.Windows())
             EXPECT_TRUE(window->saved) << window->name << " after the second Ctrl+S";
         EXPECT_NE(TestSupport::ReadFile(file), theirs) << "the second Ctrl+S wrote nothing";
     }
+    AssetManager::Get().KeepUnreadReferences(false);
     EDITOR::ClearHistory();
     EDITOR::Editor::SetActive(nullptr);
 }
@@ -3390,18 +3437,25 @@ TEST_F(EditorActs, DamageFoundUnderOpenWindowsIsMarkedAndEveryRefusedSaveSaysWhy
             }
             if (std::string(finding.name) == "the browser's Reload over unsaved changes")
             {
-                // Nothing was dropped, so nothing was asked; mended, a save writes the changes.
+                // Nothing was dropped, so nothing was asked; mended, a save writes the changes: at once when
+                // the file holds again what the window read (nothing on disk is lost), else at the second save,
+                // as over any file changed on disk.
                 EXPECT_TRUE(browser->ReloadUnsavedFiles().empty());
                 EXPECT_EQ(browser->ReloadKeptFiles(), std::vector<std::string>{name});
-                TestSupport::WriteFile(file, before);
+                TestSupport::WriteFile(file, before + "\n");
                 {
                     TestSupport::LogCapture log;
                     session.CtrlS();
                     EXPECT_TRUE(Logged(log, name + " was not saved: its file was changed on disk"))
                         << ::testing::PrintToString(log.Texts());
                 }
-                EXPECT_EQ(TestSupport::ReadFile(file), before);
-                session.CtrlS();
+                EXPECT_EQ(TestSupport::ReadFile(file), before + "\n");
+                TestSupport::WriteFile(file, before);
+                {
+                    TestSupport::LogCapture log;
+                    session.CtrlS();
+                    EXPECT_FALSE(Logged(log, "changed on disk")) << ::testing::PrintToString(log.Texts());
+                }
                 EXPECT_EQ(kind.held(json::parse(TestSupport::ReadFile(file))), edited);
                 EXPECT_TRUE(document()->saved);
             }
@@ -3608,9 +3662,10 @@ TEST_F(EditorActs, AWindowOpensOnItsFileAsItIsOnDiskNowAndItsSaveKeepsThatChange
                 }
                 EXPECT_EQ(kind.held(json::parse(TestSupport::ReadFile(file))), kind.held(changed));
 
-                // Changed again under the open window (a few bytes more, at once): the first save says so
-                // and writes nothing, the second writes.
-                const std::string theirs = TestSupport::ReadFile(file) + "\n";
+                // Changed again under the open window (a key more, at once): the first save says so and writes
+                // nothing, the second writes.
+                const std::string ours = TestSupport::ReadFile(file);
+                const std::string theirs = ours.substr(0, ours.rfind('}')) + ",\n    \"Theirs\": 1\n}";
                 TestSupport::WriteFile(file, theirs);
                 {
                     // Opened again, its window comes forward and says that it shows the file as it was.
@@ -3871,4 +3926,296 @@ TEST_F(EditorActs, AnEditUndoneBackToWhatTheFileHoldsLeavesNothingUnsaved)
     }
     EDITOR::ClearHistory();
     EDITOR::Editor::SetActive(nullptr);
+}
+
+namespace EditorActsTest
+{
+    // Every file below the folder, with what it holds; put back, the folder holds exactly those again.
+    using FolderCopy = std::map<std::filesystem::path, std::string>;
+    FolderCopy CopyOfFolder(const std::filesystem::path& folder)
+    {
+        FolderCopy copy;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            if (entry.is_regular_file())
+                copy[entry.path()] = TestSupport::ReadFile(entry.path());
+        return copy;
+    }
+    void PutFolderBack(const std::filesystem::path& folder, const FolderCopy& copy)
+    {
+        std::vector<std::filesystem::path> extra;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            if (entry.is_regular_file() && copy.count(entry.path()) == 0)
+                extra.push_back(entry.path());
+        for (const auto& file : extra)
+            std::filesystem::remove(file);
+        for (const auto& [file, text] : copy)
+            if (!std::filesystem::exists(file) || TestSupport::ReadFile(file) != text)
+                TestSupport::WriteFile(file, text);
+    }
+
+    // A way the editor writes files while a document's window is open (the document under Content), and
+    // what the file holds once the editor wrote it, when the write is one of the document's own file.
+    struct EditorWrite
+    {
+        const char* name;
+        const char* shown;
+        std::function<void(Session&, EDITOR::ContentBrowser&)> write;
+        const char* rewritten = nullptr; // a text of the file after the write (as in its JSON text)
+    };
+
+    std::vector<EditorWrite> EditorWrites()
+    {
+        const char* scene = "Scenes/MainScene.json";
+        // A save the user asks for over every unsaved window, answered Cancel where it wrote not all.
+        const auto saveAll = [](Session& s, bool quitting)
+        {
+            s.Find<EDITOR::ContentBrowser>()->MarkDirty(); // something unsaved, so that the question is asked
+            if (quitting)
+                ASSERT_FALSE(s.view.MayQuit(s.editor));
+            else
+                ASSERT_TRUE(s.CloseDock(s.dock));
+            s.Frame();
+            ASSERT_TRUE(s.Answer(0)); // Save all
+            if (s.view.Asking())
+            {
+                ASSERT_TRUE(s.Answer(2)); // Cancel
+            }
+        };
+        return {
+            {"the references a rename follows", scene,
+             [](Session&, EDITOR::ContentBrowser& browser)
+             {
+                 browser.selection = {BrowserPath("Archetypes/Crate.json")};
+                 browser.RenameSelection("Crate2");
+             },
+             "content\\\\archetypes\\\\crate2.json"},
+            {"the references a move follows", scene,
+             [](Session&, EDITOR::ContentBrowser&) {
+                 ASSERT_TRUE(
+                     EDITOR::ContentFiles::MoveIntoFolder(BrowserPath("Archetypes/Crate.json"), BrowserPath("Shapes")));
+             },
+             "content\\\\shapes\\\\crate.json"},
+            // A duplicate writes a file of a new name: over a file a window shows only when that file is gone.
+            {"a duplicate", "Scenes/MainScene_Copy.json",
+             [](Session&, EDITOR::ContentBrowser& browser)
+             {
+                 browser.selection = {BrowserPath("Scenes/MainScene.json")};
+                 browser.DuplicateSelection();
+             }},
+            {"a delete's clean-up", scene,
+             [](Session&, EDITOR::ContentBrowser& browser)
+             {
+                 browser.selection = {BrowserPath("Archetypes/Torch.json")};
+                 browser.DeleteSelection();
+             }},
+            {"Save all as the editor closes", scene,
+             [saveAll](Session& s, EDITOR::ContentBrowser&) { saveAll(s, true); }},
+            {"the close's save of the document's dock", scene,
+             [saveAll](Session& s, EDITOR::ContentBrowser&) { saveAll(s, false); }},
+        };
+    }
+} // namespace EditorActsTest
+
+// Every way the editor itself writes files (the references a rename or a move follows, a duplicate, a
+// delete's clean-up, Save all, the close's save), under a scene's window that is saved and one with
+// unsaved edits. When another program changed the scene's file first (an entity renamed; for the
+// duplicate, the file deleted), the window still knows it: the save of its edit is refused once, and the
+// file keeps what the other program and the editor wrote; a window the close closed opens again on the
+// file as it is. When no one did, the editor's own write is no change to the window: its save writes at
+// once, keeping what the editor wrote.
+TEST_F(EditorActs, AnEditorsOwnWriteNeverHidesAnotherProgramsChangeFromAWindow)
+{
+    using namespace EditorActsTest;
+    const std::filesystem::path root = content->Path() / "Content";
+    {
+        // The duplicate's document: a scene of the name a duplicate of MainScene takes, which differs from it.
+        json copy = json::parse(TestSupport::ReadFile(root / "Scenes" / "MainScene.json"));
+        copy["Data"]["entities"]["Data"][0]["Data"]["name"]["Data"] = "Copied";
+        TestSupport::WriteFile(root / "Scenes" / "MainScene_Copy.json", copy.dump(4));
+    }
+    const FolderCopy original = CopyOfFolder(root);
+    const std::string refusal = " was not saved: its file was changed on disk";
+
+    for (const EditorWrite& path : EditorWrites())
+        for (const bool unsaved : {false, true})
+            for (const bool otherProgram : {true, false})
+            {
+                SCOPED_TRACE(std::string(path.name) + (unsaved ? ", a window with unsaved edits" : ", a saved window") +
+                             (otherProgram ? ", the file changed by another program" : ""));
+                PutFolderBack(root, original);
+                IndexAsAtAStart();
+                Session session;
+                EDITOR::Editor::SetActive(&session.editor);
+                EDITOR::ClearHistory();
+                const std::filesystem::path file = root / path.shown;
+                // Another document's dock beside it: the docks' tab bar shows, with the tab that closes its dock.
+                ASSERT_NE(OpenFile(session, "BehaviorTrees/GuardPatrol.json", false), nullptr);
+                auto level = std::dynamic_pointer_cast<EDITOR::LevelEditor>(OpenFile(session, path.shown, false));
+                ASSERT_NE(level, nullptr);
+                const auto browser = session.Find<EDITOR::ContentBrowser>();
+                std::size_t entities = level->Entities().size();
+                const auto edit = [&]
+                {
+                    ++entities;
+                    ECS::Archetype added;
+                    added.name = "Edited";
+                    level->AddEntity(added);
+                    session.Frame();
+                };
+                if (unsaved)
+                    edit();
+                // The duplicate's document is deleted (its name free for the copy); the others' changed.
+                const bool deleted = otherProgram && std::string(path.shown) != "Scenes/MainScene.json";
+                if (deleted)
+                    std::filesystem::remove(file);
+                else if (otherProgram)
+                {
+                    json theirs = json::parse(TestSupport::ReadFile(file));
+                    theirs["Data"]["entities"]["Data"][1]["Data"]["name"]["Data"] = "GroundDisk";
+                    TestSupport::WriteFile(file, theirs.dump(4));
+                }
+
+                TestSupport::LogCapture log;
+                path.write(session, *browser);
+                session.Frame(2);
+                const std::string written = TestSupport::ReadFile(file);
+                if (path.rewritten != nullptr)
+                {
+                    ASSERT_NE(written.find(path.rewritten), std::string::npos) << "the editor did not write the file";
+                }
+                // The close closed a saved window: it opens again on the file as it is now.
+                const bool reopened = WindowOf(session, path.shown) == nullptr;
+                if (reopened)
+                    level = std::dynamic_pointer_cast<EDITOR::LevelEditor>(OpenFile(session, path.shown, false));
+                ASSERT_NE(level, nullptr);
+                if (!unsaved || reopened)
+                    edit();
+                // One save of the edit, unless the editor's own write was one that the window refused.
+                const auto refused = [&] { return Logged(log, file.filename().string() + refusal); };
+                if (!refused())
+                    session.CtrlS();
+                const std::string after = TestSupport::ReadFile(file);
+                const std::string names = FileEntityNames(json::parse(after));
+                EXPECT_EQ(refused(), otherProgram && !reopened) << ::testing::PrintToString(log.Texts());
+                if (refused())
+                {
+                    EXPECT_EQ(after, written) << "the refused save wrote";
+                    EXPECT_FALSE(level->saved);
+                }
+                else
+                {
+                    EXPECT_TRUE(level->saved) << ::testing::PrintToString(log.Texts());
+                    EXPECT_NE(names.find("Edited"), std::string::npos) << "the edit was not written";
+                    if (path.rewritten != nullptr)
+                    {
+                        EXPECT_NE(after.find(path.rewritten), std::string::npos) << "the editor's write was lost";
+                    }
+                    EXPECT_EQ(json::parse(after)["Data"]["entities"]["Data"].size(), entities);
+                }
+                if (otherProgram && !deleted)
+                {
+                    EXPECT_NE(names.find("GroundDisk"), std::string::npos) << "the other program's change was lost";
+                }
+                EDITOR::ClearHistory();
+                EDITOR::Editor::SetActive(nullptr);
+            }
+    PutFolderBack(root, original);
+    IndexAsAtAStart();
+}
+
+// The editor's close over a document whose save was refused because its file changed on disk (refused by a
+// Ctrl+S before the close, or by the question's own Save all): the question says why it was not saved and
+// what each answer keeps and loses. Discard then ends the editor with the file as the other program left
+// it, and the document's unsaved changes in a recovery copy that the log names, holding what its save would
+// have written; another document discarded with no refused save is dropped, as the question says.
+TEST_F(EditorActs, DiscardAfterARefusedSaveKeepsTheDocumentAsARecoveryCopy)
+{
+    using namespace EditorActsTest;
+    const std::filesystem::path root = content->Path() / "Content";
+    const FolderCopy original = CopyOfFolder(root);
+    for (const bool refusedByTheQuestion : {false, true})
+    {
+        SCOPED_TRACE(refusedByTheQuestion ? "refused by the question's Save all"
+                                          : "refused by Ctrl+S before the close");
+        PutFolderBack(root, original);
+        IndexAsAtAStart();
+        TestSupport::ScopedUserFolders user;
+        Session session;
+        int quits = 0;
+        session.view.quit = [&quits] { ++quits; };
+        StartMain(session, *content);
+        session.dock = "Main";
+        const auto level = session.Find<EDITOR::LevelEditor>();
+        // Another document with unsaved changes, never refused.
+        const auto tree = OpenFile(session, "BehaviorTrees/GuardPatrol.json", false);
+        ASSERT_NE(tree, nullptr);
+        tree->MarkEdited();
+        session.dock = "Main";
+        session.view.ShowWindow(session.editor, level.get());
+        session.Frame(2);
+
+        ECS::Archetype added;
+        added.name = "Kept";
+        level->AddEntity(added);
+        const std::string kept = level->DocumentText();
+        const std::filesystem::path file = root / "Scenes" / "MainScene.json";
+        const std::string theirs = TestSupport::ReadFile(file) + "\n";
+        TestSupport::WriteFile(file, theirs);
+        if (!refusedByTheQuestion)
+        {
+            session.CtrlS();
+            ASSERT_EQ(level->SaveRefusal(), EDITOR::EditorWindow::ChangedOnDisk);
+        }
+
+        TestSupport::LogCapture log;
+        ASSERT_FALSE(session.view.MayQuit(session.editor));
+        session.Frame();
+        const auto said = [&session]
+        {
+            const EDITOR::DockView::Explanation explained = session.view.Explain(session.editor);
+            std::string text;
+            for (const auto* lines : {&explained.notSaved, &explained.answers})
+                for (const std::string& line : *lines)
+                    text += line + "\n";
+            return text;
+        };
+        if (refusedByTheQuestion)
+        {
+            EXPECT_EQ(session.view.Explain(session.editor).notSaved, std::vector<std::string>{});
+            EXPECT_NE(said().find("The unsaved changes are lost."), std::string::npos) << said();
+            ASSERT_TRUE(session.Answer(0)); // Save all: the tree is written, the scene refused
+            ASSERT_TRUE(session.view.Asking());
+            EXPECT_TRUE(tree->saved);
+        }
+        EXPECT_EQ(session.view.Explain(session.editor).notSaved,
+                  std::vector<std::string>{"MainScene.json: its file was changed on disk after this window loaded it"});
+        for (const char* part :
+             {"Save all: writes each document with unsaved changes. A file changed on disk is written "
+              "over: what was changed there is lost.",
+              "Discard: the editor ends without saving; every file stays as it is on disk. The "
+              "changes not saved of MainScene.json are kept in a recovery copy",
+              "Cancel: back to the editor"})
+            EXPECT_NE(said().find(part), std::string::npos) << part << " is not said in:\n" << said();
+        // The tree's changes: written by the question's Save all, else lost with the Discard, as said.
+        EXPECT_EQ(said().find("those of the others are lost") != std::string::npos, !refusedByTheQuestion) << said();
+
+        ASSERT_TRUE(session.Answer(1)); // Discard
+        session.Frame();
+        EXPECT_EQ(quits, 1);
+        EXPECT_EQ(TestSupport::ReadFile(file), theirs) << "the other program's file was written over";
+        const auto copies = EDITOR::RecoveryCopies::List(user.Roaming() / "Recovery");
+        ASSERT_EQ(copies.size(), 1u) << ::testing::PrintToString(log.Texts());
+        EXPECT_EQ(copies[0].copy.filename(), "MainScene.json");
+        EXPECT_EQ(copies[0].original, std::filesystem::absolute(file).lexically_normal());
+        EXPECT_EQ(json::parse(TestSupport::ReadFile(copies[0].copy)), json::parse(kept));
+        EXPECT_TRUE(
+            Logged(log, "[Warning]: MainScene.json was discarded with its save refused (its file was changed on "
+                        "disk after this window loaded it): its unsaved changes are kept in the recovery copy " +
+                            copies[0].copy.string()))
+            << ::testing::PrintToString(log.Texts());
+        EDITOR::ClearHistory();
+        EDITOR::Editor::SetActive(nullptr);
+    }
+    PutFolderBack(root, original);
+    IndexAsAtAStart();
 }

@@ -419,6 +419,29 @@ TEST_F(LevelEditorTest, ASceneChangedOnDiskIsWrittenOverOnlyByASecondSave)
     save("its own write is no change", true);
     writtenElsewhere();
     save("changed once more: refused again", false);
+    save("saved again: written over", true);
+
+    // What the file holds decides, not its stamp: a touched file, or the same bytes put in its place (a
+    // `git stash` and `pop`, a sync tool), is no change; a rewrite that leaves the stamp as it was (as
+    // many bytes, within a coarse clock's tick) is one.
+    const auto later = [&]
+    { std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(2)); };
+    later();
+    save("touched: written at once", true);
+    TestSupport::WriteFile(file.string() + ".new", TestSupport::ReadFile(file));
+    std::filesystem::rename(file.string() + ".new", file);
+    later();
+    save("the same bytes put in its place: written at once", true);
+    {
+        const auto written = std::filesystem::last_write_time(file);
+        std::string theirs = TestSupport::ReadFile(file);
+        const std::size_t wall = theirs.find("\"Wall\"");
+        ASSERT_NE(wall, std::string::npos);
+        theirs.replace(wall, 6, "\"Wale\"");
+        TestSupport::WriteFile(file, theirs);
+        std::filesystem::last_write_time(file, written);
+    }
+    save("as many bytes rewritten within the clock's tick: refused", false);
 }
 
 TEST_F(LevelEditorTest, GizmoToolWithoutSelectionFallsBackToSelection)

@@ -150,20 +150,21 @@ TEST(DamagedFiles, EachDamagedMemberIsOneWarningNamingItAndTheStartLeavesTheFile
     }
 }
 
-// An integer where a floating number belongs is that number: no loss, and the refresh writes the
-// file as it writes every clean one.
+// An integer where a floating number belongs is that number: no loss, and the refresh, which changes
+// nothing of the file's object, leaves the file as it was.
 TEST(DamagedFiles, AnIntegerWhereAFloatBelongsLoadsAsThatNumber)
 {
     ASSERT_NE(TestSupport::GlContext::Get(), nullptr);
     const auto session = DamagedFilesSession();
-    WriteDamaged(session.Path(), "Archetypes/Torch.json", "/Data/components/Data/4/Data/particleLifetime/Data/max/Data",
-                 3);
+    const std::string text = WriteDamaged(session.Path(), "Archetypes/Torch.json",
+                                          "/Data/components/Data/4/Data/particleLifetime/Data/max/Data", 3);
     TestSupport::LogCapture log;
     StartUpOverDamagedFiles({"Archetypes/Torch.json"});
-    EXPECT_TRUE(log.ProblemsHolding(DamagedFileKey("Archetypes/Torch.json")).empty())
-        << ::testing::PrintToString(log.Texts());
-    const json written = json::parse(TestSupport::ReadFile(session.Path() / "Content/Archetypes/Torch.json"));
-    const json& max = written["Data"]["components"]["Data"][4]["Data"]["particleLifetime"]["Data"]["max"]["Data"];
+    const std::string key = DamagedFileKey("Archetypes/Torch.json");
+    EXPECT_TRUE(log.ProblemsHolding(key).empty()) << ::testing::PrintToString(log.Texts());
+    EXPECT_EQ(TestSupport::ReadFile(session.Path() / "Content/Archetypes/Torch.json"), text);
+    const json held = json::parse(AssetManager::Get().DocumentText("Archetype", key, AssetManager::Get().GetAsset(key)));
+    const json& max = held["Data"]["components"]["Data"][4]["Data"]["particleLifetime"]["Data"]["max"]["Data"];
     EXPECT_TRUE(max.is_number_float()) << max;
     EXPECT_EQ(max.get<double>(), 3.0);
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "ContentFixture.h"
@@ -238,6 +240,59 @@ TEST(AssetManager, AReloadOfAFileThatIsNotItsDocumentKeepsTheLoadedObject)
     fixture.Write("Content/Leaves/Green.json", LeafFile(9));
     EXPECT_TRUE(assets.ReloadAsset("green.json"));
     EXPECT_EQ(leaf->value, 9);
+}
+
+// A loaded asset is read again for whoever takes it now only when what its file holds changed since it
+// was read or written: a touched file, or the same bytes put in its place, is no change (nothing is read
+// again, nothing said); a rewrite of as many bytes that leaves the stamp as it was (a coarse clock) is one.
+TEST(AssetManager, AnAssetIsReadAgainWhenWhatItsFileHoldsChangedOnly)
+{
+    ManagerFixture fixture;
+    fixture.StartAssets();
+    AssetManager& assets = AssetManager::Get();
+    auto* leaf = static_cast<Leaf*>(assets.GetAsset("green.json"));
+    ASSERT_NE(leaf, nullptr);
+    const fs::path file = fixture.Root() / "Content/Leaves/Green.json";
+    const auto later = [&] { fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(2)); };
+    const struct
+    {
+        const char* name;
+        std::function<void()> act;
+        int value; // what the asset holds after it was taken again
+    } cases[] = {
+        {"touched", later, 7},
+        {"the same bytes put in its place",
+         [&]
+         {
+             fixture.Write("Content/Leaves/Green.json.new", LeafFile(7));
+             fs::rename(file.string() + ".new", file);
+             later();
+         },
+         7},
+        {"as many bytes rewritten within the clock's tick",
+         [&]
+         {
+             const auto written = fs::last_write_time(file);
+             fixture.Write("Content/Leaves/Green.json", LeafFile(8));
+             fs::last_write_time(file, written);
+         },
+         8},
+        {"written by the asset manager", [&] { ASSERT_TRUE(assets.SaveAsset("Leaf", "green.json", leaf)); }, 8},
+        {"a longer text", [&] { fixture.Write("Content/Leaves/Green.json", LeafFile(10)); }, 10},
+    };
+    for (const auto& step : cases)
+    {
+        SCOPED_TRACE(step.name);
+        const int before = leaf->value;
+        step.act();
+        LogCapture log;
+        EXPECT_EQ(assets.RefreshAsset("green.json"), step.value != before);
+        EXPECT_EQ(leaf->value, step.value);
+        EXPECT_EQ(log.Contains("[Message]: .\\content\\leaves\\green.json was changed on disk since it was loaded: "
+                               "it is read again"),
+                  step.value != before)
+            << ::testing::PrintToString(log.Texts());
+    }
 }
 
 // A file without what its reader needs to go on (a "Type" to index it by, the file a script or an

@@ -228,12 +228,15 @@ namespace KeptReferencesTestsLocal
         KeptReferences(const KeptReferences&) = delete;
         KeptReferences& operator=(const KeptReferences&) = delete;
 
-        // The document as its window saves it: loaded and written back.
-        std::string Saved(const std::string& file, const std::string& type)
+        // The document as its window saves it: loaded and written back. `anew`: its file gone once it is
+        // loaded, so that the save writes (a file that holds the object already is not written).
+        std::string Saved(const std::string& file, const std::string& type, bool anew = false)
         {
             AssetManager& assets = AssetManager::Get();
             void* document = assets.GetAsset(Key(file));
             EXPECT_NE(document, nullptr) << file;
+            if (anew)
+                fs::remove(content.Root() / file);
             EXPECT_TRUE(assets.SaveAsset(type, Key(file), document)) << file;
             return TestSupport::ReadFile(content.Root() / file);
         }
@@ -307,7 +310,7 @@ namespace KeptReferencesTestsLocal
                     ASSERT_TRUE(ordinary.Holds());
                     TestSupport::LogCapture log;
                     assets.Startup();
-                    EXPECT_EQ(run.Saved(row.document, row.type), written);
+                    EXPECT_EQ(run.Saved(row.document, row.type, true), written);
                     // A copy of the document (an undo step, a recovery copy) holds the reference too.
                     EXPECT_EQ(json::parse(assets.DocumentText(row.type, key, assets.GetAsset(key))),
                               json::parse(written));

@@ -165,7 +165,8 @@ TEST(PresetLoader, LoadsEveryKindOfMemberAndSavesTheFullForm)
     assets.SaveAsset("Sample", "sample.json", sample);
     const std::string saved = TestSupport::ReadFile(file);
     EXPECT_EQ(json::parse(saved), SampleSaved()) << saved;
-    EXPECT_EQ(saved, SampleSaved().dump(4));
+    // In the file's own layout: it was written on one line.
+    EXPECT_EQ(saved, SampleSaved().dump());
 
     // Reading the saved form gives the same object back, in the same storage, and saves the same bytes.
     assets.ReloadAsset("sample.json");

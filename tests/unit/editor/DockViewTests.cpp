@@ -595,7 +595,12 @@ TEST_F(Docks, TheQuestionListsDocumentsNotTheirToolWindows)
     Answer(0); // Save all: every unsaved window is saved, tool windows too
     EXPECT_EQ(quits, 1);
     for (const auto& window : {level, properties, outliner, treeProperties})
-        EXPECT_EQ(window->saves, 1) << window->name;
+        EXPECT_TRUE(window->saved) << window->name;
+    // The scene written once, by its own window: the tool windows beside it hold nothing of their own.
+    // The tree's properties, with an edit its saved tree does not know of, save it themselves.
+    EXPECT_EQ(level->saves, 1);
+    EXPECT_EQ(properties->saves + outliner->saves, 0);
+    EXPECT_EQ(treeProperties->saves, 1);
     EXPECT_EQ(tree->saves, 0);
 }
 
@@ -697,12 +702,16 @@ TEST_F(Docks, ASaveSaysInOneLineWhichDocumentsItWrote)
         EXPECT_EQ(savedLines(log), (std::vector<std::string>{"[Message]: Saved MainScene.json"}));
     }
     {
+        // The document's save fails with an edit in its properties too: nothing is said saved, and the
+        // properties' edit stays unsaved with it. Save all below writes it once and says so.
         level->failSave = true;
         level->MarkDirty();
+        properties->MarkDirty();
         TestSupport::LogCapture log;
         saveShownDock();
         EXPECT_EQ(level->saves, 2);
         EXPECT_FALSE(level->saved);
+        EXPECT_FALSE(properties->saved);
         EXPECT_EQ(savedLines(log), (std::vector<std::string>{}));
         level->failSave = false;
     }
@@ -714,6 +723,8 @@ TEST_F(Docks, ASaveSaysInOneLineWhichDocumentsItWrote)
         Frame();
         Answer(0); // Save all
         EXPECT_EQ(quits, 1);
+        EXPECT_EQ(level->saves, 3);
+        EXPECT_TRUE(level->saved && properties->saved);
         EXPECT_EQ(savedLines(log),
                   (std::vector<std::string>{"[Message]: Saved MainScene.json, .\\content\\trees\\guard.json"}));
     }

@@ -114,7 +114,8 @@ TEST(RecoveryCopies, TheNextStartNamesEachCopyAndHowToTakeItBack)
     TestSupport::LogCapture log;
     const std::string shown = RecoveryCopies::Tell(folder);
     const std::vector<std::string> expected = {
-        "[Warning]: 2 recovery copies of unsaved edits from an editor that was ended without asking are kept in " +
+        "[Warning]: 2 recovery copies of unsaved edits (from an editor ended without asking, or discarded after a "
+        "refused save) are kept in " +
             folder.string() +
             ". To take one back, copy it over its original file (then Reload that file if it is open here); delete "
             "it once it is no longer needed",

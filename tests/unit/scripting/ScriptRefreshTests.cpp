@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include <gmock/gmock.h>
@@ -228,7 +229,10 @@ function Mover:onUpdate() end
                 for (const auto& [document, was] : before)
                 {
                     const bool names = std::find(file.naming.begin(), file.naming.end(), document) != file.naming.end();
-                    EXPECT_EQ(Read("Content/" + document) == was, names) << document;
+                    // Child.json holds no script of its own: the refresh changes nothing of it, and it
+                    // keeps its bytes whatever it names.
+                    EXPECT_EQ(Read("Content/" + document) == was, names || document == "Archetypes/Child.json")
+                        << document;
                     const std::string key = Platform::ToLowerAscii(".\\content\\" + document);
                     std::string keyForm = key;
                     std::replace(keyForm.begin(), keyForm.end(), '/', '\\');
@@ -295,6 +299,91 @@ function Mover:onUpdate() end
                 EXPECT_EQ(problems[0].rfind("[Warning]: " + key + ": " + c.why, 0), 0u) << problems[0];
             }
         }
+    }
+
+    // A file as its author keeps it, with keys of the author's own that no loader reads (beside "Type" and
+    // "Data", in an envelope, in a saved value) and indented with two spaces: the refresh of each kind of
+    // document it writes leaves it byte for byte and names each key once; a file whose script data
+    // changes is written in its own indentation, and one whose data does not is not written.
+    TEST_F(ScriptRefreshTest, AuthorsKeysAndIndentationOutliveTheRefreshOfEveryKind)
+    {
+        WriteMover();
+        const json mover = ScriptComponentJson(".\\content\\scripts\\mover.json", SavedMover());
+        json refreshedMover = mover;
+        refreshedMover["Data"]["Data"]["Data"] = {{"speed", Value("int", 9)},
+                                                  {"added", Value(SceneJson::NameOf<std::string>(), "new")}};
+        const auto scene = [](const json& component)
+        { return SceneJson::Scene({SceneJson::Archetype("Thing", {SceneJson::Tag("t"), component})}); };
+        const auto archetype = [](const json& component)
+        { return SceneJson::Archetype("Thing", {SceneJson::Tag("t"), component}); };
+        const auto component = [](const json& component)
+        { return json{{"Type", "ScriptComponent"}, {"Data", component["Data"]}}; };
+        const struct
+        {
+            const char* folder;
+            std::function<json(const json&)> document;
+            const char* envelope; // the script component's envelope, or its member's
+        } kinds[] = {
+            {"Scenes", scene, "/Data/entities/Data/0/Data/components/Data/1"},
+            {"Archetypes", archetype, "/Data/components/Data/1"},
+            {"Components", component, "/Data/instance"},
+        };
+        const struct
+        {
+            const char* name;
+            const char* where; // the author's key: "" none, "/" the top, "envelope", or "value"
+            bool refreshed;    // the file's script data is the current script's already
+        } variants[] = {
+            {"Top", "/", false}, {"InEnvelope", "envelope", false}, {"InValue", "value", false},
+            {"Indented", "", false}, {"AsTheScript", "", true},
+        };
+        std::map<std::string, std::string> written;
+        for (const auto& kind : kinds)
+            for (const auto& variant : variants)
+            {
+                json document = kind.document(variant.refreshed ? refreshedMover : mover);
+                const std::string envelope = kind.envelope;
+                const std::string value =
+                    envelope.ends_with("instance") ? "/Data/Data/Data/speed" : envelope + "/Data/Data/Data/speed";
+                const std::string where = variant.where;
+                if (!where.empty())
+                    document[json::json_pointer(where == "/" ? "" : where == "envelope" ? envelope : value)]["Notes"] =
+                        "the author's own";
+                const std::string file = std::string("Content/") + kind.folder + "/" + variant.name + ".json";
+                written[file] = document.dump(2) + "\n";
+                Write(file, written[file]);
+            }
+        Start();
+        TestSupport::LogCapture log;
+        ScriptReload::RefreshScriptAssetsAtStartup();
+        for (const auto& kind : kinds)
+            for (const auto& variant : variants)
+            {
+                const std::string file = std::string("Content/") + kind.folder + "/" + variant.name + ".json";
+                SCOPED_TRACE(file);
+                const std::string now = Read(file);
+                const bool noted = std::string(variant.where).size() > 0;
+                EXPECT_EQ(now == written[file], noted || variant.refreshed);
+                // Written, in its own layout, with the data of the script as it is now.
+                EXPECT_EQ(now, json::parse(now).dump(2) + "\n");
+                const std::string key = Platform::ToLowerAscii(".\\content\\" + std::string(kind.folder) + "\\" +
+                                                               variant.name + ".json");
+                const std::vector<std::string> told = log.ProblemsHolding(key + ": ");
+                ASSERT_EQ(told.size(), noted ? 1u : 0u) << ::testing::PrintToString(log.Texts());
+                if (noted)
+                {
+                    EXPECT_NE(told[0].find("Notes: nothing reads this key, so it is ignored; the file keeps it"),
+                              std::string::npos)
+                        << told[0];
+                }
+                else
+                {
+                    const std::string fields = std::string(kind.envelope).ends_with("instance")
+                                                   ? "/Data/Data/Data"
+                                                   : std::string(kind.envelope) + "/Data/Data/Data";
+                    EXPECT_EQ(json::parse(now)[json::json_pointer(fields)], refreshedMover["Data"]["Data"]["Data"]);
+                }
+            }
     }
 
     TEST_F(ScriptRefreshTest, TheInspectorsRefreshSavesWhatIsInMemoryAndReloadsIt)

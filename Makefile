@@ -8,6 +8,11 @@ TARGETS ?=
 # file; UNITY=OFF builds file by file (a change to one file then recompiles that file alone). CI builds as
 # these commands do, and checks that every file also compiles on its own (tools/check-standalone.py).
 UNITY ?= ON
+# A build folder keeps the generator and the settings it was first configured with, by these commands or by a
+# plain `cmake -S . -B build` (which cannot change its generator): a folder that is there already is configured
+# again with its own, and UNITY changes its batches only when named on the command line.
+CONFIGURED = $(wildcard $(BUILD)/CMakeCache.txt)
+UNITY_NAMED = $(filter-out undefined default file,$(origin UNITY))
 XVFB = xvfb-run -a -s "-screen 0 1920x1080x24"
 
 # Each command builds what it needs: the two programs for run, editor and install (a fourth of the
@@ -21,7 +26,8 @@ deps:
 	bash tools/install-deps.sh
 
 configure: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=$(UNITY) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) $(if $(CONFIGURED),,-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo) \
+	  $(if $(or $(UNITY_NAMED),$(if $(CONFIGURED),,new)),-DCMAKE_UNITY_BUILD=$(UNITY)) $(CMAKE_FLAGS)
 
 # TARGETS narrows `make build` to some targets (CI's sanitized build: what it runs).
 build: configure

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Lists the project's includes by folder and fails on any that points up a layer.
 
-Each folder is a layer; a file includes only its own layer and those below it (README, "Layout").
+Each folder is a layer; a file includes only its own layer and those below it (docs/building.md, "Layout").
 Usage: tools/check-layers.py [--list]   (--list prints every folder-to-folder arrow with its count)
 """
 import os

@@ -12,8 +12,9 @@ How long a wait goes on is measured in the program's own processor time, not on 
 not a stuck program. A wait ends as soon as its event comes; it fails once the program (its threads, and
 the programs it started) has used PATIENCE seconds of processor time since the wait began without the
 event, for it had the time to do what was waited for; or once it has sat BLOCKED seconds of the clock with
-nothing to run, none of its threads (nor its private X server's) running or waiting for a processor, for then
-nothing more is coming (a deadlock, a blocked read); or, whatever it did, once WALL_CAP times the patience
+nothing to run, none of its threads (nor its private X server's) running or waiting for a processor but for the
+brief wakes of its helper threads (see nothing_to_run), for then nothing more is coming (a deadlock, a blocked
+read); or, whatever it did, once WALL_CAP times the patience
 has passed on the clock. On an idle machine the three come to much the same; beside a busy one a frame takes
 many seconds of the clock, spent waiting for a processor, and the wait is as patient as the program's work
 needs. A wait with no program to watch has the clock's cap alone.
@@ -110,10 +111,10 @@ def processor_seconds(pid):
 
 
 def schedule(pids):
-    """(the nanoseconds the processes' threads have so far run and waited for a processor, the states of the
-    threads). A thread's wait reaches its count only when it next runs: one waiting for its first slice since
-    the last look shows as state R (runnable) alone."""
-    counted, states = 0, set()
+    """The processes' threads, by (pid, thread id): (state, nanoseconds run, nanoseconds waited for a processor). A
+    thread's wait reaches its count only when it next runs: one waiting for its first slice since the last look
+    shows as state R (runnable) alone."""
+    threads = {}
     for pid in pids:
         try:
             tasks = os.listdir("/proc/%d/task" % pid)
@@ -122,13 +123,41 @@ def schedule(pids):
         for task in tasks:
             try:
                 with open("/proc/%d/task/%s/stat" % (pid, task), "rb") as f:
-                    states.add(f.read().rsplit(b")", 1)[1].split()[0].decode())
+                    state = f.read().rsplit(b")", 1)[1].split()[0].decode()
                 with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
                     ran, waited = f.read().split()[:2]
-                counted += int(ran) + int(waited)
+                threads[(pid, task)] = (state, int(ran), int(waited))
             except (OSError, ValueError, IndexError):
                 continue
-    return counted, states
+    return threads
+
+
+# A look finds a program with nothing to run unless its threads used this share of the time since the last look
+# on a processor,
+RAN_SHARE = 0.1
+# or were runnable (running, or waiting for a processor) for this share of it together: a program with work to do
+# has a thread runnable nearly all the time, however busy the machine. A blocked program's helper threads (the
+# sound mixer's, the software renderer's) still wake hundreds of times a second, and on a busy machine each wake
+# waits for a processor: together up to two fifths of the time, measured beside a busy machine.
+RUNNABLE_SHARE = 0.75
+
+
+def nothing_to_run(before, after, since):
+    """Whether a look at the program's threads (`after`, as `schedule` reads them) `since` seconds after the last
+    one (`before`) finds it with nothing to run: none is stopped (T: held by someone else, a test's Stalled block or
+    a debugger, not the program), none has waited for a processor since before the last look (runnable, and its
+    count unchanged), and together they ran less than RAN_SHARE of the time and were runnable less than
+    RUNNABLE_SHARE of it."""
+    ran = runnable = 0
+    for thread, (state, ran_now, waited_now) in after.items():
+        _, ran_then, waited_then = before.get(thread, ("", 0, 0))
+        if state in ("T", "t"):
+            return False
+        if state == "R" and ran_now + waited_now == ran_then + waited_then:
+            return False
+        ran += ran_now - ran_then
+        runnable += ran_now + waited_now - ran_then - waited_then
+    return ran < RAN_SHARE * since * 1e9 and runnable < RUNNABLE_SHARE * since * 1e9
 
 
 # The X servers of PrivateDisplay, by display name: a program of a test with a server of its own waits for it
@@ -144,10 +173,6 @@ class Patience:
 
     # The program's processor time is read at most this often: reading it costs the test's.
     LOOK_EVERY = 1.0
-    # A look at which the program's threads (and its private X server's) have run or waited for a processor less than
-    # this share of the time since the last one, and none is runnable, finds it with nothing to run: a blocked
-    # program's helper threads (the sound mixer's) still wake now and then.
-    IDLE_SHARE = 0.1
 
     def __init__(self, pid=None, seconds=PATIENCE, clock=None, blocked=BLOCKED):
         self.pid, self.seconds = pid, seconds
@@ -157,7 +182,7 @@ class Patience:
         self.used = 0.0
         self.blocked_limit, self.blocked = min(blocked, seconds), 0.0
         self.server = _X_SERVERS.get(os.environ.get("DISPLAY"))
-        self.counted = self._schedule()[0] if pid is not None else None
+        self.threads = self._schedule() if pid is not None else None
 
     def _schedule(self):
         pids = process_tree(self.pid)
@@ -174,11 +199,10 @@ class Patience:
             current = processor_seconds(self.pid)
             if current is not None:
                 self.used = current - self.first
-            counted, states = self._schedule()
-            # Stopped (T) is held by someone else, a test's Stalled block or a debugger: not the program's.
-            if not states & {"R", "T", "t"} and counted - self.counted < self.IDLE_SHARE * since * 1e9:
+            threads = self._schedule()
+            if nothing_to_run(self.threads, threads, since):
                 self.blocked += since
-            self.counted = counted
+            self.threads = threads
         return self.used >= self.seconds or self.blocked >= self.blocked_limit
 
     def left(self):

@@ -5,6 +5,7 @@ control character where an escape such as `\\t` was meant to be written out.
 python3 ShippedFilesTests.py SOURCE_DIR CMAKE_COMMAND
 """
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -50,6 +51,34 @@ class ShippedFiles(unittest.TestCase):
                 for number, line in enumerate(f, 1):
                     bad = [hex(ord(c)) for c in line.rstrip("\n") if ord(c) < 0x20]
                     self.assertEqual(bad, [], f"{os.path.relpath(path, SOURCE_DIR)}:{number}: {line!r}")
+
+    def test_every_link_of_the_docs_leads_to_a_file_and_heading_there(self):
+        """A relative link of README.md or docs/*.md names a file of the tree, and its #anchor a heading of that
+        file (as the repository's viewer makes an anchor: lower case, punctuation dropped, spaces as -)."""
+        docs = [os.path.join(SOURCE_DIR, "README.md")]
+        docs += [os.path.join(SOURCE_DIR, "docs", name) for name in sorted(os.listdir(os.path.join(SOURCE_DIR, "docs")))
+                 if name.endswith(".md")]
+        broken = []
+        for path in docs:
+            with open(path, encoding="utf-8") as f:
+                text = f.read()
+            for target in re.findall(r"\]\(([^)\s]+)\)", text):
+                if re.match(r"[a-z]+:", target):
+                    continue
+                name, _, anchor = target.partition("#")
+                linked = os.path.normpath(os.path.join(os.path.dirname(path), name)) if name else path
+                if not os.path.exists(linked):
+                    broken.append(f"{os.path.relpath(path, SOURCE_DIR)}: {target} (no such file)")
+                elif anchor and linked.endswith(".md") and anchor not in anchors(linked):
+                    broken.append(f"{os.path.relpath(path, SOURCE_DIR)}: {target} (no such heading)")
+        self.assertEqual(broken, [])
+
+
+def anchors(path):
+    """The anchors of a Markdown file's headings."""
+    with open(path, encoding="utf-8") as f:
+        headings = [line.lstrip("#").strip() for line in f if re.match(r"#+ ", line)]
+    return {re.sub(r"[^\w\- ]", "", heading.lower()).replace(" ", "-") for heading in headings}
 
 
 if __name__ == "__main__":

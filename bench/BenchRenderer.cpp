@@ -23,6 +23,7 @@
 #include "graphics/render/GraphicsSystem.h"
 #include "graphics/render/Light.h"
 #include "graphics/gpu/Shader.h"
+#include "scripting/ScriptingSystem.h"
 
 namespace fs = std::filesystem;
 
@@ -170,4 +171,15 @@ BenchRenderer& TheRenderer()
     static BenchRenderer renderer;
     renderer.Enter();
     return renderer;
+}
+
+BenchLua::BenchLua() : own(ScriptingSystem::luaState == nullptr)
+{
+    ready = !own || ScriptingSystem::Get().Startup();
+}
+
+BenchLua::~BenchLua()
+{
+    if (own)
+        ScriptingSystem::Get().Shutdown();
 }

@@ -43,3 +43,21 @@ private:
 
 // The process's renderer, made on first use, its folder the working folder.
 BenchRenderer& TheRenderer();
+
+// Lua running while it lives, as in the game, which starts it before any scene: without it each script a
+// scene names would be looked at again at every load as a file that does not read. Started (and ended)
+// here only when nothing else has started it.
+class BenchLua
+{
+public:
+    BenchLua();
+    ~BenchLua();
+    BenchLua(const BenchLua&) = delete;
+    BenchLua& operator=(const BenchLua&) = delete;
+
+    bool Ready() const { return ready; }
+
+private:
+    bool own = false;
+    bool ready = false;
+};

@@ -14,7 +14,6 @@
 #include "assets/AssetManager.h"
 #include "engine/platform/ContentPath.h"
 #include "engine/platform/Platform.h"
-#include "scripting/ScriptingSystem.h"
 
 namespace MainSceneBenchLocal
 {
@@ -62,20 +61,9 @@ namespace MainSceneBenchLocal
         BenchRenderer& renderer = TheRenderer();
         if (!renderer.Ready())
             return state.SkipWithError(renderer.failure.c_str());
-        // Its scripts load as in the game, which runs Lua before any scene: without it, each load
-        // would look again at every script as at a file that does not read.
-        const bool ownLua = ScriptingSystem::luaState == nullptr;
-        if (ownLua && !ScriptingSystem::Get().Startup())
+        const BenchLua luaRunning;
+        if (!luaRunning.Ready())
             return state.SkipWithError("the scripting system did not start");
-        struct LuaEnd
-        {
-            bool own;
-            ~LuaEnd()
-            {
-                if (own)
-                    ScriptingSystem::Get().Shutdown();
-            }
-        } luaEnd{ownLua};
         AssetManager& assets = AssetManager::Get();
         // The first load brings in what the scene names; later loads find it in memory.
         assets.UnloadAsset("mainscene.json");

@@ -9,7 +9,6 @@
 #include "BenchRenderer.h"
 #include "assets/AssetManager.h"
 #include "scripting/ScriptReload.h"
-#include "scripting/ScriptingSystem.h"
 
 namespace RefreshBenchLocal
 {
@@ -24,18 +23,9 @@ namespace RefreshBenchLocal
         if (!renderer.Ready())
             return state.SkipWithError(renderer.failure.c_str());
         renderer.Enter();
-        const bool ownLua = ScriptingSystem::luaState == nullptr;
-        if (ownLua && !ScriptingSystem::Get().Startup())
+        const BenchLua luaRunning;
+        if (!luaRunning.Ready())
             return state.SkipWithError("the scripting system did not start");
-        struct LuaEnd
-        {
-            bool own;
-            ~LuaEnd()
-            {
-                if (own)
-                    ScriptingSystem::Get().Shutdown();
-            }
-        } luaEnd{ownLua};
         AssetManager& assets = AssetManager::Get();
         // Everything the refresh reads, in memory; the files as a refresh leaves them.
         ScriptReload::RefreshScriptAssetsAtStartup();

@@ -89,9 +89,7 @@ class AuthorsKeysInTheEditor(EditorTestCase):
             layout = self.wait_for("its panes", lambda: Layout.read(capture_window(self.window)))
             xdo = XInput(self.window)
             self.add_entity(xdo, layout.view_spot())
-            before = os.stat(scene).st_mtime_ns
-            xdo.tap("ctrl+s")
-            self.wait_for("the scene saved", lambda: os.stat(scene).st_mtime_ns != before)
+            self.save(xdo, scene)
             with open(scene, encoding="utf-8") as f:
                 saved_text = f.read()
             saved = json.loads(saved_text)

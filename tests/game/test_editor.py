@@ -234,6 +234,12 @@ class EditorTestCase(unittest.TestCase):
     def logged(self, line, times=1):
         return self.editor.stdout_lines().count(line) >= times
 
+    def save(self, xdo, path, what="the scene saved"):
+        """Ctrl+S, and the wait for the file's write."""
+        before = os.stat(path).st_mtime_ns
+        xdo.tap("ctrl+s")
+        self.wait_for(what, lambda: os.stat(path).st_mtime_ns != before)
+
     def add_entity(self, xdo, at):
         """A click at `at` gives the level editor the keyboard (and selects what lies there); A adds an entity."""
         xdo.click(*at)

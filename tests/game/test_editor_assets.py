@@ -123,6 +123,24 @@ def open_asset_options(test, window, mouse, tile):
     return asset_options(found)
 
 
+def rename_in_browser(test, window, mouse, tile, name):
+    """Renames the tile's asset by its menu: Asset Options › Rename opens a field for the new name, typed and
+    taken with Return."""
+    submenu, lines = open_asset_options(test, window, mouse, tile)
+    rename = (submenu[0] + 20, lines[-1])
+    mouse.move(*rename)
+
+    def rename_field():
+        image = capture_window(window)
+        box = menu_beside(image, submenu[2], rename[1])
+        return box and text_fields(image, box, POPUP_FIELD)
+
+    field_top, field_bottom, start, end = test.wait_for("the field for the new name", rename_field)[0]
+    mouse.click((start + end) // 2, (field_top + field_bottom) // 2)
+    mouse.type(name)
+    mouse.tap("Return")
+
+
 def entity_count(scene):
     return len(read_json(scene)["Data"]["entities"]["Data"])
 
@@ -189,19 +207,7 @@ class EditorAssets(EditorTestCase):
             # Asset Options its submenu, whose last item, Rename, opens a field for the new name.
             named = references(editor.work, "Stone.json")
             self.assertGreater(sum(named.values()), 0, named)
-            submenu, lines = open_asset_options(self, self.window, xdo, stone_tile)
-            rename = (submenu[0] + 20, lines[-1])
-            xdo.move(*rename)
-
-            def rename_field():
-                image = capture_window(self.window)
-                box = menu_beside(image, submenu[2], rename[1])
-                return box and text_fields(image, box, POPUP_FIELD)
-
-            field_top, field_bottom, start, end = self.wait_for("the field for the new name", rename_field)[0]
-            xdo.click((start + end) // 2, (field_top + field_bottom) // 2)
-            xdo.type("Stone2")
-            xdo.tap("Return")
+            rename_in_browser(self, self.window, xdo, stone_tile, "Stone2")
 
             # The log says which files it rewrote and how many; they are the files that named Stone, and now
             # name Stone2 as often, and nothing names Stone any more.

@@ -16,8 +16,8 @@ import unittest
 
 from harness import EDITOR_EXE, GameRun, PrivateDisplay, XInput
 from screenshot import capture_window
-from test_editor import EditorTestCase, Layout, name_field, player, tagged_player, text_fields
-from test_editor_assets import POPUP_FIELD, menu_beside, open_asset_options
+from test_editor import EditorTestCase, Layout, name_field, player, tagged_player
+from test_editor_assets import rename_in_browser
 from test_editor_browser import listed, start_with_wide_browser
 
 SCENE = ("Content", "Scenes", "MainScene.json")
@@ -92,20 +92,8 @@ class EditorSavesOverFilesChangedOnDisk(EditorTestCase):
             xdo.double_click(grid.tile(listed(editor.work, "Content").index("Textures")), grid.row)
             self.wait_for("the folder Textures", lambda: grid.shows(capture_window(self.window), "Content/Textures"))
             stone = grid.tile(listed(editor.work, "Content/Textures").index("Stone.json")), grid.row
-            submenu, lines = open_asset_options(self, self.window, xdo, stone)
-            rename = (submenu[0] + 20, lines[-1])
-            xdo.move(*rename)
-
-            def rename_field():
-                image = capture_window(self.window)
-                box = menu_beside(image, submenu[2], rename[1])
-                return box and text_fields(image, box, POPUP_FIELD)
-
-            field_top, field_bottom, start, end = self.wait_for("the field for the new name", rename_field)[0]
             mark = editor.mark()
-            xdo.click((start + end) // 2, (field_top + field_bottom) // 2)
-            xdo.type("Stone2")
-            xdo.tap("Return")
+            rename_in_browser(self, self.window, xdo, stone, "Stone2")
             report = self.wait_for("the rename reported", lambda: next(
                 (line for line in editor.stdout_lines()[mark:] if line.startswith("[Message]: Renamed ")), None))
             self.assertIsNotNone(re.search(r"updated the references in \d+ files?: .*MainScene\.json", report), report)

@@ -50,9 +50,7 @@ class DamagedComponentSavedFromTheEditor(EditorTestCase):
 
             # An edit elsewhere in the scene (A adds an entity), then Ctrl+S.
             self.add_entity(xdo, layout.view_spot())
-            before = os.stat(scene).st_mtime_ns
-            xdo.tap("ctrl+s")
-            self.wait_for("the scene saved", lambda: os.stat(scene).st_mtime_ns != before)
+            self.save(xdo, scene)
             self.wait_for("the save's word on what it could not read",
                           lambda: [line for line in editor.stdout_lines() if "written as shown" in line])
 

@@ -242,9 +242,7 @@ class LevelEditorInput(EditorTestCase):
                 other.close()
 
             XInput(self.window)  # the keyboard back to the editor
-            before = os.stat(scene).st_mtime_ns
-            xdo.tap("ctrl+s")
-            self.wait_for("the scene saved", lambda: os.stat(scene).st_mtime_ns != before)
+            self.save(xdo, scene)
             with open(scene) as f:
                 stored = list(numbers(json.load(f)))
             self.assertTrue(all(math.isfinite(v) for v in stored), "the scene holds a number that is not finite")
@@ -367,9 +365,7 @@ class LevelEditorInput(EditorTestCase):
             xdo.click(40, rows[3])
             self.wait_for("the sky chosen in the torch's row",
                           lambda: self.logged("[Message]: Action: Set Selection", times=chosen + 1))
-            before = os.stat(scene).st_mtime_ns
-            xdo.tap("ctrl+s")
-            self.wait_for("the deletion saved", lambda: os.stat(scene).st_mtime_ns != before)
+            self.save(xdo, scene, "the deletion saved")
             self.assertEqual([entity["Data"]["name"]["Data"] for entity in entities(scene)][3], "Sky")
 
             # BaseArchetype is the pane's first field: it shows nothing, the sky's own base, not the torch's.
@@ -427,9 +423,7 @@ class LevelEditorInput(EditorTestCase):
             drop = layout.screen(*drop_world)
             self.drop_file(xdo, tile, drop, "the crate added")
 
-            before = os.stat(scene).st_mtime_ns
-            xdo.tap("ctrl+s")
-            self.wait_for("the scene saved", lambda: os.stat(scene).st_mtime_ns != before)
+            self.save(xdo, scene)
 
             # The torch is drawn 100 pixels further right in world units; it is still the player's child.
             x, y = drawn_at(scene, TORCH)
@@ -482,9 +476,7 @@ class LevelEditorInput(EditorTestCase):
 
             xdo.tap("ctrl+z")
             self.wait_for("the click taken back", lambda: self.logged("[Message]: Undo: Edit MainScene.json"))
-            before = os.stat(scene).st_mtime_ns
-            xdo.tap("ctrl+s")
-            self.wait_for("the scene saved", lambda: os.stat(scene).st_mtime_ns != before)
+            self.save(xdo, scene)
             self.assertEqual(physics_value(scene, "Mass"), 7.5)
             self.assertEqual(physics_value(scene, "Gravity"), gravity)
             self.assertEqual(editor.stdout_lines().count(edit), 2, "one step for each edit")

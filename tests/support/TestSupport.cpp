@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "engine/LogSystem.h"
+#include "engine/platform/ContentPath.h"
 
 namespace fs = std::filesystem;
 
@@ -141,6 +142,26 @@ namespace TestSupport
         for (std::size_t i = start; i < entries.size(); ++i)
             texts.push_back(entries[i].text);
         return texts;
+    }
+
+    std::vector<std::string> LogCapture::ProblemsNaming(const std::filesystem::path& file, const std::string& text) const
+    {
+        const std::string name = Platform::ToLowerAscii(file.filename().string());
+        std::vector<std::string> found;
+        for (const std::string& line : ProblemsHolding(text))
+            if (Platform::ToLowerAscii(line).find(name) != std::string::npos)
+                found.push_back(line);
+        return found;
+    }
+
+    std::vector<std::string> NamesBeside(const std::filesystem::path& file)
+    {
+        std::vector<std::string> left;
+        const std::string prefix = file.filename().string() + ".";
+        for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
+            if (entry.path().filename().string().starts_with(prefix))
+                left.push_back(entry.path().filename().string());
+        return left;
     }
 
     std::vector<std::string> LogCapture::ProblemsHolding(const std::string& text) const

@@ -74,6 +74,9 @@ namespace TestSupport
     std::string ReadFile(const std::filesystem::path& path);
     // The names of the entries of a folder, sorted.
     std::vector<std::string> FileNames(const std::filesystem::path& folder);
+    // The entries beside a file whose names begin with its name and a dot: what a write or a move left
+    // there ("<name>.tmp<process id>", "<name>.bad").
+    std::vector<std::string> NamesBeside(const std::filesystem::path& file);
     void WriteFile(const std::filesystem::path& path, const std::string& content);
 
     // Captures what the log system receives while alive (entries logged since construction).
@@ -87,6 +90,8 @@ namespace TestSupport
         // The warnings and errors logged since construction that hold the text, a line repeated
         // (which the log folds into one entry) counted each time.
         std::vector<std::string> ProblemsHolding(const std::string& text) const;
+        // Those of them that also name the file (its name, in any letter case).
+        std::vector<std::string> ProblemsNaming(const std::filesystem::path& file, const std::string& text = "") const;
 
     private:
         std::size_t start = 0;

@@ -155,29 +155,7 @@ namespace UnreadableFilesTestsLocal
         };
     }
 
-    // The warnings and errors logged since the capture began that name the file (in any letter case)
-    // and hold the text.
-    std::vector<std::string> ProblemsNaming(const TestSupport::LogCapture& log, const fs::path& file,
-                                            const std::string& text = "")
-    {
-        const std::string name = Platform::ToLowerAscii(file.filename().string());
-        std::vector<std::string> found;
-        for (const std::string& line : log.ProblemsHolding(text))
-            if (Platform::ToLowerAscii(line).find(name) != std::string::npos)
-                found.push_back(line);
-        return found;
-    }
 
-    // What a write or a move left beside a file: "<name>.tmp<process id>", "<name>.bad".
-    std::vector<std::string> Beside(const fs::path& file)
-    {
-        std::vector<std::string> left;
-        const std::string prefix = file.filename().string() + ".";
-        for (const auto& entry : fs::directory_iterator(file.parent_path()))
-            if (entry.path().filename().string().starts_with(prefix))
-                left.push_back(entry.path().filename().string());
-        return left;
-    }
 
 } // namespace UnreadableFilesTestsLocal
 
@@ -219,7 +197,7 @@ TEST(UnreadableFiles, AFileThatCannotBeReadIsNamedOnceWithItsReasonAndNeverWritt
                 const TestSupport::ReadGuard guard({file});
                 TestSupport::LogCapture atStart;
                 EXPECT_FALSE(owner.start(run));
-                EXPECT_EQ(ProblemsNaming(atStart, file, reason).size(), 1u)
+                EXPECT_EQ(atStart.ProblemsNaming(file, reason).size(), 1u)
                     << ::testing::PrintToString(atStart.Texts());
                 owner.writeAndEnd(run);
             }
@@ -232,7 +210,7 @@ TEST(UnreadableFiles, AFileThatCannotBeReadIsNamedOnceWithItsReasonAndNeverWritt
                 fs::permissions(file, fs::perms::owner_read);
                 EXPECT_EQ(TestSupport::ReadFile(file), owner.kept);
             }
-            EXPECT_EQ(Beside(file), std::vector<std::string>{});
+            EXPECT_EQ(TestSupport::NamesBeside(file), std::vector<std::string>{});
         }
 }
 
@@ -256,17 +234,17 @@ TEST(UnreadableFiles, ALinkToNothingIsAFirstRunWrittenWhereItLeads)
         ASSERT_TRUE(fs::is_symlink(file));
         EXPECT_EQ(fs::read_symlink(file), target);
         // Content is scanned, and a link to nothing there is no file to index.
-        const std::vector<std::string> said = ProblemsNaming(log, file);
+        const std::vector<std::string> said = log.ProblemsNaming(file);
         const std::string scanned =
             "cannot be read (No such file or directory; a link to " + target.string() + "): it is passed over";
-        EXPECT_EQ(ProblemsNaming(log, file, scanned).size(), owner.content ? 1u : 0u) << ::testing::PrintToString(said);
+        EXPECT_EQ(log.ProblemsNaming(file, scanned).size(), owner.content ? 1u : 0u) << ::testing::PrintToString(said);
         if (owner.made.empty())
             continue; // a shape's window, which has no shape to save
         EXPECT_EQ(said.size(), owner.content ? 1u : 0u) << ::testing::PrintToString(said);
         ASSERT_TRUE(fs::is_regular_file(target));
         const std::string now = TestSupport::ReadFile(target);
         EXPECT_NE(now.find(owner.made), std::string::npos) << now;
-        EXPECT_EQ(Beside(file), std::vector<std::string>{});
+        EXPECT_EQ(TestSupport::NamesBeside(file), std::vector<std::string>{});
     }
 }
 
@@ -289,7 +267,7 @@ TEST(UnreadableFiles, AWriteThatFailsAtItsTemporaryNamesTheTemporary)
         owner.writeAndEnd(run);
 
         // Each write that tried (the index writes at its start too), by the path its owner writes to.
-        EXPECT_FALSE(ProblemsNaming(log, temporary, "Is a directory (the temporary ").empty())
+        EXPECT_FALSE(log.ProblemsNaming(temporary, "Is a directory (the temporary ").empty())
             << ::testing::PrintToString(log.Texts());
         EXPECT_EQ(TestSupport::FileNames(temporary), std::vector<std::string>{"inside.txt"});
         EXPECT_EQ(TestSupport::ReadFile(file), owner.kept);
@@ -324,7 +302,7 @@ TEST(UnreadableFiles, AFileTheUserLinkedIsWrittenThroughItsLinksAndTheLinksStay)
             EXPECT_TRUE(owner.start(run));
             owner.writeAndEnd(run);
 
-            EXPECT_EQ(ProblemsNaming(log, file), std::vector<std::string>{});
+            EXPECT_EQ(log.ProblemsNaming(file), std::vector<std::string>{});
             ASSERT_TRUE(fs::is_symlink(file));
             EXPECT_EQ(fs::read_symlink(file), twoLinks ? synced.Path() / "hop" : real);
             if (twoLinks)
@@ -336,6 +314,6 @@ TEST(UnreadableFiles, AFileTheUserLinkedIsWrittenThroughItsLinksAndTheLinksStay)
             const std::vector<std::string> links =
                 twoLinks ? std::vector<std::string>{"hop", "real"} : std::vector<std::string>{"real"};
             EXPECT_EQ(TestSupport::FileNames(synced.Path()), links);
-            EXPECT_EQ(Beside(file), std::vector<std::string>{});
+            EXPECT_EQ(TestSupport::NamesBeside(file), std::vector<std::string>{});
         }
 }

@@ -241,29 +241,7 @@ namespace WrittenFilesTestsLocal
         // read it whole.
     }
 
-    // The warnings and errors logged since the capture began that name the file (in any letter case)
-    // and hold the text.
-    std::vector<std::string> ProblemsNaming(const TestSupport::LogCapture& log, const fs::path& file,
-                                            const std::string& text = "")
-    {
-        const std::string name = Platform::ToLowerAscii(file.filename().string());
-        std::vector<std::string> found;
-        for (const std::string& line : log.ProblemsHolding(text))
-            if (Platform::ToLowerAscii(line).find(name) != std::string::npos)
-                found.push_back(line);
-        return found;
-    }
 
-    // The entries of a folder whose names begin with the file's and a dot: a temporary, a copy aside.
-    std::vector<std::string> Beside(const fs::path& file)
-    {
-        std::vector<std::string> left;
-        const std::string prefix = file.filename().string() + ".";
-        for (const auto& entry : fs::directory_iterator(file.parent_path()))
-            if (entry.path().filename().string().starts_with(prefix))
-                left.push_back(entry.path().filename().string());
-        return left;
-    }
 
     struct Identity
     {
@@ -348,7 +326,7 @@ namespace WrittenFilesTestsLocal
                 else
                     writer.write(run, true);
 
-                const std::vector<std::string> named = ProblemsNaming(log, file);
+                const std::vector<std::string> named = log.ProblemsNaming(file);
                 switch (there)
                 {
                 case There::Fifo:
@@ -358,7 +336,7 @@ namespace WrittenFilesTestsLocal
                     const std::string reason = there == There::Fifo     ? "Is a FIFO, not a regular file"
                                                : there == There::Folder ? "Is a directory"
                                                                         : "Permission denied";
-                    EXPECT_EQ(ProblemsNaming(log, file, reason).size(), 1u) << ::testing::PrintToString(log.Texts());
+                    EXPECT_EQ(log.ProblemsNaming(file, reason).size(), 1u) << ::testing::PrintToString(log.Texts());
                     if (there == There::Unreadable)
                     {
                         EXPECT_EQ(fs::status(file).permissions(), fs::perms::none);
@@ -393,8 +371,8 @@ namespace WrittenFilesTestsLocal
                     {
                         EXPECT_EQ(IdentityOf(target).inode == before->inode, writer.inPlace);
                     }
-                    EXPECT_EQ(Beside(file), std::vector<std::string>{});
-                    EXPECT_EQ(Beside(target), std::vector<std::string>{});
+                    EXPECT_EQ(TestSupport::NamesBeside(file), std::vector<std::string>{});
+                    EXPECT_EQ(TestSupport::NamesBeside(target), std::vector<std::string>{});
                     // Written again with nothing changed, a file the program writes by itself is left as it is.
                     if (!writer.inPlace && !writer.atTheUsersWord)
                     {

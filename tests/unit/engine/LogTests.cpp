@@ -11,6 +11,7 @@
 
 #include "engine/LogSystem.h"
 #include "support/NotAFile.h"
+#include "support/OwnLog.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -24,22 +25,6 @@ namespace
     }
 }
 
-namespace LogTestsLocal
-{
-    // A log of the test's own while it lives, as a run starts with: the test program's log has the
-    // lines of every test before, which its first file would hold.
-    class OwnLog
-    {
-    public:
-        OwnLog() { LogSystem::Get().impl = std::make_shared<LogSystem::Impl>(); }
-        ~OwnLog() { LogSystem::Get().impl = programs; }
-        OwnLog(const OwnLog&) = delete;
-        OwnLog& operator=(const OwnLog&) = delete;
-
-    private:
-        std::shared_ptr<LogSystem::Impl> programs = LogSystem::Get().impl;
-    };
-}
 
 TEST(LogSystem, RepeatsOfTheNewestEntryOnlyCount)
 {
@@ -82,7 +67,7 @@ TEST(LogSystem, OutsideTextIsNeverAFormatAndLongTextIsCut)
 // are read) and after the log's shutdown (theirs as they are written), each run's file afresh.
 TEST(LogSystem, TheFileHoldsTheLinesLoggedBeforeItOpenedAndAfterTheShutdown)
 {
-    LogTestsLocal::OwnLog own;
+    TestSupport::OwnLog own;
     TestSupport::ScopedUserFolders folders;
     std::filesystem::create_directories(folders.Roaming());
     TestSupport::WriteFile(folders.Roaming() / "Log.txt", "[Message]: the run before\n");
@@ -118,7 +103,7 @@ TEST(LogSystem, TheFileHoldsTheLinesLoggedBeforeItOpenedAndAfterTheShutdown)
 // else is logged) and at shutdown, in the file and, where the repeats were not echoed, on standard output.
 TEST(LogSystem, TheCountOfARepeatedLineIsWrittenWhenItsRunEndsAndAtShutdown)
 {
-    LogTestsLocal::OwnLog own;
+    TestSupport::OwnLog own;
     TestSupport::ScopedUserFolders folders;
     std::filesystem::create_directories(folders.Roaming());
     Log().fileName = "Own.txt";
@@ -181,7 +166,7 @@ TEST(LogSystem, ALogFileThatCannotBeCreatedOrWrittenGivesOneWarning)
         return count;
     };
 
-    LogTestsLocal::OwnLog own;
+    TestSupport::OwnLog own;
     TestSupport::ScopedUserFolders folders;
     std::filesystem::create_directories(folders.Roaming() / "Log.txt"); // a folder in the file's place
     ::testing::internal::CaptureStdout();
@@ -216,7 +201,7 @@ TEST(LogSystem, ALogFileThatIsNoRegularFileIsNamedAndLeftAsItIs)
     for (const NotAFile what : {NotAFile::Folder, NotAFile::Fifo, NotAFile::LinkToDevZero, NotAFile::LinkLoop})
     {
         SCOPED_TRACE(TestSupport::Describe(what));
-        LogTestsLocal::OwnLog own;
+        TestSupport::OwnLog own;
         TestSupport::ScopedUserFolders folders;
         const std::filesystem::path file = folders.Roaming() / "Log.txt";
         TestSupport::PutInPlace(what, file, 0);

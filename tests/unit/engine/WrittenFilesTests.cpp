@@ -23,6 +23,7 @@
 #include "graphics/text/TextSystem.h"
 #include "support/HeadlessImGui.h"
 #include "support/NotAFile.h"
+#include "support/OwnLog.h"
 #include "support/TestSupport.h"
 #include "unit/assets/ContentFixture.h"
 
@@ -64,24 +65,12 @@ namespace WrittenFilesTestsLocal
         return "?";
     }
 
-    // A log of the session's own, as a run starts with: its file is opened afresh by its start-up.
-    class OwnLog
-    {
-    public:
-        OwnLog() { LogSystem::Get().impl = std::make_shared<LogSystem::Impl>(); }
-        ~OwnLog() { LogSystem::Get().impl = programs; }
-        OwnLog(const OwnLog&) = delete;
-        OwnLog& operator=(const OwnLog&) = delete;
-
-    private:
-        std::shared_ptr<LogSystem::Impl> programs = LogSystem::Get().impl;
-    };
 
     // One run's worth of the programs' state around the file under test; the working folder is the
     // install folder, where the game writes its glyph atlas and its layout.
     struct Session
     {
-        OwnLog log;
+        TestSupport::OwnLog log;
         TestSupport::ScopedUserFolders folders;
         AssetTests::ContentFixture content;
         std::optional<TestSupport::HeadlessImGui> gui;

@@ -13,7 +13,9 @@ UNITY ?= ON
 # again with its own, and UNITY changes its batches only when named on the command line.
 CONFIGURED = $(wildcard $(BUILD)/CMakeCache.txt)
 UNITY_NAMED = $(filter-out undefined default file,$(origin UNITY))
-XVFB = xvfb-run -a -s "-screen 0 1920x1080x24"
+# -noreset: an X server resets when its last client leaves, and closes every connection still being set up then;
+# beside each other, a test whose first connection was being made as another's last one closed failed so.
+XVFB = xvfb-run -a -s "-screen 0 1920x1080x24 -noreset"
 
 # Each command builds what it needs: the two programs for run, editor and install (a fourth of the
 # build), the programs and the test programs for test, the benchmarks for bench; build builds all.

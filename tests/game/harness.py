@@ -707,13 +707,14 @@ class Stalled:
 
 class PrivateDisplay:
     """An X server of this test's own: the other games of a test run share theirs, and their windows
-    would cover this one and take its pointer. Sets DISPLAY for this process while it lives."""
+    would cover this one and take its pointer. Sets DISPLAY for this process while it lives. It does not reset when
+    its last client leaves (-noreset), as the shared one does not: a reset closes the connections being set up."""
 
     def __enter__(self):
         began = time.monotonic()
         read, write = os.pipe()
         self.server = start_program(["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1080x24",
-                                     "-nolisten", "tcp"], pass_fds=(write,),
+                                     "-noreset", "-nolisten", "tcp"], pass_fds=(write,),
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as f:

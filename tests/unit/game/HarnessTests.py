@@ -1,12 +1,15 @@
 """The game tests' harness, on stand-in programs: a wait gives up on a program that has nothing to run near the
 fixed limit the waits once had, never on one that is waiting for a processor, however long; and every program a
-test starts has the quit signals at their defaults, whatever the test runner was started with.
+test starts has the quit signals at their defaults, whatever the test runner was started with; and the X servers the
+tests use keep a connection being made when their last client leaves.
 
 python3 HarnessTests.py SOURCE_DIR
 """
 import json
 import os
 import signal
+import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -15,6 +18,8 @@ import unittest
 
 sys.path.insert(0, os.path.join(sys.argv[1], "tests", "game"))
 import harness  # noqa: E402
+from Xlib import display as xdisplay  # noqa: E402
+from Xlib.support import connect as xconnect  # noqa: E402
 
 SPIN = [sys.executable, "-c", "while True: pass"]
 
@@ -148,6 +153,67 @@ class ProgramsStartWithTheQuitSignalsAtTheirDefaults(unittest.TestCase):
         for field in ("SigIgn", "SigBlk"):
             mask = int(status[field], 16)
             self.assertEqual([number.name for number in numbers if mask & (1 << (number - 1))], [], field)
+
+
+class AConnectionBeingMadeOutlastsTheServersLastClient(unittest.TestCase):
+    """An X server that resets when its last client leaves closes every connection still in its set-up then: a game
+    test whose first connection to the shared server was being made as another test's last one closed failed on
+    "Connection reset by peer". The servers the tests use (xvfb-run's, started by `make test` and by CI, and each
+    PrivateDisplay) are started with -noreset."""
+
+    @staticmethod
+    def server_sockets(pid):
+        found = set()
+        for fd in os.listdir("/proc/%d/fd" % pid):
+            try:
+                found.add(os.readlink("/proc/%d/fd/%s" % (pid, fd)))
+            except OSError:
+                continue
+        return found
+
+    def assert_kept(self, name):
+        """Opens a connection and, with it, the socket of a second one; closes the first once the server has taken
+        the second in (a round trip after its connect), waits until the server has closed the first's end, and then
+        sets the second up."""
+        dname, protocol, host, number, _ = xconnect.get_display(name)
+        if host and host != "unix":
+            self.skipTest("%s is reached over the network" % name)
+        last = xdisplay.Display(name)
+        # The file first, as python-xlib (and so the tests) reach the server; else its abstract name.
+        path = "/tmp/.X11-unix/X%d" % number
+        making = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.addCleanup(making.close)
+        making.connect(path if os.path.exists(path) else "\0" + path)
+        server = struct.unpack("3i", making.getsockopt(socket.SOL_SOCKET, socket.SO_PEERCRED, 12))[0]
+        last.sync()
+        try:
+            before = self.server_sockets(server)
+        except OSError as error:
+            last.close()
+            self.skipTest("the server's open files cannot be read: %s" % error)
+        last.close()
+        limit = harness.Patience(clock=60)
+        while before <= self.server_sockets(server) and not limit.over():
+            time.sleep(0.01)
+        auth_name, auth_data = xconnect.get_auth(making, dname, protocol, host, number)
+        auth_name = auth_name.encode() if isinstance(auth_name, str) else auth_name
+        pad = lambda data: data + b"\0" * (-len(data) % 4)  # noqa: E731
+        try:
+            making.sendall(struct.pack("<BxHHHHxx", ord("l"), 11, 0, len(auth_name), len(auth_data))
+                           + pad(auth_name) + pad(auth_data))
+            answer = making.recv(8)
+        except OSError as error:
+            answer = repr(error)
+        self.assertTrue(answer[:1] == b"\1", "the X server of %s closed a connection in its set-up when its last client "
+                        "left (%r): it resets then; start it with -noreset" % (name, answer))
+
+    def test_on_the_shared_server_and_on_a_private_one(self):
+        with self.subTest("the shared server"):
+            if not os.environ.get("DISPLAY"):
+                self.skipTest("no display")
+            self.assert_kept(os.environ["DISPLAY"])
+        with self.subTest("a private server"), harness.PrivateDisplay() as display:
+            self.assert_kept(display.name)
 
 
 if __name__ == "__main__":

@@ -11,6 +11,7 @@
 #include "debug/ImGuiInputQueue.h"
 #include "debug/ImGuiSettingsFile.h"
 #include "engine/WindowSystem.h"
+#include "engine/platform/ButtonTimes.h"
 
 namespace
 {
@@ -28,6 +29,9 @@ namespace
         GLFWcursorenterfun enter = nullptr;
         GLFWscrollfun scroll = nullptr;
         GLFWwindowfocusfun focus = nullptr;
+        // Whether the display's own stamps on the clicks are noted: else a click's time is when the
+        // window library handed it over.
+        bool stamped = false;
     };
 
     InstalledQueue& Installed()
@@ -72,7 +76,8 @@ namespace
         InstalledQueue& q = Installed();
         if (q.button != nullptr)
             q.button(window, button, action, mods);
-        q.queue.AddMouseButton(button, action == GLFW_PRESS);
+        const bool down = action == GLFW_PRESS;
+        q.queue.AddMouseButton(button, down, q.stamped ? Platform::ButtonTime(button, down) : glfwGetTime());
     }
 
     void OnCursorPos(GLFWwindow* window, double x, double y)
@@ -132,6 +137,7 @@ namespace
         q.enter = glfwSetCursorEnterCallback(window, OnCursorEnter);
         q.scroll = glfwSetScrollCallback(window, OnScroll);
         q.focus = glfwSetWindowFocusCallback(window, OnFocus);
+        q.stamped = Platform::NoteButtonTimes();
     }
 
     // The window gets its callbacks back from the last context, unless its display is gone: then

@@ -41,10 +41,10 @@ void ImGuiInputQueue::AddCharacter(unsigned int codepoint)
     events.push_back({Kind::Character, static_cast<int>(codepoint)});
 }
 
-void ImGuiInputQueue::AddMouseButton(int button, bool down)
+void ImGuiInputQueue::AddMouseButton(int button, bool down, double time)
 {
     if (button >= 0 && button < static_cast<int>(buttons.size()))
-        events.push_back({Kind::Button, button, down});
+        events.push_back({Kind::Button, button, down, 0.0f, 0.0f, -1, time});
 }
 
 void ImGuiInputQueue::AddMousePosition(float x, float y)
@@ -110,6 +110,13 @@ void ImGuiInputQueue::Take(const Event& event, Frame& frame, ImGuiIO& io)
             break;
         buttons[event.code] = event.down;
         frame.buttonChanged[event.code] = frame.buttonsChanged = true;
+        if (event.down)
+        {
+            const std::optional<double> last = lastPress[event.code];
+            frame.repeatedPress[event.code] =
+                last && event.time >= *last && event.time - *last < io.MouseDoubleClickTime;
+            lastPress[event.code] = event.time;
+        }
         break;
     case Kind::Move:
         frame.moved = frame.moved || !cursorKnown || cursorX != event.x || cursorY != event.y;
@@ -156,8 +163,14 @@ void ImGuiInputQueue::Feed(ImGuiIO& io)
     std::copy(buttons.begin(), buttons.end(), io.MouseDown);
     if (cursorKnown)
         io.MousePos = ImVec2(cursorX, cursorY);
-    if (taken > 0)
-        io.DeltaTime = std::min(io.DeltaTime, io.MouseDoubleClickTime / 3.0f);
+    // ImGui counts a press as the next of a run of clicks when its own clock (advanced by this frame's
+    // DeltaTime as the frame begins) says the last click came within the double-click time: the time
+    // it holds for the last click is set so that ImGui's answer is the window system's.
+    const double frameTime = ImGui::GetTime() + io.DeltaTime;
+    for (std::size_t button = 0; button < buttons.size(); ++button)
+        if (frame.buttonChanged[button] && buttons[button])
+            io.MouseClickedTime[button] =
+                frame.repeatedPress[button] ? frameTime : frameTime - io.MouseDoubleClickTime - 1.0;
     // A double click ends its run of clicks, as the desktop's own does: the next click begins a new
     // run. Otherwise a folder double-clicked open and then the file that comes up under the pointer
     // count as a third and a fourth click, and the file never opens.

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <deque>
+#include <optional>
 
 struct ImGuiIO;
 
@@ -26,9 +27,10 @@ struct ImGuiIO;
 //   be lost;
 // - a move waits when a button changed or the wheel turned in the frame, and a button or the wheel
 //   waits when the mouse moved: a press or a release is seen where it was made.
-// A slow frame cannot tell when in it the input came: a frame that hands over input counts at most a
-// third of ImGui's double-click time on ImGui's clock, so the press, release and second press of a
-// double click stay within it even when they are handed over one slow frame apart.
+// Two presses of a button are a double click by the times the window system stamped on them, not by
+// the frames that hand them over: a slow frame cannot tell when in it the input came, and a program
+// that draws slowly may take the second press of a quick double click a frame or more after the
+// first (and a slow double click in one frame). ImGui still judges the distance between them.
 // A double click ends a run of clicks (the next click is a first one), so two double clicks made
 // quickly at one place are two double clicks.
 class ImGuiInputQueue
@@ -40,7 +42,9 @@ public:
     // system may deliver a press after the release of a modifier that was held for it.
     void AddKey(int key, bool down, int mods = -1);
     void AddCharacter(unsigned int codepoint);
-    void AddMouseButton(int button, bool down);
+    // `time`: when the button changed, in seconds of the window system's clock (any origin, the same
+    // for every call).
+    void AddMouseButton(int button, bool down, double time);
     void AddMousePosition(float x, float y);
     void AddMouseWheel(float x, float y);
     // The pointer left the window: until it moves in again, the back end's cursor holds.
@@ -72,6 +76,7 @@ private:
         bool down = false;
         float x = 0.0f, y = 0.0f;
         int mods = -1;
+        double time = 0.0; // a button's
     };
     // What the frame being fed has taken so far.
     struct Frame
@@ -83,6 +88,7 @@ private:
         bool lastWasKeyPress = false;
         bool tookCharacters = false;
         bool buttonsChanged = false, moved = false, wheeled = false;
+        std::array<bool, 5> repeatedPress{}; // a press within the double-click time of the one before
     };
 
     bool Fits(const Event& event, const Frame& frame, bool holdCharacters) const;
@@ -91,6 +97,7 @@ private:
     std::deque<Event> events;
     std::array<bool, 512> keys{};
     std::array<bool, 5> buttons{};
+    std::array<std::optional<double>, 5> lastPress; // each button's, by the window system's clock
     float cursorX = 0.0f, cursorY = 0.0f;
     bool cursorKnown = false;
 };

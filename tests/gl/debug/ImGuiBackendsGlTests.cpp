@@ -52,6 +52,80 @@ TEST(ImGuiBackendsGl, AFrameThatMeetsTheDisplaysLossKeepsTheLastFramesSizeAndPoi
     EXPECT_EXIT(std::_Exit(ImGuiBackendsGlTestsLocal::FrameAfterTheCut()), testing::ExitedWithCode(0), "");
 }
 
+namespace ImGuiBackendsGlTestsLocal
+{
+    // A left button press or release on the window as the X server delivers it, stamped `stamp` (ms).
+    void SendButton(GLFWwindow* window, bool down, unsigned long stamp)
+    {
+        Display* display = glfwGetX11Display();
+        XEvent event{};
+        event.xbutton.type = down ? ButtonPress : ButtonRelease;
+        event.xbutton.display = display;
+        event.xbutton.window = glfwGetX11Window(window);
+        event.xbutton.root = DefaultRootWindow(display);
+        event.xbutton.time = stamp;
+        event.xbutton.x = event.xbutton.y = 10;
+        event.xbutton.button = Button1;
+        event.xbutton.same_screen = True;
+        XSendEvent(display, event.xbutton.window, False, 0, &event);
+    }
+}
+
+// Two clicks stamped by the X server a little apart are a double click however the frames that take them
+// fall: at one frame a second the second click comes to the program a few frames after the first, and
+// two clicks stamped apart, polled together, are two clicks. The stamps wrap as the server's clock does.
+TEST(ImGuiBackendsGl, ClicksAreADoubleClickByTheirStampsAtOneFramePerSecond)
+{
+    GLFWwindow* window = TestSupport::GlContext::Get();
+    ASSERT_NE(window, nullptr);
+    const TestSupport::TempDir dir;
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    struct Case
+    {
+        const char* name;
+        unsigned long first;   // the first press's stamp, ms
+        unsigned long apart;   // ms between the presses
+        int framesBetween;     // one-second frames between the first click's arrival and the second's
+        int doubleClicks;
+    };
+    const Case cases[] = {
+        {"100 ms apart, polled together", 5000, 100, 0, 1},
+        {"100 ms apart, polled four slow frames apart", 5000, 100, 4, 1},
+        {"400 ms apart, polled together", 5000, 400, 0, 0},
+        {"100 ms apart across the wrap of the server's clock", 0xFFFFFFC0ul, 100, 4, 1},
+    };
+    for (const Case& c : cases)
+    {
+        ImGuiContext* context = ImGuiBackends::Create(window);
+        int doubles = 0;
+        const auto frame = [&] {
+            glfwSetTime(glfwGetTime() + 1.0);
+            ImGuiBackends::NewFrame();
+            doubles += ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
+            ImGuiBackends::Render();
+        };
+        const auto click = [&](unsigned long stamp) {
+            ImGuiBackendsGlTestsLocal::SendButton(window, true, stamp);
+            ImGuiBackendsGlTestsLocal::SendButton(window, false, (stamp + 10) & 0xFFFFFFFFul);
+        };
+        frame();
+        click(c.first);
+        XSync(glfwGetX11Display(), False);
+        glfwPollEvents();
+        for (int i = 0; i < c.framesBetween; ++i)
+            frame();
+        click((c.first + c.apart) & 0xFFFFFFFFul);
+        XSync(glfwGetX11Display(), False);
+        glfwPollEvents();
+        for (int i = 0; i < 8; ++i)
+            frame();
+        ImGuiBackends::Destroy(context);
+        EXPECT_EQ(doubles, c.doubleClicks) << c.name;
+    }
+    std::filesystem::current_path(previous);
+}
+
 // ImGui opens the files it writes itself with a plain fopen, which a FIFO in the file's place holds for
 // ever: its layout is written by the programs' own write rule, and its log to a file has no file to go to.
 TEST(ImGuiBackendsGl, ImGuiOpensNoFileOfItsOwnToWrite)

@@ -62,11 +62,12 @@ namespace
             }
         }
 
-        void Click(float x, float y)
+        // A click made at `time` (seconds of the window system's clock).
+        void Click(float x, float y, double time)
         {
             queue.AddMousePosition(x, y);
-            queue.AddMouseButton(0, true);
-            queue.AddMouseButton(0, false);
+            queue.AddMouseButton(0, true, time);
+            queue.AddMouseButton(0, false, time + 0.01);
         }
 
         TestSupport::HeadlessImGui gui;
@@ -86,7 +87,7 @@ TEST(ImGuiInputQueue, TapsAndClicksWithinOneFrameAreEachSeenDownThenUp)
     input.Tap(GLFW_KEY_A);
     input.Tap(GLFW_KEY_A);
     input.Tap(GLFW_KEY_W);
-    input.Click(10.0f, 10.0f);
+    input.Click(10.0f, 10.0f, 0.0);
     std::string a, w, button;
     input.Drain([&] {
         a += Seen(ImGui::IsKeyPressed(GLFW_KEY_A, false), ImGui::IsKeyDown(GLFW_KEY_A),
@@ -102,23 +103,27 @@ TEST(ImGuiInputQueue, TapsAndClicksWithinOneFrameAreEachSeenDownThenUp)
     EXPECT_EQ(button, ".....PR.");
 }
 
-TEST(ImGuiInputQueue, TwoClicksAFewFramesApartAtOneFramePerSecondAreADoubleClick)
+// The frames say nothing of when the clicks were made: a slow program takes the second click of a quick
+// double click a few frames after the first, and two clicks made apart within one frame.
+TEST(ImGuiInputQueue, TwoClicksAreADoubleClickByTheTimesTheyWereMadeAtOneFramePerSecond)
 {
     struct Case
     {
         const char* name;
+        double apart;       // seconds between the two clicks by the window system's clock
         int framesBetween;  // slow frames between the first click's arrival and the second's
         float secondX;      // where the second click is made; the first is at 100
         int doubleClicks;
-        int pairs = 1;      // the two clicks made this many times over, right after each other
+        int pairs = 1;      // the two clicks made this many times over, 0.2 s after each other
     };
     const Case cases[] = {
-        {"both within one frame", 0, 100.0f, 1},
-        {"the second in the next frame", 1, 100.0f, 1},
-        {"the second after a frame without input", 4, 100.0f, 0},
-        {"the second elsewhere", 0, 130.0f, 0},
-        {"two double clicks at one place", 0, 100.0f, 2, 2},
-        {"three double clicks, a frame between", 1, 100.0f, 3, 3},
+        {"both within one frame", 0.1, 0, 100.0f, 1},
+        {"the second in the next frame", 0.1, 1, 100.0f, 1},
+        {"the second after frames without input", 0.1, 6, 100.0f, 1},
+        {"made apart, handed over within one frame", 0.4, 0, 100.0f, 0},
+        {"the second elsewhere", 0.1, 0, 130.0f, 0},
+        {"two double clicks at one place", 0.1, 0, 100.0f, 2, 2},
+        {"three double clicks, a frame between", 0.1, 1, 100.0f, 3, 3},
     };
     for (const Case& c : cases)
     {
@@ -130,10 +135,11 @@ TEST(ImGuiInputQueue, TwoClicksAFewFramesApartAtOneFramePerSecondAreADoubleClick
         };
         for (int pair = 0; pair < c.pairs; ++pair)
         {
-            input.Click(100.0f, 100.0f);
+            const double made = 10.0 + pair * (c.apart + 0.2);
+            input.Click(100.0f, 100.0f, made);
             for (int i = 0; i < c.framesBetween; ++i)
                 input.Frame(count);
-            input.Click(c.secondX, 100.0f);
+            input.Click(c.secondX, 100.0f, made + c.apart);
         }
         input.Drain(count);
         EXPECT_EQ(clicks, 2 * c.pairs) << c.name;
@@ -176,7 +182,7 @@ TEST(ImGuiInputQueue, EnterInTheConsoleRunsALineTypedWithinOneFrame)
     input.Frame(draw);
     TestSupport::LogCapture log;
     // The console's input line, below the log pane's half of the 1080-pixel display.
-    input.Click(100.0f, 555.0f);
+    input.Click(100.0f, 555.0f, 0.0);
     input.Type("log Typed Words");
     input.Tap(GLFW_KEY_ENTER);
     input.Drain(draw);
@@ -202,7 +208,7 @@ TEST(ImGuiInputQueue, LinesTypedOneAfterAnotherReachTheConsoleWholeAtOneFramePer
     // The one suggestion that contains "pl", in the popup below the field.
     const ImGuiWindow* popup = GImGui->OpenPopupStack.empty() ? nullptr : GImGui->OpenPopupStack.back().Window;
     ASSERT_NE(popup, nullptr);
-    input.Click(popup->Pos.x + 20.0f, popup->Pos.y + 14.0f);
+    input.Click(popup->Pos.x + 20.0f, popup->Pos.y + 14.0f, 0.0);
     input.Type(" help");
     input.Tap(GLFW_KEY_ENTER);
     input.Type("log three");
@@ -281,10 +287,10 @@ TEST(ImGuiInputQueue, ADragWithinOneFrameIsSeenPressedWhereItBeganAndHeldWhereIt
 {
     SlowFrames input;
     input.queue.AddMousePosition(100.0f, 100.0f);
-    input.queue.AddMouseButton(0, true);
+    input.queue.AddMouseButton(0, true, 0.0);
     input.queue.AddMousePosition(120.0f, 100.0f);
     input.queue.AddMousePosition(250.0f, 100.0f);
-    input.queue.AddMouseButton(0, false);
+    input.queue.AddMouseButton(0, false, 0.01);
     std::vector<std::string> frames;
     input.Drain([&] {
         const ImVec2 at = ImGui::GetIO().MousePos;

@@ -935,8 +935,8 @@ TEST_F(Docks, ALetterTypedRightBeforeCtrlSWithinOneSlowFrameIsSaved)
     frame();
     frame();
     queue.AddMousePosition(field.x + 100.0f, field.y + 5.0f);
-    queue.AddMouseButton(0, true);
-    queue.AddMouseButton(0, false);
+    queue.AddMouseButton(0, true, 0.0);
+    queue.AddMouseButton(0, false, 0.01);
     queue.AddKey(GLFW_KEY_LEFT_SHIFT, true, 0);
     queue.AddKey(GLFW_KEY_Z, true, GLFW_MOD_SHIFT);
     queue.AddCharacter('Z');

@@ -2,7 +2,7 @@
 
 The working folder gets a Content fixture, APPDATA and LOCALAPPDATA point into it, and the window is
 closed the way a window manager closes it: a WM_DELETE_WINDOW client message. Input is real X input
-made as a person makes it (XInput: xdotool key taps of 12 ms, clicks, double clicks 100 ms apart).
+made as a person makes it (XInput: xdotool key taps of 12 ms, clicks, double clicks).
 
 A test waits for what the program reports (a log line, a file it writes, a line from a Lua probe
 appended to one of the scripts of its Content copy), never for a fixed time or a still picture: frames
@@ -580,11 +580,10 @@ class KeyboardControl:
 
 class XInput:
     """Real X input into a window through xdotool, as a person makes it: key taps of 12 ms, text typed a
-    key at a time, clicks, double clicks whose two clicks are 100 ms apart, and drags. Points are window
-    pixels. Nothing here waits for the program: wait for what it reports after the input."""
+    key at a time, clicks, double clicks, and drags. Points are window pixels. Nothing here waits for the
+    program: wait for what it reports after the input."""
 
     TAP_MS = 12
-    DOUBLE_CLICK_GAP_MS = 100
 
     def __init__(self, window_id):
         self.window = str(window_id)
@@ -621,8 +620,11 @@ class XInput:
         self.xdotool("click", button)
 
     def double_click(self, x, y, button=1):
+        """Two clicks with no pause between them: the program judges a double click by the times the X server
+        stamped on the presses, and on a busy machine each pause of xdotool's stretches (a 100 ms pause put the
+        second press up to half a second after the first, past the double-click time of 0.3 s)."""
         self.move(x, y)
-        self.xdotool("click", "--repeat", 2, "--delay", self.DOUBLE_CLICK_GAP_MS, button)
+        self.xdotool("mousedown", button, "mouseup", button, "mousedown", button, "mouseup", button)
 
     def drag(self, start, end, steps=10, button=1):
         """Presses at start, moves to end in even steps and releases there."""

@@ -110,7 +110,7 @@ class EditorBrowserOpens(unittest.TestCase):
             def no_folder_shown(image):
                 return not folder_centres(image, row)
 
-            # Each tile is opened with one double click, its two clicks 100 ms apart, as a person makes it.
+            # Each tile is opened with one double click.
             mouse = XInput(window)
             # Into BehaviorTrees (only trees there: no folder icon once inside), then open GuardPatrol.
             mouse.double_click(tile(entries.index("BehaviorTrees")), row)

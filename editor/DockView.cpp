@@ -647,7 +647,8 @@ namespace EDITOR
 
     std::vector<std::string> DockView::SaveWindows(Editor& editor, const std::vector<Closing>& windows)
     {
-        std::vector<std::string> written;
+        // The documents written, and those whose files held what their windows show already (nothing written).
+        std::vector<std::string> written, heldAlready;
         std::set<const EditorWindow*> asked;
         // Each window asked once; a document named as written only when its own save wrote it.
         const auto save = [&](const std::shared_ptr<EditorWindow>& window, const std::string& dock)
@@ -658,7 +659,7 @@ namespace EDITOR
             if (window->Save() && !wasSaved)
             {
                 NoteSaved(*window);
-                NoteWritten(written, editor, {dock, window, {}});
+                NoteWritten(window->LastSaveChangedFile() ? written : heldAlready, editor, {dock, window, {}});
             }
         };
         for (const Closing& closing : windows)
@@ -699,13 +700,14 @@ namespace EDITOR
                 if (document->writes != writes)
                 {
                     NoteSaved(*document);
-                    NoteWritten(written, editor, {closing.dock, document, {}});
+                    NoteWritten(document->LastSaveChangedFile() ? written : heldAlready, editor,
+                                {closing.dock, document, {}});
                 }
                 continue;
             }
             save(window, closing.dock);
         }
-        LogWritten(written);
+        LogWritten(written, heldAlready);
         std::vector<std::string> notSaved;
         for (const Closing& closing : windows)
             if (!closing.window->saved && std::find(notSaved.begin(), notSaved.end(), closing.title) == notSaved.end())
@@ -720,13 +722,21 @@ namespace EDITOR
             written.push_back(std::move(name));
     }
 
-    void DockView::LogWritten(const std::vector<std::string>& written)
+    void DockView::LogWritten(const std::vector<std::string>& written, const std::vector<std::string>& heldAlready)
     {
-        std::string names;
-        for (const std::string& name : written)
-            names += (names.empty() ? "" : ", ") + name;
-        if (!names.empty())
+        const auto list = [&](const std::vector<std::string>& names, const std::vector<std::string>& passedOver)
+        {
+            std::string text;
+            for (const std::string& name : names)
+                if (std::find(passedOver.begin(), passedOver.end(), name) == passedOver.end())
+                    text += (text.empty() ? "" : ", ") + name;
+            return text;
+        };
+        if (const std::string names = list(written, {}); !names.empty())
             LogMessage("Saved %s", names.c_str());
+        // A document written too in the same save is named as written.
+        if (const std::string names = list(heldAlready, written); !names.empty())
+            LogMessage("Nothing to write: %s already held what is shown", names.c_str());
     }
 
     std::shared_ptr<EditorWindow> DockView::DocumentWindow(Editor& editor, const Closing& closing)

@@ -154,7 +154,7 @@ namespace EDITOR
         // One line for one save the user asked for (Ctrl+S, Save all): "Saved MainScene.json", each
         // document written named once; nothing when none was.
         static void NoteWritten(std::vector<std::string>& written, Editor& editor, const Closing& closing);
-        static void LogWritten(const std::vector<std::string>& written);
+        static void LogWritten(const std::vector<std::string>& written, const std::vector<std::string>& heldAlready);
         // The status line forgets the problem it shows.
         void DismissStatus();
         static std::string DocumentTitle(Editor& editor, const Closing& closing);

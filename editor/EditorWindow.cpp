@@ -152,8 +152,10 @@ namespace EDITOR
         }
         // Judged by what the file holds, read whole at every save: a touched file, or the same bytes written
         // back, is no change; a rewrite that left the stamp as it was (one tick of a coarse clock) is one.
-        if (fileRead)
-            if (const Platform::FileState now = DocumentState(name);
+        const std::optional<Platform::FileState> before =
+            fileRead ? std::optional<Platform::FileState>(DocumentState(name)) : std::nullopt;
+        if (before)
+            if (const Platform::FileState& now = *before;
                 Platform::HoldsOtherThan(now, *fileRead) &&
                 (!changedFileSeen || Platform::HoldsOtherThan(now, *changedFileSeen)))
             {
@@ -186,6 +188,8 @@ namespace EDITOR
                 NoteFileTime();
             else
                 NoteSavedText();
+            // A save that left the file's bytes as they were (it held what is shown already) wrote nothing.
+            changedFile = !before || !before->stamp || !fileRead || Platform::HoldsOtherThan(*fileRead, *before);
             return true;
         }
         catch (const SaveToldAlready&)

@@ -167,6 +167,9 @@ namespace EDITOR
         std::uint64_t changes = 0, edits = 0;
         // How often this window's Save wrote its document (also when a tool window beside it saved through it).
         std::uint64_t writes = 0;
+        // Whether the last of them changed what the file holds: a save of a document its file holds
+        // already (an edit taken back by hand) leaves the file as it was.
+        bool LastSaveChangedFile() const { return changedFile; }
         struct StepState
         {
             // The document as it was after the last change the host has seen.
@@ -179,6 +182,7 @@ namespace EDITOR
     private:
         // The file as the window loaded it or last wrote it; the changed file a save was refused for.
         std::optional<Platform::FileState> fileRead, changedFileSeen;
+        bool changedFile = true;
         std::string readFault;
         // The document as the window last read it from its file or wrote it there (DocumentText); none
         // while that is not known.

@@ -999,11 +999,18 @@ TEST_F(EditorActs, EveryEditIsOneUndoStepOfItsOwnWindow)
         EXPECT_EQ(fileOf(row.file), edited) << "Ctrl+S after Ctrl+Y writes the edit";
         EXPECT_TRUE(other->saved);
         EXPECT_EQ(fileOf(row.otherFile), otherFile);
-        // Saving the other document now writes it as it was too.
+        // Saving the other document now leaves it as it was, and its line says that nothing was written.
         open(row.otherFile);
         other->saved = false;
+        const auto stamp = std::filesystem::last_write_time(content->Path() / "Content" / row.otherFile);
+        TestSupport::LogCapture log;
         session.CtrlS();
         EXPECT_EQ(fileOf(row.otherFile), otherFile) << "the other document holds what it held";
+        EXPECT_EQ(std::filesystem::last_write_time(content->Path() / "Content" / row.otherFile), stamp);
+        const std::string otherName = std::filesystem::path(row.otherFile).filename().string();
+        EXPECT_EQ(log.Texts(), (std::vector<std::string>{"[Message]: Nothing to write: " + otherName +
+                                                         " already held what is shown"}));
+        EXPECT_TRUE(other->saved);
     }
     EDITOR::ClearHistory();
     EDITOR::Editor::SetActive(nullptr);

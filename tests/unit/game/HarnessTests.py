@@ -24,15 +24,10 @@ from Xlib.support import connect as xconnect  # noqa: E402
 SPIN = [sys.executable, "-c", "while True: pass"]
 
 
-def on_one_core(policy=None):
-    """A preexec_fn: the started program on the first core this test may use, under the scheduling policy."""
+def on_one_core():
+    """A preexec_fn: the started program on the first core this test may use."""
     core = min(os.sched_getaffinity(0))
-
-    def prepare():
-        os.sched_setaffinity(0, {core})
-        if policy is not None:
-            os.sched_setscheduler(0, policy, os.sched_param(0))
-    return prepare
+    return lambda: os.sched_setaffinity(0, {core})
 
 
 class HarnessTestsLocal:
@@ -64,8 +59,9 @@ class AWaitGivesUpOnlyOnAProgramWithNothingToRun(unittest.TestCase):
             ("blocked, waiting for its child", (["sh", "-c", "sleep 600 & wait"], {}), True, False),
             ("held stopped by the test", (["sleep", "600"], {}), False, False),
             ("working", (SPIN, {}), False, False),
-            # Beside the hog on its core, under the idle policy: runnable, and hardly ever running.
-            ("waiting for a processor", (SPIN, {"preexec_fn": on_one_core(os.SCHED_IDLE)}), False, True),
+            # Beside the hog on its core, put under the idle policy once it spins (its start reads files, and may
+            # wait for them): runnable, and hardly ever running.
+            ("waiting for a processor", (SPIN, {"preexec_fn": on_one_core()}), False, True),
         ]
         for what, (command, options), gives_up, beside_a_hog in cases:
             with self.subTest(what):
@@ -73,6 +69,11 @@ class AWaitGivesUpOnlyOnAProgramWithNothingToRun(unittest.TestCase):
                 process = self.started(command, **options)
                 if what == "held stopped by the test":
                     os.kill(process.pid, signal.SIGSTOP)
+                if what == "waiting for a processor":
+                    spinning = harness.Patience(clock=60)
+                    while (harness.processor_seconds(process.pid) or 0) < 0.05 and not spinning.over():
+                        time.sleep(0.01)
+                    os.sched_setscheduler(process.pid, os.SCHED_IDLE, os.sched_param(0))
                 limit = harness.Patience(process.pid, seconds=600, blocked=self.BLOCKED)
                 after = HarnessTestsLocal.seconds_until_over(limit, self.BLOCKED + 2 * limit.LOOK_EVERY)
                 if gives_up:

@@ -525,12 +525,17 @@ bool AssetManager::SaveAsset(const std::string& typeName, const std::string& nam
             {
                 // Not JSON: it is written whole.
             }
+        // What the file holds after this save.
+        std::string text;
         if (holds)
+        {
             keptInSaves.clear();
+            text = *old;
+        }
         else
         {
-            const Platform::WriteResult written =
-                Platform::WriteFileAtomic(*native, JsonLayout::Write(document, old ? JsonLayout::Of(*old) : JsonLayout::Layout{}));
+            text = JsonLayout::Write(document, old ? JsonLayout::Of(*old) : JsonLayout::Layout{});
+            const Platform::WriteResult written = Platform::WriteFileAtomic(*native, text);
             if (!written)
             {
                 keptInSaves.clear();
@@ -550,12 +555,12 @@ bool AssetManager::SaveAsset(const std::string& typeName, const std::string& nam
         record->second->unreadKeys = std::move(moved);
         // The loaded object itself written: it holds the file as it is now. Another object written
         // under its name (a scene's copy in a level editor) leaves it holding the file as it was.
+        // Its bytes are what this save wrote, not what the file is read back as: another program's write
+        // right after this one is a change the object has not seen.
         if (record->second->data == object)
         {
             record->second->fileStamp = Platform::StampOf(*native);
-            const auto text = Platform::ReadTextFile(*native, Platform::FileKind::Document);
-            record->second->fileContent =
-                text ? std::optional<Platform::ContentHash>(Platform::HashOf(*text)) : std::nullopt;
+            record->second->fileContent = Platform::HashOf(text);
         }
         // A save the user asked for writes what is shown; what the file held that the load could
         // not read (its warning said the file was left as it was) is gone from it now.

@@ -145,15 +145,18 @@ RUNNABLE_SHARE = 0.75
 def nothing_to_run(before, after, since):
     """Whether a look at the program's threads (`after`, as `schedule` reads them) `since` seconds after the last
     one (`before`) finds it with nothing to run: none is stopped (T: held by someone else, a test's Stalled block or
-    a debugger, not the program), none has waited for a processor since before the last look (runnable, and its
-    count unchanged), and together they ran less than RAN_SHARE of the time and were runnable less than
-    RUNNABLE_SHARE of it."""
+    a debugger, not the program), none is runnable at both looks or has waited for a processor since before the
+    last look (runnable, and its count unchanged), and together they ran less than RAN_SHARE of the time and were
+    runnable less than RUNNABLE_SHARE of it. A wait reaches the counts only when its thread next runs, so a thread
+    starved to a slice a second shows most of its waits late, in the look after; runnable at both looks, it is
+    taken as runnable between them. A helper thread that wakes often is seldom caught runnable at two looks in a
+    row: that look alone does not count towards the blocked time."""
     ran = runnable = 0
     for thread, (state, ran_now, waited_now) in after.items():
-        _, ran_then, waited_then = before.get(thread, ("", 0, 0))
+        state_then, ran_then, waited_then = before.get(thread, ("", 0, 0))
         if state in ("T", "t"):
             return False
-        if state == "R" and ran_now + waited_now == ran_then + waited_then:
+        if state == "R" and (state_then == "R" or ran_now + waited_now == ran_then + waited_then):
             return False
         ran += ran_now - ran_then
         runnable += ran_now + waited_now - ran_then - waited_then

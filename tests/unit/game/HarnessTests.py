@@ -99,39 +99,47 @@ class ALookAtTheThreadsFindsNothingToRun(unittest.TestCase):
         """Readings of the game's threads a second apart (GameThreads.json, read from /proc by the harness's own
         schedule() beside `stress-ng --cpu 16` on the same two cores): blocked in a script's io.read, its helper
         threads still wake hundreds of times a second and wait for a processor at each wake, together for up to
-        two fifths of the time, and some look finds one of them runnable; working through a slow frame, it runs."""
+        two fifths of the time, and nearly every look finds it with nothing to run (one caught runnable at two looks
+        in a row only delays the wait's end); working through a slow frame, no look does."""
         with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "GameThreads.json")) as f:
             recorded = json.load(f)
         for what, recording in recorded.items():
             readings = [(reading["t"], {tuple(key.split("/")): tuple(value)
                                         for key, value in reading["threads"].items()})
                         for reading in recording["readings"]]
-            for (then, before), (now, after) in zip(readings, readings[1:]):
-                with self.subTest(what, at=now):
-                    self.assertEqual(harness.nothing_to_run(before, after, now - then), recording["nothing_to_run"])
+            found = [harness.nothing_to_run(before, after, now - then)
+                     for (then, before), (now, after) in zip(readings, readings[1:])]
+            with self.subTest(what, found=found):
+                if recording["nothing_to_run"]:
+                    self.assertGreaterEqual(found.count(True), 0.8 * len(found))
+                else:
+                    self.assertNotIn(True, found)
 
     def test_what_keeps_a_program_from_having_nothing_to_run(self):
-        # (what the threads did in the second since the last look, as (state, ran, waited) before and after, in ms;
-        # whether the look finds nothing to run)
+        # (what the threads did in the second since the last look, as (state, ran, waited) at the last look and at
+        # this one, in ms; whether the look finds nothing to run)
         cases = [
-            ("asleep", {"main": ("S", 0, 0, 0, 0), "mixer": ("S", 1, 2, 4, 40)}, True),
-            ("running", {"main": ("R", 0, 0, 200, 10), "mixer": ("S", 1, 2, 4, 40)}, False),
-            ("a new thread that runs", {"worker": ("S", None, None, 150, 0)}, False),
-            ("waiting for a processor since before the last look", {"main": ("R", 500, 900, 500, 900)}, False),
-            ("a helper woken at the look, which ran since the last", {"main": ("S", 0, 0, 0, 0),
-                                                                       "mixer": ("R", 1, 2, 4, 40)}, True),
-            ("waiting for a processor the most of the time", {"main": ("S", 500, 900, 510, 1700)}, False),
+            ("asleep", {"main": ("S", 0, 0, "S", 0, 0), "mixer": ("S", 1, 2, "S", 4, 40)}, True),
+            ("running", {"main": ("S", 0, 0, "R", 200, 10), "mixer": ("S", 1, 2, "S", 4, 40)}, False),
+            ("a new thread that runs", {"worker": (None, None, None, "S", 150, 0)}, False),
+            ("waiting for a processor since before the last look", {"main": ("R", 500, 900, "R", 500, 900)}, False),
+            ("a helper woken at the look, which ran since the last", {"main": ("S", 0, 0, "S", 0, 0),
+                                                                       "mixer": ("S", 1, 2, "R", 4, 40)}, True),
+            ("waiting for a processor the most of the time", {"main": ("S", 500, 900, "S", 510, 1700)}, False),
+            ("starved to a slice a second, its wait counted late", {"main": ("R", 500, 900, "R", 503, 1300)}, False),
             ("work passed between threads, each waiting for a processor", {
-                "main": ("S", 0, 0, 5, 300), "llvmpipe-0": ("S", 0, 0, 5, 250), "llvmpipe-1": ("R", 0, 0, 5, 250)},
+                "main": ("S", 0, 0, "S", 5, 300), "llvmpipe-0": ("S", 0, 0, "S", 5, 250),
+                "llvmpipe-1": ("S", 0, 0, "R", 5, 250)},
              False),
-            ("stopped by someone else", {"main": ("T", 0, 0, 0, 0)}, False),
+            ("stopped by someone else", {"main": ("S", 0, 0, "T", 0, 0)}, False),
         ]
         ms = 1000000
         for what, threads, expected in cases:
             with self.subTest(what):
-                before = {name: ("S", ran * ms, waited * ms) for name, (_, ran, waited, _, _) in threads.items()
-                          if ran is not None}
-                after = {name: (state, ran * ms, waited * ms) for name, (state, _, _, ran, waited) in threads.items()}
+                before = {name: (state, ran * ms, waited * ms) for name, (state, ran, waited, _, _, _)
+                          in threads.items() if state is not None}
+                after = {name: (state, ran * ms, waited * ms) for name, (_, _, _, state, ran, waited)
+                         in threads.items()}
                 self.assertEqual(harness.nothing_to_run(before, after, 1.0), expected)
 
 

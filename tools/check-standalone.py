@@ -19,9 +19,13 @@ file is checked with a precompiled header of its own kind, made here, that holds
 any #define that configures them. It gives the file nothing it lacks; a file that forgot one of them parses it
 nowhere and fails.
 
-    python3 tools/check-standalone.py BUILD_DIR [JOBS]
+    python3 tools/check-standalone.py BUILD_DIR [JOBS] [--low-priority-while FILE]
 
 Prints each file that does not compile alone with the compiler's words, and exits 1 if there is one.
+
+With --low-priority-while, the compiles run at the lowest priority while FILE exists (beside other work, on the
+processor time it leaves) and at the normal one once it is gone: a compile still running at the lowest priority
+then is ended and run again, since on a machine busy with anything else it would hardly get a processor.
 """
 import concurrent.futures
 import hashlib
@@ -184,9 +188,33 @@ def checks(build_dir):
     return found
 
 
+def compile_once(command, directory, low_priority_while):
+    """(exit status, output) of the command, run at the lowest priority while the file `low_priority_while` exists
+    (see above) and at the normal one after."""
+    while True:
+        low = low_priority_while is not None and os.path.exists(low_priority_while)
+        process = subprocess.Popen((["nice", "-n", "19"] if low else []) + command, cwd=directory, text=True,
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        while True:
+            try:
+                said, _ = process.communicate(timeout=1 if low else None)
+                return process.returncode, said
+            except subprocess.TimeoutExpired:
+                if not os.path.exists(low_priority_while):
+                    process.kill()
+                    process.communicate()
+                    break
+
+
 def main():
-    build_dir = os.path.abspath(sys.argv[1])
-    jobs = int(sys.argv[2]) if len(sys.argv) > 2 else len(os.sched_getaffinity(0))
+    arguments = sys.argv[1:]
+    low_priority_while = None
+    if "--low-priority-while" in arguments:
+        at = arguments.index("--low-priority-while")
+        low_priority_while = os.path.abspath(arguments[at + 1])
+        del arguments[at:at + 2]
+    build_dir = os.path.abspath(arguments[0])
+    jobs = int(arguments[1]) if len(arguments) > 1 else len(os.sched_getaffinity(0))
     todo = checks(build_dir)
     if not todo:
         print("check-standalone: %s holds no file to check" % build_dir, file=sys.stderr)
@@ -198,8 +226,7 @@ def main():
         todo = [(member, directory, *with_heavy_pch(command, directory, member, made, folder))
                 for member, directory, command in todo]
         # A precompiled header that does not build leaves its files to parse every header themselves.
-        made_here = pool.map(lambda job: subprocess.run(job[0], cwd=job[1], capture_output=True).returncode == 0,
-                             made.values())
+        made_here = pool.map(lambda job: compile_once(*job, low_priority_while)[0] == 0, made.values())
         built = {key for key, done in zip(made, made_here) if done}
 
         def run(check):
@@ -207,8 +234,7 @@ def main():
             if key is not None and key not in built:
                 at = command.index("-include")
                 command = command[:at] + command[at + 2:]
-            done = subprocess.run(command, cwd=directory, capture_output=True, text=True)
-            return member, done.returncode, done.stdout + done.stderr
+            return (member, *compile_once(command, directory, low_priority_while))
 
         failed = []
         for member, code, said in pool.map(run, todo):

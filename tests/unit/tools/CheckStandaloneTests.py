@@ -6,11 +6,13 @@ one that leans on its target's precompiled header for a header it does not inclu
 Builds a small unity project and runs tools/check-standalone.py on it:
 python3 CheckStandaloneTests.py SOURCE_DIR CMAKE_COMMAND
 """
+import json
 import os
 import subprocess
 import sys
 import tempfile
 import textwrap
+import time
 import unittest
 
 SOURCE_DIR, CMAKE = sys.argv[1], sys.argv[2]
@@ -90,6 +92,46 @@ class CheckStandalone(unittest.TestCase):
         # The file that leans on the precompiled header is its batch's first: compiled alone but for it.
         self.check_names({"tests": (["leans_on_the_pch.cpp", "complete.cpp"], True),
                           "bench": (["first.cpp", "forgot_the_include.cpp"], False)}, ["tests"])
+
+
+# A compiler that notes the niceness it ran at; run at a lowered one, it waits for the marker to be gone and then
+# half a minute more, and fails: only a check that ends it and runs it again at the normal priority passes.
+NOTING_COMPILER = """import os, sys, time
+with open(%(noted)r, "a") as f:
+    f.write("%%d\\n" %% os.nice(0))
+if os.nice(0) > 0:
+    while os.path.exists(%(marker)r):
+        time.sleep(0.05)
+    time.sleep(30)
+    sys.exit("ran to its end at the lowest priority")
+"""
+
+
+class TheCheckRunsLowOnlyWhileTold(unittest.TestCase):
+    def test_a_compile_running_low_when_the_marker_goes_runs_again_at_the_normal_priority(self):
+        # (whether the marker is there at the start, the niceness of each run of the one compile in order)
+        for marked, runs in ((True, [19, 0]), (False, [0])):
+            with self.subTest(marked=marked), tempfile.TemporaryDirectory() as build:
+                noted, marker = os.path.join(build, "noted"), os.path.join(build, "marker")
+                compiler = os.path.join(build, "compiler.py")
+                with open(compiler, "w") as f:
+                    f.write(NOTING_COMPILER % {"noted": noted, "marker": marker})
+                with open(os.path.join(build, "compile_commands.json"), "w") as f:
+                    json.dump([{"directory": build, "file": os.path.join(build, "a.cpp"),
+                                "arguments": [sys.executable, compiler, "-c", "a.cpp", "-o", "a.o"]}], f)
+                if marked:
+                    open(marker, "w").close()
+                check = subprocess.Popen([sys.executable, os.path.join(SOURCE_DIR, "tools", "check-standalone.py"),
+                                          build, "1", "--low-priority-while", marker],
+                                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+                if marked:
+                    while not os.path.exists(noted):
+                        time.sleep(0.05)
+                    os.remove(marker)
+                said, _ = check.communicate()
+                self.assertEqual(check.returncode, 0, said)
+                with open(noted) as f:
+                    self.assertEqual([int(line) for line in f], runs, said)
 
 
 if __name__ == "__main__":

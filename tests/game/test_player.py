@@ -346,16 +346,26 @@ end
                                           len({round(x, 2) for x, _, _, g in reports(game)[-3:] if g}) == 1),
                             last_lines())
             keys = XInput(window)
+            held = lambda: game.stdout_lines().count("probe: frame held")
             with open(hold, "w"):
                 pass
             try:
                 self.assertTrue(game.wait_for_line("probe: frame held"), last_lines())
-                began = time.time()
-                before = reports(game)[-1][0]
-                keys.key_down("Right")
-                time.sleep(0.1)
-                keys.key_up("Right")
-                time.sleep(max(0.0, 3.0 - (time.time() - began)))
+                # The script's time limit ends a held frame after 5 s of its processor time, and the next frame
+                # is held again: on a busy machine the test's own steps can take that long, and a tap cut in two
+                # by a frame's end is a key held through a whole frame. Such a tap is made again, in the frame
+                # that holds then.
+                for _ in range(5):
+                    frames, began = held(), time.time()
+                    before = reports(game)[-1][0]
+                    keys.key_down("Right")
+                    time.sleep(0.1)
+                    keys.key_up("Right")
+                    time.sleep(max(0.0, 3.0 - (time.time() - began)))
+                    if held() == frames:
+                        break
+                else:
+                    self.fail("every tap was cut in two by a frame's end:\n" + last_lines())
             finally:
                 os.remove(hold)
             after = game.mark()
